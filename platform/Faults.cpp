@@ -1,0 +1,53 @@
+#include "platform/Faults.h"
+
+#include <array>
+#include <mutex>
+
+namespace Faults {
+
+namespace {
+struct Plan
+{
+    int countdown = 0; // calls left until the failure; 0 = not armed
+    int err = 0;
+    bool repeat = false;
+};
+std::mutex mutex;
+std::array<Plan, static_cast<size_t>(Op::Count)> plans;
+} // namespace
+
+namespace detail {
+std::atomic<bool> armed{false};
+
+int checkSlow(Op op)
+{
+    std::lock_guard lock(mutex);
+    Plan& p = plans[static_cast<size_t>(op)];
+    if (p.countdown == 0)
+        return 0;
+    if (p.countdown > 1) {
+        --p.countdown;
+        return 0;
+    }
+    const int err = p.err;
+    if (!p.repeat)
+        p = Plan{};
+    return err;
+}
+} // namespace detail
+
+void failNth(Op op, int nth, int err, bool repeat)
+{
+    std::lock_guard lock(mutex);
+    plans[static_cast<size_t>(op)] = Plan{nth < 1 ? 1 : nth, err, repeat};
+    detail::armed.store(true);
+}
+
+void clear()
+{
+    std::lock_guard lock(mutex);
+    plans.fill(Plan{});
+    detail::armed.store(false);
+}
+
+} // namespace Faults

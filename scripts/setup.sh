@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build and the tests need (only those missing),
+# then configures and builds one build tree. Sourced by run.sh and test.sh.
+set -euo pipefail
+
+DORVAN_PACKAGES=(
+    cmake g++ ninja-build pkg-config
+    qt6-base-dev qt6-base-dev-tools libgl-dev libegl-dev
+    zlib1g-dev libssl-dev openssl libcurl4-openssl-dev
+    libacl1-dev libattr1-dev
+    python3 python3-aiosmtpd
+)
+
+dorvan_install_packages() {
+    local missing=()
+    for p in "${DORVAN_PACKAGES[@]}"; do
+        if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+            missing+=("$p")
+        fi
+    done
+    if [ ${#missing[@]} -gt 0 ]; then
+        echo "Installing: ${missing[*]}"
+        local sudo=""
+        [ "$(id -u)" -eq 0 ] || sudo="sudo"
+        $sudo apt-get update -qq
+        DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    fi
+}
+
+# dorvan_build DIR [extra cmake arguments...]
+dorvan_build() {
+    local dir="$1"
+    shift
+    local werror=OFF
+    [ "${CI:-}" = "true" ] && werror=ON
+    cmake -S "$DORVAN_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDORVAN_WERROR=$werror "$@" >/dev/null
+    cmake --build "$dir" --parallel "$(nproc)"
+}
+
+DORVAN_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

@@ -1,0 +1,51 @@
+#include "support/TestEnvironment.h"
+
+#include "platform/DriveTable.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+
+namespace {
+QTemporaryDir* homeDir = nullptr;
+
+void setEnv(const char* name, const QString& value)
+{
+    ::setenv(name, QFile::encodeName(value).constData(), 1);
+}
+} // namespace
+
+namespace TestEnvironment {
+
+void setUp()
+{
+    if (homeDir)
+        return;
+    homeDir = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/dorvan-test-XXXXXX"));
+    const QString h = homeDir->path();
+    for (const char* sub : {"config", "data", "cache", "runtime", "tmp", "Desktop", "Documents", "Public"})
+        QDir(h).mkpath(QString::fromLatin1(sub));
+    QFile::setPermissions(h + QStringLiteral("/runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    setEnv("HOME", h);
+    setEnv("XDG_CONFIG_HOME", h + QStringLiteral("/config"));
+    setEnv("XDG_DATA_HOME", h + QStringLiteral("/data"));
+    setEnv("XDG_CACHE_HOME", h + QStringLiteral("/cache"));
+    setEnv("XDG_RUNTIME_DIR", h + QStringLiteral("/runtime"));
+    setEnv("TMPDIR", h + QStringLiteral("/tmp"));
+    ::unsetenv("XDG_CONFIG_DIRS");
+    ::unsetenv("XDG_DATA_DIRS");
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+}
+
+QString home()
+{
+    return homeDir ? homeDir->path() : QString();
+}
+
+QString win(const QString& hostPath)
+{
+    return DriveTable::instance().toWindows(hostPath);
+}
+
+} // namespace TestEnvironment

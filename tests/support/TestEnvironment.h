@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QString>
+#include <QTest>
+
+// Points HOME, the XDG folders and TMPDIR into a fresh temporary folder for the life of one
+// test program, so that no test touches the real home, desktop or settings.
+namespace TestEnvironment {
+void setUp();
+// The temporary folder that stands in for the user's home.
+QString home();
+// The Windows form of a host path, through the drive table ("C:" is "/").
+QString win(const QString& hostPath);
+} // namespace TestEnvironment
+
+#define DORVAN_TEST_MAIN(TestClass)                                                                                    \
+    int main(int argc, char** argv)                                                                                    \
+    {                                                                                                                  \
+        TestEnvironment::setUp();                                                                                      \
+        QCoreApplication app(argc, argv);                                                                              \
+        TestClass tc;                                                                                                  \
+        return QTest::qExec(&tc, argc, argv);                                                                          \
+    }
