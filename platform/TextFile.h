@@ -7,7 +7,8 @@
 // Text files on disk, given by Windows path. Reading sniffs the byte-order mark; writing of
 // every file the program rewrites goes through a temporary file in the same folder and a
 // rename over the old one, so a failure leaves the old file as it was.
-enum class TextEncoding {
+enum class TextEncoding
+{
     Utf16LE,     // with byte-order mark
     Utf16BE,     // with byte-order mark
     Utf8Bom,     // with byte-order mark
@@ -24,7 +25,10 @@ QByteArray encode(const QString& text, TextEncoding encoding);
 // Splits at CR LF, LF or a lone CR. A final line break does not start another line.
 QStringList splitLines(const QString& text);
 
-// Reads a whole file. Returns 0 or a Windows result code.
+// Reads a whole file. Returns 0 or a Windows result code (2 missing file, 3 missing folder, 5
+// for a folder, FIFO or device). The exact name is tried first, then its one match that
+// differs only in case. Faults: Open and Read are checked; the close of a file that was only
+// read is not (it cannot lose data).
 [[nodiscard]] quint32 readBytes(const QString& winPath, QByteArray& bytes);
 [[nodiscard]] quint32 read(const QString& winPath, QString& text, TextEncoding* detected = nullptr);
 [[nodiscard]] quint32 readLines(const QString& winPath, QStringList& lines, TextEncoding* detected = nullptr);
@@ -32,7 +36,13 @@ QStringList splitLines(const QString& text);
 // Writes `bytes` to a temporary file beside `winPath`, flushes it to disk and renames it over
 // `winPath`. With `ownerOnly` the file gets mode 0600 (files that hold veiled secrets).
 // Returns 0 or a Windows result code; on failure `winPath` is untouched and the temporary
-// file removed.
+// file removed. Without `ownerOnly` an existing file keeps its mode (and its owner where the
+// process may set it), a new one gets 0644 under the umask. A read-only target (no owner write
+// bit) is refused with 5, as Windows refuses it; so is anything but a regular file. A symbolic
+// link stays: the file it names is replaced. When the exact name is missing, the existing file
+// whose name differs only in case is replaced. The temporary file is hidden
+// (".<name>.<unique>.tmp"), made with O_EXCL; the folder is flushed after the rename.
+// Faults: Open, Write, Flush, Close, Rename (and Remove for the cleanup) are checked.
 [[nodiscard]] quint32 writeAtomically(const QString& winPath, const QByteArray& bytes, bool ownerOnly = false);
 // Each line followed by CR LF, UTF-16LE with byte-order mark, written atomically.
 [[nodiscard]] quint32 writeUtf16Lines(const QString& winPath, const QStringList& lines, bool ownerOnly = false);
@@ -40,7 +50,9 @@ QStringList splitLines(const QString& text);
 } // namespace TextFile
 
 // The Windows-1252 code page ("ANSI" where bytes must be stable). Characters it cannot carry
-// become "?".
+// become "?" (one for a character outside the BMP; no "best fit" replacements). The five bytes
+// the code page leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) map to the C1 controls of the
+// same value, as Windows maps them, so all 256 bytes survive a round trip.
 namespace Cp1252 {
 QByteArray fromUnicode(QStringView text);
 QString toUnicode(QByteArrayView bytes);

@@ -1,0 +1,597 @@
+#include "platform/FileSystem.h"
+
+#include "platform/Faults.h"
+#include "platform/FileTime.h"
+#include "platform/HostFile.h"
+#include "platform/HostPath.h"
+#include "platform/WinError.h"
+
+#include <QFile>
+
+#include <atomic>
+#include <cstring>
+#include <string>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace FileSystem {
+
+namespace {
+
+// What the scan needs of one host object, from statx where the kernel has it (for the birth
+// time), else from fstatat.
+struct Facts
+{
+    mode_t mode = 0;
+    quint64 size = 0;
+    timespec atime{};
+    timespec mtime{};
+    timespec btime{};
+    bool hasBirth = false;
+};
+
+std::atomic<bool> statxMissing{false};
+
+timespec fromStatx(const struct statx_timestamp& t)
+{
+    timespec ts{};
+    ts.tv_sec = static_cast<time_t>(t.tv_sec);
+    ts.tv_nsec = static_cast<long>(t.tv_nsec);
+    return ts;
+}
+
+// 0 or errno.
+int statFacts(int dirFd, const char* name, bool follow, Facts& f)
+{
+    if (!statxMissing.load(std::memory_order_relaxed)) {
+        struct statx sx;
+        const int flags = AT_NO_AUTOMOUNT | (follow ? 0 : AT_SYMLINK_NOFOLLOW);
+        const unsigned mask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_ATIME | STATX_MTIME | STATX_BTIME;
+        if (::statx(dirFd, name, flags, mask, &sx) == 0) {
+            f.mode = sx.stx_mode;
+            f.size = sx.stx_size;
+            f.atime = fromStatx(sx.stx_atime);
+            f.mtime = fromStatx(sx.stx_mtime);
+            f.hasBirth = (sx.stx_mask & STATX_BTIME) != 0;
+            if (f.hasBirth)
+                f.btime = fromStatx(sx.stx_btime);
+            return 0;
+        }
+        // ENOSYS: an old kernel; EPERM: a sandbox that filters statx. stat never says EPERM.
+        if (errno != ENOSYS && errno != EPERM)
+            return errno;
+    }
+    struct stat st;
+    if (::fstatat(dirFd, name, &st, follow ? 0 : AT_SYMLINK_NOFOLLOW) != 0)
+        return errno;
+    statxMissing.store(true, std::memory_order_relaxed);
+    f.mode = st.st_mode;
+    f.size = static_cast<quint64>(st.st_size);
+    f.atime = st.st_atim;
+    f.mtime = st.st_mtim;
+    f.hasBirth = false;
+    return 0;
+}
+
+enum class DosRead
+{
+    Found,
+    Absent,
+    Unsupported
+};
+
+// Archive and system from user.DOSATTRIB of `path` (following links).
+DosRead readDosBits(const char* path, quint32& bits)
+{
+    char value[256];
+    const ssize_t n = ::getxattr(path, DosAttrib::XattrName, value, sizeof value);
+    if (n < 0)
+        return (errno == ENOTSUP || errno == ENOSYS) ? DosRead::Unsupported : DosRead::Absent;
+    quint32 attributes = 0;
+    if (!DosAttrib::parse(value, static_cast<size_t>(n), attributes))
+        return DosRead::Absent;
+    bits = attributes & (FileAttribute::Archive | FileAttribute::System);
+    return DosRead::Found;
+}
+
+quint32 modeAttributes(mode_t mode, bool dotName)
+{
+    quint32 a = 0;
+    if (S_ISDIR(mode))
+        a |= FileAttribute::Directory;
+    if (!(mode & S_IWUSR))
+        a |= FileAttribute::ReadOnly;
+    if (dotName)
+        a |= FileAttribute::Hidden;
+    return a;
+}
+
+quint32 finish(quint32 attributes)
+{
+    return attributes == 0 ? FileAttribute::Normal : attributes;
+}
+
+void fillTimes(const Facts& f, FindRecord& r)
+{
+    r.lastWriteTime = FileTime::fromTimespec(f.mtime);
+    r.lastAccessTime = FileTime::fromTimespec(f.atime);
+    r.creationTime = f.hasBirth ? FileTime::fromTimespec(f.btime) : r.lastWriteTime;
+}
+
+QByteArray lastComponent(const QByteArray& hostPath)
+{
+    QByteArray p = hostPath;
+    while (p.size() > 1 && p.endsWith('/'))
+        p.chop(1);
+    return p.mid(p.lastIndexOf('/') + 1);
+}
+
+// Decodes a UTF-8 sequence at `s`; returns its length, or 0 when it is not valid UTF-8
+// (overlong forms, surrogates and code points above U+10FFFF are not).
+size_t utf8Length(const unsigned char* s, size_t left)
+{
+    const unsigned char c = s[0];
+    if (c < 0x80)
+        return 1;
+    size_t len;
+    char32_t cp;
+    if ((c & 0xE0) == 0xC0) {
+        len = 2;
+        cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+        len = 3;
+        cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+        len = 4;
+        cp = c & 0x07;
+    } else {
+        return 0;
+    }
+    if (len > left)
+        return 0;
+    for (size_t i = 1; i < len; ++i) {
+        if ((s[i] & 0xC0) != 0x80)
+            return 0;
+        cp = (cp << 6) | (s[i] & 0x3F);
+    }
+    static constexpr char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < smallest[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return 0;
+    return len;
+}
+
+} // namespace
+
+bool isWindowsName(const char* name, size_t length)
+{
+    if (length == 0)
+        return false;
+    const auto* s = reinterpret_cast<const unsigned char*>(name);
+    const unsigned char last = s[length - 1];
+    if (last == '.' || last == ' ')
+        return false;
+    for (size_t i = 0; i < length;) {
+        const unsigned char c = s[i];
+        if (c < 0x80) {
+            if (c < 0x20 || c == '\\')
+                return false;
+            ++i;
+            continue;
+        }
+        const size_t n = utf8Length(s + i, length - i);
+        if (n == 0)
+            return false;
+        i += n;
+    }
+    return true;
+}
+
+quint32 findEntries(const QString& winFolder, const Wildcard& mask, QList<FindRecord>& records,
+                    QList<SkippedEntry>* skipped, const FindOptions& options)
+{
+    QByteArray folder;
+    if (const quint32 rc = HostPath::encode(winFolder, folder))
+        return rc;
+    int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 && (errno == ENOENT || errno == ENOTDIR) && HostPath::rematch(folder, false))
+        fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? WinError::PathNotFound : WinError::fromErrno(errno);
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        const int err = errno;
+        ::close(fd);
+        return WinError::fromErrno(err);
+    }
+
+    // One reusable buffer for "folder/name", the path that user.DOSATTRIB is read from.
+    std::string path(folder.constData(), static_cast<size_t>(folder.size()));
+    if (path.empty() || path.back() != '/')
+        path.push_back('/');
+    const size_t folderLength = path.size();
+    path.reserve(folderLength + 256);
+    bool readDos = options.dosAttributes;
+
+    auto skip = [&](const char* name, SkippedEntry::Reason reason, quint32 code) {
+        if (!skipped)
+            return;
+        path.resize(folderLength);
+        path.append(name);
+        skipped->append(
+            SkippedEntry{QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size())), reason, code});
+    };
+
+    quint32 result = WinError::Success;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (!entry) {
+            if (errno != 0)
+                result = WinError::fromErrno(errno);
+            break;
+        }
+        const char* name = entry->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+            continue;
+        const size_t length = std::strlen(name);
+        const bool valid = isWindowsName(name, length);
+        QString qname = QString::fromUtf8(name, static_cast<qsizetype>(length));
+        if (!mask.matches(qname))
+            continue;
+        if (!valid) {
+            skip(name, SkippedEntry::Reason::InvalidName, WinError::InvalidName);
+            continue;
+        }
+        if (options.hideTemporary && HostFile::isTemporaryName(qname))
+            continue;
+        const unsigned char type = entry->d_type;
+        if (type == DT_FIFO || type == DT_SOCK || type == DT_CHR || type == DT_BLK) {
+            skip(name, SkippedEntry::Reason::Special, WinError::NotSupported);
+            continue;
+        }
+
+        Facts facts;
+        if (const int err = statFacts(dirfd(dir), name, false, facts)) {
+            if (err != ENOENT) // gone since it was listed: nothing to report
+                skip(name, SkippedEntry::Reason::Unreadable, WinError::fromErrno(err));
+            continue;
+        }
+        if (S_ISLNK(facts.mode)) {
+            if (const int err = statFacts(dirfd(dir), name, true, facts)) {
+                skip(name, SkippedEntry::Reason::BrokenLink, WinError::fromErrno(err));
+                continue;
+            }
+            if (S_ISDIR(facts.mode)) {
+                skip(name, SkippedEntry::Reason::LinkToDirectory, WinError::Success);
+                continue;
+            }
+        }
+        if (!S_ISREG(facts.mode) && !S_ISDIR(facts.mode)) {
+            skip(name, SkippedEntry::Reason::Special, WinError::NotSupported);
+            continue;
+        }
+
+        FindRecord r;
+        r.name = std::move(qname);
+        r.attributes = modeAttributes(facts.mode, name[0] == '.');
+        quint32 dosBits = FileAttribute::Archive;
+        if (readDos) {
+            path.resize(folderLength);
+            path.append(name, length);
+            if (readDosBits(path.c_str(), dosBits) == DosRead::Unsupported)
+                readDos = false;
+        }
+        r.attributes = finish(r.attributes | dosBits);
+        fillTimes(facts, r);
+        r.size = S_ISDIR(facts.mode) ? 0 : facts.size;
+        records.append(std::move(r));
+    }
+    ::closedir(dir);
+    return result;
+}
+
+namespace {
+
+// The facts of a Windows path, following links; `host` receives the host path used.
+quint32 statPath(const QString& winPath, Facts& facts, QByteArray& host)
+{
+    return HostPath::run(
+        winPath, false, [&](const char* p) { return statFacts(AT_FDCWD, p, true, facts); }, &host);
+}
+
+quint32 effectiveAttributes(const Facts& facts, const QByteArray& host)
+{
+    quint32 dosBits = FileAttribute::Archive;
+    readDosBits(host.constData(), dosBits);
+    return finish(modeAttributes(facts.mode, lastComponent(host).startsWith('.')) | dosBits);
+}
+
+} // namespace
+
+quint32 getInfo(const QString& winPath, FindRecord& record)
+{
+    Facts facts;
+    QByteArray host;
+    if (const quint32 rc = statPath(winPath, facts, host))
+        return rc;
+    record.name = QString::fromUtf8(lastComponent(host));
+    record.attributes = effectiveAttributes(facts, host);
+    fillTimes(facts, record);
+    record.size = S_ISDIR(facts.mode) ? 0 : facts.size;
+    return WinError::Success;
+}
+
+bool fileExists(const QString& winPath)
+{
+    Facts facts;
+    QByteArray host;
+    return statPath(winPath, facts, host) == WinError::Success && S_ISREG(facts.mode);
+}
+
+bool directoryExists(const QString& winPath)
+{
+    Facts facts;
+    QByteArray host;
+    return statPath(winPath, facts, host) == WinError::Success && S_ISDIR(facts.mode);
+}
+
+quint32 fileSize(const QString& winPath, quint64& size)
+{
+    Facts facts;
+    QByteArray host;
+    if (const quint32 rc = statPath(winPath, facts, host))
+        return rc;
+    if (S_ISDIR(facts.mode))
+        return WinError::AccessDenied;
+    size = facts.size;
+    return WinError::Success;
+}
+
+quint32 getAttributes(const QString& winPath, quint32& attributes)
+{
+    Facts facts;
+    QByteArray host;
+    if (const quint32 rc = statPath(winPath, facts, host))
+        return rc;
+    attributes = effectiveAttributes(facts, host);
+    return WinError::Success;
+}
+
+quint32 setAttributes(const QString& winPath, quint32 attributes)
+{
+    Facts facts;
+    QByteArray host;
+    if (const quint32 rc = statPath(winPath, facts, host))
+        return rc;
+    const mode_t oldMode = facts.mode & 07777;
+    const mode_t newMode = (attributes & FileAttribute::ReadOnly) ? (oldMode & ~mode_t(0222)) : (oldMode | S_IWUSR);
+    if (newMode != oldMode) {
+        if (const int err = Faults::check(Faults::Op::SetAttributes))
+            return WinError::fromErrno(err);
+        if (::chmod(host.constData(), newMode) != 0)
+            return WinError::fromErrno(errno);
+    }
+
+    constexpr quint32 dosMask = FileAttribute::Archive | FileAttribute::System;
+    quint32 oldBits = FileAttribute::Archive;
+    if (readDosBits(host.constData(), oldBits) == DosRead::Unsupported)
+        return WinError::Success; // nowhere to keep archive and system: they stay at their defaults
+    if ((attributes & dosMask) == oldBits)
+        return WinError::Success;
+    if (const int err = Faults::check(Faults::Op::SetAttributes))
+        return WinError::fromErrno(err);
+    const quint32 stored =
+        modeAttributes(S_ISDIR(facts.mode) ? S_IFDIR | newMode : newMode, lastComponent(host).startsWith('.')) |
+        (attributes & dosMask);
+    const QByteArray value = DosAttrib::format(stored);
+    if (::setxattr(host.constData(), DosAttrib::XattrName, value.constData(), static_cast<size_t>(value.size()), 0) !=
+            0 &&
+        errno != ENOTSUP)
+        return WinError::fromErrno(errno);
+    return WinError::Success;
+}
+
+quint32 getTimes(const QString& winPath, quint64& creation, quint64& lastAccess, quint64& lastWrite)
+{
+    Facts facts;
+    QByteArray host;
+    if (const quint32 rc = statPath(winPath, facts, host))
+        return rc;
+    FindRecord r;
+    fillTimes(facts, r);
+    creation = r.creationTime;
+    lastAccess = r.lastAccessTime;
+    lastWrite = r.lastWriteTime;
+    return WinError::Success;
+}
+
+quint32 setTimes(const QString& winPath, quint64 lastAccess, quint64 lastWrite)
+{
+    timespec times[2];
+    times[0] = lastAccess ? FileTime::toTimespec(lastAccess) : timespec{0, UTIME_OMIT};
+    times[1] = lastWrite ? FileTime::toTimespec(lastWrite) : timespec{0, UTIME_OMIT};
+    return HostPath::run(winPath, false, [&](const char* p) {
+        if (const int err = Faults::check(Faults::Op::SetTimes))
+            return err;
+        return ::utimensat(AT_FDCWD, p, times, 0) == 0 ? 0 : errno;
+    });
+}
+
+quint32 createFile(const QString& winPath)
+{
+    return HostPath::run(winPath, true, [](const char* p) {
+        if (const int err = Faults::check(Faults::Op::Open))
+            return err;
+        const int fd = ::open(p, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0)
+            return errno;
+        if (const int err = Faults::check(Faults::Op::Close)) {
+            ::close(fd);
+            return err;
+        }
+        return ::close(fd) == 0 ? 0 : errno;
+    });
+}
+
+quint32 deleteFile(const QString& winPath)
+{
+    return HostPath::run(winPath, false, [](const char* p) {
+        if (const int err = Faults::check(Faults::Op::Remove))
+            return err;
+        // unlink removes a link itself, never what it points to.
+        return ::unlink(p) == 0 ? 0 : errno;
+    });
+}
+
+namespace {
+
+// Rename that refuses to replace: renameat2 where the file system has it, else a hard link
+// and an unlink for files, else (folders, file systems without hard links) a test for the
+// target just before the rename.
+int renameNoReplace(const char* from, const char* to)
+{
+    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return errno;
+    struct stat st;
+    if (::lstat(from, &st) != 0)
+        return errno;
+    if (!S_ISDIR(st.st_mode)) {
+        if (::link(from, to) == 0)
+            return ::unlink(from) == 0 ? 0 : errno;
+        if (errno != EPERM && errno != ENOTSUP && errno != EMLINK)
+            return errno;
+    }
+    if (::lstat(to, &st) == 0)
+        return EEXIST;
+    return ::rename(from, to) == 0 ? 0 : errno;
+}
+
+template <class Op>
+quint32 runTwo(const QString& fromWin, const QString& toWin, Op&& op)
+{
+    QByteArray from;
+    QByteArray to;
+    if (const quint32 rc = HostPath::encode(fromWin, from))
+        return rc;
+    if (const quint32 rc = HostPath::encode(toWin, to))
+        return rc;
+    int err = op(from.constData(), to.constData());
+    if (err == ENOENT || err == ENOTDIR) {
+        const bool a = HostPath::rematch(from, false);
+        const bool b = HostPath::rematch(to, true);
+        if (a || b)
+            err = op(from.constData(), to.constData());
+    }
+    if (err == 0)
+        return WinError::Success;
+    if (err == ENOENT) {
+        struct stat st;
+        return ::lstat(from.constData(), &st) != 0 ? HostPath::missingCode(from) : WinError::PathNotFound;
+    }
+    return WinError::fromErrno(err);
+}
+
+} // namespace
+
+quint32 moveFile(const QString& fromWinPath, const QString& toWinPath)
+{
+    return runTwo(fromWinPath, toWinPath, [](const char* from, const char* to) {
+        if (const int err = Faults::check(Faults::Op::Rename))
+            return err;
+        return renameNoReplace(from, to);
+    });
+}
+
+quint32 replaceFile(const QString& fromWinPath, const QString& toWinPath)
+{
+    return runTwo(fromWinPath, toWinPath, [](const char* from, const char* to) {
+        if (const int err = Faults::check(Faults::Op::Rename))
+            return err;
+        return ::rename(from, to) == 0 ? 0 : errno;
+    });
+}
+
+quint32 makeDirectory(const QString& winPath)
+{
+    const quint32 rc = HostPath::run(winPath, true, [](const char* p) {
+        if (const int err = Faults::check(Faults::Op::MakeDir))
+            return err;
+        return ::mkdir(p, 0777) == 0 ? 0 : errno;
+    });
+    return rc == WinError::FileExists ? WinError::AlreadyExists : rc;
+}
+
+quint32 removeDirectory(const QString& winPath)
+{
+    const quint32 rc = HostPath::run(winPath, false, [](const char* p) {
+        if (const int err = Faults::check(Faults::Op::RemoveDir))
+            return err;
+        return ::rmdir(p) == 0 ? 0 : errno;
+    });
+    // Some file systems say EEXIST for a folder that is not empty.
+    return rc == WinError::FileExists ? WinError::DirNotEmpty : rc;
+}
+
+quint32 recycleFile(const QString& winPath)
+{
+    QByteArray host;
+    struct stat st;
+    const quint32 rc = HostPath::run(
+        winPath, false, [&](const char* p) { return ::lstat(p, &st) == 0 ? 0 : errno; }, &host);
+    if (rc == WinError::FileNotFound || rc == WinError::PathNotFound)
+        return WinError::FileNotFound;
+    if (rc != WinError::Success || S_ISDIR(st.st_mode))
+        return RecycleFailed;
+    if (Faults::check(Faults::Op::Remove))
+        return RecycleFailed;
+    // moveToTrash renames into the trash of the file's own file system and never falls back
+    // to deleting; a file that is still there afterwards was not trashed.
+    if (!QFile::moveToTrash(QString::fromUtf8(host)))
+        return RecycleFailed;
+    return ::lstat(host.constData(), &st) == 0 ? RecycleFailed : WinError::Success;
+}
+
+quint32 diskSpace(const QString& winPath, quint64& freeBytes, quint64& totalBytes)
+{
+    struct statvfs sv;
+    const quint32 rc = HostPath::run(winPath, false, [&](const char* p) { return ::statvfs(p, &sv) == 0 ? 0 : errno; });
+    if (rc)
+        return rc;
+    freeBytes = static_cast<quint64>(sv.f_bavail) * sv.f_frsize;
+    totalBytes = static_cast<quint64>(sv.f_blocks) * sv.f_frsize;
+    return WinError::Success;
+}
+
+quint32 toHostPath(const QString& winPath, QString& hostPath, bool forCreate)
+{
+    QByteArray host;
+    const quint32 rc = HostPath::run(
+        winPath, forCreate,
+        [&](const char* p) {
+            struct stat st;
+            if (::lstat(p, &st) == 0)
+                return 0;
+            if (errno != ENOENT || !forCreate)
+                return errno;
+            // The object itself may be missing; its folder must be there.
+            QByteArray folder(p);
+            while (folder.size() > 1 && folder.endsWith('/'))
+                folder.chop(1);
+            const qsizetype slash = folder.lastIndexOf('/');
+            folder.truncate(slash <= 0 ? 1 : slash);
+            return ::stat(folder.constData(), &st) == 0 ? (S_ISDIR(st.st_mode) ? 0 : ENOTDIR) : errno;
+        },
+        &host);
+    if (rc == WinError::Success)
+        hostPath = QString::fromUtf8(host);
+    return rc;
+}
+
+} // namespace FileSystem

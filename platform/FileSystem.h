@@ -1,0 +1,116 @@
+#pragma once
+
+#include "platform/DosAttrib.h"
+#include "platform/Wildcard.h"
+
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+
+// The file operations of the host layer, in place of the Windows file API. Every call takes
+// Windows paths ("C:\dir\file.txt"), translates them through the drive table (an exact lookup
+// first, then once more ignoring case when a name on the way was not found) and returns a
+// Windows result code, 0 meaning success. Links are followed where the program reads a file
+// (a link to a file is the file it points to) and never where it deletes.
+
+// One entry of a folder, as the scan and the file services see it.
+struct FindRecord
+{
+    QString name;
+    quint32 attributes = 0;     // FileAttribute bits
+    quint64 creationTime = 0;   // UTC file times; creation is the birth time where the host
+    quint64 lastAccessTime = 0; // keeps one, else the last write time
+    quint64 lastWriteTime = 0;
+    quint64 size = 0; // 0 for folders
+
+    bool isDirectory() const { return attributes & FileAttribute::Directory; }
+};
+
+// An entry that enumeration leaves out, for the run's log.
+struct SkippedEntry
+{
+    enum class Reason
+    {
+        InvalidName,     // Windows cannot carry the name (code 123)
+        Special,         // FIFO, socket or device (code 50)
+        LinkToDirectory, // a link to a folder: never descended (code 0, not an error by itself)
+        BrokenLink,      // a link whose target cannot be read (the target's code)
+        Unreadable,      // the entry's facts cannot be read (its code)
+    };
+    QString hostPath; // host path; bytes that are not UTF-8 show as U+FFFD
+    Reason reason = Reason::InvalidName;
+    quint32 code = 0;
+};
+
+struct FindOptions
+{
+    // Read archive and system from user.DOSATTRIB: one more call per entry on file systems
+    // that keep user attributes (none after the first refusal in a folder).
+    bool dosAttributes = true;
+    // Leave out the copy pipeline's temporary files (HostFile::isTemporaryName).
+    bool hideTemporary = false;
+};
+
+namespace FileSystem {
+
+// RecycleFile's code: the file is still there after the attempt to trash it.
+constexpr quint32 RecycleFailed = 12105;
+
+// Whether the host name `name` (bytes as stored) is one Windows can carry: valid UTF-8 without
+// control characters or backslashes, not ending in a dot or a space.
+bool isWindowsName(const char* name, size_t length);
+
+// Appends to `records` every entry of the folder `winFolder` (with or without its trailing
+// backslash) whose name matches `mask`, in the order the host lists them; "." and ".." are
+// never listed, and a mask that matches nothing is no error. Links to files are listed with
+// their targets' facts. Links to folders, FIFOs, sockets, devices and names Windows cannot
+// carry are left out and, when `skipped` is given, appended there.
+// Returns 0 or the code of the failure; entries found before a failure stay appended.
+[[nodiscard]] quint32 findEntries(const QString& winFolder, const Wildcard& mask, QList<FindRecord>& records,
+                                  QList<SkippedEntry>* skipped = nullptr, const FindOptions& options = {});
+
+// The facts of one file or folder, following a link. `record.name` is the last component.
+[[nodiscard]] quint32 getInfo(const QString& winPath, FindRecord& record);
+bool fileExists(const QString& winPath);      // a file or a link to one
+bool directoryExists(const QString& winPath); // a folder or a link to one
+// The size of a file; FileNotFound/PathNotFound when missing, AccessDenied for a folder.
+[[nodiscard]] quint32 fileSize(const QString& winPath, quint64& size);
+
+// Attributes: read-only = no owner write bit; hidden = the name begins with "."; directory
+// from the mode; archive and system from user.DOSATTRIB (absent: archive set, system clear).
+[[nodiscard]] quint32 getAttributes(const QString& winPath, quint32& attributes);
+// Read-only clears every write bit (or gives the owner's back); archive and system are written
+// to user.DOSATTRIB when they change. Hidden and directory cannot be changed by attributes and
+// are ignored. A file system without user attributes keeps archive and system at their
+// defaults without an error.
+[[nodiscard]] quint32 setAttributes(const QString& winPath, quint32 attributes);
+
+// Times as UTC file times. Linux keeps no settable creation time: setTimes sets the last
+// access and last write times only; a 0 leaves that time as it is.
+[[nodiscard]] quint32 getTimes(const QString& winPath, quint64& creation, quint64& lastAccess, quint64& lastWrite);
+[[nodiscard]] quint32 setTimes(const QString& winPath, quint64 lastAccess, quint64 lastWrite);
+
+// Creates an empty file; FileExists when something has that name already.
+[[nodiscard]] quint32 createFile(const QString& winPath);
+// Deletes a file, or a link itself (never its target). A folder gives AccessDenied.
+[[nodiscard]] quint32 deleteFile(const QString& winPath);
+// Renames or moves a file or folder; fails with FileExists (80) when the target exists,
+// never replacing it. Across file systems: NotSameDevice (17).
+[[nodiscard]] quint32 moveFile(const QString& fromWinPath, const QString& toWinPath);
+// The atomic rewrite: renames `fromWinPath` over `toWinPath`, replacing it in one step.
+[[nodiscard]] quint32 replaceFile(const QString& fromWinPath, const QString& toWinPath);
+[[nodiscard]] quint32 makeDirectory(const QString& winPath);
+// Removes an empty folder (DirNotEmpty otherwise).
+[[nodiscard]] quint32 removeDirectory(const QString& winPath);
+// Moves a file to the freedesktop trash: 0, FileNotFound (2) when there is no such file, or
+// RecycleFailed (12105) when it could not be trashed. Never deletes it for good instead.
+[[nodiscard]] quint32 recycleFile(const QString& winPath);
+
+// Bytes free for this user and total bytes of the file system that holds `winPath`.
+[[nodiscard]] quint32 diskSpace(const QString& winPath, quint64& freeBytes, quint64& totalBytes);
+
+// The host path of a Windows path for an object that exists, or, with `forCreate`, whose
+// folder exists (case-insensitive match on the way when the exact one is missing).
+[[nodiscard]] quint32 toHostPath(const QString& winPath, QString& hostPath, bool forCreate = false);
+
+} // namespace FileSystem

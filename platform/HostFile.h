@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+// A file handle for the copy pipeline, given by Windows path. Owns its descriptor; the
+// destructor closes a file that is still open but cannot report a failure, so a writer calls
+// close() and checks it. Every call returns 0 or a Windows result code and asks the fault
+// seam first. Reads and writes go straight from and to the caller's buffer: no allocation.
+class HostFile
+{
+public:
+    HostFile() = default;
+    ~HostFile();
+    HostFile(const HostFile&) = delete;
+    HostFile& operator=(const HostFile&) = delete;
+    HostFile(HostFile&& other) noexcept;
+    HostFile& operator=(HostFile&& other) noexcept;
+
+    // Opens an existing file for reading (a link is read as its target).
+    [[nodiscard]] quint32 openRead(const QString& winPath);
+    // Opens an existing file for reading and writing, keeping its contents.
+    [[nodiscard]] quint32 openReadWrite(const QString& winPath);
+    // Creates a file for writing, or empties an existing one.
+    [[nodiscard]] quint32 create(const QString& winPath);
+    // Creates a new, empty file with a unique name in the folder `folderWinPath` (with or
+    // without its trailing backslash) and opens it for writing. The name begins with
+    // TemporaryPrefix followed by `prefix`, so scans can recognise and ignore it.
+    // `winPath` receives the file's full Windows path.
+    [[nodiscard]] quint32 createTemporary(const QString& folderWinPath, const QString& prefix, QString& winPath);
+
+    // Reads until `maxBytes` are read or the end of the file; `bytesRead` < `maxBytes` means
+    // the end was reached.
+    [[nodiscard]] quint32 read(char* buffer, qint64 maxBytes, qint64& bytesRead);
+    // Writes all `bytes`, or fails.
+    [[nodiscard]] quint32 write(const char* buffer, qint64 bytes);
+    // Flushes the file's data to the disk (fsync).
+    [[nodiscard]] quint32 flush();
+    [[nodiscard]] quint32 seek(qint64 position);
+    [[nodiscard]] quint32 size(qint64& bytes) const;
+    // Closes the file; a failure of the close (delayed write errors) is returned. Closing a
+    // file that is not open does nothing.
+    [[nodiscard]] quint32 close();
+
+    bool isOpen() const { return m_fd >= 0; }
+    int descriptor() const { return m_fd; }
+    // The host path the file was opened under.
+    const QString& hostPath() const { return m_hostPath; }
+
+    static constexpr const char* TemporaryPrefix = "~dvtmp";
+    // Whether a file name is one that createTemporary makes.
+    static bool isTemporaryName(QStringView name);
+
+private:
+    [[nodiscard]] quint32 open(const QString& winPath, int flags, bool creating);
+
+    int m_fd = -1;
+    QString m_hostPath;
+};

@@ -1,0 +1,102 @@
+#include "platform/NameCache.h"
+
+#include <QFile>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <time.h>
+
+namespace {
+
+// Beyond this many folders the cache starts over: it serves lookups that missed, not scans.
+constexpr qsizetype maxFolders = 4096;
+// A listing read less than this after the folder's last change may miss a name made in the
+// same time-stamp tick (coarse or remote clocks), so a miss reads it again.
+constexpr qint64 racyNs = 2'000'000'000;
+
+qint64 nanoseconds(const timespec& t)
+{
+    return static_cast<qint64>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+bool statFolder(const QString& folder, struct stat& st)
+{
+    return ::stat(QFile::encodeName(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+} // namespace
+
+NameCache::Pass::Pass(NameCache& cache) : m_cache(cache), m_lock(cache.m_mutex) {}
+
+NameCache::Result NameCache::Pass::lookup(const QString& folder, const QString& name, QString& actual)
+{
+    auto it = m_cache.m_folders.find(folder);
+    const bool fresh = m_read.contains(folder);
+    if (it != m_cache.m_folders.end() && !fresh) {
+        struct stat st;
+        if (!statFolder(folder, st)) {
+            m_cache.m_folders.erase(it);
+            return Result::Missing;
+        }
+        if (nanoseconds(st.st_mtim) != it->modifiedNs || nanoseconds(st.st_ctim) != it->changedNs)
+            it = m_cache.m_folders.end();
+        m_read.insert(folder);
+    }
+    const QString folded = name.toCaseFolded();
+    const bool reread = it == m_cache.m_folders.end() ||
+                        (!fresh && it->readNs - it->modifiedNs < racyNs && !it->byFold.contains(folded));
+    if (reread) {
+        if (m_cache.m_folders.size() >= maxFolders)
+            m_cache.m_folders.clear();
+        Listing listing;
+        if (!readListing(folder, listing)) {
+            m_cache.m_folders.remove(folder);
+            return Result::Missing;
+        }
+        it = m_cache.m_folders.insert(folder, std::move(listing));
+        m_read.insert(folder);
+    }
+    const auto names = it->byFold.constFind(folded);
+    if (names == it->byFold.constEnd())
+        return Result::Missing;
+    if (names->contains(name)) {
+        actual = name;
+        return Result::Found;
+    }
+    if (names->size() != 1)
+        return Result::Ambiguous;
+    actual = names->constFirst();
+    return Result::Found;
+}
+
+void NameCache::clear()
+{
+    std::lock_guard lock(m_mutex);
+    m_folders.clear();
+}
+
+bool NameCache::readListing(const QString& folder, Listing& listing)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    struct stat st;
+    timespec now;
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    // The times are taken before the names: a change during the read shows as a newer time.
+    if (::stat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    DIR* dir = ::opendir(path.constData());
+    if (!dir)
+        return false;
+    while (const dirent* entry = ::readdir(dir)) {
+        const char* n = entry->d_name;
+        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
+            continue;
+        const QString decoded = QFile::decodeName(n);
+        listing.byFold[decoded.toCaseFolded()].append(decoded);
+    }
+    ::closedir(dir);
+    listing.modifiedNs = nanoseconds(st.st_mtim);
+    listing.changedNs = nanoseconds(st.st_ctim);
+    listing.readNs = nanoseconds(now);
+    return true;
+}

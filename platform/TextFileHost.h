@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Host-path forms of the TextFile calls, for the host layer's own users that have translated
+// their Windows path once already (the settings engine re-reads and rewrites one file often).
+namespace TextFile::Host {
+
+// What identifies one version of a file on disk: a rewrite makes a new inode, an edit in place
+// changes the size or the modification time.
+struct FileStamp
+{
+    bool exists = false;
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 mtimeNs = 0;
+
+    bool operator==(const FileStamp&) const = default;
+};
+
+// The stamp of `hostPath` now (exists false when it cannot be stat'ed).
+FileStamp stamp(const QString& hostPath);
+
+// Reads a whole file; `readStamp` gets the stamp of the file that was read.
+[[nodiscard]] quint32 readBytes(const QString& hostPath, QByteArray& bytes, FileStamp* readStamp = nullptr);
+
+// The atomic rewrite of TextFile::writeAtomically; `writtenStamp` gets the stamp of the new file.
+[[nodiscard]] quint32 writeAtomically(const QString& hostPath, const QByteArray& bytes, bool ownerOnly = false,
+                                      FileStamp* writtenStamp = nullptr);
+
+} // namespace TextFile::Host

@@ -1,0 +1,512 @@
+#include "platform/DriveTable.h"
+#include "platform/Faults.h"
+#include "platform/WinError.h"
+
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <cerrno>
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+DriveEntry entry(const QString& drive, const QString& hostRoot, bool volume = false, const QString& label = {})
+{
+    DriveEntry e;
+    e.drive = drive;
+    e.hostRoot = hostRoot;
+    e.volume = volume;
+    e.label = label;
+    return e;
+}
+
+// A mountinfo line as the kernel writes it (blanks escaped).
+QByteArray mountLine(int id, const QString& mountPoint, const QString& type, const QString& source)
+{
+    QByteArray mp = QFile::encodeName(mountPoint);
+    mp.replace(" ", "\\040");
+    return QByteArray::number(id) + " 1 8:" + QByteArray::number(id) + " / " + mp +
+           " rw,relatime shared:" + QByteArray::number(id) + " - " + type.toUtf8() + ' ' + QFile::encodeName(source) +
+           " rw\n";
+}
+
+} // namespace
+
+class TestDriveTable : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_tmp;
+    QString m_d;   // mapped as D:
+    QString m_nas; // mapped as \\NAS\Backup
+    QString m_sys; // fake /dev/disk and mountinfo
+
+    DriveTable& table() { return DriveTable::instance(); }
+
+    void useFakeSystem(const QByteArray& mountInfo)
+    {
+        writeFile(m_sys + "/mountinfo", mountInfo);
+        DriveTable::SystemPaths paths;
+        paths.mountInfo = m_sys + "/mountinfo";
+        paths.byUuid = m_sys + "/by-uuid";
+        paths.byLabel = m_sys + "/by-label";
+        paths.volumeParents = {m_sys + "/media", m_sys + "/mnt"};
+        table().setSystemPaths(paths);
+    }
+
+    void mapTestDrives() { table().setEntries({entry("D:", m_d), entry("\\\\NAS\\Backup", m_nas)}); }
+
+    QString expand(QString path) const { return path.replace("{D}", m_d).replace("{N}", m_nas); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_tmp.isValid());
+        m_d = m_tmp.path() + "/d";
+        m_nas = m_tmp.path() + "/nas";
+        m_sys = m_tmp.path() + "/sys";
+        for (const char* f : {"d/Docs/Report.TXT", "d/Case/x.txt", "d/Case/X.txt", "nas/x"})
+            writeFile(m_tmp.path() + '/' + f, "x");
+        for (const char* dev : {"sdb1", "sdc1", "sdd1"})
+            writeFile(m_sys + "/dev/" + dev, {});
+        QDir().mkpath(m_sys + "/by-uuid");
+        QDir().mkpath(m_sys + "/by-label");
+        QVERIFY(QFile::link("../dev/sdb1", m_sys + "/by-uuid/1111-AAAA"));
+        QVERIFY(QFile::link("../dev/sdc1", m_sys + "/by-uuid/2222-BBBB"));
+        QVERIFY(QFile::link("../dev/sdb1", m_sys + "/by-label/BACKUP"));
+        QVERIFY(QFile::link("../dev/sdc1", m_sys + "/by-label/My\\x20Disk"));
+        for (const char* mp :
+             {"media/ann/BACKUP", "media/ann/BACKUP1", "media/ann/My Disk", "media/ann/ram", "mnt/nas", "elsewhere"})
+            QDir().mkpath(m_sys + '/' + mp);
+    }
+
+    void init() { useFakeSystem({}); }
+
+    void cleanup() { Faults::clear(); }
+
+    void toHost_data()
+    {
+        QTest::addColumn<QString>("winPath");
+        QTest::addColumn<QString>("hostPath");
+        QTest::addColumn<uint>("code");
+        QTest::newRow("root of C") << "C:\\"
+                                   << "/" << 0u;
+        QTest::newRow("file on C") << "C:\\home\\ann\\x.txt"
+                                   << "/home/ann/x.txt" << 0u;
+        QTest::newRow("drive without folder") << "D:"
+                                              << "{D}" << 0u;
+        QTest::newRow("lower-case drive") << "d:\\Docs\\"
+                                          << "{D}/Docs" << 0u;
+        QTest::newRow("dot dot") << "D:\\a\\b\\..\\c"
+                                 << "{D}/a/c" << 0u;
+        QTest::newRow("climbing above the root is clamped") << "D:\\a\\..\\..\\..\\etc\\passwd"
+                                                            << "{D}/etc/passwd" << 0u;
+        QTest::newRow("climbing above C") << "C:\\..\\etc"
+                                          << "/etc" << 0u;
+        QTest::newRow("dot components") << "D:\\.\\a\\.\\b\\."
+                                        << "{D}/a/b" << 0u;
+        QTest::newRow("trailing dot names the file") << "D:\\dir\\README."
+                                                     << "{D}/dir/README" << 0u;
+        QTest::newRow("only one trailing dot") << "D:\\x.."
+                                               << "{D}/x." << 0u;
+        QTest::newRow("doubled backslashes") << "D:\\a\\\\b\\\\"
+                                             << "{D}/a/b" << 0u;
+        QTest::newRow("forward slashes") << "D:/a/b"
+                                         << "{D}/a/b" << 0u;
+        QTest::newRow("share, other case") << "\\\\nas\\BACKUP\\x"
+                                           << "{N}/x" << 0u;
+        QTest::newRow("share root") << "\\\\NAS\\Backup"
+                                    << "{N}" << 0u;
+        QTest::newRow("share with forward slashes") << "//NAS/Backup/x"
+                                                    << "{N}/x" << 0u;
+        QTest::newRow("share never climbs to a sibling") << "\\\\NAS\\Backup\\..\\Other"
+                                                         << "{N}/Other" << 0u;
+        QTest::newRow("unmapped letter") << "Q:\\x"
+                                         << "" << WinError::InvalidDrive;
+        QTest::newRow("unmapped share") << "\\\\NAS\\Other\\x"
+                                        << "" << WinError::InvalidDrive;
+        QTest::newRow("empty") << ""
+                               << "" << WinError::InvalidName;
+        QTest::newRow("no drive") << "\\a\\b"
+                                  << "" << WinError::InvalidName;
+        QTest::newRow("relative") << "a\\b"
+                                  << "" << WinError::InvalidName;
+        QTest::newRow("drive-relative") << "D:a"
+                                        << "" << WinError::InvalidName;
+        QTest::newRow("digit for a letter") << "1:\\a"
+                                            << "" << WinError::InvalidName;
+        QTest::newRow("server without share") << "\\\\NAS"
+                                              << "" << WinError::InvalidName;
+        QTest::newRow("empty share name") << "\\\\NAS\\\\x"
+                                          << "" << WinError::InvalidName;
+        QTest::newRow("device namespace") << "\\\\?\\D:\\x"
+                                          << "" << WinError::InvalidName;
+        QTest::newRow("dot server") << "\\\\.\\Backup\\x"
+                                    << "" << WinError::InvalidName;
+        QTest::newRow("wildcard") << "D:\\*.txt"
+                                  << "" << WinError::InvalidName;
+        QTest::newRow("colon in a name") << "D:\\a:b"
+                                         << "" << WinError::InvalidName;
+        QTest::newRow("control character") << QString("D:\\a") + QChar(7) << "" << WinError::InvalidName;
+        QTest::newRow("last name of dots") << "D:\\a\\..."
+                                           << "" << WinError::InvalidName;
+    }
+    void toHost()
+    {
+        QFETCH(QString, winPath);
+        QFETCH(QString, hostPath);
+        QFETCH(uint, code);
+        mapTestDrives();
+        QString result = "stale";
+        QCOMPARE(table().toHost(winPath, result), code);
+        QCOMPARE(result, expand(hostPath));
+    }
+
+    void toWindows_data()
+    {
+        QTest::addColumn<QString>("hostPath");
+        QTest::addColumn<QString>("winPath");
+        QTest::newRow("host root") << "/"
+                                   << "C:\\";
+        QTest::newRow("home") << "/home/ann/x"
+                              << "C:\\home\\ann\\x";
+        QTest::newRow("drive root") << "{D}"
+                                    << "D:\\";
+        QTest::newRow("longest root wins") << "{D}/a/b"
+                                           << "D:\\a\\b";
+        QTest::newRow("share") << "{N}/x"
+                               << "\\\\NAS\\Backup\\x";
+        QTest::newRow("common prefix is not a parent") << "{D}d/x" << TestEnvironment::win(m_tmp.path()) + "\\dd\\x";
+        QTest::newRow("unclean path") << "{D}//a/./b/"
+                                      << "D:\\a\\b";
+        QTest::newRow("relative") << "a/b"
+                                  << "";
+        QTest::newRow("backslash in a name") << "/tmp/a\\b"
+                                             << "";
+    }
+    void toWindows()
+    {
+        QFETCH(QString, hostPath);
+        QFETCH(QString, winPath);
+        mapTestDrives();
+        QCOMPARE(table().toWindows(expand(hostPath)), winPath);
+    }
+
+    void toWindowsOutsideEveryDrive()
+    {
+        table().setEntries({entry("C:", m_d)});
+        QCOMPARE(table().toWindows("/etc/passwd"), QString());
+        QCOMPARE(table().toWindows(m_d + "/x"), QString("C:\\x"));
+    }
+
+    void roundTrip()
+    {
+        mapTestDrives();
+        const QStringList paths{"C:\\",
+                                "C:\\usr\\share\\doc",
+                                "D:\\",
+                                "D:\\Docs\\Report.TXT",
+                                "\\\\NAS\\Backup\\",
+                                "\\\\NAS\\Backup\\a b\\c.d"};
+        for (const QString& win : paths) {
+            QString host;
+            QCOMPARE(table().toHost(win, host), WinError::Success);
+            QCOMPARE(table().toWindows(host), win);
+        }
+    }
+
+    void matchCase_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("keepLast");
+        QTest::addColumn<bool>("found");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("case differs") << "{D}/docs/report.txt" << false << true << "{D}/Docs/Report.TXT";
+        QTest::newRow("exact") << "{D}/Docs/Report.TXT" << false << true << "{D}/Docs/Report.TXT";
+        QTest::newRow("new last name kept") << "{D}/DOCS/New.txt" << true << true << "{D}/Docs/New.txt";
+        QTest::newRow("missing last name") << "{D}/DOCS/New.txt" << false << false << "";
+        QTest::newRow("missing folder") << "{D}/none/x" << true << false << "";
+        QTest::newRow("exact wins over case twins") << "{D}/case/X.txt" << false << true << "{D}/Case/X.txt";
+        QTest::newRow("ambiguous case twins") << "{D}/case/X.TXT" << false << false << "";
+        QTest::newRow("drive root") << "{D}" << false << true << "{D}";
+        QTest::newRow("file is no folder") << "{D}/docs/report.txt/x" << false << false << "";
+    }
+    void matchCase()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, keepLast);
+        QFETCH(bool, found);
+        QFETCH(QString, result);
+        mapTestDrives();
+        QString p = expand(path);
+        QCOMPARE(table().matchCase(p, keepLast), found);
+        if (found)
+            QCOMPARE(p, expand(result));
+    }
+
+    // The cache must not hide names made, or renamed, after the folder was listed.
+    void matchCaseSeesChanges()
+    {
+        mapTestDrives();
+        const QString folder = m_d + "/Changing";
+        writeFile(folder + "/first", "x");
+        QString p = folder + "/LATE.txt";
+        QVERIFY(!table().matchCase(p, false));
+        writeFile(folder + "/late.TXT", "x");
+        p = folder + "/LATE.txt";
+        QVERIFY(table().matchCase(p, false));
+        QCOMPARE(p, folder + "/late.TXT");
+
+        QVERIFY(QFile::rename(folder + "/late.TXT", folder + "/Late.txt"));
+        p = folder + "/LATE.txt";
+        QVERIFY(table().matchCase(p, false));
+        QCOMPARE(p, folder + "/Late.txt");
+
+        writeFile(folder + "/late.txt", "x");
+        p = folder + "/LATE.txt";
+        QVERIFY(!table().matchCase(p, false)); // now ambiguous
+    }
+
+    void drivesIniLine_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QString>("drive"); // empty: the line is ignored
+        QTest::addColumn<QString>("hostRoot");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<bool>("volume");
+        QTest::newRow("letter") << QByteArray("E: | /srv/data") << "E:"
+                                << "/srv/data"
+                                << "" << false;
+        QTest::newRow("label and volume") << QByteArray("E: | /mnt/backup | Backup Disk | volume") << "E:"
+                                          << "/mnt/backup"
+                                          << "Backup Disk" << true;
+        QTest::newRow("share") << QByteArray("\\\\NAS\\Music | /srv/music") << "\\\\nas\\music"
+                               << "/srv/music"
+                               << "" << false;
+        QTest::newRow("lower-case letter, blanks, trailing slash") << QByteArray("  e:\t|  /srv//e/  |  ") << "E:"
+                                                                   << "/srv/e"
+                                                                   << "" << false;
+        QTest::newRow("UTF-8 folder and label")
+            << QByteArray("E: | /srv/m\xC3\xBCsic | D\xC3\xA9j\xC3\xA0")
+            << "E:" << QString::fromUtf8("/srv/m\xC3\xBCsic") << QString::fromUtf8("D\xC3\xA9j\xC3\xA0") << false;
+        QTest::newRow("Windows-1252 text")
+            << QByteArray("E: | /srv/m\xFCsic") << "E:" << QString::fromUtf8("/srv/m\xC3\xBCsic") << "" << false;
+        QTest::newRow("C remapped") << QByteArray("C: | /srv/c") << "C:"
+                                    << "/srv/c"
+                                    << "" << false;
+        QTest::newRow("comment") << QByteArray("# E: | /srv") << ""
+                                 << ""
+                                 << "" << false;
+        QTest::newRow("no host folder") << QByteArray("E:") << ""
+                                        << ""
+                                        << "" << false;
+        QTest::newRow("empty host folder") << QByteArray("E: | | x") << ""
+                                           << ""
+                                           << "" << false;
+        QTest::newRow("relative host folder") << QByteArray("E: | srv/e") << ""
+                                              << ""
+                                              << "" << false;
+        QTest::newRow("dot dot in host folder") << QByteArray("E: | /srv/../etc") << ""
+                                                << ""
+                                                << "" << false;
+        QTest::newRow("digit drive") << QByteArray("1: | /srv") << ""
+                                     << ""
+                                     << "" << false;
+        QTest::newRow("drive with backslash") << QByteArray("E:\\ | /srv") << ""
+                                              << ""
+                                              << "" << false;
+        QTest::newRow("server without share") << QByteArray("\\\\NAS | /srv") << ""
+                                              << ""
+                                              << "" << false;
+        QTest::newRow("unknown flag") << QByteArray("E: | /srv | | volum") << ""
+                                      << ""
+                                      << "" << false;
+        QTest::newRow("too many fields") << QByteArray("E: | /srv | x | volume | y") << ""
+                                         << ""
+                                         << "" << false;
+        QTest::newRow("separators only") << QByteArray("|||") << ""
+                                         << ""
+                                         << "" << false;
+        QTest::newRow("binary garbage") << QByteArray("\x01\xFF\xFE|\x00|", 6) << ""
+                                        << ""
+                                        << "" << false;
+    }
+    void drivesIniLine()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QString, drive);
+        QFETCH(QString, hostRoot);
+        QFETCH(QString, label);
+        QFETCH(bool, volume);
+        QTemporaryDir settings;
+        writeFile(settings.path() + "/Drives.ini", line + '\n');
+        table().load(settings.path());
+        if (drive.isEmpty()) {
+            QCOMPARE(table().entries().size(), 1);
+            QCOMPARE(table().entries().at(0).hostRoot, QString("/"));
+            return;
+        }
+        const DriveEntry* e = table().find(drive);
+        QVERIFY(e);
+        QCOMPARE(e->hostRoot, hostRoot);
+        QCOMPARE(e->label, label);
+        QCOMPARE(e->volume, volume);
+        QVERIFY(!e->automatic);
+        if (drive != "C:")
+            QCOMPARE(table().find("C:")->hostRoot, QString("/"));
+    }
+
+    void drivesIniFile()
+    {
+        QTemporaryDir settings;
+        writeFile(settings.path() + "/Drives.ini", "\xEF\xBB\xBF# drives\r\n"
+                                                   "\r\n"
+                                                   "E: | /srv/first\r\n"
+                                                   "e: | /srv/second\r\n"
+                                                   "F: /srv/no-separator\r\n"
+                                                   "G: | /srv/g | | VOLUME\r\n");
+        table().load(settings.path());
+        QCOMPARE(table().entries().size(), 3);
+        QCOMPARE(table().find("E:")->hostRoot, QString("/srv/first"));
+        QVERIFY(!table().find("F:"));
+        QVERIFY(table().find("g:")->volume);
+    }
+
+    void automaticLetters()
+    {
+        QTemporaryDir settings;
+        const QString ini = settings.path() + "/Drives.ini";
+        writeFile(ini, "# mine\nD: | /srv/d\nbroken line\n");
+        const QString backup = m_sys + "/media/ann/BACKUP";
+        const QString myDisk = m_sys + "/media/ann/My Disk";
+
+        // First sight of a disk: the first free letter, remembered by UUID.
+        useFakeSystem(mountLine(1, "/", "ext4", m_sys + "/dev/sdd1") +
+                      mountLine(2, m_sys + "/media/ann/ram", "tmpfs", "tmpfs") +
+                      mountLine(3, m_sys + "/elsewhere", "ext4", m_sys + "/dev/sdc1") +
+                      mountLine(4, backup, "ext4", m_sys + "/dev/sdb1") +
+                      mountLine(5, m_sys + "/mnt/nas", "cifs", "//nas/backup"));
+        table().load(settings.path());
+        const DriveEntry* e = table().find("E:");
+        QVERIFY(e);
+        QCOMPARE(e->hostRoot, backup);
+        QVERIFY(e->volume && e->automatic);
+        QCOMPARE(e->uuid, QString("1111-AAAA"));
+        QCOMPARE(table().find("\\\\NAS\\BACKUP")->hostRoot, m_sys + "/mnt/nas");
+        QCOMPARE(table().entries().size(), 4); // C:, D:, E:, the share
+        QString text = QString::fromUtf8(readFile(ini));
+        QVERIFY(text.startsWith("# mine\nD: | /srv/d\nbroken line\nE: | " + backup));
+        QVERIFY(text.contains("uuid=1111-AAAA"));
+        QCOMPARE(QDir(settings.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Drives.ini"});
+
+        // The disk is gone, another comes: its letter stays reserved.
+        useFakeSystem(mountLine(1, myDisk, "exfat", m_sys + "/dev/sdc1"));
+        table().load(settings.path());
+        QVERIFY(!table().find("E:"));
+        QCOMPARE(table().find("F:")->hostRoot, myDisk);
+
+        // Both back, in the other order and one at another folder: each keeps its letter.
+        useFakeSystem(mountLine(1, myDisk, "exfat", m_sys + "/dev/sdc1") +
+                      mountLine(2, m_sys + "/media/ann/BACKUP1", "ext4", m_sys + "/dev/sdb1"));
+        table().load(settings.path());
+        QCOMPARE(table().find("E:")->hostRoot, m_sys + "/media/ann/BACKUP1");
+        QCOMPARE(table().find("F:")->hostRoot, myDisk);
+        text = QString::fromUtf8(readFile(ini));
+        QCOMPARE(text.count("uuid="), 2);
+        QVERIFY(text.contains("E: | " + m_sys + "/media/ann/BACKUP1 |"));
+
+        // A fresh file remembers the same way when it did not exist before.
+        QVERIFY(QFile::remove(ini));
+        table().load(settings.path());
+        QCOMPARE(table().find("D:")->hostRoot, myDisk);
+        QCOMPARE(table().find("E:")->hostRoot, m_sys + "/media/ann/BACKUP1");
+        table().load(settings.path());
+        QCOMPARE(table().find("D:")->hostRoot, myDisk);
+    }
+
+    void volumeMappedByTheUserGetsNoSecondLetter()
+    {
+        QTemporaryDir settings;
+        const QString backup = m_sys + "/media/ann/BACKUP";
+        writeFile(settings.path() + "/Drives.ini", ("X: | " + backup + " | | volume\n").toUtf8());
+        useFakeSystem(mountLine(1, backup, "ext4", m_sys + "/dev/sdb1"));
+        table().load(settings.path());
+        QCOMPARE(table().entries().size(), 2);
+        QVERIFY(!table().find("D:"));
+        QCOMPARE(table().toWindows(backup + "/x"), QString("X:\\x"));
+    }
+
+    void failedWriteKeepsDrivesIni()
+    {
+        QTemporaryDir settings;
+        const QString ini = settings.path() + "/Drives.ini";
+        const QByteArray before = "D: | /srv/d\n";
+        writeFile(ini, before);
+        useFakeSystem(mountLine(1, m_sys + "/media/ann/BACKUP", "ext4", m_sys + "/dev/sdb1"));
+        Faults::failNth(Faults::Op::Write, 1, ENOSPC, true);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Drives.ini not written"));
+        table().load(settings.path());
+        QVERIFY(table().find("E:")); // this session still has the letter
+        QCOMPARE(readFile(ini), before);
+        QCOMPARE(QDir(settings.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Drives.ini"});
+    }
+
+    void isReady_data()
+    {
+        QTest::addColumn<QString>("hostRoot");
+        QTest::addColumn<bool>("volume");
+        QTest::addColumn<bool>("ready");
+        QTest::newRow("unmounted volume folder") << "{D}" << true << false;
+        QTest::newRow("mounted volume") << "/proc" << true << true;
+        QTest::newRow("host root as volume") << "/" << true << true;
+        QTest::newRow("plain folder") << "{D}" << false << true;
+        QTest::newRow("missing folder") << "{D}/missing" << false << false;
+        QTest::newRow("file for a folder") << "{D}/Docs/Report.TXT" << false << false;
+    }
+    void isReady()
+    {
+        QFETCH(QString, hostRoot);
+        QFETCH(bool, volume);
+        QFETCH(bool, ready);
+        table().setEntries({entry("R:", expand(hostRoot), volume)});
+        QCOMPARE(table().isReady("r:"), ready);
+        QVERIFY(!table().isReady("S:"));
+    }
+
+    void labels()
+    {
+        useFakeSystem(mountLine(1, m_sys + "/media/ann/BACKUP", "ext4", m_sys + "/dev/sdb1") +
+                      mountLine(2, m_sys + "/media/ann/My Disk", "ext4", m_sys + "/dev/sdc1") +
+                      mountLine(3, m_sys + "/elsewhere", "ext4", m_sys + "/dev/sdd1"));
+        table().setEntries({entry("E:", m_sys + "/media/ann/BACKUP", true),
+                            entry("F:", m_sys + "/media/ann/My Disk", true),
+                            entry("G:", m_sys + "/media/ann/BACKUP", true, "Given"),
+                            entry("H:", m_sys + "/elsewhere", true), entry("I:", m_d)});
+        QCOMPARE(table().label("E:"), QString("BACKUP"));
+        QCOMPARE(table().label("f:"), QString("My Disk"));
+        QCOMPARE(table().label("G:"), QString("Given"));
+        QCOMPARE(table().label("H:"), QString()); // a device without label
+        QCOMPARE(table().label("I:"), QString()); // not a mount
+        QCOMPARE(table().label("Q:"), QString());
+    }
+};
+
+DORVAN_TEST_MAIN(TestDriveTable)
+#include "tst_drivetable.moc"

@@ -1,0 +1,458 @@
+#include "platform/DriveTable.h"
+#include "platform/Faults.h"
+#include "platform/FileSystem.h"
+#include "platform/FileTime.h"
+#include "platform/WinError.h"
+
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+using TestEnvironment::win;
+
+// The file services of the host layer on real temporary folders, reached through their
+// Windows paths ("C:" is "/").
+class TestFileSystem : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir* m_dir = nullptr;
+
+    QString host(const QString& relative = {}) const
+    {
+        return relative.isEmpty() ? m_dir->path() : m_dir->path() + QLatin1Char('/') + relative;
+    }
+    QString winOf(const QString& relative = {}) const { return win(host(relative)); }
+
+    void writeFile(const QString& relative, const QByteArray& contents)
+    {
+        QFile f(host(relative));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(contents), contents.size());
+    }
+    QByteArray readFile(const QString& relative)
+    {
+        QFile f(host(relative));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    // Creates a file whose name is given as raw host bytes.
+    static void touchRaw(const QByteArray& path)
+    {
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT, 0644);
+        QVERIFY2(fd >= 0, path.constData());
+        ::close(fd);
+    }
+    bool userXattrsWork()
+    {
+        writeFile(QStringLiteral("probe"), "p");
+        const QByteArray p = QFile::encodeName(host(QStringLiteral("probe")));
+        const bool ok = ::setxattr(p.constData(), "user.probe", "1", 1, 0) == 0;
+        QFile::remove(host(QStringLiteral("probe")));
+        return ok;
+    }
+    QStringList names(const QList<FindRecord>& records)
+    {
+        QStringList out;
+        for (const FindRecord& r : records)
+            out << r.name;
+        out.sort();
+        return out;
+    }
+
+private slots:
+    void init()
+    {
+        Faults::clear();
+        m_dir = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/fs-XXXXXX"));
+        QVERIFY(m_dir->isValid());
+    }
+    void cleanup()
+    {
+        Faults::clear();
+        delete m_dir;
+        m_dir = nullptr;
+    }
+
+    void masks_data()
+    {
+        QTest::addColumn<QString>("mask");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("*.* lists names without dot")
+            << "*.*" << QStringList{"B.TXT", "README", "a.txt", "c.doc", "sub", "x"};
+        QTest::newRow("*.txt folds case") << "*.txt" << QStringList{"B.TXT", "a.txt"};
+        QTest::newRow("? one character") << "?" << QStringList{"x"};
+        QTest::newRow("*. names without dot") << "*." << QStringList{"README", "sub", "x"};
+        QTest::newRow("exact name, other case") << "readme" << QStringList{"README"};
+        QTest::newRow("nothing matches") << "*.zip" << QStringList{};
+    }
+    void masks()
+    {
+        QFETCH(QString, mask);
+        QFETCH(QStringList, expected);
+        for (const char* n : {"README", "a.txt", "B.TXT", "c.doc", "x"})
+            writeFile(QString::fromLatin1(n), "data");
+        QVERIFY(QDir(host()).mkdir(QStringLiteral("sub")));
+        QList<FindRecord> records;
+        QCOMPARE(FileSystem::findEntries(winOf() + QLatin1Char('\\'), Wildcard(mask), records), 0u);
+        QCOMPARE(names(records), expected);
+    }
+
+    void recordFacts()
+    {
+        writeFile(QStringLiteral("five.bin"), "12345");
+        writeFile(QStringLiteral(".hidden"), "");
+        writeFile(QStringLiteral("locked"), "x");
+        QVERIFY(QDir(host()).mkdir(QStringLiteral("folder")));
+        QVERIFY(QFile::setPermissions(host(QStringLiteral("locked")), QFile::ReadOwner));
+        const timespec times[2] = {{1000000000, 0}, {1600000000, 123456700}};
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(host(QStringLiteral("five.bin"))).constData(), times, 0), 0);
+
+        QList<FindRecord> records;
+        QCOMPARE(FileSystem::findEntries(winOf(), Wildcard(), records), 0u);
+        QCOMPARE(records.size(), 4);
+        for (const FindRecord& r : records) {
+            if (r.name == QLatin1String("five.bin")) {
+                QCOMPARE(r.size, quint64(5));
+                QCOMPARE(r.lastWriteTime, FileTime::fromUnix(1600000000, 123456700));
+                QCOMPARE(r.lastAccessTime, FileTime::fromUnix(1000000000, 0));
+                QVERIFY(r.creationTime != 0);
+                QCOMPARE(r.attributes, FileAttribute::Archive);
+            } else if (r.name == QLatin1String(".hidden")) {
+                QCOMPARE(r.attributes, FileAttribute::Hidden | FileAttribute::Archive);
+            } else if (r.name == QLatin1String("locked")) {
+                QCOMPARE(r.attributes, FileAttribute::ReadOnly | FileAttribute::Archive);
+            } else {
+                QCOMPARE(r.name, QStringLiteral("folder"));
+                QVERIFY(r.isDirectory());
+                QCOMPARE(r.size, quint64(0));
+            }
+        }
+        // The single-object call agrees with the listing.
+        FindRecord one;
+        QCOMPARE(FileSystem::getInfo(winOf(QStringLiteral("five.bin")), one), 0u);
+        QCOMPARE(one.name, QStringLiteral("five.bin"));
+        QCOMPARE(one.lastWriteTime, FileTime::fromUnix(1600000000, 123456700));
+        QCOMPARE(one.size, quint64(5));
+    }
+
+    void namesWindowsCannotCarryAreSkipped()
+    {
+        const QByteArray base = QFile::encodeName(host()) + '/';
+        writeFile(QStringLiteral("good.txt"), "g");
+        touchRaw(base + "back\\slash");
+        touchRaw(base + "trailing.");
+        touchRaw(base + "trailing ");
+        touchRaw(base + "bad\xff\xfe");
+        touchRaw(base + "ctrl\x01");
+        QCOMPARE(::mkfifo((base + "pipe").constData(), 0600), 0);
+
+        QList<FindRecord> records;
+        QList<SkippedEntry> skipped;
+        QCOMPARE(FileSystem::findEntries(winOf(), Wildcard(), records, &skipped), 0u);
+        QCOMPARE(names(records), QStringList{QStringLiteral("good.txt")});
+        QCOMPARE(skipped.size(), 6);
+        int invalid = 0;
+        for (const SkippedEntry& s : skipped) {
+            QVERIFY2(s.hostPath.startsWith(host() + QLatin1Char('/')), qPrintable(s.hostPath));
+            if (s.reason == SkippedEntry::Reason::InvalidName) {
+                QCOMPARE(s.code, WinError::InvalidName);
+                ++invalid;
+            } else {
+                QCOMPARE(s.reason, SkippedEntry::Reason::Special);
+                QCOMPARE(s.hostPath, host(QStringLiteral("pipe")));
+                QCOMPARE(s.code, WinError::NotSupported);
+            }
+        }
+        QCOMPARE(invalid, 5);
+        // Without a list to report to, the entries are still left out.
+        records.clear();
+        QCOMPARE(FileSystem::findEntries(winOf(), Wildcard(), records), 0u);
+        QCOMPARE(records.size(), 1);
+        // Qt cannot name these for the clean-up.
+        for (const char* n : {"back\\slash", "trailing.", "trailing ", "bad\xff\xfe", "ctrl\x01"})
+            QCOMPARE(::unlink((base + n).constData()), 0);
+    }
+
+    void windowsNameRule_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("plain") << QByteArray("a.txt") << true;
+        QTest::newRow("UTF-8 letters") << QByteArray("\xc3\xa9t\xc3\xa9") << true;
+        QTest::newRow("four-byte UTF-8") << QByteArray("\xf0\x9f\x98\x80") << true;
+        QTest::newRow("colon is allowed here") << QByteArray("a:b") << true;
+        QTest::newRow("overlong slash") << QByteArray("\xc0\xaf") << false;
+        QTest::newRow("surrogate") << QByteArray("\xed\xa0\x80") << false;
+        QTest::newRow("truncated sequence") << QByteArray("a\xc3") << false;
+        QTest::newRow("tab") << QByteArray("a\tb") << false;
+        QTest::newRow("only dots") << QByteArray("...") << false;
+    }
+    void windowsNameRule()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(bool, valid);
+        QCOMPARE(FileSystem::isWindowsName(name.constData(), size_t(name.size())), valid);
+    }
+
+    void links()
+    {
+        QVERIFY(QDir(host()).mkpath(QStringLiteral("real/inner")));
+        writeFile(QStringLiteral("real/inner/deep.txt"), "deep");
+        writeFile(QStringLiteral("target.txt"), "0123456789");
+        QVERIFY(QFile::link(host(QStringLiteral("real")), host(QStringLiteral("dirlink"))));
+        QVERIFY(QFile::link(host(QStringLiteral("target.txt")), host(QStringLiteral("filelink.txt"))));
+        QVERIFY(QFile::link(host(QStringLiteral("nowhere")), host(QStringLiteral("broken"))));
+
+        QList<FindRecord> records;
+        QList<SkippedEntry> skipped;
+        QCOMPARE(FileSystem::findEntries(winOf(), Wildcard(), records, &skipped), 0u);
+        QCOMPARE(names(records), (QStringList{"filelink.txt", "real", "target.txt"}));
+        for (const FindRecord& r : records)
+            if (r.name == QLatin1String("filelink.txt")) // read as the file it points to
+                QCOMPARE(r.size, quint64(10));
+        QCOMPARE(skipped.size(), 2);
+        for (const SkippedEntry& s : skipped) {
+            if (s.hostPath == host(QStringLiteral("dirlink"))) {
+                QCOMPARE(s.reason, SkippedEntry::Reason::LinkToDirectory);
+            } else {
+                QCOMPARE(s.hostPath, host(QStringLiteral("broken")));
+                QCOMPARE(s.reason, SkippedEntry::Reason::BrokenLink);
+                QCOMPARE(s.code, WinError::FileNotFound);
+            }
+        }
+
+        // Deleting a link removes the link, never its target.
+        QCOMPARE(FileSystem::deleteFile(winOf(QStringLiteral("filelink.txt"))), 0u);
+        QCOMPARE(readFile(QStringLiteral("target.txt")), QByteArray("0123456789"));
+        QCOMPARE(FileSystem::deleteFile(winOf(QStringLiteral("dirlink"))), 0u);
+        QCOMPARE(readFile(QStringLiteral("real/inner/deep.txt")), QByteArray("deep"));
+        QCOMPARE(FileSystem::deleteFile(winOf(QStringLiteral("broken"))), 0u);
+        QVERIFY(!QFileInfo::exists(host(QStringLiteral("broken"))) && !QFileInfo(host("broken")).isSymLink());
+    }
+
+    void temporaryFilesCanBeHidden()
+    {
+        writeFile(QStringLiteral("~dvtmpCpyabcdefgh.tmp"), "");
+        writeFile(QStringLiteral("keep.txt"), "");
+        QList<FindRecord> records;
+        FindOptions options;
+        options.hideTemporary = true;
+        QCOMPARE(FileSystem::findEntries(winOf(), Wildcard(), records, nullptr, options), 0u);
+        QCOMPARE(names(records), QStringList{QStringLiteral("keep.txt")});
+    }
+
+    void enumerationErrors()
+    {
+        QList<FindRecord> records;
+        QCOMPARE(FileSystem::findEntries(winOf(QStringLiteral("missing")), Wildcard(), records),
+                 WinError::PathNotFound);
+        writeFile(QStringLiteral("file"), "");
+        QCOMPARE(FileSystem::findEntries(winOf(QStringLiteral("file")), Wildcard(), records), WinError::PathNotFound);
+        QCOMPARE(FileSystem::findEntries(QStringLiteral("Q:\\"), Wildcard(), records), WinError::InvalidDrive);
+        QVERIFY(records.isEmpty());
+    }
+
+    void attributesRoundTrip()
+    {
+        writeFile(QStringLiteral("f.txt"), "x");
+        const QString f = winOf(QStringLiteral("f.txt"));
+        quint32 a = 0;
+        QCOMPARE(FileSystem::getAttributes(f, a), 0u);
+        QCOMPARE(a, FileAttribute::Archive);
+
+        QCOMPARE(FileSystem::setAttributes(f, FileAttribute::ReadOnly | FileAttribute::Archive), 0u);
+        QCOMPARE(QFileInfo(host(QStringLiteral("f.txt"))).permissions() & QFile::WriteOwner, QFile::Permissions());
+        QCOMPARE(FileSystem::getAttributes(f, a), 0u);
+        QCOMPARE(a, FileAttribute::ReadOnly | FileAttribute::Archive);
+        QCOMPARE(FileSystem::setAttributes(f, FileAttribute::Archive), 0u);
+        QCOMPARE(FileSystem::getAttributes(f, a), 0u);
+        QCOMPARE(a, FileAttribute::Archive);
+
+        QVERIFY(QDir(host()).mkdir(QStringLiteral("d")));
+        QCOMPARE(FileSystem::getAttributes(winOf(QStringLiteral("d")), a), 0u);
+        QCOMPARE(a, FileAttribute::Directory | FileAttribute::Archive);
+        QCOMPARE(FileSystem::getAttributes(winOf(QStringLiteral("none")), a), WinError::FileNotFound);
+        QCOMPARE(FileSystem::getAttributes(winOf(QStringLiteral("none/x")), a), WinError::PathNotFound);
+
+        Faults::failNth(Faults::Op::SetAttributes, 1, EPERM);
+        QCOMPARE(FileSystem::setAttributes(f, FileAttribute::ReadOnly), WinError::AccessDenied);
+        QCOMPARE(FileSystem::getAttributes(f, a), 0u);
+        QCOMPARE(a, FileAttribute::Archive);
+    }
+
+    void archiveAndSystemInDosAttrib()
+    {
+        if (!userXattrsWork())
+            QSKIP("the file system refuses user extended attributes");
+        writeFile(QStringLiteral("f.txt"), "x");
+        const QString f = winOf(QStringLiteral("f.txt"));
+        const QByteArray hostF = QFile::encodeName(host(QStringLiteral("f.txt")));
+        char value[64];
+        // Setting what is already in force writes nothing.
+        QCOMPARE(FileSystem::setAttributes(f, FileAttribute::Archive), 0u);
+        QCOMPARE(::getxattr(hostF.constData(), "user.DOSATTRIB", value, sizeof value), ssize_t(-1));
+
+        QCOMPARE(FileSystem::setAttributes(f, FileAttribute::System), 0u);
+        const ssize_t n = ::getxattr(hostF.constData(), "user.DOSATTRIB", value, sizeof value);
+        QCOMPARE(QByteArray(value, int(n)), QByteArray("0x4", 4));
+        quint32 a = 0;
+        QCOMPARE(FileSystem::getAttributes(f, a), 0u);
+        QCOMPARE(a, FileAttribute::System);
+        QList<FindRecord> records;
+        QCOMPARE(FileSystem::findEntries(winOf(), Wildcard(QStringLiteral("f.txt")), records), 0u);
+        QCOMPARE(records.value(0).attributes, FileAttribute::System);
+
+        // A value in Samba's versioned binary form is read too.
+        const QByteArray samba = QByteArray::fromHex("30783230000004000400000011000000240000000000000000000000");
+        QCOMPARE(::setxattr(hostF.constData(), "user.DOSATTRIB", samba.constData(), size_t(samba.size()), 0), 0);
+        QCOMPARE(FileSystem::getAttributes(f, a), 0u);
+        QCOMPARE(a, FileAttribute::System | FileAttribute::Archive);
+    }
+
+    void timesRoundTrip()
+    {
+        writeFile(QStringLiteral("t"), "x");
+        const QString f = winOf(QStringLiteral("t"));
+        const quint64 access = FileTime::fromUnix(1300000000, 100);
+        const quint64 write = FileTime::fromUnix(1500000000, 999999900);
+        QCOMPARE(FileSystem::setTimes(f, access, write), 0u);
+        quint64 c = 0, la = 0, lw = 0;
+        QCOMPARE(FileSystem::getTimes(f, c, la, lw), 0u);
+        QCOMPARE(la, access);
+        QCOMPARE(lw, write);
+        QVERIFY(c != 0);
+        // 0 leaves a time as it is.
+        QCOMPARE(FileSystem::setTimes(f, 0, FileTime::fromUnix(1, 0)), 0u);
+        QCOMPARE(FileSystem::getTimes(f, c, la, lw), 0u);
+        QCOMPARE(la, access);
+        QCOMPARE(lw, FileTime::fromUnix(1, 0));
+
+        Faults::failNth(Faults::Op::SetTimes, 1, EROFS);
+        QCOMPARE(FileSystem::setTimes(f, access, write), WinError::WriteProtect);
+        QCOMPARE(FileSystem::setTimes(winOf(QStringLiteral("none")), access, write), WinError::FileNotFound);
+    }
+
+    void moveNeverReplaces()
+    {
+        writeFile(QStringLiteral("a"), "new");
+        writeFile(QStringLiteral("b"), "old");
+        QCOMPARE(FileSystem::moveFile(winOf(QStringLiteral("a")), winOf(QStringLiteral("b"))), WinError::FileExists);
+        QCOMPARE(readFile(QStringLiteral("a")), QByteArray("new"));
+        QCOMPARE(readFile(QStringLiteral("b")), QByteArray("old"));
+
+        QVERIFY(QDir(host()).mkdir(QStringLiteral("sub")));
+        QCOMPARE(FileSystem::moveFile(winOf(QStringLiteral("a")), winOf(QStringLiteral("sub/a2"))), 0u);
+        QCOMPARE(readFile(QStringLiteral("sub/a2")), QByteArray("new"));
+        QVERIFY(!QFile::exists(host(QStringLiteral("a"))));
+        // A folder is moved the same way and refuses an existing target as well.
+        QVERIFY(QDir(host()).mkdir(QStringLiteral("other")));
+        QCOMPARE(FileSystem::moveFile(winOf(QStringLiteral("sub")), winOf(QStringLiteral("other"))),
+                 WinError::FileExists);
+        QCOMPARE(FileSystem::moveFile(winOf(QStringLiteral("sub")), winOf(QStringLiteral("moved"))), 0u);
+        QCOMPARE(readFile(QStringLiteral("moved/a2")), QByteArray("new"));
+
+        QCOMPARE(FileSystem::moveFile(winOf(QStringLiteral("none")), winOf(QStringLiteral("c"))),
+                 WinError::FileNotFound);
+        QCOMPARE(FileSystem::moveFile(winOf(QStringLiteral("b")), winOf(QStringLiteral("nodir/c"))),
+                 WinError::PathNotFound);
+        Faults::failNth(Faults::Op::Rename, 1, EACCES);
+        QCOMPARE(FileSystem::moveFile(winOf(QStringLiteral("b")), winOf(QStringLiteral("c"))), WinError::AccessDenied);
+        QCOMPARE(readFile(QStringLiteral("b")), QByteArray("old"));
+
+        // The atomic rewrite is the one call that replaces.
+        writeFile(QStringLiteral("tmp"), "fresh");
+        QCOMPARE(FileSystem::replaceFile(winOf(QStringLiteral("tmp")), winOf(QStringLiteral("b"))), 0u);
+        QCOMPARE(readFile(QStringLiteral("b")), QByteArray("fresh"));
+        QVERIFY(!QFile::exists(host(QStringLiteral("tmp"))));
+    }
+
+    void createDeleteAndFolders()
+    {
+        const QString f = winOf(QStringLiteral("new.txt"));
+        QCOMPARE(FileSystem::createFile(f), 0u);
+        QVERIFY(FileSystem::fileExists(f));
+        QCOMPARE(FileSystem::createFile(f), WinError::FileExists);
+        QCOMPARE(FileSystem::createFile(winOf(QStringLiteral("nodir/x"))), WinError::PathNotFound);
+        quint64 size = 99;
+        QCOMPARE(FileSystem::fileSize(f, size), 0u);
+        QCOMPARE(size, quint64(0));
+
+        const QString d = winOf(QStringLiteral("dir"));
+        QCOMPARE(FileSystem::makeDirectory(d), 0u);
+        QVERIFY(FileSystem::directoryExists(d));
+        QVERIFY(!FileSystem::fileExists(d));
+        QVERIFY(!FileSystem::directoryExists(f));
+        QCOMPARE(FileSystem::makeDirectory(d), WinError::AlreadyExists);
+        QCOMPARE(FileSystem::fileSize(d, size), WinError::AccessDenied);
+        QCOMPARE(FileSystem::deleteFile(d), WinError::AccessDenied);
+        writeFile(QStringLiteral("dir/inside"), "");
+        QCOMPARE(FileSystem::removeDirectory(d), WinError::DirNotEmpty);
+        QCOMPARE(FileSystem::deleteFile(winOf(QStringLiteral("dir/inside"))), 0u);
+        Faults::failNth(Faults::Op::RemoveDir, 1, EBUSY);
+        QCOMPARE(FileSystem::removeDirectory(d), WinError::SharingViolation);
+        QCOMPARE(FileSystem::removeDirectory(d), 0u);
+        QVERIFY(!FileSystem::directoryExists(d));
+
+        QCOMPARE(FileSystem::deleteFile(f), 0u);
+        QCOMPARE(FileSystem::deleteFile(f), WinError::FileNotFound);
+        QCOMPARE(FileSystem::deleteFile(winOf(QStringLiteral("nodir/x"))), WinError::PathNotFound);
+        Faults::failNth(Faults::Op::MakeDir, 1, ENOSPC);
+        QCOMPARE(FileSystem::makeDirectory(d), WinError::DiskFull);
+    }
+
+    void caseInsensitiveFallback()
+    {
+        QVERIFY(QDir(host()).mkdir(QStringLiteral("Folder")));
+        writeFile(QStringLiteral("Folder/File.TXT"), "abc");
+        QString probe = host(QStringLiteral("folder/file.txt"));
+        if (!DriveTable::instance().matchCase(probe, false))
+            QSKIP("the drive table does not match names without regard to case");
+        quint64 size = 0;
+        QCOMPARE(FileSystem::fileSize(winOf(QStringLiteral("FOLDER/file.txt")), size), 0u);
+        QCOMPARE(size, quint64(3));
+        QCOMPARE(FileSystem::createFile(winOf(QStringLiteral("folder/second.txt"))), 0u);
+        QVERIFY(QFile::exists(host(QStringLiteral("Folder/second.txt"))));
+    }
+
+    void trash()
+    {
+        writeFile(QStringLiteral("bin.txt"), "trash me");
+        const QString f = winOf(QStringLiteral("bin.txt"));
+
+        Faults::failNth(Faults::Op::Remove, 1, EIO);
+        QCOMPARE(FileSystem::recycleFile(f), FileSystem::RecycleFailed);
+        QCOMPARE(readFile(QStringLiteral("bin.txt")), QByteArray("trash me"));
+
+        QCOMPARE(FileSystem::recycleFile(f), 0u);
+        QVERIFY(!QFile::exists(host(QStringLiteral("bin.txt"))));
+        const QString trashed = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Trash/files/bin.txt");
+        QFile inTrash(trashed);
+        QVERIFY2(inTrash.open(QIODevice::ReadOnly), qPrintable(trashed));
+        QCOMPARE(inTrash.readAll(), QByteArray("trash me"));
+
+        QCOMPARE(FileSystem::recycleFile(f), WinError::FileNotFound);
+        QVERIFY(QDir(host()).mkdir(QStringLiteral("folder")));
+        QCOMPARE(FileSystem::recycleFile(winOf(QStringLiteral("folder"))), FileSystem::RecycleFailed);
+        QVERIFY(QFileInfo(host(QStringLiteral("folder"))).isDir());
+    }
+
+    void diskSpace()
+    {
+        quint64 freeBytes = 0, total = 0;
+        QCOMPARE(FileSystem::diskSpace(winOf(), freeBytes, total), 0u);
+        QVERIFY(total > 0);
+        QVERIFY(freeBytes <= total);
+        QCOMPARE(FileSystem::diskSpace(winOf(QStringLiteral("missing/deeper")), freeBytes, total),
+                 WinError::PathNotFound);
+    }
+};
+
+DORVAN_TEST_MAIN(TestFileSystem)
+#include "tst_filesystem.moc"

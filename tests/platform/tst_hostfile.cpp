@@ -1,0 +1,176 @@
+#include "platform/Faults.h"
+#include "platform/FileSystem.h"
+#include "platform/HostFile.h"
+#include "platform/WinError.h"
+
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <vector>
+
+using TestEnvironment::win;
+
+// The copy pipeline's file handle: reads, writes, temporary files and injected failures.
+class TestHostFile : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir* m_dir = nullptr;
+    QString host(const QString& name) const { return m_dir->path() + QLatin1Char('/') + name; }
+    QString winOf(const QString& name) const { return win(host(name)); }
+
+private slots:
+    void init()
+    {
+        Faults::clear();
+        m_dir = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/hf-XXXXXX"));
+        QVERIFY(m_dir->isValid());
+    }
+    void cleanup()
+    {
+        Faults::clear();
+        delete m_dir;
+    }
+
+    void writeThenReadInBlocks()
+    {
+        std::vector<char> data(300000);
+        for (size_t i = 0; i < data.size(); ++i)
+            data[i] = char(i * 7 + 3);
+        HostFile out;
+        QCOMPARE(out.create(winOf(QStringLiteral("big.bin"))), 0u);
+        QCOMPARE(out.write(data.data(), 100000), 0u);
+        QCOMPARE(out.write(data.data() + 100000, 200000), 0u);
+        QCOMPARE(out.flush(), 0u);
+        qint64 size = 0;
+        QCOMPARE(out.size(size), 0u);
+        QCOMPARE(size, qint64(300000));
+        QCOMPARE(out.close(), 0u);
+        QVERIFY(!out.isOpen());
+        QCOMPARE(out.close(), 0u); // closing twice is harmless
+
+        // Reading through a link reads the target.
+        QVERIFY(QFile::link(host(QStringLiteral("big.bin")), host(QStringLiteral("link.bin"))));
+        HostFile in;
+        QCOMPARE(in.openRead(winOf(QStringLiteral("link.bin"))), 0u);
+        std::vector<char> block(131072);
+        std::vector<char> back;
+        qint64 got = 0;
+        do {
+            QCOMPARE(in.read(block.data(), qint64(block.size()), got), 0u);
+            back.insert(back.end(), block.begin(), block.begin() + got);
+        } while (got == qint64(block.size()));
+        QVERIFY(back == data);
+        // Seek back and read a piece again.
+        QCOMPARE(in.seek(299990), 0u);
+        QCOMPARE(in.read(block.data(), 100, got), 0u);
+        QCOMPARE(got, qint64(10));
+        QCOMPARE(in.close(), 0u);
+
+        // A header rewritten in place, as the compressed copy fixes its size.
+        HostFile fix;
+        QCOMPARE(fix.openReadWrite(winOf(QStringLiteral("big.bin"))), 0u);
+        QCOMPARE(fix.seek(2), 0u);
+        QCOMPARE(fix.write("ABCD", 4), 0u);
+        QCOMPARE(fix.close(), 0u);
+        QFile check(host(QStringLiteral("big.bin")));
+        QVERIFY(check.open(QIODevice::ReadOnly));
+        QCOMPARE(check.size(), qint64(300000));
+        QCOMPARE(check.read(6).mid(2), QByteArray("ABCD"));
+    }
+
+    void openErrors()
+    {
+        HostFile f;
+        QCOMPARE(f.openRead(winOf(QStringLiteral("missing"))), WinError::FileNotFound);
+        QCOMPARE(f.openRead(winOf(QStringLiteral("nodir/missing"))), WinError::PathNotFound);
+        QCOMPARE(f.create(winOf(QStringLiteral("nodir/new"))), WinError::PathNotFound);
+        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("folder")));
+        QCOMPARE(f.openRead(winOf(QStringLiteral("folder"))), WinError::AccessDenied);
+        QVERIFY(!f.isOpen());
+        Faults::failNth(Faults::Op::Open, 1, EACCES);
+        QCOMPARE(f.create(winOf(QStringLiteral("new"))), WinError::AccessDenied);
+        QVERIFY(!QFile::exists(host(QStringLiteral("new"))));
+        qint64 got = 0;
+        char c;
+        QCOMPARE(f.read(&c, 1, got), WinError::InvalidHandle);
+    }
+
+    void temporaryFiles()
+    {
+        HostFile a;
+        HostFile b;
+        QString nameA;
+        QString nameB;
+        QCOMPARE(a.createTemporary(win(m_dir->path()), QStringLiteral("Cpy"), nameA), 0u);
+        QCOMPARE(b.createTemporary(win(m_dir->path()) + QLatin1Char('\\'), QStringLiteral("Cpy"), nameB), 0u);
+        QVERIFY(nameA != nameB);
+        const QString fileA = nameA.mid(nameA.lastIndexOf(QLatin1Char('\\')) + 1);
+        QVERIFY2(fileA.startsWith(QStringLiteral("~dvtmpCpy")), qPrintable(fileA));
+        QVERIFY(HostFile::isTemporaryName(fileA));
+        QVERIFY(!HostFile::isTemporaryName(QStringLiteral("Cpy1234.tmp")));
+        QVERIFY(FileSystem::fileExists(nameA));
+        QCOMPARE(a.write("x", 1), 0u);
+        QCOMPARE(a.close(), 0u);
+        QCOMPARE(b.close(), 0u);
+
+        HostFile c;
+        QString nameC;
+        QCOMPARE(c.createTemporary(winOf(QStringLiteral("missing")), QStringLiteral("Cpy"), nameC),
+                 WinError::PathNotFound);
+    }
+
+    void injectedWriteAndCloseFailures_data()
+    {
+        QTest::addColumn<int>("op");
+        QTest::addColumn<int>("nth");
+        QTest::addColumn<int>("err");
+        QTest::addColumn<uint>("code");
+        QTest::newRow("disk full on the third write") << int(Faults::Op::Write) << 3 << ENOSPC << 112u;
+        QTest::newRow("quota on the first write") << int(Faults::Op::Write) << 1 << EDQUOT << 1295u;
+        QTest::newRow("input/output error on close") << int(Faults::Op::Close) << 1 << EIO << 31u;
+        QTest::newRow("input/output error on flush") << int(Faults::Op::Flush) << 1 << EIO << 31u;
+        QTest::newRow("read fails") << int(Faults::Op::Read) << 2 << EIO << 31u;
+    }
+    void injectedWriteAndCloseFailures()
+    {
+        QFETCH(int, op);
+        QFETCH(int, nth);
+        QFETCH(int, err);
+        QFETCH(uint, code);
+        const char block[4096] = {};
+        HostFile f;
+        QString name;
+        QCOMPARE(f.createTemporary(win(m_dir->path()), QStringLiteral("Cpy"), name), 0u);
+        Faults::failNth(Faults::Op(op), nth, err);
+        quint32 first = 0;
+        int failedAt = 0;
+        for (int i = 1; i <= 5 && first == 0; ++i) {
+            first = f.write(block, sizeof block);
+            failedAt = i;
+        }
+        if (first == 0)
+            first = f.flush();
+        if (first == 0)
+            first = f.close();
+        if (first == 0) {
+            // The read fault: read the file back.
+            HostFile r;
+            QCOMPARE(r.openRead(name), 0u);
+            char buffer[8192];
+            qint64 got = 0;
+            for (int i = 0; i < 4 && first == 0; ++i)
+                first = r.read(buffer, sizeof buffer, got);
+        }
+        QCOMPARE(first, code);
+        if (Faults::Op(op) == Faults::Op::Write)
+            QCOMPARE(failedAt, nth);
+        QVERIFY(!f.isOpen() || f.close() == 0);
+    }
+};
+
+DORVAN_TEST_MAIN(TestHostFile)
+#include "tst_hostfile.moc"
