@@ -88,8 +88,10 @@ bool appendComponents(QString& out, qsizetype floor, QStringView rest)
                 out.truncate(qMax(out.lastIndexOf(u'/'), floor));
             continue;
         }
+        // Host names may hold ":", "*", "?" and the like, and enumeration hands them out as they
+        // are; only control characters, which no name can carry here, make a path invalid.
         for (QChar c : name)
-            if (isForbiddenInName(c))
+            if (c.unicode() < 0x20)
                 return false;
         if (i == end && name.endsWith(u'.')) {
             name.chop(1);

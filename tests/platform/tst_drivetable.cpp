@@ -160,10 +160,10 @@ private slots:
                                           << "" << WinError::InvalidName;
         QTest::newRow("dot server") << "\\\\.\\Backup\\x"
                                     << "" << WinError::InvalidName;
-        QTest::newRow("wildcard") << "D:\\*.txt"
-                                  << "" << WinError::InvalidName;
-        QTest::newRow("colon in a name") << "D:\\a:b"
-                                         << "" << WinError::InvalidName;
+        QTest::newRow("host name with a star") << "D:\\*.txt"
+                                               << "{D}/*.txt" << 0u;
+        QTest::newRow("host name with a colon") << "D:\\a:b"
+                                                << "{D}/a:b" << 0u;
         QTest::newRow("control character") << QString("D:\\a") + QChar(7) << "" << WinError::InvalidName;
         QTest::newRow("last name of dots") << "D:\\a\\..."
                                            << "" << WinError::InvalidName;
