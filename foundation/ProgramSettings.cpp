@@ -1,0 +1,509 @@
+#include "foundation/ProgramSettings.h"
+
+#include "foundation/CommandLine.h"
+#include "foundation/ParameterTable.h"
+#include "foundation/Parameters.h"
+#include "foundation/PathServices.h"
+#include "foundation/UserInterface.h"
+#include "foundation/Veiling.h"
+
+#include "platform/DriveTable.h"
+#include "platform/FileSystem.h"
+#include "platform/FileTime.h"
+#include "platform/IniFile.h"
+#include "platform/ProgramInfo.h"
+#include "platform/SpecialFolders.h"
+#include "platform/WinError.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+
+#include <memory>
+
+QString IniFileName;
+
+namespace {
+
+using ParameterTable::Kind;
+using ParameterTable::Spec;
+
+std::unique_ptr<IniFile> iniObject;
+
+const QString SettingsName = QStringLiteral("Dorvan7.ini");
+const QString OlderSettingsName = QStringLiteral("Dorvan6.ini");
+const QString MakerFolder = QStringLiteral("Talvek Development\\");
+const QString LastRunSection = QStringLiteral("Last Successful Run");
+
+// With no settings file every read yields its default.
+QString readString(const QString& section, const QString& key, const QString& def)
+{
+    IniFile* ini = TheIniFile();
+    return ini ? ini->readString(section, key, def) : def;
+}
+qint32 readInteger(const QString& section, const QString& key, qint32 def)
+{
+    IniFile* ini = TheIniFile();
+    return ini ? ini->readInteger(section, key, def) : def;
+}
+bool readBool(const QString& section, const QString& key, bool def)
+{
+    IniFile* ini = TheIniFile();
+    return ini ? ini->readBool(section, key, def) : def;
+}
+
+// The written key's failure is ignored by the section writers (WriteIni never fails).
+void writeString(const QString& section, const QString& key, const QString& value)
+{
+    if (IniFile* ini = TheIniFile()) [[maybe_unused]]
+        const quint32 rc = ini->writeString(section, key, value);
+}
+void writeInteger(const QString& section, const QString& key, qint32 value)
+{
+    if (IniFile* ini = TheIniFile()) [[maybe_unused]]
+        const quint32 rc = ini->writeInteger(section, key, value);
+}
+void writeBool(const QString& section, const QString& key, bool value)
+{
+    if (IniFile* ini = TheIniFile()) [[maybe_unused]]
+        const quint32 rc = ini->writeBool(section, key, value);
+}
+
+qint32 todayNumber()
+{
+    return static_cast<qint32>(QDate(1899, 12, 30).daysTo(QDate::currentDate()));
+}
+
+void readField(const QString& section, const Spec& spec, cParameters& p)
+{
+    const QString key = QString::fromLatin1(spec.name);
+    void* target = spec.ref(p);
+    switch (spec.kind) {
+    case Kind::Bool:
+        *static_cast<bool*>(target) = readBool(section, key, spec.defInt != 0);
+        break;
+    case Kind::Int: {
+        const qint32 def =
+            spec.special == ParameterTable::Special::Today ? todayNumber() : static_cast<qint32>(spec.defInt);
+        *static_cast<qint32*>(target) = ParameterTable::clampValue(spec, readInteger(section, key, def));
+        break;
+    }
+    case Kind::Enum:
+        *static_cast<quint8*>(target) = static_cast<quint8>(
+            ParameterTable::clampValue(spec, readInteger(section, key, static_cast<qint32>(spec.defInt))));
+        break;
+    case Kind::Text:
+        *static_cast<QString*>(target) = readString(section, key, QString::fromUtf8(spec.defText));
+        break;
+    case Kind::Veiled:
+        // The default is handed over veiled and unveiled like a stored value.
+        *static_cast<QString*>(target) =
+            UnveilString(readString(section, key, VeilString(QString::fromUtf8(spec.defText))));
+        break;
+    case Kind::Hash:
+        *static_cast<qint64*>(target) = StringToHash(readString(section, key, QString()));
+        break;
+    case Kind::List:
+    case Kind::None:
+        break;
+    }
+}
+
+void writeField(const QString& section, const Spec& spec, cParameters& p)
+{
+    const QString key = QString::fromLatin1(spec.name);
+    void* target = spec.ref(p);
+    switch (spec.kind) {
+    case Kind::Bool:
+        writeBool(section, key, *static_cast<bool*>(target));
+        break;
+    case Kind::Int:
+        writeInteger(section, key, *static_cast<qint32*>(target));
+        break;
+    case Kind::Enum:
+        writeInteger(section, key, *static_cast<quint8*>(target));
+        break;
+    case Kind::Text:
+        writeString(section, key, *static_cast<QString*>(target));
+        break;
+    case Kind::Veiled:
+        writeString(section, key, VeilString(*static_cast<QString*>(target)));
+        break;
+    case Kind::Hash:
+        writeString(section, key, HashToString(*static_cast<qint64*>(target)));
+        break;
+    case Kind::List:
+    case Kind::None:
+        break;
+    }
+}
+
+// A window section: its position field and defaults; a negative default width marks the
+// sections that hold left and top only, `centred` the ones centred on the screen.
+struct WindowSection
+{
+    cIniMode mode;
+    const char* section;
+    cWindowPos cParameters::*pos;
+    qint16 left, top, right, bottom;
+    bool leftTopOnly;
+    bool centred;
+};
+
+const WindowSection windowSections[] = {
+    {imMainFrm, "Main Window", &cParameters::MainPos, 100, 10, 0, 0, true, false},
+    {imViewLogDlg, "View Log Window", &cParameters::ViewLogPos, 0, 0, 800, 600, false, false},
+    {imExpressSetupDlg, "Express Setup Window", &cParameters::ExpressSetupPos, 0, 0, 800, 600, false, false},
+    {imListDlg, "Preview Window", &cParameters::ListPos, 0, 0, 480, 640, false, false},
+    {imHardcopyDlg, "Hardcopy Window", &cParameters::HardcopyPos, 0, 0, 480, 640, false, false},
+    {imMultiRenameDlg, "Multi Rename Window", &cParameters::MultiRenamePos, 0, 0, 800, 600, false, false},
+    {imKeyDlg, "Key Window", &cParameters::KeyPos, 0, 0, 0, 0, true, true},
+    {imCopyWnd, "Copy Window", &cParameters::CopyPos, 0, 0, 0, 0, true, true},
+    {imRunStartedWnd, "Run Started Window", &cParameters::RunStartedPos, 0, 0, 300, 300, false, false},
+    {imRunFinishedWnd, "Run Finished Window", &cParameters::RunFinishedPos, 0, 0, 300, 100, false, false},
+    {imMailCommWnd, "Mail Comm Window", &cParameters::MailCommPos, 0, 0, 600, 600, false, false},
+};
+
+const WindowSection* findWindowSection(cIniMode mode)
+{
+    for (const WindowSection& w : windowSections) {
+        if (w.mode == mode)
+            return &w;
+    }
+    return nullptr;
+}
+
+// A position is read as a 32-bit integer of which the low 16 bits are kept.
+qint16 low16(qint32 value)
+{
+    return static_cast<qint16>(static_cast<quint16>(static_cast<quint32>(value) & 0xFFFF));
+}
+
+void readWindow(const WindowSection& w, cWindowPos& pos)
+{
+    const QString section = QString::fromLatin1(w.section);
+    qint32 left = w.left;
+    qint32 top = w.top;
+    if (w.centred) {
+        const QSize screen = UserInterface::instance().primaryScreenSize();
+        left = (screen.width() - 640) / 2;
+        top = (screen.height() - 258) / 2;
+    }
+    pos.Left = low16(readInteger(section, QStringLiteral("Left"), left));
+    pos.Top = low16(readInteger(section, QStringLiteral("Top"), top));
+    if (w.leftTopOnly)
+        return;
+    pos.Right = low16(readInteger(section, QStringLiteral("Right"), w.right));
+    pos.Bottom = low16(readInteger(section, QStringLiteral("Bottom"), w.bottom));
+    pos.Maximized = readBool(section, QStringLiteral("Maximized"), false);
+}
+
+void writeWindow(const WindowSection& w, const cWindowPos& pos)
+{
+    const QString section = QString::fromLatin1(w.section);
+    writeInteger(section, QStringLiteral("Left"), pos.Left);
+    writeInteger(section, QStringLiteral("Top"), pos.Top);
+    if (w.leftTopOnly)
+        return;
+    writeInteger(section, QStringLiteral("Right"), pos.Right);
+    writeInteger(section, QStringLiteral("Bottom"), pos.Bottom);
+    writeBool(section, QStringLiteral("Maximized"), pos.Maximized);
+}
+
+// The keys of a file's last successful run: the name part of its path and " Lo" / " Hi".
+QString lastRunKey(const QString& fileName, const char* half)
+{
+    return ExtractFileName(fileName) + QLatin1String(half);
+}
+
+// Copies `from` to IniFileName unless that exists; a failure is no error, the search goes on.
+bool takeOver(const QString& from)
+{
+    QString fromHost;
+    QString toHost;
+    if (FileSystem::toHostPath(from, fromHost) != 0 || FileSystem::toHostPath(IniFileName, toHost, true) != 0)
+        return false;
+    if (!QFile::copy(fromHost, toHost))
+        return false;
+    // The settings file holds veiled secrets.
+    QFile::setPermissions(toHost, QFile::ReadOwner | QFile::WriteOwner);
+    return true;
+}
+
+// Looks in a folder: its "Dorvan7.ini", else its "Dorvan6.ini".
+bool lookIn(const QString& folder)
+{
+    if (folder.isEmpty())
+        return false;
+    for (const QString& name : {SettingsName, OlderSettingsName}) {
+        if (FileSystem::fileExists(folder + name))
+            return takeOver(folder + name);
+    }
+    return false;
+}
+
+QString withMaker(SpecialFolders::Folder folder)
+{
+    const QString path = SpecialFolders::windowsPath(folder);
+    return path.isEmpty() ? QString() : path + MakerFolder;
+}
+
+bool iniExists()
+{
+    return FileSystem::fileExists(IniFileName);
+}
+
+// The newest "Dorvan6.ini" or "Dorvan7.ini" in the sibling folders "Dorvan*" of the settings
+// folder; of equal times the first collected.
+QString newestSibling()
+{
+    const QString parent = GetParentDirectory(ExtractFilePath(IniFileName));
+    if (parent.isEmpty())
+        return {};
+    QList<FindRecord> folders;
+    if (FileSystem::findEntries(parent, Wildcard(u"Dorvan*"), folders) != 0)
+        return {};
+    QString chosen;
+    quint64 chosenTime = 0;
+    for (const FindRecord& folder : folders) {
+        if (!folder.isDirectory())
+            continue;
+        const QString path = parent + folder.name + u'\\';
+        for (const QString& name : {OlderSettingsName, SettingsName}) {
+            QList<FindRecord> files;
+            if (FileSystem::findEntries(path, Wildcard(name), files) != 0)
+                continue;
+            for (const FindRecord& file : files) {
+                if (!file.isDirectory() && file.lastWriteTime > chosenTime) {
+                    chosen = path + file.name;
+                    chosenTime = file.lastWriteTime;
+                }
+            }
+        }
+    }
+    return chosen;
+}
+
+} // namespace
+
+IniFile* TheIniFile()
+{
+    return iniObject.get();
+}
+
+void OpenIniFile()
+{
+    iniObject = IniFileName.isEmpty() ? nullptr : std::make_unique<IniFile>(IniFileName);
+}
+
+void CloseIniFile()
+{
+    iniObject.reset();
+}
+
+QString ChooseIniFolder()
+{
+    if (HasSwitchParameter(QStringLiteral("/ini3")))
+        return withMaker(SpecialFolders::Folder::CommonDocuments);
+    if (HasSwitchParameter(QStringLiteral("/ini2")) || ProgramInfo::isPortable())
+        return ProgramInfo::folderWindowsPath();
+    if (HasSwitchParameter(QStringLiteral("/ini1")))
+        return withMaker(SpecialFolders::Folder::UserAppData);
+    return withMaker(SpecialFolders::Folder::CommonAppData);
+}
+
+void PrepareIniFile()
+{
+    const bool portable = ProgramInfo::isPortable();
+    const QString folder = ChooseIniFolder();
+    if (!portable) {
+        // Creates the folder with its missing parents; a failure shows later as defaults.
+        QString host;
+        if (DriveTable::instance().toHost(folder, host) == 0)
+            QDir().mkpath(host);
+    }
+    IniFileName = folder + SettingsName;
+    if (!portable)
+        EnsureIniFile();
+}
+
+void EnsureIniFile()
+{
+    if (IniFileName.isEmpty() || iniExists())
+        return;
+    // An older file beside it first.
+    const QString ownOlder = ExtractFilePath(IniFileName) + OlderSettingsName;
+    if (FileSystem::fileExists(ownOlder) && takeOver(ownOlder) && iniExists())
+        return;
+    const bool ini1 = HasSwitchParameter(QStringLiteral("/ini1"));
+    const bool ini2 = HasSwitchParameter(QStringLiteral("/ini2"));
+    const bool ini3 = HasSwitchParameter(QStringLiteral("/ini3"));
+    QStringList places;
+    if (ini1 || ini2 || ini3)
+        places << withMaker(SpecialFolders::Folder::CommonAppData);
+    if (!ini1)
+        places << withMaker(SpecialFolders::Folder::UserAppData);
+    if (!ini2)
+        places << ProgramInfo::folderWindowsPath();
+    if (!ini3)
+        places << withMaker(SpecialFolders::Folder::CommonDocuments);
+    places << SpecialFolders::windowsPath(SpecialFolders::Folder::Documents);
+    // The registry's open command of the profile type has no counterpart here.
+    for (const QString& place : places) {
+        if (iniExists())
+            return;
+        lookIn(place);
+    }
+    if (iniExists())
+        return;
+    const QString sibling = newestSibling();
+    if (!sibling.isEmpty() && takeOver(sibling) && iniExists())
+        return;
+    if (iniExists())
+        return;
+    if (IniFile::createEmpty(IniFileName) == 0) {
+        QString host;
+        if (FileSystem::toHostPath(IniFileName, host) == 0)
+            QFile::setPermissions(host, QFile::ReadOwner | QFile::WriteOwner);
+    }
+}
+
+void cParameters::ReadIni(cIniMode Mode)
+{
+    switch (Mode) {
+    case imProgramm: {
+        const QString section = QStringLiteral("Program Options");
+        for (const Spec& spec : ParameterTable::programOptionsRows())
+            readField(section, spec, *this);
+        break;
+    }
+    case imOptions: {
+        const QString section = QStringLiteral("Options");
+        for (const Spec* spec : ParameterTable::optionsRows())
+            readField(section, *spec, *this);
+        break;
+    }
+    case imTopTwelve:
+        for (int i = 1; i <= 12; ++i) {
+            TopDescription[i] = readString(QStringLiteral("Top Twelve"), QStringLiteral("Description%1").arg(i), {});
+            TopFile[i] = readString(QStringLiteral("Top Twelve"), QStringLiteral("Profile%1").arg(i), {});
+        }
+        break;
+    case imOldFiles:
+        for (int i = 1; i <= 9; ++i)
+            OldFile[i] = readString(QStringLiteral("Old Files"), QStringLiteral("File%1").arg(i), {});
+        break;
+    default:
+        if (const WindowSection* w = findWindowSection(Mode)) {
+            readWindow(*w, this->*(w->pos));
+            if (Mode == imViewLogDlg) {
+                const QString section = QString::fromLatin1(w->section);
+                ViewLogFntName = readString(section, QStringLiteral("FontName"), QStringLiteral("Courier New"));
+                ViewLogFntSize = readInteger(section, QStringLiteral("FontSize"), 9);
+                ViewLogFntStyle = ReadFontStyle(readInteger(section, QStringLiteral("FontStyle"), 0));
+                ViewLogLastSearch = readString(section, QStringLiteral("LastSearch"), QString());
+            }
+        }
+        break;
+    }
+}
+
+void cParameters::WriteIni(cIniMode Mode)
+{
+    switch (Mode) {
+    case imProgramm: {
+        const QString section = QStringLiteral("Program Options");
+        for (const Spec& spec : ParameterTable::programOptionsRows())
+            writeField(section, spec, *this);
+        break;
+    }
+    case imOptions: {
+        const QString section = QStringLiteral("Options");
+        for (const Spec* spec : ParameterTable::optionsRows())
+            writeField(section, *spec, *this);
+        break;
+    }
+    case imTopTwelve:
+        for (int i = 1; i <= 12; ++i) {
+            writeString(QStringLiteral("Top Twelve"), QStringLiteral("Description%1").arg(i), TopDescription[i]);
+            writeString(QStringLiteral("Top Twelve"), QStringLiteral("Profile%1").arg(i), TopFile[i]);
+        }
+        break;
+    case imOldFiles:
+        for (int i = 1; i <= 9; ++i)
+            writeString(QStringLiteral("Old Files"), QStringLiteral("File%1").arg(i), OldFile[i]);
+        break;
+    default:
+        if (const WindowSection* w = findWindowSection(Mode)) {
+            writeWindow(*w, this->*(w->pos));
+            if (Mode == imViewLogDlg) {
+                const QString section = QString::fromLatin1(w->section);
+                writeString(section, QStringLiteral("FontName"), ViewLogFntName);
+                writeInteger(section, QStringLiteral("FontSize"), ViewLogFntSize);
+                writeInteger(section, QStringLiteral("FontStyle"), WriteFontStyle(ViewLogFntStyle));
+                writeString(section, QStringLiteral("LastSearch"), ViewLogLastSearch);
+            }
+        }
+        break;
+    }
+}
+
+quint64 GetLastRun(const QString& FileName)
+{
+    const quint32 lo = static_cast<quint32>(readInteger(LastRunSection, lastRunKey(FileName, " Lo"), 0));
+    const quint32 hi = static_cast<quint32>(readInteger(LastRunSection, lastRunKey(FileName, " Hi"), 0));
+    return (static_cast<quint64>(hi) << 32) | lo;
+}
+
+quint32 PutLastRunFileTime(const QString& FileName, quint64 ft)
+{
+    IniFile* ini = TheIniFile();
+    if (!ini)
+        return WinError::FileNotFound;
+    if (const quint32 rc =
+            ini->writeInteger(LastRunSection, lastRunKey(FileName, " Lo"), static_cast<qint32>(ft & 0xFFFFFFFFu)))
+        return rc;
+    return ini->writeInteger(LastRunSection, lastRunKey(FileName, " Hi"), static_cast<qint32>(ft >> 32));
+}
+
+quint32 PutLastRun(const QString& FileName, double dt)
+{
+    return PutLastRunFileTime(FileName, FileTime::fromDelphi(dt));
+}
+
+void cParameters::ReadLastRun(const QString& fileName)
+{
+    LastRun = GetLastRun(fileName);
+}
+
+quint32 cParameters::WriteLastRun(const QString& fileName) const
+{
+    return PutLastRunFileTime(fileName, LastRun);
+}
+
+QString PrintLastRun(quint64 ft, bool Parens)
+{
+    const QDateTime dt = FileTime::delphiToDateTime(FileTime::toDelphi(ft));
+    if (ft != 0 && dt.isValid() && dt.date().year() >= 1980) {
+        const QLocale locale = QLocale::system();
+        return QStringLiteral("on ") + locale.toString(dt.date(), QLocale::LongFormat) + QStringLiteral(" at ") +
+               locale.toString(dt.time(), QLocale::ShortFormat);
+    }
+    return Parens ? QStringLiteral("(none so far)") : QStringLiteral("none so far");
+}
+
+void ReadRuns(cParameters& p)
+{
+    p.Runs = readInteger(QStringLiteral("Use"), QStringLiteral("Runs"), 0);
+}
+
+void WriteRuns(const cParameters& p)
+{
+    writeInteger(QStringLiteral("Use"), QStringLiteral("Runs"), p.Runs);
+}
+
+void WriteLastFile(const cParameters& p)
+{
+    writeString(QStringLiteral("Program Options"), QStringLiteral("LastFile"), p.Programm.pLastFile);
+}
