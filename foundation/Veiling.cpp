@@ -87,13 +87,25 @@ qint64 StringToHash(const QString& s)
     digits.remove(14, 1);
     digits.remove(9, 1);
     digits.remove(4, 1);
-    bool okHigh = false;
-    bool okLow = false;
-    quint32 high = digits.left(8).toUInt(&okHigh, 16);
-    quint32 low = digits.mid(8, 8).toUInt(&okLow, 16);
-    if (!okHigh)
-        high = 0;
-    if (!okLow)
-        low = 0;
+    // Each half must be exactly eight hexadecimal digits; "0x", signs and blanks make it 0.
+    const auto half = [](QStringView text) -> quint32 {
+        quint32 value = 0;
+        for (QChar c : text) {
+            const char16_t u = c.unicode();
+            int digit = -1;
+            if (u >= u'0' && u <= u'9')
+                digit = u - u'0';
+            else if (u >= u'a' && u <= u'f')
+                digit = u - u'a' + 10;
+            else if (u >= u'A' && u <= u'F')
+                digit = u - u'A' + 10;
+            if (digit < 0)
+                return 0;
+            value = value * 16 + static_cast<quint32>(digit);
+        }
+        return value;
+    };
+    const quint32 high = half(QStringView(digits).left(8));
+    const quint32 low = half(QStringView(digits).mid(8, 8));
     return static_cast<qint64>((static_cast<quint64>(high) << 32) | low);
 }

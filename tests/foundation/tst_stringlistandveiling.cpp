@@ -72,6 +72,8 @@ private slots:
         QCOMPARE(StringToHash(QStringLiteral("0123 4567 89AB CDEF")), 0x0123456789ABCDEFLL);
         QCOMPARE(StringToHash(QStringLiteral("0123456789ABCDEF")), 0);
         QCOMPARE(StringToHash(QStringLiteral("0123 4567 XXXX CDEF")), 0x0123456700000000LL);
+        QCOMPARE(StringToHash(QStringLiteral("0x12 4567 89AB CDEF")), 0x0000000089ABCDEFLL);
+        QCOMPARE(StringToHash(QStringLiteral("+123 4567 89AB CDEF")), 0x0000000089ABCDEFLL);
     }
 };
 
