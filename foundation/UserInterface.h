@@ -85,6 +85,11 @@ public:
     virtual void closeRunEvent(RunEvent /*which*/) {}
     // Puts a text into the clipboard.
     virtual void setClipboardText(const QString& /*text*/) {}
+    // The main window's detail label during a run (Info2Lbl), shortened to fit by the window;
+    // an empty text clears it.
+    virtual void setDetailLabel(const QString& /*text*/) {}
+    // Whether Shift is held down at this moment.
+    virtual bool shiftHeld() const { return false; }
 
     static UserInterface& instance();
     // Registers an implementation (not owned); nullptr restores the default.

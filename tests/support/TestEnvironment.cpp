@@ -36,6 +36,8 @@ void setUp()
     ::unsetenv("XDG_CONFIG_DIRS");
     ::unsetenv("XDG_DATA_DIRS");
     ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    // No test may reach the real system bus (power, devices): point it at a socket that is not there.
+    setEnv("DBUS_SYSTEM_BUS_ADDRESS", QStringLiteral("unix:path=") + h + QStringLiteral("/no-system-bus"));
 }
 
 QString home()

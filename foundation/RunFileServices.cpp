@@ -1,0 +1,156 @@
+#include "foundation/RunFileServices.h"
+
+#include "foundation/FileServices.h"
+#include "foundation/PathServices.h"
+#include "foundation/Problems.h"
+#include "foundation/RunLog.h"
+#include "foundation/RunState.h"
+#include "foundation/SystemIntegration.h"
+#include "foundation/TimeServices.h"
+#include "foundation/UserInterface.h"
+#include "platform/DosAttrib.h"
+#include "platform/FileSystem.h"
+#include "platform/FileTime.h"
+#include "platform/WinError.h"
+
+#include <QLocale>
+
+namespace {
+
+constexpr qint32 AllowChangeReadOnly = 0x1; // bit 0 of the profile's Attributes
+
+// The log values of a deleted side: the path, and with `full` its size, date and time.
+cValues deleteValues(const cDeleteSide& side, bool full)
+{
+    if (!full)
+        return {side.Path};
+    // The pair's time is already in the zone the profile compares in: printed as it is.
+    const QDateTime t = FileTime::toDateTime(side.LastWriteTime);
+    const QLocale locale;
+    return {side.Path, locale.toString(side.Size), locale.toString(t.date(), QLocale::ShortFormat),
+            locale.toString(t.time(), LongTimeFormat(locale))};
+}
+
+} // namespace
+
+qint32 MyForceDirectories(const QString& Directory)
+{
+    const QString drive = ExtractFileDrive(Directory);
+    QString rest = Directory.mid(drive.size());
+    if (rest.size() > MaxPathChars) {
+        // Cutting the path would create a different folder from the one asked for.
+        MyLog.Write(QStringLiteral("DIRECTORYNOTCREATED"), {Directory}, WinError::FilenameExcedRange);
+        ++cError;
+        return 0;
+    }
+    RemoveLeadingBackslash(rest, false);
+    EnsureTrailingBackslash(rest);
+
+    qint32 created = 0;
+    QString path = QStringLiteral("\\");
+    for (const QString& name : rest.split(QLatin1Char('\\'), Qt::SkipEmptyParts)) {
+        path += name + QLatin1Char('\\');
+        const QString full = drive + path;
+        if (FileSystem::directoryExists(full))
+            continue;
+        const quint32 code = FileSystem::makeDirectory(full);
+        if (code == 0) {
+            MyLog.Write(QStringLiteral("DIRECTORYCREATED"), {full});
+            ++cCreateDir;
+            ++created;
+        } else {
+            MyLog.Write(QStringLiteral("DIRECTORYNOTCREATED"), {full}, code);
+            ++cError;
+        }
+    }
+    return created;
+}
+
+quint32 RecycleFile(const QString& FileName)
+{
+    if (!FileSystem::fileExists(FileName))
+        return WinError::FileNotFound;
+    const quint32 code = FileSystem::recycleFile(FileName);
+    UserInterface::instance().processEvents();
+    return code;
+}
+
+quint32 MyDeleteFile(const cDeleteSide& Side, bool ShowSizeDateTime)
+{
+    quint32 result = FileReadOnly;
+    bool touch = true;
+    if (Side.Attributes & FileAttribute::ReadOnly) {
+        if (Parameters.Attributes & AllowChangeReadOnly) {
+            // Linux would unlink a read-only file anyway: when the bit cannot be cleared, the
+            // file is not deleted either.
+            result = FileSystem::setAttributes(Side.Path, Side.Attributes & ~FileAttribute::ReadOnly);
+            touch = result == 0;
+        } else {
+            touch = false;
+        }
+    }
+    if (touch)
+        result = Parameters.Recycle ? RecycleFile(Side.Path) : FileSystem::deleteFile(Side.Path);
+
+    if (result != 0) {
+        MyLog.Write(QStringLiteral("FILENOTDELETED"), deleteValues(Side, ShowSizeDateTime), result);
+        ++cError;
+    } else {
+        MyLog.Write(QStringLiteral("FILEDELETED"), deleteValues(Side, ShowSizeDateTime));
+        ++cDelete;
+    }
+    return result;
+}
+
+bool MyDeleteDirectory(const QString& Directory)
+{
+    if (!FileSystem::directoryExists(Directory) || !IsDirectoryEmpty(Directory))
+        return false;
+    quint32 attributes = 0;
+    quint32 code = FileSystem::getAttributes(Directory, attributes);
+    if (code == 0 && (attributes & FileAttribute::ReadOnly)) {
+        if (Parameters.Attributes & AllowChangeReadOnly)
+            code = FileSystem::setAttributes(Directory, 0);
+        else
+            code = WinError::AccessDenied;
+    }
+    if (code == 0) {
+        code = FileSystem::removeDirectory(Directory);
+        if (code == 0 && Parameters.ShowExtra) {
+            UserInterface& ui = UserInterface::instance();
+            ui.setDetailLabel(Directory);
+            ui.processEvents();
+            if (!ui.shiftHeld())
+                MyWait(Parameters.SlowDown / 1000.0);
+            ui.setDetailLabel(QString());
+            ui.processEvents();
+        }
+    }
+    if (code != 0) {
+        MyLog.Write(QStringLiteral("DIRECTORYNOTDELETED"), {Directory}, code);
+        ++cError;
+        return false;
+    }
+    MyLog.Write(QStringLiteral("DIRECTORYDELETED"), {Directory});
+    ++cDeleteDir;
+    return true;
+}
+
+void HandleIsDiskAlive()
+{
+    // The source is always tested; the destination only while the run goes on.
+    for (const QString* drive : {&Parameters.SrcDrive0, &Parameters.DestDrive0}) {
+        if (drive == &Parameters.DestDrive0 && fStop)
+            return;
+        quint32 code = 0;
+        if (IsDiskAlive(*drive, code))
+            continue;
+        MyLog.Write(QStringLiteral("DRIVEDEAD"), {*drive}, code);
+        UserInterface& ui = UserInterface::instance();
+        ui.setCancelHintVisible(false);
+        ShowProblem(QStringLiteral("DRIVEDEAD"), {*drive}, code);
+        ui.setCancelHintVisible(true);
+        ++cError;
+        fStop = true;
+    }
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "foundation/Parameters.h"
+
+#include <QString>
+#include <QtGlobal>
+
+#include <memory>
+
+// The file services of a run: each writes its own run-log entries (MyLog) and counts itself in
+// the run counters; none shows a message, but for `HandleIsDiskAlive`, which stops the run.
+
+// Creates `Directory` (a Windows path) with every missing parent; returns the number of
+// folders created. Each is logged ("DIRECTORYCREATED", or "DIRECTORYNOTCREATED" with the code)
+// and counted (cCreateDir, cError); a failure does not stop the deeper levels from being tried.
+// A path longer than 260 characters after its drive is refused whole with code 206, never cut.
+qint32 MyForceDirectories(const QString& Directory);
+
+// The code of a read-only file that the profile does not allow to change.
+inline constexpr quint32 FileReadOnly = 12102;
+
+// One side of a file pair as `MyDeleteFile` deletes it.
+struct cDeleteSide
+{
+    QString Path;
+    quint32 Attributes = 0;
+    qint64 Size = 0;
+    quint64 LastWriteTime = 0; // as the pair holds it (local, or UTC with UseUTC)
+};
+
+// Deletes one side: a read-only file only when bit 0 of the profile's `Attributes` allows it
+// (else 12102 and the file stays), to the recycle bin when the profile's `Recycle` is set.
+// Logs "FILEDELETED" or "FILENOTDELETED" (with size, date and time when `ShowSizeDateTime`)
+// and counts cDelete or cError. Returns 0 or the result code.
+[[nodiscard]] quint32 MyDeleteFile(const cDeleteSide& Side, bool ShowSizeDateTime);
+
+namespace RunFileDetail {
+// A pair's side, held by value, by pointer or by unique_ptr.
+template <class T>
+const T& facts(const T& info)
+{
+    return info;
+}
+template <class T>
+const T& facts(const T* info)
+{
+    return *info;
+}
+template <class T>
+const T& facts(const std::unique_ptr<T>& info)
+{
+    return *info;
+}
+} // namespace RunFileDetail
+
+// The same for the source or, with `Dest`, the destination side of a file pair `pc` (the
+// engine's pair: `Index`, `Filen`, `Ext`, `SrcFileInfo`, `DestFileInfo`, held by value or by
+// pointer), in the run's directories of `Parameters`.
+template <class Candidate>
+[[nodiscard]] quint32 MyDeleteFile(const Candidate& pc, bool Dest, bool ShowSizeDateTime)
+{
+    const auto& info = Dest ? RunFileDetail::facts(pc.DestFileInfo) : RunFileDetail::facts(pc.SrcFileInfo);
+    cDeleteSide side;
+    side.Path = Dest ? Parameters.DestDrive0 + Parameters.DestDirectories[pc.Index] + pc.Filen + pc.Ext
+                     : Parameters.SrcDrive0 + Parameters.SrcDirectories[pc.Index] + pc.Filen + pc.Ext;
+    side.Attributes = info.Attributes;
+    side.Size = info.Size;
+    side.LastWriteTime = info.LastWriteTime;
+    return MyDeleteFile(side, ShowSizeDateTime);
+}
+
+// Moves a file to the recycle bin: 0, 2 when there is no such file, 12105 when it is still
+// there afterwards. Never deletes it for good instead. No log entry.
+[[nodiscard]] quint32 RecycleFile(const QString& FileName);
+
+// Removes `Directory` when it exists and is empty; a read-only folder only when bit 0 of the
+// profile's `Attributes` allows it. Logs "DIRECTORYDELETED" or "DIRECTORYNOTDELETED" and counts
+// cDeleteDir or cError; an existing folder that is not empty is left without a word. True when
+// it was removed.
+bool MyDeleteDirectory(const QString& Directory);
+
+// The run's check that its source and destination drives are still reachable: a dead drive is
+// logged and shown as "DRIVEDEAD", counted as an error and stops the run (fStop).
+void HandleIsDiskAlive();

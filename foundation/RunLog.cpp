@@ -1,0 +1,827 @@
+#include "foundation/RunLog.h"
+
+#include "foundation/FileServices.h"
+#include "foundation/InterfaceHelpers.h"
+#include "foundation/Parameters.h"
+#include "foundation/PathServices.h"
+#include "foundation/Problems.h"
+#include "foundation/RunState.h"
+#include "foundation/SystemIntegration.h"
+#include "foundation/UserInterface.h"
+#include "foundation/Variables.h"
+#include "platform/Faults.h"
+#include "platform/FileSystem.h"
+#include "platform/FileTime.h"
+#include "platform/TextFile.h"
+#include "platform/WinError.h"
+
+#include <QFile>
+#include <QLocale>
+#include <QSet>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+cLog MyLog;
+
+namespace {
+
+std::function<QDateTime()> clockSource;
+std::function<QStringList()> versionSource;
+std::function<void(QStringList&)> summarySource;
+
+// Host paths of the logs this process holds open: a second open is refused like one from
+// another process.
+QSet<QString>& openLogs()
+{
+    static QSet<QString> logs;
+    return logs;
+}
+
+constexpr qsizetype FlushThreshold = 64 * 1024;
+constexpr qint64 FlushIntervalMs = 2000;
+constexpr int RuleWidth = 149;
+const QString BeginMark = QStringLiteral("--- BEGIN --- ");
+
+QDateTime roundedToSecond(const QDateTime& dt)
+{
+    QDateTime r = dt.addMSecs(dt.time().msec() >= 500 ? 1000 - dt.time().msec() : -dt.time().msec());
+    return r;
+}
+
+QString weekdayDateTime(const QDateTime& dt)
+{
+    const QLocale locale;
+    return locale.dayName(dt.date().dayOfWeek(), QLocale::LongFormat) + u' ' +
+           locale.toString(dt.date(), QLocale::ShortFormat) + u' ' + locale.toString(dt.time(), LongTimeFormat(locale));
+}
+
+QString number(qint64 n)
+{
+    return QLocale().toString(n);
+}
+
+QString plural(qint64 n)
+{
+    return n == 1 ? QString() : QStringLiteral("s");
+}
+
+QString abridged(const QString& name)
+{
+    QString s = name;
+    Abridge(s);
+    return s.leftJustified(std::max(Parameters.Log.lAbridge, 0), u' ');
+}
+
+QString label39(const QString& label)
+{
+    return label.leftJustified(39, u' ');
+}
+
+// The label of a second line: as long as the first one, ending in `word`.
+QString secondLabel(const QString& first, const QString& word)
+{
+    return QString(std::max<qsizetype>(first.size() - word.size(), 0), u' ') + word;
+}
+
+QString longForm(const QString& label, const cValues& v, int first)
+{
+    return QStringLiteral("  ") + label39(label) + u' ' + abridged(v.at(first).text()) + QStringLiteral("  ") +
+           v.at(first + 1).text().rightJustified(14, u' ') + QStringLiteral("  ") +
+           v.at(first + 2).text().rightJustified(15, u' ') + QStringLiteral("  ") +
+           v.at(first + 3).text().rightJustified(12, u' ');
+}
+
+QString shortForm(const QString& label, const QString& path)
+{
+    return QStringLiteral("  ") + label39(label) + u' ' + abridged(path);
+}
+
+QString directoryForm(const QString& label, const QString& directory)
+{
+    return QStringLiteral("  ") + label39(label) + u' ' + directory;
+}
+
+QString errorLine(quint32 code)
+{
+    return QStringLiteral("  ! ") + GetErrorMessage(code);
+}
+
+// The stamp and size of a file as the "Profile:" line shows them; empty when it is missing.
+QString stampAndSize(const QString& fileName)
+{
+    quint64 stamp = 0;
+    qint64 size = 0;
+    if (fileName.isEmpty() || !GetFileStampAndSize(fileName, stamp, size))
+        return QString();
+    return QStringLiteral(" (date-time stamp = %1, size = %2 bytes)").arg(PrintFileTime(stamp), number(size));
+}
+
+QStringList defaultSystemVersion()
+{
+    QString product, version, build;
+    GetWindowsVersion(product, version, build);
+    return {product, version, build};
+}
+
+QString sortWord(cSortMode mode)
+{
+    switch (mode) {
+    case smPath:
+        return QStringLiteral("path");
+    case smName:
+        return QStringLiteral("name");
+    case smType:
+        return QStringLiteral("type");
+    case smSize:
+        return QStringLiteral("size");
+    case smStamp:
+        return QStringLiteral("date/time");
+    case smCategory:
+        return QStringLiteral("category");
+    }
+    return QString();
+}
+
+// Creates the folder `winFolder` with every missing parent.
+quint32 forceFolders(const QString& winFolder)
+{
+    QString folder = winFolder;
+    RemoveTrailingBackslash(folder, true);
+    if (folder.isEmpty() || FileSystem::directoryExists(folder))
+        return 0;
+    const qsizetype driveLength = ExtractFileDrive(folder).size();
+    qsizetype pos = driveLength;
+    while (pos < folder.size()) {
+        qsizetype next = folder.indexOf(u'\\', pos + 1);
+        if (next < 0)
+            next = folder.size();
+        const QString part = folder.left(next);
+        if (next > driveLength + 1 && !FileSystem::directoryExists(part)) {
+            const quint32 rc = FileSystem::makeDirectory(part);
+            if (rc != 0 && !FileSystem::directoryExists(part))
+                return rc;
+        }
+        pos = next;
+    }
+    return 0;
+}
+
+// Normal operations that `lNormal` keeps out of the log.
+bool isNormalOperation(const QString& key)
+{
+    static const QSet<QString> keys{
+        QStringLiteral("FILECOPIEDFORWARD"),
+        QStringLiteral("FILECOPIEDBACKWARD"),
+        QStringLiteral("FILESKIPPED"),
+        QStringLiteral("FILEDELETED"),
+        QStringLiteral("DIRECTORYCREATED"),
+        QStringLiteral("DIRECTORYDELETED"),
+        QStringLiteral("FILEVERIFIED"),
+        QStringLiteral("STAMPSCOPIEDFORWARD"),
+        QStringLiteral("PROPERTIESCOPIEDFORWARD"),
+        QStringLiteral("PROPERTIESCOPIEDBACKWARD"),
+        QStringLiteral("ATTRIBUTESCOPIEDFORWARD"),
+    };
+    return keys.contains(key);
+}
+
+void appendUtf16(QByteArray& buffer, const QString& text)
+{
+    static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "the log is written as UTF-16LE from memory");
+    buffer.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+}
+
+bool isLineEnd(char16_t u)
+{
+    return u == 0 || u == 10 || u == 13;
+}
+
+char16_t unitAt(const QByteArray& bytes, qsizetype pos)
+{
+    return static_cast<char16_t>(static_cast<quint8>(bytes[pos]) | static_cast<quint8>(bytes[pos + 1]) << 8);
+}
+
+// Locks an open file against every other open of it (another process, or this one).
+bool lockFile(int fd)
+{
+    return ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+}
+
+} // namespace
+
+qint32 DayNumber(const QDate& date)
+{
+    return static_cast<qint32>(QDate(1899, 12, 30).daysTo(date));
+}
+
+void cLog::setClock(std::function<QDateTime()> now)
+{
+    clockSource = std::move(now);
+}
+
+QDateTime cLog::now()
+{
+    return clockSource ? clockSource() : QDateTime::currentDateTime();
+}
+
+void cLog::setSystemVersion(std::function<QStringList()> version)
+{
+    versionSource = std::move(version);
+}
+
+void cLog::setSummary(std::function<void(QStringList&)> summary)
+{
+    summarySource = std::move(summary);
+}
+
+QString AppendDailyToFileName(const QString& FileName)
+{
+    const QString name = ExtractFileName(FileName);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const qsizetype cut = dot < 0 ? FileName.size() : FileName.size() - name.size() + dot;
+    return FileName.left(cut) + QStringLiteral(" of ") + QLocale().toString(cLog::now().date(), QLocale::LongFormat) +
+           FileName.mid(cut);
+}
+
+void MakeThisFileName(cLogParameters& Log, bool Resolve)
+{
+    QString name = CleanVariable(Log.lFileName, QStringLiteral("%LOGFILE%"));
+    if (Resolve)
+        name = ResolveVariables(name);
+    if (Log.lDaily)
+        name = AppendDailyToFileName(name);
+    Log.lThisFileName = name;
+}
+
+void RegisterLogFileVariable()
+{
+    VariableSources::setLogFileName([] {
+        // A log name that names itself through a function of %LOGFILE% resolves it as empty.
+        static bool computing = false;
+        if (computing)
+            return QString();
+        computing = true;
+        MakeThisFileName(Parameters.Log, true);
+        computing = false;
+        return Parameters.Log.lThisFileName;
+    });
+}
+
+cLog::~cLog()
+{
+    closeFile();
+}
+
+void cLog::Open()
+{
+    closeFile();
+    m_start = roundedToSecond(now());
+    Ticks = FileTime::dateTimeToDelphi(m_start);
+    cLogParameters& log = Parameters.Log;
+    if (!log.lActive) {
+        log.lAvailable = false;
+        return;
+    }
+    log.lAvailable = true;
+    MakeThisFileName(log, true);
+    UserInterface& ui = UserInterface::instance();
+    if (log.lThisFileName.isEmpty()) {
+        log.lAvailable = false;
+        ui.setCancelHintVisible(false);
+        if (ShowProblem(QStringLiteral("NOLOGSPECIFIED")) == mrNo)
+            fStop = true;
+        ui.setCancelHintVisible(true);
+        return;
+    }
+    const quint32 rc = openFile(log.lThisFileName, log.lAppend);
+    if (rc != 0) {
+        log.lAvailable = false;
+        ui.setCancelHintVisible(false);
+        if (ShowProblem(QStringLiteral("LOGUNAVAILABLE"), {log.lThisFileName}, rc) == mrNo)
+            fStop = true;
+        ui.setCancelHintVisible(true);
+    }
+}
+
+quint32 cLog::openFile(const QString& winPath, bool append)
+{
+    if (const quint32 rc = forceFolders(EnhancePath(ExtractFilePath(winPath))))
+        return rc;
+    QString host;
+    if (const quint32 rc = FileSystem::toHostPath(winPath, host, true))
+        return rc;
+    if (openLogs().contains(host))
+        return WinError::SharingViolation;
+    if (const int err = Faults::check(Faults::Op::Open))
+        return WinError::fromErrno(err);
+    const QByteArray encoded = QFile::encodeName(host);
+    // A copy that cuts the log replaces the file by rename; a lock taken on the old file after
+    // that would guard nothing, so the lock must be on the file that still has the name.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const int fd = ::open(encoded.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return WinError::fromErrno(errno, WinError::Missing::Path);
+        if (!lockFile(fd)) {
+            const int err = errno;
+            ::close(fd);
+            return err == EWOULDBLOCK ? WinError::SharingViolation : WinError::fromErrno(err);
+        }
+        struct stat opened
+        {
+        };
+        struct stat named
+        {
+        };
+        if (::fstat(fd, &opened) != 0 || ::stat(encoded.constData(), &named) != 0 || opened.st_ino != named.st_ino ||
+            opened.st_dev != named.st_dev) {
+            ::close(fd);
+            continue;
+        }
+        if (!S_ISREG(opened.st_mode)) {
+            ::close(fd);
+            return WinError::AccessDenied;
+        }
+        m_buffer.clear();
+        if (append && opened.st_size > 0) {
+            if (::lseek(fd, 0, SEEK_END) < 0) {
+                const int err = errno;
+                ::close(fd);
+                return WinError::fromErrno(err);
+            }
+        } else {
+            if (::ftruncate(fd, 0) != 0) {
+                const int err = errno;
+                ::close(fd);
+                return WinError::fromErrno(err);
+            }
+            m_buffer.append("\xFF\xFE", 2);
+        }
+        m_fd = fd;
+        m_hostPath = host;
+        openLogs().insert(host);
+        m_sinceFlush.start();
+        return 0;
+    }
+    return WinError::SharingViolation;
+}
+
+void cLog::Flush()
+{
+    if (m_fd < 0 || m_buffer.isEmpty())
+        return;
+    // A failed write loses these entries but never stops the run.
+    if (Faults::check(Faults::Op::Write) == 0) {
+        const char* data = m_buffer.constData();
+        qsizetype left = m_buffer.size();
+        while (left > 0) {
+            const ssize_t n = ::write(m_fd, data, static_cast<size_t>(left));
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                break;
+            }
+            data += n;
+            left -= n;
+        }
+    }
+    m_buffer.clear();
+    m_sinceFlush.restart();
+}
+
+void cLog::closeFile()
+{
+    if (m_fd < 0)
+        return;
+    Flush();
+    ::close(m_fd);
+    m_fd = -1;
+    openLogs().remove(m_hostPath);
+    m_hostPath.clear();
+}
+
+void cLog::Close()
+{
+    // Closing whatever is open, whatever lAvailable says, never leaves the log locked.
+    closeFile();
+}
+
+void cLog::WriteLn(const QString& Entry)
+{
+    if (m_fd < 0)
+        return;
+    appendUtf16(m_buffer, Entry);
+    m_buffer.append("\r\0\n\0", 4);
+}
+
+QString cLog::ReadLn(const QByteArray& bytes, qsizetype& pos)
+{
+    const qsizetype size = bytes.size() & ~qsizetype(1);
+    const qsizetype start = pos;
+    while (pos < size && !isLineEnd(unitAt(bytes, pos)))
+        pos += 2;
+    const QString line(reinterpret_cast<const QChar*>(bytes.constData() + start), (pos - start) / 2);
+    if (pos < size) {
+        pos += 2;
+        if (pos < size && isLineEnd(unitAt(bytes, pos)))
+            pos += 2;
+    }
+    return line;
+}
+
+void cLog::Write(const QString& Information, const cValues& Values, quint32 ErrorCode)
+{
+    const cLogParameters& log = Parameters.Log;
+    if (!log.lAvailable || m_fd < 0)
+        return;
+    if (log.lNormal && isNormalOperation(Information))
+        return;
+    if (log.lStamp && Information != u"INIT" && Information != u"EXIT") {
+        const QLocale locale;
+        const QDateTime t = now();
+        WriteLn(locale.toString(t.time(), LongTimeFormat(locale)) + TimeSeparator(locale) +
+                QStringLiteral("%1").arg(t.time().msec(), 3, 10, QLatin1Char('0')) + TimeSeparator(locale));
+    }
+    writeEntry(Information, Values, ErrorCode);
+    if (m_buffer.size() >= FlushThreshold || m_sinceFlush.elapsed() >= FlushIntervalMs)
+        Flush();
+}
+
+void cLog::writeInit(const cValues& v)
+{
+    const cParameters& p = Parameters;
+    WriteLn(QString());
+    const QDateTime t = now();
+    QString begin = BeginMark + QStringLiteral("%1").arg(DayNumber(t.date()), 5, 10, QLatin1Char('0')) + u' ';
+    WriteLn(begin + QString(129, u'-'));
+    QStringList version = versionSource ? versionSource() : defaultSystemVersion();
+    while (version.size() < 3)
+        version.append(QString());
+    WriteLn(QStringLiteral("Dorvan 7.0 on %1 %2 %3").arg(version[0], version[1], version[2]));
+    WriteLn(QStringLiteral("Profile: ") + p.ProfileName + stampAndSize(p.ProfileName));
+    if (p.BatchRunning)
+        WriteLn(QStringLiteral("- started from batch file ") + p.BatchName + stampAndSize(p.BatchName));
+    switch (v.at(1).number() & 0x7F) {
+    case ctManually:
+        WriteLn(QStringLiteral("- started by hand"));
+        break;
+    case ctOpen:
+        WriteLn(QStringLiteral("- automatically started after opening"));
+        break;
+    case ctApp:
+        WriteLn(QStringLiteral("- automatically started when application \"%1\" had finished")
+                    .arg(ResolveVariables(p.AppName)));
+        break;
+    case ctSense:
+        WriteLn(QStringLiteral("- automatically started when source and destination became available"));
+        break;
+    case ctMonitor:
+        WriteLn(QStringLiteral("- automatically started after a change in the source"));
+        break;
+    case ctHook:
+        WriteLn(QStringLiteral("- automatically started in Windows's shutdown"));
+        break;
+    case ctScheduler:
+        WriteLn(QStringLiteral("- automatically started by scheduler"));
+        break;
+    default:
+        break;
+    }
+    m_start = roundedToSecond(t);
+    Ticks = FileTime::dateTimeToDelphi(m_start);
+    WriteLn(weekdayDateTime(m_start));
+}
+
+void cLog::writeExit(const cValues& v)
+{
+    const QDateTime t = now();
+    WriteLn(weekdayDateTime(t));
+    const qint64 s = std::max<qint64>(m_start.secsTo(roundedToSecond(t)), 0);
+    WriteLn(QStringLiteral("Total running time: %1 min %2 sec").arg(s / 60).arg(s % 60));
+    if (Parameters.BatchRunning)
+        WriteLn(QStringLiteral("- Condition for continuing with batch file: ") +
+                GetContinueText(static_cast<int>(v.at(1).number())));
+    WriteLn(QStringLiteral("--- END ") + QString(RuleWidth - 8, u'-'));
+    Flush();
+}
+
+void cLog::writeEntry(const QString& key, const cValues& v, quint32 errorCode)
+{
+    const auto V = [&v](int n) { return v.at(n).text(); };
+    const auto E = [errorCode] { return GetErrorMessage(errorCode); };
+    const auto pair = [&](const QString& label, const QString& word) {
+        WriteLn(longForm(label, v, 1));
+        WriteLn(longForm(secondLabel(label, word), v, 5));
+    };
+    // Long form when both sides' texts are given, else the short form.
+    const auto stamps = [&](const QString& label) {
+        if (!v.at(2).isNull() && !v.at(6).isNull()) {
+            pair(label, QStringLiteral("to:"));
+        } else {
+            WriteLn(shortForm(label, V(1)));
+            WriteLn(shortForm(secondLabel(label, QStringLiteral("to:")), V(5)));
+        }
+    };
+    const auto snapshot = [&](const QString& good, const QString& bad) {
+        if (errorCode == 0)
+            WriteLn(QStringLiteral("  ") + label39(good) + u' ' + V(1));
+        else
+            WriteLn(QStringLiteral("  ") + label39(bad) + u' ' + V(1) + QStringLiteral("  ! ") + E());
+    };
+    const QString to = QStringLiteral("to:");
+
+    if (key == u"INIT") {
+        writeInit(v);
+    } else if (key == u"EXIT") {
+        writeExit(v);
+    } else if (key == u"OVERRIDETOUCH") {
+        WriteLn(QStringLiteral("Command line parameter %1 found").arg(V(1)));
+    } else if (key == u"TIMEZONE") {
+        WriteLn(Parameters.UseUTC ? QStringLiteral("Date-time stamps of files in UTC")
+                                  : QStringLiteral("Date-time stamps of files in local time"));
+    } else if (key == u"BADDRIVE") {
+        WriteLn(QStringLiteral("ERROR: \"%1\" is not a valid drive name").arg(V(1)));
+    } else if (key == u"BADDIRECTORY") {
+        WriteLn(QStringLiteral("ERROR: \"%1\" is not a valid directory name").arg(V(1)));
+    } else if (key == u"DIRNOZLIBMARKER") {
+        WriteLn(QStringLiteral("ERROR: \"%1\" is ignored; it was not compressed by Dorvan; please check your "
+                               "settings for the destination")
+                    .arg(abridged(V(1))));
+    } else if (key == u"DIRZLIBFAILED") {
+        WriteLn(
+            QStringLiteral("ERROR: \"%1\" is ignored; cannot read its uncompressed size: %2").arg(abridged(V(1)), E()));
+    } else if (key == u"DIRKEYNOTREAD") {
+        const QString reason =
+            errorCode == 12601 ? QStringLiteral("The file contains only %1 bits.").arg(v.at(3).number()) : E();
+        WriteLn(QStringLiteral("ERROR: Cannot read the %1 bit key for encryption/decryption from \"%2\": %3")
+                    .arg(QString::number(v.at(1).number()), V(2), reason));
+    } else if (key == u"DIRKEY") {
+        WriteLn(QStringLiteral("%1 bit key required for encryption/decryption").arg(v.at(1).number()));
+    } else if (key == u"NOTHINGTODO") {
+        WriteLn(QStringLiteral(
+            "ERROR: Nothing to do - You must select at least 1 directory and 1 file or file type to search"));
+    } else if (key == u"IDENTICAL") {
+        WriteLn(QStringLiteral("ERROR: Source and destination are identical"));
+    } else if (key == u"OVERLAP") {
+        WriteLn(QStringLiteral("ERROR: Source and destination overlap"));
+    } else if (key == u"PASSWORD") {
+        WriteLn(QStringLiteral("ERROR: User name and password required for %1").arg(V(1)));
+    } else if (key == u"DRIVENOTREADY") {
+        WriteLn(QStringLiteral("ERROR: Drive %1 not ready: %2").arg(V(1), E()));
+    } else if (key == u"LABELNOTFOUND") {
+        WriteLn(QStringLiteral("ERROR: No disk found with label \"%1\"").arg(V(1)));
+    } else if (key == u"WRONGLABEL") {
+        WriteLn(
+            QStringLiteral("ERROR: Label on destination disk is \"%1\" but is supposed to be \"%2\"").arg(V(1), V(2)));
+    } else if (key == u"MIDNIGHT") {
+        WriteLn(QStringLiteral("Hint: It is past midnight - Dorvan will act as if it still were yesterday"));
+    } else if (key == u"SHORTENPATHSWRONG") {
+        WriteLn(QStringLiteral("ERROR: \"%1\" does not start with \"%2\" and therefore cannot be shortened; please "
+                               "check your settings under Options | \"General Options\" | Directories | \"Shorten "
+                               "paths\"")
+                    .arg(V(1), V(2)));
+    } else if (key == u"DIRECTORYCOUNTNOTMATCHED") {
+        WriteLn(QStringLiteral("ERROR: The calculated numbers of directories in source and destination do not "
+                               "match: %1 vs %2")
+                    .arg(v.at(1).number())
+                    .arg(v.at(2).number()));
+    } else if (key == u"INVALIDSTAMP1") {
+        WriteLn(QStringLiteral("ERROR: \"%1\" has an invalid date-time stamp: %2")
+                    .arg(abridged(V(1)), PrintSystemTime(v.at(2).systemTime(), false)));
+    } else if (key == u"DRIVEDEAD") {
+        WriteLn(QStringLiteral("ERROR: Drive %1 not reachable any more: %2 The search results may be invalid, "
+                               "therefore the run is canceled")
+                    .arg(V(1), E()));
+    } else if (key == u"PathTooLong") {
+        const qint64 count = v.at(1).number();
+        WriteLn(QStringLiteral("ERROR: For %1 single file%2 the path plus file name is longer than %3 characters")
+                    .arg(number(count), plural(count))
+                    .arg(260));
+    } else if (key == u"NOFILESFOUND") {
+        WriteLn(QStringLiteral("%1 directory pair%2 searched, %3 file pair%4 examined, no differences found")
+                    .arg(number(cDirsSearched), plural(cDirsSearched), number(cFilesExamined), plural(cFilesExamined)));
+    } else if (key == u"PERCENTAGE") {
+        WriteLn(QStringLiteral("%1 percent of %2 files found are to be deleted")
+                    .arg(v.at(1).number())
+                    .arg(v.at(2).number()));
+    } else if (key == u"NOTENOUGHSPACE") {
+        WriteLn(QStringLiteral("Drive %1 lacks %2 MB of storage space").arg(V(1), V(2)));
+    } else if (key == u"SORT") {
+        WriteLn(QStringLiteral("Sorting by %1%2")
+                    .arg(sortWord(Parameters.ThisSortMode),
+                         Parameters.ThisReverseOrder ? QStringLiteral(", reverse order") : QString()));
+    } else if (key == u"NOPRIVILEGES") {
+        WriteLn(QStringLiteral("You don't have the necessary privileges to set arbitrary owners"));
+    } else if (key == u"CURRENTFOLDERNOTFOUND") {
+        WriteLn(QStringLiteral("  ERROR: Cannot find the current folder, continuing with the next file"));
+    } else if (key == u"ERRORNOTCONFIRMED") {
+        WriteLn(QStringLiteral("  Error not confirmed: ") + E());
+    } else if (key == u"AUTORETRY") {
+        WriteLn(
+            QStringLiteral("  Automatically retrying, try %1 of %2 ...").arg(v.at(1).number()).arg(v.at(2).number()));
+    } else if (key == u"MANUALRETRY") {
+        WriteLn(QStringLiteral("  Retrying ..."));
+    } else if (key == u"WRITERATE") {
+        WriteLn(QStringLiteral("Write rate: ") + V(1));
+    } else if (key == u"READRATE") {
+        WriteLn(QStringLiteral("Read rate: ") + V(1));
+    } else if (key == u"SEARCHING") {
+        WriteLn(QStringLiteral("  Searching in %1 and %2").arg(V(1), V(2)));
+    } else if (key == u"CANCELED") {
+        WriteLn(QStringLiteral("Canceled"));
+    } else if (key == u"GENERALERROR") {
+        WriteLn(QStringLiteral("ERROR: ") + V(1));
+    } else if (key == u"SUMMARY") {
+        QStringList lines;
+        if (summarySource)
+            summarySource(lines);
+        for (const QString& line : lines)
+            WriteLn(line);
+    } else if (key == u"SNAPSHOTREAD") {
+        snapshot(QStringLiteral("Snapshot read:"), QStringLiteral("Snapshot NOT read:"));
+    } else if (key == u"SNAPSHOTWRITTEN") {
+        snapshot(QStringLiteral("Snapshot written:"), QStringLiteral("Snapshot NOT written:"));
+    } else if (key == u"FILECOPIEDFORWARD") {
+        pair(QStringLiteral("File copied forward:"), to);
+    } else if (key == u"FILECOPIEDBACKWARD") {
+        pair(QStringLiteral("File copied backward:"), to);
+    } else if (key == u"FILESKIPPED") {
+        pair(QStringLiteral("File skipped:"), QStringLiteral("and:"));
+    } else if (key == u"ERROR") {
+        pair(QStringLiteral("ERROR copying:"), to);
+        WriteLn(errorLine(errorCode));
+    } else if (key == u"FILEDELETED") {
+        WriteLn(longForm(QStringLiteral("File deleted:"), v, 1));
+    } else if (key == u"FILENOTDELETED") {
+        WriteLn(longForm(QStringLiteral("ERROR deleting:"), v, 1));
+        WriteLn(errorLine(errorCode));
+    } else if (key == u"DIRECTORYCREATED") {
+        WriteLn(directoryForm(QStringLiteral("Directory created:"), V(1)));
+    } else if (key == u"DIRECTORYNOTCREATED") {
+        WriteLn(directoryForm(QStringLiteral("ERROR creating directory:"), V(1)));
+        WriteLn(errorLine(errorCode));
+    } else if (key == u"DIRECTORYDELETED") {
+        WriteLn(directoryForm(QStringLiteral("Directory deleted:"), V(1)));
+    } else if (key == u"DIRECTORYNOTDELETED") {
+        WriteLn(directoryForm(QStringLiteral("ERROR deleting directory:"), V(1)));
+        WriteLn(errorLine(errorCode));
+    } else if (key == u"RENAMED") {
+        WriteLn(shortForm(QStringLiteral("File renamed:"), V(1)));
+        WriteLn(shortForm(secondLabel(QStringLiteral("File renamed:"), to), V(2)));
+    } else if (key == u"FILEVERIFIED") {
+        WriteLn(shortForm(QStringLiteral("File compared:"), V(1)));
+        WriteLn(shortForm(secondLabel(QStringLiteral("File compared:"), to), V(2)));
+    } else if (key == u"FILENOTVERIFIED") {
+        WriteLn(shortForm(QStringLiteral("ERROR comparing:"), V(1)));
+        WriteLn(shortForm(secondLabel(QStringLiteral("ERROR comparing:"), to), V(2)));
+        WriteLn(errorLine(errorCode));
+    } else if (key == u"STAMPSCOPIEDFORWARD") {
+        stamps(QStringLiteral("Date-time stamps transferred forward:"));
+    } else if (key == u"STAMPSNOTCOPIED") {
+        stamps(QStringLiteral("ERROR transferring date-time stamps:"));
+        WriteLn(errorLine(errorCode));
+    } else if (key == u"PROPERTIESNOTREAD") {
+        WriteLn(shortForm(QStringLiteral("ERROR reading properties:"), V(1)));
+        WriteLn(errorLine(errorCode));
+    } else if (key == u"PROPERTIESCOPIEDFORWARD") {
+        stamps(QStringLiteral("Properties transferred forward:"));
+    } else if (key == u"PROPERTIESCOPIEDBACKWARD") {
+        pair(QStringLiteral("Properties transferred backward:"), to);
+    } else if (key == u"PROPERTIESNOTCOPIED") {
+        stamps(QStringLiteral("ERROR transferring properties:"));
+        WriteLn(errorLine(errorCode));
+    } else if (key == u"ATTRIBUTESCOPIEDFORWARD") {
+        stamps(QStringLiteral("Attributes transferred forward:"));
+    } else if (key == u"ATTRIBUTESNOTCOPIED") {
+        stamps(QStringLiteral("ERROR transferring attributes:"));
+        WriteLn(errorLine(errorCode));
+    } else if (key == u"ARCHIVEBITNOTCLEARED") {
+        WriteLn(shortForm(QStringLiteral("ERROR clearing the archive bit:"), V(1)));
+        WriteLn(errorLine(errorCode));
+    }
+}
+
+namespace {
+
+// Reads the whole log through a descriptor that holds its lock.
+quint32 readLocked(int fd, QByteArray& bytes)
+{
+    if (const int err = Faults::check(Faults::Op::Read))
+        return WinError::fromErrno(err);
+    struct stat st
+    {
+    };
+    if (::fstat(fd, &st) != 0)
+        return WinError::fromErrno(errno);
+    bytes.resize(static_cast<qsizetype>(st.st_size));
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pread(fd, bytes.data() + done, static_cast<size_t>(bytes.size() - done), done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return WinError::fromErrno(errno);
+        }
+        if (n == 0)
+            break;
+        done += n;
+    }
+    bytes.truncate(done);
+    return 0;
+}
+
+// The first run to keep (0: nothing is cut) under the limit `limit` of unit `unit`.
+int firstRunToKeep(const cEraseList<cCutInfo>& runs, qint64 fileSize, qint32 unit, qint32 limit, qint32 today)
+{
+    switch (unit) {
+    case 0:
+        return limit > 0 && runs.Count() > limit ? runs.Count() - limit : 0;
+    case 1: {
+        const qint64 excess = fileSize - qint64(limit) * 1048576;
+        if (excess <= 0)
+            return 0;
+        for (int i = 0; i < runs.Count(); ++i) {
+            if (runs[i]->Bytes >= excess)
+                return i;
+        }
+        return 0;
+    }
+    case 2:
+        for (int i = 0; i < runs.Count(); ++i) {
+            if (today - runs[i]->Days < limit)
+                return i;
+        }
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+bool cLog::Cut()
+{
+    const cLogParameters& log = Parameters.Log;
+    UserInterface& ui = UserInterface::instance();
+    const auto fail = [&ui](qint32 phase, quint32 code) {
+        ui.setCancelHintVisible(false);
+        ShowProblem(QStringLiteral("LOGCUTFAILED"), {phase}, code);
+        ui.setCancelHintVisible(true);
+        return false;
+    };
+
+    // Phase 1: read the log under its lock, so that no other copy of the program writes into
+    // the file that is about to be replaced.
+    QString host;
+    if (const quint32 rc = FileSystem::toHostPath(log.lThisFileName, host))
+        return fail(1, rc);
+    if (openLogs().contains(host))
+        return fail(1, WinError::SharingViolation);
+    if (const int err = Faults::check(Faults::Op::Open))
+        return fail(1, WinError::fromErrno(err));
+    const int fd = ::open(QFile::encodeName(host).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return fail(1, WinError::fromErrno(errno));
+    struct FdCloser
+    {
+        int fd;
+        ~FdCloser() { ::close(fd); }
+    } closer{fd};
+    if (!lockFile(fd))
+        return fail(1, errno == EWOULDBLOCK ? WinError::SharingViolation : WinError::fromErrno(errno));
+    QByteArray bytes;
+    if (const quint32 rc = readLocked(fd, bytes))
+        return fail(1, rc);
+
+    const bool unicode = bytes.startsWith("\xFF\xFE");
+    const qsizetype origin = unicode ? 2 : 0;
+    cEraseList<cCutInfo> runs;
+    qsizetype pos = origin;
+    qint32 line = 0;
+    while (pos < bytes.size() - 1) {
+        const qsizetype start = pos;
+        const QString text = ReadLn(bytes, pos);
+        if (text.startsWith(BeginMark)) {
+            bool ok = false;
+            const qint32 day = text.mid(14, 5).toInt(&ok);
+            if (ok && day > 0)
+                runs.Emplace(line, qint64(start - origin), day);
+        }
+        ++line;
+    }
+
+    const int index = firstRunToKeep(runs, bytes.size(), log.lLimitUnit, log.lLimitValue, DayNumber(now().date()));
+    if (index <= 0)
+        return true;
+
+    // Phase 2: the kept runs go to a temporary file that replaces the log in one step; a
+    // failure leaves the log as it was.
+    QByteArray kept("\xFF\xFE", 2);
+    kept.append(bytes.constData() + origin + runs[index]->Bytes, bytes.size() - origin - runs[index]->Bytes);
+    if (const quint32 rc = TextFile::writeAtomically(log.lThisFileName, kept))
+        return fail(2, rc);
+    return true;
+}

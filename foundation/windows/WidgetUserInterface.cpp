@@ -1,0 +1,135 @@
+#include "foundation/windows/WidgetUserInterface.h"
+
+#include "foundation/windows/Help.h"
+#include "foundation/windows/MessageForm.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+// Pending events run at most this often: a run calls the pump after every file.
+constexpr qint64 PumpIntervalMs = 30;
+
+TMsgDlgType dlgType(UserInterface::MessageKind kind)
+{
+    switch (kind) {
+    case UserInterface::MessageKind::Warning:
+        return mtWarning;
+    case UserInterface::MessageKind::Error:
+        return mtError;
+    case UserInterface::MessageKind::Information:
+        return mtInformation;
+    case UserInterface::MessageKind::Confirmation:
+        return mtConfirmation;
+    case UserInterface::MessageKind::Custom:
+        return mtCustom;
+    }
+    return mtCustom;
+}
+
+UserInterface::Button buttonOf(int modalResult)
+{
+    for (int b = mbYes; b <= mbClose; ++b) {
+        if (b != mbHelp && GetModalResult(TMsgDlgBtn(b)) == modalResult)
+            return UserInterface::Button(1u << b);
+    }
+    return UserInterface::NoButton;
+}
+
+int defaultKind(UserInterface::Button button)
+{
+    for (int b = mbYes; b <= mbClose; ++b) {
+        if (button == UserInterface::Button(1u << b))
+            return b;
+    }
+    return NoDefaultButton;
+}
+
+} // namespace
+
+WidgetUserInterface::WidgetUserInterface()
+{
+    m_sincePump.start();
+    UserInterface::setInstance(this);
+}
+
+WidgetUserInterface::~WidgetUserInterface()
+{
+    if (&UserInterface::instance() == this)
+        UserInterface::setInstance(nullptr);
+}
+
+UserInterface::Button WidgetUserInterface::messageBox(const MessageRequest& request)
+{
+    // The seam's button bits are the box's button kinds.
+    const int result =
+        MyMessageDlg(request.caption, request.text, dlgType(request.kind), static_cast<TMsgDlgButtons>(request.buttons),
+                     request.helpTopic, ShowHelp, defaultKind(request.defaultButton));
+    return buttonOf(result);
+}
+
+void WidgetUserInterface::timedError(const QString& caption, const QStringList& lines)
+{
+    std::unique_ptr<TMessageForm> form(MyCreateMessageDialog(caption, lines.join(u'\r'), mtError, MsgDlgButton(mbOK)));
+    QTimer::singleShot(TimedErrorMs, form.get(), [f = form.get()] { f->done(1); });
+    form->exec();
+}
+
+void WidgetUserInterface::processEvents()
+{
+    if (m_sincePump.elapsed() < PumpIntervalMs)
+        return;
+    QCoreApplication::processEvents();
+    m_sincePump.restart();
+}
+
+QSize WidgetUserInterface::primaryScreenSize() const
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->size() : UserInterface::primaryScreenSize();
+}
+
+void WidgetUserInterface::setCancelHintVisible(bool visible)
+{
+    if (m_handlers.cancelHint)
+        m_handlers.cancelHint(visible);
+}
+
+void WidgetUserInterface::setTrayCancelEnabled(bool enabled)
+{
+    if (m_handlers.trayCancel)
+        m_handlers.trayCancel(enabled);
+}
+
+void WidgetUserInterface::setCopyTimerBlocked(bool blocked)
+{
+    if (m_handlers.copyTimerBlocked)
+        m_handlers.copyTimerBlocked(blocked);
+}
+
+void WidgetUserInterface::beep()
+{
+    QApplication::beep();
+}
+
+bool WidgetUserInterface::showRunEvent(RunEvent which, bool centered, const QString& fileName, QString& error)
+{
+    return m_handlers.showRunEvent ? m_handlers.showRunEvent(which, centered, fileName, error) : true;
+}
+
+void WidgetUserInterface::closeRunEvent(RunEvent which)
+{
+    if (m_handlers.closeRunEvent)
+        m_handlers.closeRunEvent(which);
+}
+
+void WidgetUserInterface::setClipboardText(const QString& text)
+{
+    QGuiApplication::clipboard()->setText(text);
+}

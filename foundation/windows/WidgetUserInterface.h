@@ -1,0 +1,50 @@
+#pragma once
+
+#include "foundation/UserInterface.h"
+
+#include <QElapsedTimer>
+
+#include <functional>
+
+// The user-interface seam of the real program: message boxes through MyMessageDlg with ShowHelp
+// as help routine, the count-down error box, the beep, the clipboard and the event pump. The
+// main window and the copy window hand in their parts (cancel hint, tray item, progress timer,
+// run-event windows) as handlers when they are created. Registers itself while it lives.
+class WidgetUserInterface final : public UserInterface
+{
+public:
+    struct Handlers
+    {
+        std::function<void(bool visible)> cancelHint;
+        std::function<void(bool enabled)> trayCancel;
+        std::function<void(bool blocked)> copyTimerBlocked;
+        std::function<bool(RunEvent which, bool centered, const QString& fileName, QString& error)> showRunEvent;
+        std::function<void(RunEvent which)> closeRunEvent;
+    };
+
+    WidgetUserInterface();
+    ~WidgetUserInterface() override;
+    WidgetUserInterface(const WidgetUserInterface&) = delete;
+    WidgetUserInterface& operator=(const WidgetUserInterface&) = delete;
+
+    Handlers& handlers() { return m_handlers; }
+
+    Button messageBox(const MessageRequest& request) override;
+    void timedError(const QString& caption, const QStringList& lines) override;
+    void processEvents() override;
+    QSize primaryScreenSize() const override;
+    void setCancelHintVisible(bool visible) override;
+    void setTrayCancelEnabled(bool enabled) override;
+    void setCopyTimerBlocked(bool blocked) override;
+    void beep() override;
+    bool showRunEvent(RunEvent which, bool centered, const QString& fileName, QString& error) override;
+    void closeRunEvent(RunEvent which) override;
+    void setClipboardText(const QString& text) override;
+
+    // How long the count-down error box stays.
+    static constexpr int TimedErrorMs = 30000;
+
+private:
+    Handlers m_handlers;
+    QElapsedTimer m_sincePump;
+};

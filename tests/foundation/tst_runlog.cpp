@@ -1,0 +1,423 @@
+#include "foundation/Parameters.h"
+#include "foundation/RunLog.h"
+#include "foundation/RunState.h"
+#include "platform/Faults.h"
+
+#include "support/ScriptedUi.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray utf16(const QStringList& lines, bool bom = true)
+{
+    QByteArray bytes = bom ? QByteArray("\xFF\xFE", 2) : QByteArray();
+    for (const QString& line : lines) {
+        const QString l = line + QStringLiteral("\r\n");
+        bytes.append(reinterpret_cast<const char*>(l.utf16()), l.size() * 2);
+    }
+    return bytes;
+}
+
+QByteArray readAll(const QString& hostPath)
+{
+    QFile f(hostPath);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeAll(const QString& hostPath, const QByteArray& bytes)
+{
+    QFile f(hostPath);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+QStringList linesOf(const QByteArray& bytes)
+{
+    QStringList lines;
+    qsizetype pos = bytes.startsWith("\xFF\xFE") ? 2 : 0;
+    while (pos < bytes.size())
+        lines.append(cLog::ReadLn(bytes, pos));
+    return lines;
+}
+
+// A run as the log writes it: the empty line, the begin line of its day and `body` lines.
+QStringList run(int day, int bodyLines, const QString& filler = QStringLiteral("x"))
+{
+    QStringList lines{QString(),
+                      QStringLiteral("--- BEGIN --- %1 ").arg(day, 5, 10, QLatin1Char('0')) + QString(129, u'-')};
+    for (int i = 0; i < bodyLines; ++i)
+        lines.append(filler);
+    lines.append(QStringLiteral("--- END ") + QString(141, u'-'));
+    return lines;
+}
+
+QList<int> runDays(const QByteArray& bytes)
+{
+    QList<int> days;
+    for (const QString& line : linesOf(bytes)) {
+        if (line.startsWith(QStringLiteral("--- BEGIN --- ")))
+            days.append(line.mid(14, 5).toInt());
+    }
+    return days;
+}
+
+} // namespace
+
+class TestRunLog : public QObject
+{
+    Q_OBJECT
+
+    QDateTime m_now{QDate(2024, 3, 5), QTime(13, 4, 5, 123)};
+    QString m_hostLog;
+    QString m_winLog;
+    static constexpr int Today = 45356; // 2024-03-05
+
+private slots:
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+        cLog::setClock([this] { return m_now; });
+        cLog::setSystemVersion([] {
+            return QStringList{QStringLiteral("Debian GNU/Linux"), QStringLiteral("12"), QStringLiteral("6.1.0")};
+        });
+        cLog::setSummary([](QStringList& lines) { lines << QStringLiteral("Summary:"); });
+        QDir(TestEnvironment::home()).mkpath(QStringLiteral("logs"));
+        m_hostLog = TestEnvironment::home() + QStringLiteral("/logs/Run log.txt");
+        m_winLog = TestEnvironment::win(m_hostLog);
+        QVERIFY(!m_winLog.isEmpty());
+    }
+
+    void init()
+    {
+        QFile::remove(m_hostLog);
+        Faults::clear();
+        fStop = false;
+        cLogParameters& l = Parameters.Log;
+        l.lActive = true;
+        l.lFileName = m_winLog;
+        l.lDaily = false;
+        l.lAppend = true;
+        l.lLimit = false;
+        l.lStamp = false;
+        l.lNormal = false;
+        l.lAbridge = 20;
+        Parameters.ProfileName = QStringLiteral("C:\\no such folder\\Backup.dvp");
+        Parameters.BatchRunning = false;
+        Parameters.Problem3Message = true;
+    }
+
+    void cleanup()
+    {
+        MyLog.Close();
+        Faults::clear();
+    }
+
+    void goldenRun()
+    {
+        ScriptedUi ui;
+        Parameters.Log.lStamp = true;
+        MyLog.Open();
+        QVERIFY(Parameters.Log.lAvailable);
+        MyLog.Write(QStringLiteral("INIT"), {ctManually});
+        m_now = m_now.addSecs(65).addMSecs(-78); // 13:05:10.045
+        const QString longPath = QStringLiteral("C:\\data\\projects\\2024\\report-final.txt");
+        MyLog.Write(QStringLiteral("FILECOPIEDFORWARD"),
+                    {longPath, QStringLiteral("1,234"), QStringLiteral("05/03/2024"), QStringLiteral("12:00:00"),
+                     QStringLiteral("D:\\b.txt"), QString(), QString(), QString()});
+        MyLog.Write(QStringLiteral("ERROR"),
+                    {QStringLiteral("C:\\a.txt"), QStringLiteral("7"), QStringLiteral("05/03/2024"),
+                     QStringLiteral("12:00:00"), QStringLiteral("D:\\a.txt"), QString(), QString(), QString()},
+                    5);
+        MyLog.Write(QStringLiteral("DIRECTORYCREATED"), {QStringLiteral("D:\\new folder\\")});
+        MyLog.Write(QStringLiteral("NO SUCH KEY"));
+        MyLog.Write(QStringLiteral("EXIT"), {cmAlways});
+        MyLog.Close();
+
+        const QByteArray bytes = readAll(m_hostLog);
+        QVERIFY(bytes.startsWith("\xFF\xFE"));
+        QVERIFY(!bytes.mid(2).contains("\xFF\xFE"));
+        QVERIFY(bytes.endsWith(QByteArray("\r\0\n\0", 4)));
+        const QString stamp = QStringLiteral("13:05:10:045:");
+        const QString begin = QStringLiteral("--- BEGIN --- %1 ").arg(Today) + QString(129, u'-');
+        const QStringList expected{
+            QString(),
+            begin,
+            QStringLiteral("Dorvan 7.0 on Debian GNU/Linux 12 6.1.0"),
+            QStringLiteral("Profile: C:\\no such folder\\Backup.dvp"),
+            QStringLiteral("- started by hand"),
+            QStringLiteral("Tuesday 05/03/2024 13:04:05"),
+            stamp,
+            QStringLiteral("  File copied forward:                    C:\\data\\...final.txt           1,234     "
+                           "  05/03/2024      12:00:00"),
+            QStringLiteral("                   to:                    D:\\b.txt                                    "
+                           "                       "),
+            stamp,
+            QStringLiteral("  ERROR copying:                          C:\\a.txt                           7     "
+                           "  05/03/2024      12:00:00"),
+            QStringLiteral("             to:                          D:\\a.txt                                    "
+                           "                       "),
+            QStringLiteral("  ! Error 5 - File/directory read-only/hidden/system or insufficient permissions."),
+            stamp,
+            QStringLiteral("  Directory created:                      D:\\new folder\\"),
+            stamp,
+            QStringLiteral("Tuesday 05/03/2024 13:05:10"),
+            QStringLiteral("Total running time: 1 min 5 sec"),
+            QStringLiteral("--- END ") + QString(141, u'-'),
+        };
+        const QStringList lines = linesOf(bytes);
+        QCOMPARE(lines, expected);
+        QCOMPARE(lines.at(1).size(), 149);
+        QCOMPARE(lines.last().size(), 149);
+        // The abridged name is exactly the width and the size column lines up for every name.
+        QCOMPARE(lines.at(7).indexOf(QStringLiteral("1,234")) + 5, lines.at(10).indexOf(u'7') + 1);
+        QVERIFY(lines.at(10).contains(QStringLiteral("ERROR")));
+        QCOMPARE(ui.requests().size(), 0);
+        m_now = QDateTime(QDate(2024, 3, 5), QTime(13, 4, 5, 123));
+    }
+
+    void entriesAndSwitches_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("normal");
+        QTest::addColumn<quint32>("code");
+        QTest::addColumn<QStringList>("expected");
+
+        QTest::newRow("normal operation suppressed") << "FILEDELETED" << true << 0u << QStringList{};
+        QTest::newRow("error entry kept under lNormal")
+            << "FILENOTDELETED" << true << 32u
+            << QStringList{
+                   QStringLiteral("  ERROR deleting:                         C:\\x.txt                           "
+                                  "1       01/01/2024      10:00:00"),
+                   QStringLiteral("  ! Error 32 - File is being used by another process.")};
+        QTest::newRow("snapshot not read")
+            << "SNAPSHOTREAD" << false << 2u
+            << QStringList{QStringLiteral("  Snapshot NOT read:                      C:\\x.txt  ! Error 2 - File not "
+                                          "found.")};
+        QTest::newRow("stamps short form")
+            << "STAMPSCOPIEDFORWARD" << false << 0u
+            << QStringList{QStringLiteral("  Date-time stamps transferred forward:   C:\\x.txt            "),
+                           QStringLiteral("                                    to:   C:\\y.txt            ")};
+        QTest::newRow("path too long") << "PathTooLong" << false << 0u
+                                       << QStringList{QStringLiteral("ERROR: For 1,234 single files the path plus "
+                                                                     "file name is longer than 260 characters")};
+        QTest::newRow("summary") << "SUMMARY" << false << 0u << QStringList{QStringLiteral("Summary:")};
+    }
+
+    void entriesAndSwitches()
+    {
+        QFETCH(QString, key);
+        QFETCH(bool, normal);
+        QFETCH(quint32, code);
+        QFETCH(QStringList, expected);
+        Parameters.Log.lNormal = normal;
+        Parameters.Log.lAppend = false;
+        MyLog.Open();
+        cValues values{QStringLiteral("C:\\x.txt"), QStringLiteral("1"), QStringLiteral("01/01/2024"),
+                       QStringLiteral("10:00:00")};
+        if (key == u"STAMPSCOPIEDFORWARD")
+            values = cValues{QStringLiteral("C:\\x.txt"), nullptr, nullptr, nullptr, QStringLiteral("C:\\y.txt")};
+        if (key == u"PathTooLong")
+            values = cValues{1234};
+        MyLog.Write(key, values, code);
+        MyLog.Close();
+        QCOMPARE(linesOf(readAll(m_hostLog)), expected);
+    }
+
+    void appendAndDaily()
+    {
+        writeAll(m_hostLog, utf16({QStringLiteral("old")}));
+        MyLog.Open();
+        MyLog.Write(QStringLiteral("CANCELED"));
+        MyLog.Close();
+        QCOMPARE(readAll(m_hostLog), utf16({QStringLiteral("old"), QStringLiteral("Canceled")}));
+
+        Parameters.Log.lAppend = false;
+        MyLog.Open();
+        MyLog.Close();
+        QCOMPARE(readAll(m_hostLog), QByteArray("\xFF\xFE", 2));
+
+        Parameters.Log.lDaily = true;
+        MakeThisFileName(Parameters.Log, true);
+        QCOMPARE(Parameters.Log.lThisFileName, m_winLog.chopped(4) + QStringLiteral(" of Tuesday, 5 March 2024.txt"));
+        QCOMPARE(AppendDailyToFileName(QStringLiteral("C:\\a.b\\log")),
+                 QStringLiteral("C:\\a.b\\log of Tuesday, 5 March 2024"));
+    }
+
+    void inactiveAndUnnamed()
+    {
+        ScriptedUi ui;
+        Parameters.Log.lActive = false;
+        MyLog.Open();
+        QVERIFY(!Parameters.Log.lAvailable);
+        MyLog.Write(QStringLiteral("CANCELED"));
+        QVERIFY(!QFile::exists(m_hostLog));
+
+        Parameters.Log.lActive = true;
+        Parameters.Log.lFileName = QStringLiteral("%LOGFILE%");
+        ui.answer(UserInterface::No);
+        MyLog.Open();
+        QVERIFY(!Parameters.Log.lAvailable);
+        QVERIFY(fStop);
+        QCOMPARE(ui.requests().size(), 1);
+        QCOMPARE(ui.requests().at(0).key, QStringLiteral("NOLOGSPECIFIED"));
+        QCOMPARE(ui.events().first(), QStringLiteral("hint 0"));
+        QCOMPARE(ui.events().last(), QStringLiteral("hint 1"));
+    }
+
+    void secondOpenIsRefused_data()
+    {
+        QTest::addColumn<bool>("otherProcess");
+        QTest::newRow("same program") << false;
+        QTest::newRow("another copy holding the lock") << true;
+    }
+
+    void secondOpenIsRefused()
+    {
+        QFETCH(bool, otherProcess);
+        ScriptedUi ui;
+        writeAll(m_hostLog, utf16({QStringLiteral("kept")}));
+        cLog first;
+        int fd = -1;
+        if (otherProcess) {
+            fd = ::open(QFile::encodeName(m_hostLog).constData(), O_RDONLY | O_CLOEXEC);
+            QVERIFY(fd >= 0);
+            QCOMPARE(::flock(fd, LOCK_EX | LOCK_NB), 0);
+        } else {
+            first.Open();
+            QVERIFY(first.isOpen());
+        }
+        Parameters.Log.lAppend = false; // must not empty the log that is in use
+        ui.answer(UserInterface::No);
+        MyLog.Open();
+        QVERIFY(!MyLog.isOpen());
+        QVERIFY(!Parameters.Log.lAvailable);
+        QVERIFY(fStop);
+        QCOMPARE(ui.requests().size(), 1);
+        const ScriptedUi::Request& r = ui.requests().at(0);
+        QCOMPARE(r.key, QStringLiteral("LOGUNAVAILABLE"));
+        QVERIFY(r.text.contains(QStringLiteral("Error 32 - File is being used by another process.")));
+        QVERIFY(r.text.contains(QStringLiteral("another copy of Dorvan is currently running")));
+        QVERIFY(r.text.endsWith(QStringLiteral("Continue without log?")));
+        QCOMPARE(r.caption, QStringLiteral("Backup.dvp - Dorvan 7"));
+        if (fd >= 0)
+            ::close(fd);
+        first.Close();
+        Parameters.Log.lAvailable = true;
+        first.Close();
+        QVERIFY(readAll(m_hostLog).startsWith(utf16({QStringLiteral("kept")})));
+    }
+
+    void cut_data()
+    {
+        QTest::addColumn<QByteArray>("log");
+        QTest::addColumn<int>("unit");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<QList<int>>("keptDays"); // empty: the log stays byte-identical
+
+        QStringList twelve;
+        for (int i = 1; i <= 12; ++i)
+            twelve += run(Today - 12 + i, 2);
+        QStringList ten;
+        for (int i = 1; i <= 10; ++i)
+            ten += run(Today - 10 + i, 2);
+        QTest::newRow("12 runs, keep 10") << utf16(twelve) << 0 << 10 << QList<int>{45347, 45348, 45349, 45350, 45351,
+                                                                                    45352, 45353, 45354, 45355, 45356};
+        QTest::newRow("10 runs, keep 10") << utf16(ten) << 0 << 10 << QList<int>{};
+        QTest::newRow("limit 0 runs cuts nothing") << utf16(ten) << 0 << 0 << QList<int>{};
+
+        const QString filler(200, u'm'); // 404 bytes a line
+        QTest::newRow("megabytes: current run alone too large")
+            << utf16(run(Today - 1, 2, filler) + run(Today, 3000, filler)) << 1 << 1 << QList<int>{};
+        QTest::newRow("megabytes: oldest runs go")
+            << utf16(run(Today - 2, 1000, filler) + run(Today - 1, 1000, filler) + run(Today, 1000, filler)) << 1 << 1
+            << QList<int>{Today - 1, Today};
+        QTest::newRow("days: today only") << utf16(QStringList{QStringLiteral("older text")} + run(Today - 3, 1) +
+                                                   run(Today - 1, 1) + run(Today, 1) + run(Today, 1))
+                                          << 2 << 1 << QList<int>{Today, Today};
+        QTest::newRow("days: everything recent") << utf16(run(Today - 3, 1) + run(Today, 1)) << 2 << 7 << QList<int>{};
+        QStringList invalid = run(Today - 5, 1);
+        invalid += QStringList{QString(), QStringLiteral("--- BEGIN --- abcde ") + QString(129, u'-')};
+        invalid += run(Today, 1);
+        QTest::newRow("begin line without a day is no run start") << utf16(invalid) << 0 << 1 << QList<int>{Today};
+        QTest::newRow("unknown unit") << utf16(twelve) << 7 << 1 << QList<int>{};
+    }
+
+    void cut()
+    {
+        QFETCH(QByteArray, log);
+        QFETCH(int, unit);
+        QFETCH(int, limit);
+        QFETCH(QList<int>, keptDays);
+        ScriptedUi ui;
+        writeAll(m_hostLog, log);
+        Parameters.Log.lThisFileName = m_winLog;
+        Parameters.Log.lLimit = true;
+        Parameters.Log.lLimitUnit = unit;
+        Parameters.Log.lLimitValue = limit;
+        QVERIFY(MyLog.Cut());
+        QCOMPARE(ui.requests().size(), 0);
+        const QByteArray after = readAll(m_hostLog);
+        if (keptDays.isEmpty()) {
+            QCOMPARE(after, log);
+            return;
+        }
+        QCOMPARE(runDays(after), keptDays);
+        QVERIFY(after.startsWith(QByteArray("\xFF\xFE-\0-\0-\0", 8))); // BOM, then the begin line
+        QVERIFY(log.endsWith(after.mid(2)));
+    }
+
+    void cutFailureLeavesTheLog_data()
+    {
+        QTest::addColumn<int>("op");
+        QTest::addColumn<int>("phase");
+        QTest::newRow("read fails") << int(Faults::Op::Read) << 1;
+        QTest::newRow("write fails in the middle") << int(Faults::Op::Write) << 2;
+        QTest::newRow("rename fails") << int(Faults::Op::Rename) << 2;
+    }
+
+    void cutFailureLeavesTheLog()
+    {
+        QFETCH(int, op);
+        QFETCH(int, phase);
+        ScriptedUi ui;
+        Parameters.Problem3Message = false; // the cut's failure is shown all the same
+        QStringList runs;
+        for (int i = 0; i < 5; ++i)
+            runs += run(Today, 3);
+        const QByteArray log = utf16(runs);
+        writeAll(m_hostLog, log);
+        Parameters.Log.lThisFileName = m_winLog;
+        Parameters.Log.lLimitUnit = 0;
+        Parameters.Log.lLimitValue = 2;
+        Faults::failNth(Faults::Op(op), 1, ENOSPC);
+        QVERIFY(!MyLog.Cut());
+        Faults::clear();
+        QCOMPARE(readAll(m_hostLog), log);
+        QCOMPARE(ui.requests().size(), 1);
+        QCOMPARE(ui.requests().at(0).key, QStringLiteral("LOGCUTFAILED"));
+        QVERIFY(ui.requests().at(0).text.endsWith(QStringLiteral("in run %1.").arg(phase)));
+        QVERIFY(ui.requests().at(0).text.contains(QStringLiteral("Error 112 - No more space on disk.")));
+        const QStringList leftovers = QDir(TestEnvironment::home() + QStringLiteral("/logs"))
+                                          .entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+        QCOMPARE(leftovers, QStringList{QStringLiteral("Run log.txt")});
+    }
+
+    void readLineEnds()
+    {
+        const QString text = QStringLiteral("a\r\nb\n\rc\rd\n\ne\r\n\r\nf");
+        const QByteArray bytes(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+        QCOMPARE(linesOf(bytes), (QStringList{"a", "b", "c", "d", "e", "", "f"}));
+    }
+};
+
+DORVAN_TEST_MAIN(TestRunLog)
+#include "tst_runlog.moc"

@@ -1,0 +1,213 @@
+#include "foundation/Parameters.h"
+#include "foundation/Problems.h"
+#include "foundation/windows/Help.h"
+#include "foundation/windows/MessageForm.h"
+#include "foundation/windows/WidgetUserInterface.h"
+#include "platform/FakeProcessLauncher.h"
+#include "platform/ProgramInfo.h"
+
+#include "support/GuiTestMain.h"
+#include "support/ScriptedUi.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+QStringList helpCalls;
+void recordHelp(const QString& topic)
+{
+    helpCalls.append(topic);
+}
+
+constexpr TMsgDlgButtons buttons(std::initializer_list<TMsgDlgBtn> kinds)
+{
+    TMsgDlgButtons set = 0;
+    for (TMsgDlgBtn b : kinds)
+        set |= MsgDlgButton(b);
+    return set;
+}
+
+QPushButton* button(QWidget* form, const char* name)
+{
+    return form->findChild<QPushButton*>(QString::fromLatin1(name));
+}
+} // namespace
+
+class TestMessageForm : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { helpCalls.clear(); }
+
+    void keysAndDefaults_data()
+    {
+        QTest::addColumn<int>("set");
+        QTest::addColumn<QString>("defaultName"); // empty: no default button
+        QTest::addColumn<int>("escResult");       // -1: Esc does nothing
+        QTest::newRow("OK and Help") << int(buttons({mbOK, mbHelp})) << "OK" << 1;
+        QTest::newRow("Yes, No and Help") << int(buttons({mbYes, mbNo, mbHelp})) << "Yes" << 7;
+        QTest::newRow("Cancel and Help") << int(buttons({mbCancel, mbHelp})) << "" << 2;
+        QTest::newRow("Yes, No, Cancel") << int(buttons({mbYes, mbNo, mbCancel})) << "Yes" << 2;
+        QTest::newRow("Retry and Abort") << int(buttons({mbAbort, mbRetry})) << "Retry" << -1;
+    }
+
+    void keysAndDefaults()
+    {
+        QFETCH(int, set);
+        QFETCH(QString, defaultName);
+        QFETCH(int, escResult);
+        std::unique_ptr<TMessageForm> form(MyCreateMessageDialog(QStringLiteral("Caption"), QStringLiteral("Text"),
+                                                                 mtConfirmation, TMsgDlgButtons(set)));
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QString actualDefault;
+        for (QPushButton* b : form->findChildren<QPushButton*>()) {
+            if (b->isDefault())
+                actualDefault = b->objectName();
+        }
+        QCOMPARE(actualDefault, defaultName);
+        QTest::keyClick(form.get(), Qt::Key_Escape);
+        if (escResult < 0) {
+            QVERIFY(form->isVisible());
+        } else {
+            QVERIFY(!form->isVisible());
+            QCOMPARE(form->result(), escResult);
+        }
+    }
+
+    void enterPressesTheDefault()
+    {
+        std::unique_ptr<TMessageForm> form(MyCreateMessageDialog(QStringLiteral("C"), QStringLiteral("T"), mtWarning,
+                                                                 buttons({mbYes, mbNo, mbHelp}), mbNo));
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QTest::keyClick(form.get(), Qt::Key_Return);
+        QCOMPARE(form->result(), 7);
+    }
+
+    void helpKeepsTheBoxOpen()
+    {
+        QTimer::singleShot(0, this, [] {
+            auto* form = qobject_cast<TMessageForm*>(QApplication::activeModalWidget());
+            QVERIFY(form);
+            QTest::mouseClick(button(form, "Help"), Qt::LeftButton);
+            QVERIFY(form->isVisible());
+            QTest::mouseClick(button(form, "OK"), Qt::LeftButton);
+        });
+        const int result = MyMessageDlg(QStringLiteral("Caption"), QStringLiteral("Text"), mtError,
+                                        buttons({mbOK, mbHelp}), QStringLiteral("Terms"), recordHelp);
+        QCOMPARE(result, 1);
+        QCOMPARE(helpCalls, QStringList{"Terms"});
+    }
+
+    void ctrlCCopiesTheBox()
+    {
+        std::unique_ptr<TMessageForm> form(MyCreateMessageDialog(QStringLiteral("Daily.dvp - Dorvan 7"),
+                                                                 QStringLiteral("Salt & pepper?"), mtConfirmation,
+                                                                 buttons({mbYes, mbNo, mbHelp})));
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QTest::keyClick(form.get(), Qt::Key_C, Qt::ControlModifier);
+        const QString d = QString(27, u'-') + QStringLiteral("\r\n");
+        const QString expected = d + QStringLiteral("Daily.dvp - Dorvan 7\r\n") + d +
+                                 QStringLiteral("Salt & pepper?\r\n") + d + QStringLiteral("Yes   No   Help   \r\n") +
+                                 d;
+        QCOMPARE(form->GetFormText(), expected);
+        QCOMPARE(QGuiApplication::clipboard()->text(), expected);
+        QVERIFY(form->isVisible());
+        // The ampersand shows as itself.
+        QCOMPARE(form->Message->text(), QStringLiteral("Salt & pepper?"));
+        QCOMPARE(FixAmpersand(QStringLiteral("a&b")), QStringLiteral("a&&b"));
+    }
+
+    void layout()
+    {
+        const QString longText = QString(400, u'w');
+        std::unique_ptr<TMessageForm> custom(
+            MyCreateMessageDialog(QStringLiteral("C"), QStringLiteral("Short"), mtCustom, MsgDlgButton(mbOK)));
+        QVERIFY(!custom->findChild<QLabel*>(QStringLiteral("Image")));
+        std::unique_ptr<TMessageForm> icon(
+            MyCreateMessageDialog(QStringLiteral("C"), QStringLiteral("Short"), mtInformation, MsgDlgButton(mbOK)));
+        QVERIFY(icon->findChild<QLabel*>(QStringLiteral("Image")));
+        QVERIFY(custom->Message->x() < icon->Message->x());
+        // A long text wraps at half the screen width: the box grows in height, not beyond the screen.
+        std::unique_ptr<TMessageForm> wrapped(MyCreateMessageDialog(
+            QStringLiteral("C"), (QStringLiteral("word ")).repeated(200), mtCustom, MsgDlgButton(mbOK)));
+        const int half = QGuiApplication::primaryScreen()->size().width() / 2;
+        QVERIFY(wrapped->Message->width() <= half + 1);
+        QVERIFY(wrapped->height() > custom->height() * 2);
+        // The buttons stand in kind order, left to right, with their captions.
+        std::unique_ptr<TMessageForm> all(MyCreateMessageDialog(QStringLiteral("C"), QStringLiteral("T"), mtCustom,
+                                                                buttons({mbHelp, mbNoToAll, mbYes, mbCancel})));
+        QVERIFY(button(all.get(), "Yes")->x() < button(all.get(), "Cancel")->x());
+        QVERIFY(button(all.get(), "Cancel")->x() < button(all.get(), "NoToAll")->x());
+        QVERIFY(button(all.get(), "NoToAll")->x() < button(all.get(), "Help")->x());
+        QCOMPARE(button(all.get(), "NoToAll")->text(), QStringLiteral("N&o to All"));
+        QVERIFY_THROWS_EXCEPTION(std::logic_error, GetButtonCaption(mbClose));
+    }
+
+    void seamShowsTheBox()
+    {
+        WidgetUserInterface widgets;
+        QTimer::singleShot(0, this, [] {
+            QWidget* form = QApplication::activeModalWidget();
+            QVERIFY(form);
+            QCOMPARE(form->windowTitle(), QStringLiteral("Daily.dvp - Dorvan 7"));
+            QVERIFY(button(form, "No")->isDefault());
+            QTest::mouseClick(button(form, "Yes"), Qt::LeftButton);
+        });
+        Parameters.ProfileName = QStringLiteral("C:\\p\\Daily.dvp");
+        Parameters.Problem3Message = true;
+        Parameters.Problem3Sound = false;
+        QCOMPARE(ShowProblem(QStringLiteral("PERCENTAGE"), {60, 10}), 6);
+    }
+
+    void help()
+    {
+        ScriptedUi ui;
+        FakeProcessLauncher launcher;
+        ProcessLauncher::setInstance(&launcher);
+        const QString folder = TestEnvironment::home() + QStringLiteral("/program");
+        QDir().mkpath(folder);
+        ProgramInfo::setExecutablePathOverride(folder + QStringLiteral("/dorvan7"));
+        PdfViewer = QStringLiteral("/usr/bin/xdg-open");
+
+        // Manual missing: the box, no viewer started.
+        ShowHelp(QStringLiteral("Terms"));
+        QCOMPARE(ui.requests().size(), 1);
+        QVERIFY(ui.requests().at(0).text.startsWith(QStringLiteral("Cannot find the manual...")));
+        QVERIFY(launcher.calls.isEmpty());
+
+        QFile manual(folder + QStringLiteral("/Dorvan7.pdf"));
+        QVERIFY(manual.open(QIODevice::WriteOnly));
+        manual.close();
+        ShowHelp(QStringLiteral("Log \"x\"; $(rm)"));
+        QCOMPARE(launcher.calls.size(), 1);
+        QCOMPARE(launcher.calls.at(0).program, PdfViewer);
+        QCOMPARE(launcher.calls.at(0).arguments.size(), 1);
+        const QUrl url(launcher.calls.at(0).arguments.at(0));
+        QCOMPARE(url.toLocalFile(), folder + QStringLiteral("/Dorvan7.pdf"));
+        QCOMPARE(url.fragment(), QStringLiteral("nameddest=Log \"x\"; $(rm)"));
+
+        // The viewer cannot start: the box with the reason; OK puts the search text in the clipboard.
+        launcher.script(2);
+        ui.answer(UserInterface::Ok);
+        ShowHelp(QString());
+        QCOMPARE(ui.requests().size(), 2);
+        QVERIFY(ui.requests().at(1).text.contains(QStringLiteral("Error 2 - File not found.")));
+        QVERIFY(ui.events().contains(QStringLiteral("clipboard Cannot find a PDF viewer")));
+
+        ProgramInfo::setExecutablePathOverride(QString());
+        ProcessLauncher::setInstance(nullptr);
+    }
+};
+
+DORVAN_GUI_TEST_MAIN(TestMessageForm)
+#include "tst_messageform.moc"

@@ -1,0 +1,178 @@
+#include "foundation/windows/FolderBrowser.h"
+#include "foundation/windows/Heartbeat.h"
+#include "foundation/windows/SimpleImageButton.h"
+#include "foundation/windows/TextFitting.h"
+#include "foundation/windows/WindowPlacement.h"
+#include "support/GuiTestMain.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QListWidget>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTimer>
+
+// The image button, the heartbeat, window placement, fitting texts and the folder picker,
+// driven offscreen.
+class TestSmallComponents : public QObject
+{
+    Q_OBJECT
+
+    static QPixmap filled(Qt::GlobalColor color)
+    {
+        QPixmap p(8, 8);
+        p.fill(color);
+        return p;
+    }
+
+private slots:
+    void imageButtonSwapsPictures();
+    void heartbeatBlinksWhileEventsRun();
+    void placeAndUnplaceWithSize();
+    void placeKeepsWindowOnScreen();
+    void fitLabelCaption();
+    void horizontalScrollBar();
+    void browseForFolder();
+};
+
+void TestSmallComponents::imageButtonSwapsPictures()
+{
+    TSimpleImageButton button;
+    button.resize(20, 20);
+    button.SetPictureUnpressed(filled(Qt::blue));
+    button.SetPicturePressed(filled(Qt::red));
+    button.setPixmap(button.PictureUnpressed());
+    button.show();
+    QSignalSpy clicks(&button, &TSimpleImageButton::clicked);
+    QTest::mousePress(&button, Qt::LeftButton, {}, QPoint(5, 5));
+    QCOMPARE(button.pixmap().toImage(), filled(Qt::red).toImage());
+    QTest::mouseRelease(&button, Qt::LeftButton, {}, QPoint(5, 5));
+    QCOMPARE(button.pixmap().toImage(), filled(Qt::blue).toImage());
+    QCOMPARE(clicks.count(), 1);
+
+    // Without a pressed picture the shown one stays.
+    TSimpleImageButton plain;
+    plain.setPixmap(filled(Qt::green));
+    QTest::mousePress(&plain, Qt::LeftButton, {}, QPoint(1, 1));
+    QCOMPARE(plain.pixmap().toImage(), filled(Qt::green).toImage());
+}
+
+void TestSmallComponents::heartbeatBlinksWhileEventsRun()
+{
+    QWidget window;
+    QLabel* label = new QLabel("*", &window);
+    window.show();
+    cHeartbeatThread heartbeat(label);
+    QVERIFY(heartbeat.IsRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(label->isHidden(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!label->isHidden(), 3000);
+    heartbeat.Terminate();
+    QVERIFY(!heartbeat.IsRunning());
+    heartbeat.UpdateLabel();
+    QVERIFY(label->isHidden()); // one step by hand, then no more blinking
+    QTest::qWait(cHeartbeatThread::IntervalMs * 2);
+    QVERIFY(label->isHidden());
+}
+
+void TestSmallComponents::placeAndUnplaceWithSize()
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect normal(area.left() + 40, area.top() + 30, 300, 200);
+    cWindowPos pos{qint16(normal.left()), qint16(normal.top()), qint16(normal.left() + normal.width()),
+                   qint16(normal.top() + normal.height()), true};
+    QWidget window;
+    PlaceWindow(&window, pos, true);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_VERIFY(window.isMaximized());
+
+    // A maximised window stores its normal rectangle, not the maximised one.
+    cWindowPos stored;
+    UnplaceWindow(&window, stored, true);
+    QCOMPARE(stored, pos);
+
+    window.showNormal();
+    QTRY_COMPARE(window.geometry(), normal);
+    UnplaceWindow(&window, stored, true);
+    QVERIFY(!stored.Maximized);
+    QCOMPARE(stored.Right - stored.Left, 300);
+
+    // Without the size only the position counts.
+    cWindowPos corner{qint16(area.left() + 10), qint16(area.top() + 12), 0, 0, false};
+    PlaceWindow(&window, corner, false);
+    QCOMPARE(window.pos(), QPoint(area.left() + 10, area.top() + 12));
+    cWindowPos back;
+    UnplaceWindow(&window, back, false);
+    QCOMPARE(back.Left, corner.Left);
+    QCOMPARE(back.Top, corner.Top);
+    QCOMPARE(back.Right, qint16(0));
+}
+
+void TestSmallComponents::placeKeepsWindowOnScreen()
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget window;
+    cWindowPos far{30000, 30000, 30300, 30200, false};
+    PlaceWindow(&window, far, true);
+    window.show();
+    QVERIFY(area.contains(window.geometry()));
+    QCOMPARE(window.size(), QSize(300, 200));
+}
+
+void TestSmallComponents::fitLabelCaption()
+{
+    QLabel label;
+    label.resize(120, 20);
+    QCOMPARE(FitLabelCaption(&label, "short"), QStringLiteral("short"));
+    const QString longText = QStringLiteral("C:\\a rather long folder name\\with another long part\\file.txt");
+    const QString fitted = FitLabelCaption(&label, longText);
+    QVERIFY(fitted.contains(" ... "));
+    QVERIFY(fitted.startsWith("C:\\"));
+    QVERIFY(fitted.endsWith("file.txt"));
+    QVERIFY(CanvasTextWidth(&label, fitted) <= label.width());
+    QCOMPARE(DCTextExtent(label.font(), QString()), QSize(0, 0));
+    QVERIFY(CanvasTextExtent(&label, "x").height() > 0);
+}
+
+void TestSmallComponents::horizontalScrollBar()
+{
+    QListWidget list;
+    list.resize(80, 100);
+    list.addItem(QStringLiteral("a very long entry that does not fit into the narrow list box at all"));
+    list.show();
+    const int extent = SetHorizontalScrollBar(&list);
+    QCOMPARE(extent, CanvasTextWidth(&list, list.item(0)->text()) + 5);
+    QTRY_VERIFY(list.horizontalScrollBar()->maximum() > 0);
+}
+
+void TestSmallComponents::browseForFolder()
+{
+    const QString folder = TestEnvironment::home() + QStringLiteral("/picked");
+    QVERIFY(QDir().mkpath(folder));
+    bool newFolderShown = true;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Please select a directory:"));
+        if (QWidget* button = dialog->findChild<QWidget*>(QStringLiteral("newFolderButton")))
+            newFolderShown = button->isVisibleTo(dialog);
+        dialog->setDirectory(folder);
+        dialog->selectFile(folder);
+        static_cast<QDialog*>(dialog)->accept(); // the file dialog checks the choice
+    });
+    const QString chosen = BrowseForFolder(nullptr, TestEnvironment::win(TestEnvironment::home()),
+                                           QStringLiteral("Please select a directory:"), false);
+    QCOMPARE(chosen, TestEnvironment::win(folder) + QLatin1Char('\\'));
+    QVERIFY(!newFolderShown);
+
+    QTimer::singleShot(0, [] {
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()))
+            dialog->reject();
+    });
+    QVERIFY(BrowseForFolder(nullptr, QString(), QStringLiteral("x"), true).isEmpty());
+}
+
+DORVAN_GUI_TEST_MAIN(TestSmallComponents)
+#include "tst_smallcomponents.moc"
