@@ -1,0 +1,319 @@
+#include "engine/Candidates.h"
+
+#include "foundation/Parameters.h"
+#include "platform/FileSystem.h"
+#include "platform/FileTime.h"
+
+#include <QCollator>
+#include <QDate>
+#include <QLocale>
+
+#include <algorithm>
+#include <vector>
+
+cEraseList<cCandidate> Candidates;
+cEraseList<cFolder> Folders;
+
+namespace {
+
+// The user locale's comparison ignoring case, as the program's string lists use it.
+QCollator& textCollator()
+{
+    thread_local QCollator collator = [] {
+        QCollator c{QLocale::system()};
+        c.setCaseSensitivity(Qt::CaseInsensitive);
+        return c;
+    }();
+    return collator;
+}
+
+int sign(qint64 value)
+{
+    return value < 0 ? -1 : (value > 0 ? 1 : 0);
+}
+
+const QString& sourceDirectory(const cCandidate* c)
+{
+    static const QString none;
+    const TMyStringList& dirs = Parameters.SrcDirectories;
+    return c->Index >= 0 && c->Index < dirs.count() ? dirs[c->Index] : none;
+}
+
+// Step 2 of the order for the modes that need no text.
+int compareNumbers(cSortMode mode, const cCandidate* a, const cCandidate* b)
+{
+    switch (mode) {
+    case smSize:
+        return a->Size > b->Size ? -1 : (a->Size < b->Size ? 1 : 0);
+    case smStamp:
+        return b->Stamp < a->Stamp ? -1 : (b->Stamp > a->Stamp ? 1 : 0);
+    case smCategory:
+        return (a->Flags & 15) - (b->Flags & 15);
+    default:
+        return 0;
+    }
+}
+
+// The whole order, with the text comparisons given as functions.
+template <class Texts>
+int compareCandidates(const cCandidate* a, const cCandidate* b, int ia, int ib, const Texts& texts)
+{
+    if (a == b)
+        return 0;
+    const cSortMode mode = Parameters.ThisSortMode;
+    int result = 0;
+    switch (mode) {
+    case smPath:
+        result = texts.directory(a, b, ia, ib);
+        break;
+    case smName:
+        result = texts.name(a, b, ia, ib);
+        break;
+    case smType:
+        result = texts.extension(a, b, ia, ib);
+        break;
+    default:
+        result = compareNumbers(mode, a, b);
+        break;
+    }
+    if (result == 0)
+        result = texts.key(a, b, ia, ib);
+    if (result == 0)
+        result = texts.directory(a, b, ia, ib);
+    result = sign(result);
+    return Parameters.ThisReverseOrder ? -result : result;
+}
+
+struct DirectTexts
+{
+    static int cmp(const QString& x, const QString& y) { return textCollator().compare(x, y); }
+    int directory(const cCandidate* a, const cCandidate* b, int, int) const
+    {
+        return cmp(sourceDirectory(a), sourceDirectory(b));
+    }
+    int name(const cCandidate* a, const cCandidate* b, int, int) const { return cmp(a->Filen, b->Filen); }
+    int extension(const cCandidate* a, const cCandidate* b, int, int) const { return cmp(a->Ext, b->Ext); }
+    int key(const cCandidate* a, const cCandidate* b, int, int) const
+    {
+        return cmp(a->Filen + a->Ext, b->Filen + b->Ext);
+    }
+};
+
+// Date-time of a file time taken field by field, whole milliseconds, no zone conversion.
+double stampOf(quint64 fileTime)
+{
+    return FileTime::toDelphi(fileTime - fileTime % 10000);
+}
+
+QString numberText(qint64 n)
+{
+    return QLocale::system().toString(n);
+}
+
+QString sizeTitle(int digits)
+{
+    if (digits <= 0)
+        return QStringLiteral("%1 Bytes").arg(numberText(0));
+    if (digits >= 12)
+        return QStringLiteral("%1 or more Bytes").arg(numberText(100000000000LL));
+    qint64 low = 1;
+    for (int i = 1; i < digits; ++i)
+        low *= 10;
+    return QStringLiteral("%1 ... %2 Bytes").arg(numberText(low), numberText(low * 10 - 1));
+}
+
+int sizeDigits(qint64 size)
+{
+    return size <= 0 ? 0 : static_cast<int>(QString::number(size).size());
+}
+
+quint64 dayOf(quint64 fileTime)
+{
+    return fileTime - fileTime % FileTime::TicksPerDay;
+}
+
+QString dayTitle(quint64 day)
+{
+    const QDate date = QDate(1601, 1, 1).addDays(static_cast<qint64>(day / FileTime::TicksPerDay));
+    const QLocale locale = QLocale::system();
+    return locale.dayName(date.dayOfWeek(), QLocale::LongFormat) + QLatin1Char(' ') +
+           locale.toString(date, QLocale::ShortFormat);
+}
+
+QString categoryTitle(int category)
+{
+    switch (category) {
+    case cfForward:
+        return QStringLiteral("Forward");
+    case cfSkip:
+        return QStringLiteral("Skip");
+    case cfDelete:
+        return QStringLiteral("Delete");
+    case cfBackward:
+        return QStringLiteral("Backward");
+    default:
+        return QString();
+    }
+}
+
+QString pathTitle(qint32 index)
+{
+    const TMyStringList& dirs = Parameters.SrcDirectories;
+    QString dir = index >= 0 && index < dirs.count() ? dirs[index] : QString();
+    const QString& common = Parameters.CommonDirectory;
+    if (!common.isEmpty() && dir.toLower().startsWith(common.toLower()))
+        dir.remove(0, common.size());
+    return QStringLiteral("... ") + dir;
+}
+
+} // namespace
+
+void cFileInfo::Fill(const FindRecord& wfd)
+{
+    Attributes = wfd.attributes;
+    LastWriteTime = Parameters.UseUTC ? wfd.lastWriteTime : FileTime::toLocal(wfd.lastWriteTime);
+    Size = static_cast<qint64>(wfd.size);
+    Stamp = 0.0;
+}
+
+cCandidate::cCandidate(qint32 AnIndex, const QString& AFilen, const QString& AnExt, const cFileInfo& ASrcFileInfo,
+                       const cFileInfo& ADestFileInfo, quint16 AFlags)
+    : cGeneric(QLatin1Char('C')), Index(AnIndex), Filen(AFilen), Ext(AnExt), Flags(AFlags)
+{
+    const cFileInfo* side = nullptr;
+    if (AFlags & cfForward)
+        side = &ASrcFileInfo;
+    else if (AFlags & (cfSkip | cfDelete))
+        side = ASrcFileInfo.Exists() ? &ASrcFileInfo : &ADestFileInfo;
+    else if (AFlags & cfBackward)
+        side = &ADestFileInfo;
+    if (side) {
+        Size = side->Size;
+        Stamp = side->LastWriteTime;
+    }
+    const auto copy = [](cFileInfo& to, const cFileInfo& from) {
+        to.Attributes = from.Attributes;
+        to.LastWriteTime = from.LastWriteTime;
+        to.Size = from.Size;
+        to.Stamp = stampOf(from.LastWriteTime);
+    };
+    copy(SrcFileInfo, ASrcFileInfo);
+    copy(DestFileInfo, ADestFileInfo);
+}
+
+qint32 CandidatesCompare(const cCandidate* Item1, const cCandidate* Item2)
+{
+    return compareCandidates(Item1, Item2, 0, 0, DirectTexts());
+}
+
+void SortCandidates()
+{
+    // Qt's collation keys do not honour case insensitivity on every back end, so the sort
+    // compares with the collator itself; the pairs are sorted through an index vector.
+    const int n = Candidates.Count();
+    std::vector<int> order(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        order[static_cast<size_t>(i)] = i;
+    const DirectTexts texts;
+    std::sort(order.begin(), order.end(),
+              [&](int a, int b) { return compareCandidates(Candidates[a], Candidates[b], a, b, texts) < 0; });
+    Candidates.Reorder(order);
+}
+
+void MakeFolders()
+{
+    Folders.Clear();
+    const int n = Candidates.Count();
+    const cSortMode mode = Parameters.ThisSortMode;
+    const bool open = Parameters.Preview.pOpenFolders;
+    if (n == 0 || mode > smCategory)
+        return;
+    if (mode == smName) {
+        const int step = std::min(100, std::max(20, n / 50));
+        for (int first = 0; first < n; first += step) {
+            const int last = std::min(first + step - 1, n - 1);
+            const auto title = [](const QString& name) {
+                return name.isEmpty() ? QStringLiteral("<without name>") : name;
+            };
+            Folders.Emplace(
+                QStringLiteral("%1 ... %2").arg(title(Candidates[first]->Filen), title(Candidates[last]->Filen)), first,
+                open, -1);
+        }
+    } else {
+        // Grouping keys as numbers (path, size, stamp, category) or folded text (type).
+        qint64 previousNumber = 0;
+        QString previousText;
+        for (int i = 0; i < n; ++i) {
+            const cCandidate* c = Candidates[i];
+            qint64 number = 0;
+            QString text;
+            switch (mode) {
+            case smPath:
+                number = c->Index;
+                break;
+            case smType:
+                text = c->Ext.toLower();
+                break;
+            case smSize:
+                number = sizeDigits(c->Size);
+                break;
+            case smStamp:
+                number = static_cast<qint64>(dayOf(c->Stamp));
+                break;
+            default:
+                number = c->Flags & 15;
+                break;
+            }
+            if (i > 0 && number == previousNumber && text == previousText)
+                continue;
+            previousNumber = number;
+            previousText = text;
+            switch (mode) {
+            case smPath:
+                Folders.Emplace(pathTitle(c->Index), i, open, c->Index);
+                break;
+            case smType:
+                Folders.Emplace(text.size() > 1 ? text : QStringLiteral("<without type>"), i, open, -1);
+                break;
+            case smSize:
+                Folders.Emplace(sizeTitle(static_cast<int>(number)), i, open, -1);
+                break;
+            case smStamp:
+                Folders.Emplace(dayTitle(static_cast<quint64>(number)), i, open, -1);
+                break;
+            default:
+                Folders.Emplace(categoryTitle(static_cast<int>(number)), i, open, -1);
+                break;
+            }
+        }
+    }
+    for (int f = 0; f < Folders.Count(); ++f)
+        Folders[f]->Last = f + 1 < Folders.Count() ? Folders[f + 1]->First - 1 : n - 1;
+}
+
+void CalculateFolders()
+{
+    for (const auto& folder : Folders) {
+        folder->ForwardCount = folder->SkipCount = folder->DeleteCount = folder->BackwardCount = 0;
+        for (int i = folder->First; i <= folder->Last && i < Candidates.Count(); ++i) {
+            const quint16 flags = Candidates[i]->Flags;
+            if (flags & cfForward)
+                ++folder->ForwardCount;
+            else if (flags & cfSkip)
+                ++folder->SkipCount;
+            else if (flags & cfDelete)
+                ++folder->DeleteCount;
+            else if (flags & cfBackward)
+                ++folder->BackwardCount;
+        }
+    }
+}
+
+bool HasCopiesToDo()
+{
+    for (const auto& c : Candidates) {
+        if ((c->Flags & (cfForward | cfBackward)) && (c->Flags & cfContents))
+            return true;
+    }
+    return false;
+}

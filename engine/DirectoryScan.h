@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+class TMyStringList;
+
+// The scan of a run: walks the source and the destination side of every search entry of the
+// profile, sorts each directory pair's files into compare, enforce and delete files by the
+// profile's masks, pairs the two sides by name, filters and decides each pair and appends the
+// pairs it keeps to `Candidates`. Runs on the user-interface thread; every loop ends as soon as
+// fStop is set. A directory mask that fits no wildcard form raises ERegExprError (Masks.h).
+
+// Whether the two drive strings are equal ignoring case.
+bool AreDrivesIdentical(const QString& sd, const QString& dd);
+
+// The whole scan of a run, from Parameters' resolved lists (SearchDirectories0, ...,
+// CompareFiles0, ...) into Parameters.SrcDirectories / DestDirectories / CommonDirectory /
+// TransferDirs, `Candidates`, cDirsSearched and cFilesExamined. The masks are compiled once.
+void BuildCandidates();
+
+// Scans one directory pair and, with `Subs`, its subdirectories. `Flag`: 1 the source side
+// only, 2 the destination side only, 3 both. `IsSpecial`: process only directories that match
+// a search entry. `IsSnapshot`: the walk serves the snapshot (no delete or enforce files, and
+// identical pairs are listed).
+void FindAll(const QString& SrcDrive, const QString& SrcBase, const QString& DestDrive, qint32 Flag, bool Subs,
+             bool IsSpecial, bool IsSnapshot);
+
+// Maps a directory of one side to the other: `DeleteOffset` is cut from its front and
+// `InsertOffset` put there instead. The cut is made only at a folder boundary. An empty result
+// is a failure: "SHORTENPATHSWRONG" is logged and shown, counted, and the run stops.
+QString BuildOpposite(const QString& Dir, const QString& DeleteOffset, const QString& InsertOffset);
+
+// Appends to `DeepestDirs` every directory of `AllDirs` without a subdirectory in `AllDirs`.
+void GetDeepestDirectories(const TMyStringList& AllDirs, TMyStringList& DeepestDirs);
+
+// The reader of the uncompressed size stored in a compressed destination copy (-1 when it
+// cannot be read; the reader reports that itself). Registered by the copy pipeline; without
+// one the size the file system gives is compared.
+using ZlibSizeReader = qint64 (*)(const QString& Path);
+void SetZlibSizeReader(ZlibSizeReader reader);

@@ -1,0 +1,352 @@
+#include "engine/PairDecisions.h"
+
+#include "engine/SnapshotLookup.h"
+#include "foundation/Parameters.h"
+#include "foundation/RunLog.h"
+#include "foundation/RunState.h"
+#include "foundation/SystemIntegration.h"
+
+#include <algorithm>
+
+cSnapshotLookup* SnapshotLookup = nullptr;
+
+namespace {
+
+enum class RunMode
+{
+    Backup,
+    Synchronise,
+    Restore,
+    Neither
+};
+
+RunMode runMode()
+{
+    if (Parameters.ThisTouchSrc)
+        return Parameters.ThisTouchDest ? RunMode::Synchronise : RunMode::Restore;
+    return Parameters.ThisTouchDest ? RunMode::Backup : RunMode::Neither;
+}
+
+// The system's file-time comparison: unsigned 64-bit.
+int compareFileTime(quint64 a, quint64 b)
+{
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+// F x b < a or F x a < b. The products are taken in 128 bits so that no factor can overflow
+// them, and a factor below 1 (which would flag every pair) counts as 1.
+bool sizesDifferSuspiciously(qint64 a, qint64 b)
+{
+    const __int128 factor = std::max<qint32>(1, Parameters.SizeDifferencesFactor);
+    return factor * b < a || factor * a < b;
+}
+
+bool hasLastRun()
+{
+    return (Parameters.LastRun >> 32) != 0;
+}
+
+// The side was written at or after the last successful run.
+bool doubleModification(const cFileInfo& side)
+{
+    return hasLastRun() && compareFileTime(side.LastWriteTime, Parameters.LastRun) >= 0;
+}
+
+// Whether a one-sided file may have changed since the last successful run. Without a known
+// last run nobody can say it has not.
+bool changedSinceLastRun(const cFileInfo& side)
+{
+    return !hasLastRun() || compareFileTime(side.LastWriteTime, Parameters.LastRun) >= 0;
+}
+
+// Step 3 of the forward decisions: cft 0 compares sizes exactly, a newer source by ratio.
+bool forwardSizeDifference(const cFileInfo& src, const cFileInfo& dest, qint32 cft)
+{
+    if (cft == 0)
+        return src.Size != dest.Size;
+    return Parameters.SizeDifferencesCompare && dest.Exists() && sizesDifferSuspiciously(src.Size, dest.Size);
+}
+
+void compareProperties(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen,
+                       const cFileInfo& src, const cFileInfo& dest, quint16& Flags)
+{
+    if (src.Attributes != dest.Attributes)
+        Flags |= cfDifferentProperties;
+    const QString srcPath = Parameters.SrcDrive0 + SrcDirectory + Filen;
+    const QString destPath = Parameters.DestDrive0 + DestDirectory + Filen;
+    bool equal = true;
+    quint32 srcCode = 0;
+    quint32 destCode = 0;
+    if (CompareSecurity(srcPath, destPath, equal, srcCode, destCode)) {
+        if (!equal)
+            Flags |= cfDifferentProperties;
+        return;
+    }
+    if (srcCode != 0)
+        MyLog.Write(QStringLiteral("PROPERTIESNOTREAD"), {srcPath}, srcCode);
+    if (destCode != 0)
+        MyLog.Write(QStringLiteral("PROPERTIESNOTREAD"), {destPath}, destCode);
+    ++cError;
+}
+
+// The category of a pair that an orphan setting skips; 0 leaves it out.
+quint16 skipped()
+{
+    return Parameters.ListSkip ? static_cast<quint16>(cfSkip) : static_cast<quint16>(0);
+}
+
+// A one-sided file that the snapshot lists for the other side was deleted there since the
+// last run, and is deleted here too; unless it changed here since (then it is a double
+// modification, skipped by default), or the snapshot's folders of the other side are all gone
+// (then it says nothing about deletions and the file is copied).
+quint16 lookedUp(bool existedBefore, bool otherSideExists, const cFileInfo& present, quint16 copy, bool& doubleModified)
+{
+    if (!existedBefore || !otherSideExists)
+        return copy;
+    if (changedSinceLastRun(present)) {
+        doubleModified = true;
+        return cfSkip;
+    }
+    return cfDelete;
+}
+
+} // namespace
+
+bool CheckAge(const cFileInfo& SrcFileInfo, const cFileInfo& DestFileInfo)
+{
+    const bool bothOlder = compareFileTime(SrcFileInfo.LastWriteTime, Parameters.ThresholdDate) < 0 &&
+                           compareFileTime(DestFileInfo.LastWriteTime, Parameters.ThresholdDate) < 0;
+    return Parameters.InvertAge ? bothOlder : !bothOlder;
+}
+
+bool CheckSize(const cFileInfo& SrcFileInfo, const cFileInfo& DestFileInfo)
+{
+    const auto within = [](const cFileInfo& side) {
+        return Parameters.MinSize <= side.Size && side.Size <= Parameters.MaxSize;
+    };
+    if (!DestFileInfo.Exists())
+        return within(SrcFileInfo);
+    if (!SrcFileInfo.Exists())
+        return within(DestFileInfo);
+    return within(SrcFileInfo) && within(DestFileInfo);
+}
+
+bool CheckAttributes(const cFileInfo& SrcFileInfo, const cFileInfo& DestFileInfo)
+{
+    const auto refused = [](const cFileInfo& side) {
+        return ((side.Attributes & 2) && !(Parameters.Attributes & 2)) ||
+               ((side.Attributes & 4) && !(Parameters.Attributes & 4));
+    };
+    return !refused(SrcFileInfo) && !refused(DestFileInfo);
+}
+
+bool CheckCompareForward(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen,
+                         const cFileInfo& SrcFileInfo, const cFileInfo& DestFileInfo, qint32 cft, quint16& Flags,
+                         bool IsSnapshot)
+{
+    Flags = 0;
+    if (cft < 0)
+        return false;
+    const cParameters& p = Parameters;
+    bool doubleModified = false;
+    quint16 category = cfForward;
+    if (!DestFileInfo.Exists()) {
+        switch (runMode()) {
+        case RunMode::Backup:
+            if (p.OrphanModeD1 == omSkip)
+                category = skipped();
+            break;
+        case RunMode::Synchronise:
+            if (p.OrphanModeB == omSkip)
+                category = skipped();
+            else if (p.OrphanModeB == omDelete)
+                category = cfDelete;
+            else if (p.OrphanModeB == omLookup && SnapshotLookup)
+                category = lookedUp(SnapshotLookup->FwExistedBefore(DestDirectory, Filen),
+                                    SnapshotLookup->AnyDestDirectoryExists(), SrcFileInfo, cfForward, doubleModified);
+            break;
+        case RunMode::Restore:
+            if (p.OrphanModeS2 == omSkip)
+                category = skipped();
+            else if (p.OrphanModeS2 == omDelete)
+                category = cfDelete;
+            break;
+        case RunMode::Neither:
+            break;
+        }
+    } else {
+        switch (runMode()) {
+        case RunMode::Restore:
+        case RunMode::Neither:
+            return false;
+        case RunMode::Backup:
+            if (p.OrphanModeD1 == omOnly)
+                category = skipped();
+            break;
+        case RunMode::Synchronise:
+            if (p.OrphanModeB == omOnly)
+                category = skipped();
+            break;
+        }
+    }
+    if (category == 0)
+        return false;
+    Flags = category;
+    if (forwardSizeDifference(SrcFileInfo, DestFileInfo, cft))
+        Flags |= cfSizeDifference;
+    if (doubleModified || doubleModification(DestFileInfo))
+        Flags |= cfDoubleModification;
+    if (p.CompareProperties && DestFileInfo.Exists())
+        compareProperties(SrcDirectory, DestDirectory, Filen, SrcFileInfo, DestFileInfo, Flags);
+    if (cft > 0) {
+        Flags |= cfContents;
+        return true;
+    }
+    if (!(Flags & (cfSizeDifference | cfDifferentProperties)) && !IsSnapshot)
+        return false;
+    if ((Flags & cfSizeDifference) || IsSnapshot)
+        Flags |= cfContents;
+    return true;
+}
+
+bool CheckCompareBackward(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen,
+                          const cFileInfo& SrcFileInfo, const cFileInfo& DestFileInfo, qint32 cft, quint16& Flags)
+{
+    Flags = 0;
+    if (cft >= 0)
+        return false;
+    const cParameters& p = Parameters;
+    bool doubleModified = false;
+    quint16 category = cfBackward;
+    if (!SrcFileInfo.Exists()) {
+        switch (runMode()) {
+        case RunMode::Backup:
+            if (p.OrphanModeD2 == omSkip)
+                category = skipped();
+            else if (p.OrphanModeD2 == omDelete)
+                category = cfDelete;
+            break;
+        case RunMode::Synchronise:
+            if (p.OrphanModeB == omSkip)
+                category = skipped();
+            else if (p.OrphanModeB == omDelete)
+                category = cfDelete;
+            else if (p.OrphanModeB == omLookup && SnapshotLookup)
+                category = lookedUp(SnapshotLookup->BwExistedBefore(SrcDirectory, Filen),
+                                    SnapshotLookup->AnySrcDirectoryExists(), DestFileInfo, cfBackward, doubleModified);
+            break;
+        case RunMode::Restore:
+            if (p.OrphanModeS1 == omSkip)
+                category = skipped();
+            break;
+        case RunMode::Neither:
+            break;
+        }
+    } else {
+        switch (runMode()) {
+        case RunMode::Backup:
+        case RunMode::Neither:
+            return false;
+        case RunMode::Synchronise:
+            if (p.OrphanModeB == omOnly)
+                category = skipped();
+            break;
+        case RunMode::Restore:
+            if (p.OrphanModeS1 == omOnly)
+                category = skipped();
+            break;
+        }
+    }
+    if (category == 0)
+        return false;
+    Flags = category | cfContents;
+    if (p.SizeDifferencesCompare && SrcFileInfo.Exists() &&
+        sizesDifferSuspiciously(SrcFileInfo.Size, DestFileInfo.Size))
+        Flags |= cfSizeDifference;
+    if (doubleModified || doubleModification(SrcFileInfo))
+        Flags |= cfDoubleModification;
+    if (p.CompareProperties && SrcFileInfo.Exists())
+        compareProperties(SrcDirectory, DestDirectory, Filen, SrcFileInfo, DestFileInfo, Flags);
+    return true;
+}
+
+bool CheckEnforceForward(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen,
+                         const cFileInfo& SrcFileInfo, const cFileInfo& DestFileInfo, qint32 cft, quint16& Flags)
+{
+    Flags = cfForward;
+    if (forwardSizeDifference(SrcFileInfo, DestFileInfo, cft))
+        Flags |= cfSizeDifference;
+    if (doubleModification(DestFileInfo))
+        Flags |= cfDoubleModification;
+    if (Parameters.CompareProperties && DestFileInfo.Exists())
+        compareProperties(SrcDirectory, DestDirectory, Filen, SrcFileInfo, DestFileInfo, Flags);
+    if (cft != 0) {
+        Flags |= cfContents;
+        return true;
+    }
+    if (!(Flags & (cfSizeDifference | cfDifferentProperties)))
+        return false;
+    if (Flags & cfSizeDifference)
+        Flags |= cfContents;
+    return true;
+}
+
+bool CheckEnforceBackward(const cFileInfo&, const cFileInfo&, qint32, quint16& Flags)
+{
+    Flags = 0;
+    if (!Parameters.EnforceBackward)
+        return false;
+    Flags = cfDelete;
+    return true;
+}
+
+bool CheckDeleteForward(const cFileInfo& SrcFileInfo, const cFileInfo& DestFileInfo, qint32 cft, quint16& Flags)
+{
+    Flags = 0;
+    if (cft < 0)
+        return false;
+    Flags = cfDelete;
+    if (forwardSizeDifference(SrcFileInfo, DestFileInfo, cft))
+        Flags |= cfSizeDifference;
+    if (doubleModification(DestFileInfo))
+        Flags |= cfDoubleModification;
+    return true;
+}
+
+bool CheckDeleteBackward(const cFileInfo& SrcFileInfo, const cFileInfo& DestFileInfo, qint32 cft, quint16& Flags)
+{
+    Flags = 0;
+    if (cft >= 0)
+        return false;
+    Flags = cfDelete;
+    if (Parameters.SizeDifferencesCompare && SrcFileInfo.Exists() &&
+        sizesDifferSuspiciously(SrcFileInfo.Size, DestFileInfo.Size))
+        Flags |= cfSizeDifference;
+    if (doubleModification(SrcFileInfo))
+        Flags |= cfDoubleModification;
+    return true;
+}
+
+qint32 CompareFileTimeEx(quint64 FileTime1, quint64 FileTime2)
+{
+    if (FileTime2 == 0)
+        return 1;
+    // Whole seconds, truncated toward zero; 128 bits so that no pair of times can overflow.
+    const __int128 difference = static_cast<__int128>(FileTime1) - static_cast<__int128>(FileTime2);
+    const qint64 d = static_cast<qint64>(difference / 10000000);
+    // A negative tolerance would call equal times different: it counts as none.
+    const qint64 t = std::max<qint32>(0, Parameters.TimeDifference);
+    qint32 result = d < -t ? -1 : (d > t ? 1 : 0);
+    if (result != 0 && Parameters.IgnoreDST > 0) {
+        // Is there a whole hour h, 1 <= h <= IgnoreDST, with h x 3600 within |d| +- t? Worked
+        // out directly, so that a huge allowance neither loops nor overflows.
+        const qint64 ad = d < 0 ? -d : d;
+        const qint64 low = ad - t;
+        const qint64 high = ad + t;
+        const qint64 firstHour = std::max<qint64>(1, low <= 0 ? 1 : (low + 3599) / 3600);
+        const qint64 lastHour = std::min<qint64>(Parameters.IgnoreDST, high / 3600);
+        if (firstHour <= lastHour)
+            result = 0;
+    }
+    return result;
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "engine/Candidates.h"
+
+#include <QString>
+#include <QtGlobal>
+
+// The decisions on one file pair of the scan: whether it enters the comparison and, if so, its
+// category and further flag bits. They read Parameters and the snapshot lookup and write only
+// the flag word (filled from scratch), cError and the log. True: the pair is listed.
+
+// The filters, called in this order before a decision (CheckSize only with SizeMode).
+bool CheckAge(const cFileInfo& SrcFileInfo, const cFileInfo& DestFileInfo);
+bool CheckSize(const cFileInfo& SrcFileInfo, const cFileInfo& DestFileInfo);
+bool CheckAttributes(const cFileInfo& SrcFileInfo, const cFileInfo& DestFileInfo);
+
+// `SrcDirectory`, `DestDirectory`: the pair's directories relative to their drives; `Filen`
+// the file's key; `cft` CompareFileTimeEx of the source's and the destination's time.
+bool CheckCompareForward(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen,
+                         const cFileInfo& SrcFileInfo, const cFileInfo& DestFileInfo, qint32 cft, quint16& Flags,
+                         bool IsSnapshot);
+bool CheckCompareBackward(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen,
+                          const cFileInfo& SrcFileInfo, const cFileInfo& DestFileInfo, qint32 cft, quint16& Flags);
+bool CheckEnforceForward(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen,
+                         const cFileInfo& SrcFileInfo, const cFileInfo& DestFileInfo, qint32 cft, quint16& Flags);
+bool CheckEnforceBackward(const cFileInfo& SrcFileInfo, const cFileInfo& DestFileInfo, qint32 cft, quint16& Flags);
+bool CheckDeleteForward(const cFileInfo& SrcFileInfo, const cFileInfo& DestFileInfo, qint32 cft, quint16& Flags);
+bool CheckDeleteBackward(const cFileInfo& SrcFileInfo, const cFileInfo& DestFileInfo, qint32 cft, quint16& Flags);
+
+// -1, 0 or +1: the two file times in whole seconds with the profile's tolerance
+// (TimeDifference) and its whole-hour daylight-saving allowance (IgnoreDST). +1 against a
+// second time of 0.
+qint32 CompareFileTimeEx(quint64 FileTime1, quint64 FileTime2);

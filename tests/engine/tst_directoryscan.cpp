@@ -1,0 +1,307 @@
+#include "engine/Candidates.h"
+#include "engine/DirectoryScan.h"
+#include "engine/Masks.h"
+#include "engine/RunProgress.h"
+
+#include "foundation/Parameters.h"
+#include "foundation/RunLog.h"
+#include "foundation/RunState.h"
+#include "foundation/UserInterface.h"
+#include "platform/DriveTable.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+// The seam of the main window as the scan drives it, recorded.
+class RecordingUi final : public UserInterface
+{
+public:
+    RecordingUi() { setInstance(this); }
+    ~RecordingUi() override { setInstance(nullptr); }
+    Button messageBox(const MessageRequest& request) override
+    {
+        events << QStringLiteral("box ") + request.key;
+        return defaultAnswer(request);
+    }
+    void timedError(const QString&, const QStringList&) override {}
+    void setDetailLabel(const QString& text) override { events << QStringLiteral("detail ") + text; }
+    QStringList events;
+};
+
+class RecordingProgress final : public RunProgress
+{
+public:
+    RecordingProgress() { setInstance(this); }
+    ~RecordingProgress() override { setInstance(nullptr); }
+    void setProgressRange(int minimum, int maximum) override
+    {
+        events << QStringLiteral("range %1 %2").arg(minimum).arg(maximum);
+    }
+    void setProgressPosition(int position) override { events << QStringLiteral("position %1").arg(position); }
+    void setProgressVisible(bool visible) override { events << QStringLiteral("visible %1").arg(visible); }
+    QStringList events;
+};
+
+TMyStringList listOf(const QStringList& texts)
+{
+    TMyStringList list;
+    for (const QString& t : texts)
+        list.add(t);
+    return list;
+}
+
+} // namespace
+
+class TestDirectoryScan : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_src, m_dest;
+    QList<DriveEntry> m_savedDrives;
+    const QDateTime m_old = QDateTime(QDate(2024, 3, 1), QTime(10, 0));
+    const QDateTime m_new = QDateTime(QDate(2024, 3, 2), QTime(10, 0));
+
+    void makeFile(const QString& hostPath, const QDateTime& time, const QByteArray& contents = "x")
+    {
+        QDir().mkpath(QFileInfo(hostPath).path());
+        QFile f(hostPath);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(contents);
+        f.flush();
+        QVERIFY(f.setFileTime(time, QFileDevice::FileModificationTime));
+    }
+
+    QStringList pairs() const
+    {
+        QStringList result;
+        for (const auto& c : Candidates)
+            result << QStringLiteral("%1%2%3 %4")
+                          .arg(Parameters.SrcDirectories[c->Index], c->Filen, c->Ext)
+                          .arg(c->Flags, 0, 16);
+        result.sort();
+        return result;
+    }
+
+    QString runLog() const
+    {
+        QFile f(m_dir.path() + QStringLiteral("/run.log"));
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        const QByteArray bytes = f.readAll();
+        return QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2), (bytes.size() - 2) / 2);
+    }
+
+    void scan()
+    {
+        Candidates.Clear();
+        ResetRunCounters();
+        fStop = false;
+        MyLog.Open();
+        BuildCandidates();
+        MyLog.Close();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_src = m_dir.path() + QStringLiteral("/src");
+        m_dest = m_dir.path() + QStringLiteral("/dest");
+        m_savedDrives = DriveTable::instance().entries();
+        DriveEntry s, d;
+        s.drive = QStringLiteral("S:");
+        s.hostRoot = m_src;
+        d.drive = QStringLiteral("D:");
+        d.hostRoot = m_dest;
+        DriveTable::instance().setEntries({s, d});
+
+        makeFile(m_src + QStringLiteral("/a.txt"), m_new);
+        makeFile(m_dest + QStringLiteral("/a.txt"), m_old);
+        makeFile(m_src + QStringLiteral("/README"), m_new);
+        makeFile(m_src + QStringLiteral("/both.del"), m_new);
+        makeFile(m_src + QStringLiteral("/Report.TXT"), m_new);
+        makeFile(m_dest + QStringLiteral("/report.txt"), m_old);
+        makeFile(m_src + QStringLiteral("/x/f1.txt"), m_new);
+        makeFile(m_src + QStringLiteral("/x/sub/f2.txt"), m_new);
+        makeFile(m_src + QStringLiteral("/y/g.txt"), m_new);
+        makeFile(m_src + QStringLiteral("/y/deep/h.txt"), m_new);
+        makeFile(m_dest + QStringLiteral("/only/o.txt"), m_new);
+        // A name Windows cannot carry: the host layer leaves it out and the scan reports it.
+        makeFile(m_src + QStringLiteral("/bad\\name.txt"), m_new);
+    }
+
+    void cleanupTestCase() { DriveTable::instance().setEntries(m_savedDrives); }
+
+    void init()
+    {
+        Parameters = cParameters();
+        Parameters.SrcDrive0 = QStringLiteral("S:");
+        Parameters.DestDrive0 = QStringLiteral("D:");
+        Parameters.ActualDestDirectory = QStringLiteral("\\");
+        Parameters.SearchDirectories0 = listOf({QStringLiteral("\\*")});
+        Parameters.ExcludeDirectories0 = listOf({QStringLiteral("\\x\\"), QStringLiteral("\\y\\*")});
+        Parameters.CompareFiles0 = listOf({QStringLiteral("*.*")});
+        Parameters.DeleteFiles0 = listOf({QStringLiteral("*.del")});
+        Parameters.ThisTouchSrc = Parameters.ThisTouchDest = true;
+        Parameters.OrphanModeB = omForwardBackward;
+        Parameters.OrphanModeD2 = omSkip;
+        Parameters.Attributes = 6;
+        Parameters.MaxSize = std::numeric_limits<qint64>::max();
+        Parameters.Log.lActive = true;
+        Parameters.Log.lSearch = true;
+        Parameters.Log.lFileName = TestEnvironment::win(m_dir.path() + QStringLiteral("/run.log"));
+    }
+
+    void synchronisingScan()
+    {
+        RecordingUi ui;
+        RecordingProgress progress;
+        Parameters.ShowExtra = true;
+        scan();
+        QVERIFY(!fStop);
+        const QString F = QString::number(cfForward | cfContents, 16), B = QString::number(cfBackward | cfContents, 16);
+        QStringList expected({
+            QStringLiteral("\\a.txt ") + F,
+            // the delete mask wins over the compare mask
+            QStringLiteral("\\both.del ") + QString::number(cfDelete, 16),
+            QStringLiteral("\\only\\o.txt ") + B,
+            QStringLiteral("\\README. ") + F,
+            // one pair for names differing in case only
+            QStringLiteral("\\Report.TXT ") + F,
+            QStringLiteral("\\x\\sub\\f2.txt ") + F,
+        });
+        expected.sort();
+        QCOMPARE(pairs(), expected);
+        // \x\ leaves out its own files only; \y\* the whole tree. The folder found only in the
+        // destination is recorded under its mapped-back source name.
+        QCOMPARE(Parameters.SrcDirectories.texts(),
+                 QStringList({QStringLiteral("\\"), QStringLiteral("\\x\\sub\\"), QStringLiteral("\\only\\")}));
+        QCOMPARE(Parameters.DestDirectories.texts(), Parameters.SrcDirectories.texts());
+        QCOMPARE(cDirsSearched, 3);
+        // \: a, README, Report/report, both.del; \x\sub\: f2; \only\: o.
+        QCOMPARE(cFilesExamined, 6);
+        const cCandidate* readme = nullptr;
+        for (const auto& c : Candidates)
+            if (c->Filen == u"README")
+                readme = c.get();
+        QVERIFY(readme);
+        QCOMPARE(readme->Ext, QStringLiteral("."));
+
+        const QString log = runLog();
+        QVERIFY2(log.contains(QStringLiteral("Searching in S:\\x\\sub\\ and D:\\x\\sub\\")), qPrintable(log));
+        QVERIFY(!log.contains(QStringLiteral("S:\\y\\")));
+        QVERIFY2(log.contains(QStringLiteral("ERROR: \"") + m_src + QStringLiteral("/bad\\name.txt\" is left out")),
+                 qPrintable(log));
+        QCOMPARE(cError, 1);
+
+        QCOMPARE(progress.events, QStringList({QStringLiteral("range 0 1"), QStringLiteral("position 0"),
+                                               QStringLiteral("visible 1"), QStringLiteral("position 1"),
+                                               QStringLiteral("visible 0"), QStringLiteral("position 0")}));
+        QVERIFY(ui.events.contains(QStringLiteral("detail in S:\\x\\sub\\ and D:\\x\\sub\\")));
+        QCOMPARE(ui.events.last(), QStringLiteral("detail "));
+    }
+
+    void backupLeavesDeleteFilesOut()
+    {
+        Parameters.ThisTouchSrc = false;
+        Parameters.ExcludeFiles0 = listOf({QStringLiteral("bad*")});
+        scan();
+        const QStringList found = pairs();
+        QVERIFY(!found.join(u' ').contains(QStringLiteral("both.del")));
+        // Only in the destination, D2 skip: left out.
+        QVERIFY(!found.join(u' ').contains(QStringLiteral("o.txt")));
+        QVERIFY(found.contains(QStringLiteral("\\a.txt ") + QString::number(cfForward | cfContents, 16)));
+        // An excluded name is not reported.
+        QCOMPARE(cError, 0);
+    }
+
+    void specialSearchEntry()
+    {
+        // \*sub processes only directories whose name ends in "sub", with their subtrees.
+        Parameters.SearchDirectories0 = listOf({QStringLiteral("\\*sub")});
+        Parameters.ExcludeDirectories0 = TMyStringList();
+        scan();
+        QCOMPARE(Parameters.SrcDirectories.texts(), QStringList({QStringLiteral("\\x\\sub\\")}));
+        QCOMPARE(pairs(),
+                 QStringList({QStringLiteral("\\x\\sub\\f2.txt ") + QString::number(cfForward | cfContents, 16)}));
+    }
+
+    void directoryMaskWithoutFormEndsTheRun()
+    {
+        Parameters.ExcludeDirectories0 = listOf({QStringLiteral("\\data\\a*b")});
+        Candidates.Clear();
+        QVERIFY_THROWS_EXCEPTION(ERegExprError, BuildCandidates());
+    }
+
+    void buildOpposite_data()
+    {
+        QTest::addColumn<QString>("dir");
+        QTest::addColumn<QString>("deleteOffset");
+        QTest::addColumn<QString>("insertOffset");
+        QTest::addColumn<QString>("expected"); // empty: SHORTENPATHSWRONG
+        QTest::newRow("common directory cut") << "\\Users\\owner\\Mail\\"
+                                              << "\\Users\\owner"
+                                              << "\\Backup\\"
+                                              << "\\Backup\\Mail\\";
+        QTest::newRow("no shortening") << "\\Users\\owner\\Mail\\"
+                                       << ""
+                                       << "\\Backup\\"
+                                       << "\\Backup\\Users\\owner\\Mail\\";
+        QTest::newRow("root destination maps to itself") << "\\Users\\Mail\\"
+                                                         << ""
+                                                         << "\\"
+                                                         << "\\Users\\Mail\\";
+        QTest::newRow("ignores case") << "\\USERS\\Owner\\Mail\\"
+                                      << "\\users\\owner\\"
+                                      << "\\B\\"
+                                      << "\\B\\Mail\\";
+        QTest::newRow("mapped back") << "\\Backup\\Mail\\"
+                                     << "\\Backup\\"
+                                     << "\\Users\\owner"
+                                     << "\\Users\\owner\\Mail\\";
+        QTest::newRow("cut only at a folder boundary") << "\\Users\\anna\\"
+                                                       << "\\Users\\an"
+                                                       << "\\B\\"
+                                                       << "";
+        QTest::newRow("offset elsewhere") << "\\Other\\"
+                                          << "\\Work\\"
+                                          << "\\B\\"
+                                          << "";
+    }
+
+    void buildOpposite()
+    {
+        QFETCH(QString, dir);
+        QFETCH(QString, deleteOffset);
+        QFETCH(QString, insertOffset);
+        QFETCH(QString, expected);
+        RecordingUi ui;
+        Parameters.Problem1Message = Parameters.Problem2Message = Parameters.Problem3Message = true;
+        fStop = false;
+        cError = 0;
+        QCOMPARE(BuildOpposite(dir, deleteOffset, insertOffset), expected);
+        QCOMPARE(fStop, expected.isEmpty());
+        QCOMPARE(cError, expected.isEmpty() ? 1 : 0);
+        if (expected.isEmpty())
+            QCOMPARE(ui.events, QStringList({QStringLiteral("box SHORTENPATHSWRONG")}));
+        fStop = false;
+    }
+
+    void deepestDirectories()
+    {
+        TMyStringList deepest;
+        GetDeepestDirectories(listOf({QStringLiteral("\\d\\"), QStringLiteral("\\a\\b\\"), QStringLiteral("\\a\\"),
+                                      QStringLiteral("\\a\\c\\"), QStringLiteral("\\ab\\")}),
+                              deepest);
+        QCOMPARE(deepest.texts(), QStringList({QStringLiteral("\\a\\b\\"), QStringLiteral("\\a\\c\\"),
+                                               QStringLiteral("\\ab\\"), QStringLiteral("\\d\\")}));
+    }
+};
+
+DORVAN_TEST_MAIN(TestDirectoryScan)
+#include "tst_directoryscan.moc"
