@@ -4,6 +4,13 @@
 #include <QString>
 #include <QStringList>
 
+// The mode of the copy window and of the interruption dialog: copying or verifying.
+enum cWorkMode : qint32
+{
+    wmCopy = 0,
+    wmVerify = 1
+};
+
 // The user-interface seam: everything that code without windows asks of the user goes through
 // this one interface. The GUI registers its implementation at start-up; tests register a
 // scripted one. Until then a default answers every question with its default button and
@@ -69,6 +76,8 @@ public:
 
     // While a run shows a modal window, the main window hides its cancel hint (Info3Lbl).
     virtual void setCancelHintVisible(bool /*visible*/) {}
+    // Whether the cancel hint is visible now (the login prompt restores what it found).
+    virtual bool cancelHintVisible() const { return false; }
     // While a problem box is open, the tray's Cancel item is disabled and the copy window's
     // progress timer does nothing.
     virtual void setTrayCancelEnabled(bool /*enabled*/) {}
@@ -90,6 +99,59 @@ public:
     virtual void setDetailLabel(const QString& /*text*/) {}
     // Whether Shift is held down at this moment.
     virtual bool shiftHeld() const { return false; }
+    // Whether Ctrl is held down at this moment.
+    virtual bool ctrlHeld() const { return false; }
+
+    // The run-time windows of a run. The defaults, for a program without windows, answer as an
+    // unattended run would: the check dialogs go on unchanged, an interruption moves to the next
+    // file, the login prompt is cancelled, and there is no copy window.
+
+    // The three check dialogs after the scan; one build, told apart by kind.
+    enum class CheckKind
+    {
+        PathTooLong,
+        DoubleModifications,
+        SizeDifferences
+    };
+    struct CheckRequest
+    {
+        CheckKind kind = CheckKind::PathTooLong;
+        QString info;       // the information text above the list
+        QStringList files;  // one line per affected file
+        bool showPreview = false;
+        bool filter = false;
+        qint32 defaultAction = -1; // 0 to 4; -1 for the path-too-long dialog, which has none
+    };
+    // Shows a check dialog modally. True for OK, the request then holding the user's choices;
+    // false for Cancel (the request is left as it was).
+    virtual bool checkDialog(CheckRequest& /*request*/) { return true; }
+
+    // The texts of a file pair in the copy window and the interruption dialog.
+    struct PairTexts
+    {
+        QString fromDir, fromFile, fromSize, fromDate, fromTime;
+        QString toDir, toFile, toSize, toDate, toTime;
+    };
+    // The interruption dialog after a copy or verification failed; `hint` is the error text.
+    // Returns 11 retry, 12 next file, 13 next folder, 14 end, 15 delete or 16 quit.
+    virtual qint32 interruption(const PairTexts& /*pair*/, cWorkMode /*mode*/, const QString& /*hint*/) { return 12; }
+    // The login prompt for the share `remote`, the two edits filled with `userName` and
+    // `password`. True for OK, the two texts then holding what the user typed (unresolved).
+    virtual bool loginPrompt(const QString& /*remote*/, QString& /*userName*/, QString& /*password*/)
+    {
+        return false;
+    }
+
+    // The copy window of the copy and verification steps: opened (and shown when `visible`),
+    // given the texts of each pair, its Interruption button enabled and focused at each pair,
+    // a red note ("Verifying error", empty to clear), the rate text read at the end, closed.
+    // Its progress timer is blocked with setCopyTimerBlocked.
+    virtual void openCopyWindow(cWorkMode /*mode*/, bool /*visible*/) {}
+    virtual void setCopyWindowPair(const PairTexts& /*pair*/) {}
+    virtual void enableCopyInterruption() {}
+    virtual void setCopyWindowNote(const QString& /*text*/) {}
+    virtual QString copyWindowRate() const { return QString(); }
+    virtual void closeCopyWindow() {}
 
     static UserInterface& instance();
     // Registers an implementation (not owned); nullptr restores the default.

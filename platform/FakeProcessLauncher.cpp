@@ -36,3 +36,22 @@ quint32 FakeProcessLauncher::openDocument(const QString& pathOrUrl)
     calls.append({Kind::Open, pathOrUrl, {}, {}, 0});
     return next().result;
 }
+
+quint32 FakeProcessLauncher::converse(const QString& program, const QStringList& arguments, int timeoutMs,
+                                      int& exitCode, const Responder& respond)
+{
+    Call call{Kind::Converse, program, arguments, {}, timeoutMs, {}, false};
+    for (const QByteArray& chunk : std::as_const(converseOutput)) {
+        const std::optional<QByteArray> reply = respond(chunk);
+        if (!reply) {
+            call.inputClosed = true;
+            break;
+        }
+        if (!reply->isEmpty())
+            call.input.append(*reply);
+    }
+    calls.append(call);
+    const Answer answer = next();
+    exitCode = answer.result == 0 ? answer.exitCode : -1;
+    return answer.result;
+}

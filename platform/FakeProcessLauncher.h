@@ -14,7 +14,8 @@ public:
     {
         Start,
         Run,
-        Open
+        Open,
+        Converse
     };
     struct Call
     {
@@ -23,6 +24,10 @@ public:
         QStringList arguments;
         QString workingDir;
         int timeoutMs = 0;
+        // Converse: what was written to the program's standard input, answer by answer, and
+        // whether its standard input was closed.
+        QList<QByteArray> input{};
+        bool inputClosed = false;
     };
 
     FakeProcessLauncher() = default;
@@ -37,10 +42,16 @@ public:
     quint32 run(const QString& program, const QStringList& arguments, const QString& workingDir, int timeoutMs,
                 int& exitCode) override;
     quint32 openDocument(const QString& pathOrUrl) override;
+    // Hands the chunks of `converseOutput` to the responder one by one (stopping once it closes
+    // the input), recording its answers, then answers from the script.
+    quint32 converse(const QString& program, const QStringList& arguments, int timeoutMs, int& exitCode,
+                     const Responder& respond) override;
 
     QList<Call> calls;
     quint32 defaultResult = 0;
     int defaultExitCode = 0;
+    // What the next conversing program writes, chunk by chunk.
+    QList<QByteArray> converseOutput;
 
 private:
     struct Answer

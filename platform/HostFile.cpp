@@ -143,6 +143,29 @@ quint32 HostFile::write(const char* buffer, qint64 bytes)
     return WinError::Success;
 }
 
+quint32 HostFile::copyFrom(HostFile& source, qint64 maxBytes, qint64& copied)
+{
+    copied = 0;
+    if (m_fd < 0 || source.m_fd < 0)
+        return WinError::InvalidHandle;
+    if (const int err = Faults::check(Faults::Op::Read))
+        return WinError::fromErrno(err);
+    if (const int err = Faults::check(Faults::Op::Write))
+        return WinError::fromErrno(err);
+    for (;;) {
+        const ssize_t n = ::copy_file_range(source.m_fd, nullptr, m_fd, nullptr, static_cast<size_t>(maxBytes), 0);
+        if (n >= 0) {
+            copied = n;
+            return WinError::Success;
+        }
+        if (errno == EINTR)
+            continue;
+        if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP || errno == EBADF)
+            return WinError::NotSupported;
+        return WinError::fromErrno(errno);
+    }
+}
+
 quint32 HostFile::flush()
 {
     if (m_fd < 0)

@@ -34,6 +34,11 @@ public:
     [[nodiscard]] quint32 read(char* buffer, qint64 maxBytes, qint64& bytesRead);
     // Writes all `bytes`, or fails.
     [[nodiscard]] quint32 write(const char* buffer, qint64 bytes);
+    // Copies up to `maxBytes` from `source`'s position to this file's position inside the kernel
+    // (copy_file_range), without passing the data through the process; `copied` 0 means the end
+    // of the source. NotSupported (50) when the kernel cannot copy between these two files: the
+    // caller then reads and writes. Asks the fault seam for a read and a write.
+    [[nodiscard]] quint32 copyFrom(HostFile& source, qint64 maxBytes, qint64& copied);
     // Flushes the file's data to the disk (fsync).
     [[nodiscard]] quint32 flush();
     [[nodiscard]] quint32 seek(qint64 position);

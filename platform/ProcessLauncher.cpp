@@ -3,6 +3,7 @@
 #include "platform/DriveTable.h"
 #include "platform/WinError.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -98,6 +99,58 @@ public:
         return WinError::Success;
     }
 
+    quint32 converse(const QString& program, const QStringList& arguments, int timeoutMs, int& exitCode,
+                     const Responder& respond) override
+    {
+        exitCode = -1;
+        QString hostProgram;
+        if (const quint32 code = prepare(program, QString(), hostProgram))
+            return code;
+        QProcess process;
+        process.setProgram(hostProgram);
+        process.setArguments(arguments);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start();
+        if (!process.waitForStarted(-1))
+            return BadFormat;
+        QElapsedTimer clock;
+        clock.start();
+        bool inputOpen = true;
+        while (process.state() != QProcess::NotRunning) {
+            int slice = 100;
+            if (timeoutMs >= 0) {
+                const qint64 left = timeoutMs - clock.elapsed();
+                if (left <= 0) {
+                    process.kill();
+                    process.waitForFinished(-1);
+                    return WinError::SemTimeout;
+                }
+                slice = static_cast<int>(qMin<qint64>(left, slice));
+            }
+            if (!process.waitForReadyRead(slice))
+                continue;
+            const QByteArray output = process.readAll();
+            if (!inputOpen)
+                continue;
+            std::optional<QByteArray> reply = respond(output);
+            if (!reply) {
+                process.closeWriteChannel();
+                inputOpen = false;
+            } else if (!reply->isEmpty()) {
+                process.write(*reply);
+                process.waitForBytesWritten(-1);
+                reply->fill('\0');
+            }
+        }
+        const QByteArray rest = process.readAll();
+        if (!rest.isEmpty() && inputOpen)
+            (void)respond(rest);
+        if (process.exitStatus() != QProcess::NormalExit)
+            return WinError::GenFailure;
+        exitCode = process.exitCode();
+        return WinError::Success;
+    }
+
     quint32 openDocument(const QString& pathOrUrl) override
     {
         if (pathOrUrl.isEmpty())
@@ -172,6 +225,13 @@ bool isWindowsPath(const QString& text)
 }
 
 } // namespace
+
+quint32 ProcessLauncher::converse(const QString& /*program*/, const QStringList& /*arguments*/, int /*timeoutMs*/,
+                                  int& exitCode, const Responder& /*respond*/)
+{
+    exitCode = -1;
+    return WinError::InvalidFunction;
+}
 
 ProcessLauncher& ProcessLauncher::host()
 {

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
+#include <optional>
 
 // Starts programs and opens documents for the program, in place of the Windows shell's "open".
 // Nothing ever goes through a shell: a program gets an argument list, and a path is put into
@@ -35,6 +39,16 @@ public:
     // returned; one that crashed gives GenFailure (31) with `exitCode` -1.
     [[nodiscard]] virtual quint32 run(const QString& program, const QStringList& arguments, const QString& workingDir,
                                       int timeoutMs, int& exitCode) = 0;
+    // What a program that asks questions is told next: bytes for its standard input (empty:
+    // nothing yet), or std::nullopt to close its standard input.
+    using Responder = std::function<std::optional<QByteArray>(const QByteArray& output)>;
+    // Starts `program` like `run`, its standard output and error read together, and answers it:
+    // each time it has written something, `respond` gets the new bytes and returns what to write
+    // to its standard input. Secrets (a password) go this way, never into the argument list.
+    // Waits up to `timeoutMs` in all (-1: for ever); results as for `run`. The base class runs
+    // nothing and answers InvalidFunction (1).
+    [[nodiscard]] virtual quint32 converse(const QString& program, const QStringList& arguments, int timeoutMs,
+                                           int& exitCode, const Responder& respond);
     // Opens a document, a folder or a URL with the desktop's associated program (`xdg-open`).
     // A path is a host path; a missing one gives FileNotFound (2) or PathNotFound (3), a
     // document that no program takes gives NoAssociation (31).

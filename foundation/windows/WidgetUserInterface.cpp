@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -132,4 +133,79 @@ void WidgetUserInterface::closeRunEvent(RunEvent which)
 void WidgetUserInterface::setClipboardText(const QString& text)
 {
     QGuiApplication::clipboard()->setText(text);
+}
+
+bool WidgetUserInterface::checkDialog(CheckRequest& request)
+{
+    return m_handlers.checkDialog ? m_handlers.checkDialog(request) : UserInterface::checkDialog(request);
+}
+
+qint32 WidgetUserInterface::interruption(const PairTexts& pair, cWorkMode mode, const QString& hint)
+{
+    return m_handlers.interruption ? m_handlers.interruption(pair, mode, hint)
+                                   : UserInterface::interruption(pair, mode, hint);
+}
+
+bool WidgetUserInterface::loginPrompt(const QString& remote, QString& userName, QString& password)
+{
+    return m_handlers.loginPrompt ? m_handlers.loginPrompt(remote, userName, password)
+                                  : UserInterface::loginPrompt(remote, userName, password);
+}
+
+void WidgetUserInterface::openCopyWindow(cWorkMode mode, bool visible)
+{
+    if (m_handlers.openCopyWindow)
+        m_handlers.openCopyWindow(mode, visible);
+}
+
+void WidgetUserInterface::setCopyWindowPair(const PairTexts& pair)
+{
+    if (m_handlers.setCopyWindowPair)
+        m_handlers.setCopyWindowPair(pair);
+}
+
+void WidgetUserInterface::enableCopyInterruption()
+{
+    if (m_handlers.enableCopyInterruption)
+        m_handlers.enableCopyInterruption();
+}
+
+void WidgetUserInterface::setCopyWindowNote(const QString& text)
+{
+    if (m_handlers.setCopyWindowNote)
+        m_handlers.setCopyWindowNote(text);
+}
+
+QString WidgetUserInterface::copyWindowRate() const
+{
+    return m_handlers.copyWindowRate ? m_handlers.copyWindowRate() : QString();
+}
+
+void WidgetUserInterface::closeCopyWindow()
+{
+    if (m_handlers.closeCopyWindow)
+        m_handlers.closeCopyWindow();
+}
+
+void WidgetUserInterface::setDetailLabel(const QString& text)
+{
+    if (m_handlers.detailLabel)
+        m_handlers.detailLabel(text);
+}
+
+// The keyboard's state now, not as the last event saw it: the keys are read at the moment of
+// the action, which may come from a timer.
+bool WidgetUserInterface::shiftHeld() const
+{
+    return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier);
+}
+
+bool WidgetUserInterface::ctrlHeld() const
+{
+    return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier);
+}
+
+bool WidgetUserInterface::cancelHintVisible() const
+{
+    return m_handlers.cancelHintVisible ? m_handlers.cancelHintVisible() : false;
 }

@@ -25,6 +25,7 @@ void ScriptedUi::timedError(const QString& caption, const QStringList& lines)
 
 void ScriptedUi::setCancelHintVisible(bool visible)
 {
+    m_hintVisible = visible;
     m_events.append(QStringLiteral("hint %1").arg(visible ? 1 : 0));
 }
 
@@ -69,4 +70,77 @@ void ScriptedUi::closeRunEvent(RunEvent which)
 void ScriptedUi::setClipboardText(const QString& text)
 {
     m_events.append(QStringLiteral("clipboard %1").arg(text));
+}
+
+namespace {
+QString checkName(UserInterface::CheckKind kind)
+{
+    switch (kind) {
+    case UserInterface::CheckKind::PathTooLong:
+        return QStringLiteral("PathTooLong");
+    case UserInterface::CheckKind::DoubleModifications:
+        return QStringLiteral("DoubleModifications");
+    case UserInterface::CheckKind::SizeDifferences:
+        return QStringLiteral("SizeDifferences");
+    }
+    return QString();
+}
+} // namespace
+
+bool ScriptedUi::checkDialog(CheckRequest& request)
+{
+    m_checkRequests.append(request);
+    m_events.append(QStringLiteral("check %1").arg(checkName(request.kind)));
+    if (m_checkAnswers.isEmpty())
+        return true;
+    const CheckAnswer answer = m_checkAnswers.dequeue();
+    if (answer.ok && answer.edit)
+        answer.edit(request);
+    return answer.ok;
+}
+
+qint32 ScriptedUi::interruption(const PairTexts& pair, cWorkMode mode, const QString& hint)
+{
+    m_interruptionRequests.append(pair);
+    m_events.append(QStringLiteral("interruption %1 %2").arg(mode).arg(hint));
+    return m_interruptionAnswers.isEmpty() ? 12 : m_interruptionAnswers.dequeue();
+}
+
+bool ScriptedUi::loginPrompt(const QString& remote, QString& userName, QString& password)
+{
+    m_loginRequests.append({remote, userName, password});
+    m_events.append(QStringLiteral("login %1").arg(remote));
+    if (m_loginAnswers.isEmpty())
+        return false;
+    const LoginAnswer answer = m_loginAnswers.dequeue();
+    if (answer.ok) {
+        userName = answer.userName;
+        password = answer.password;
+    }
+    return answer.ok;
+}
+
+void ScriptedUi::openCopyWindow(cWorkMode mode, bool visible)
+{
+    m_events.append(QStringLiteral("copy open %1 %2").arg(mode).arg(visible ? 1 : 0));
+}
+
+void ScriptedUi::setCopyWindowPair(const PairTexts& pair)
+{
+    m_events.append(QStringLiteral("copy pair %1").arg(pair.fromFile));
+}
+
+void ScriptedUi::enableCopyInterruption()
+{
+    m_events.append(QStringLiteral("copy enable"));
+}
+
+void ScriptedUi::setCopyWindowNote(const QString& text)
+{
+    m_events.append(QStringLiteral("copy note %1").arg(text));
+}
+
+void ScriptedUi::closeCopyWindow()
+{
+    m_events.append(QStringLiteral("copy close"));
 }

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QQueue>
 
+#include <functional>
+
 // The user-interface seam for tests: answers from a queue (the default button when the queue is
 // empty) and records every request. Registers itself while it lives.
 class ScriptedUi final : public UserInterface
@@ -35,6 +37,7 @@ public:
     // "tray 1", "timer 1", "timer 0", "beep", "show Started centered <file>", "close Finished",
     // "clipboard <text>".
     void setCancelHintVisible(bool visible) override;
+    bool cancelHintVisible() const override { return m_hintVisible; }
     void setTrayCancelEnabled(bool enabled) override;
     void setCopyTimerBlocked(bool blocked) override;
     void beep() override;
@@ -45,11 +48,52 @@ public:
     // The next run-event windows fail to show with this reason (empty: they show).
     void failRunEvents(const QString& reason) { m_runEventFailure = reason; }
 
+    // The run-time windows. A check dialog answers OK (or Cancel) after the edit given with it
+    // has changed the request; without a scripted answer it is OK unchanged. The interruption
+    // dialog answers from its own queue (12 when empty); the login prompt from its queue
+    // (Cancel when empty). Each is recorded with what it was shown: events "check <kind>",
+    // "interruption <mode> <hint>", "login <remote>", and the copy window's "copy open <mode>
+    // <visible>", "copy pair <from file>", "copy enable", "copy note <text>", "copy close".
+    void answerCheck(bool ok, std::function<void(CheckRequest&)> edit = {})
+    {
+        m_checkAnswers.enqueue({ok, std::move(edit)});
+    }
+    void answerInterruption(qint32 result) { m_interruptionAnswers.enqueue(result); }
+    void answerLogin(bool ok, const QString& userName = QString(), const QString& password = QString())
+    {
+        m_loginAnswers.enqueue({ok, userName, password});
+    }
+    void setCopyRate(const QString& rate) { m_copyRate = rate; }
+
+    bool checkDialog(CheckRequest& request) override;
+    qint32 interruption(const PairTexts& pair, cWorkMode mode, const QString& hint) override;
+    bool loginPrompt(const QString& remote, QString& userName, QString& password) override;
+    void openCopyWindow(cWorkMode mode, bool visible) override;
+    void setCopyWindowPair(const PairTexts& pair) override;
+    void enableCopyInterruption() override;
+    void setCopyWindowNote(const QString& text) override;
+    QString copyWindowRate() const override { return m_copyRate; }
+    void closeCopyWindow() override;
+    // What the check dialogs, interruption dialogs and login prompts were shown, in order.
+    const QList<CheckRequest>& checkRequests() const { return m_checkRequests; }
+    const QList<PairTexts>& interruptionRequests() const { return m_interruptionRequests; }
+    // The texts the login prompt was opened with: remote, user name, password.
+    const QList<QStringList>& loginRequests() const { return m_loginRequests; }
+
+    // The keyboard state that shiftHeld and ctrlHeld report.
+    bool shiftHeld() const override { return m_shift; }
+    bool ctrlHeld() const override { return m_ctrl; }
+    void setShiftHeld(bool held) { m_shift = held; }
+    void setCtrlHeld(bool held) { m_ctrl = held; }
+
     const QList<Request>& requests() const { return m_requests; }
     void clear()
     {
         m_requests.clear();
         m_events.clear();
+        m_checkRequests.clear();
+        m_interruptionRequests.clear();
+        m_loginRequests.clear();
     }
 
 private:
@@ -58,4 +102,24 @@ private:
     QStringList m_events;
     QString m_runEventFailure;
     QSize m_screen{1024, 768};
+    struct CheckAnswer
+    {
+        bool ok;
+        std::function<void(CheckRequest&)> edit;
+    };
+    struct LoginAnswer
+    {
+        bool ok;
+        QString userName, password;
+    };
+    QQueue<CheckAnswer> m_checkAnswers;
+    QQueue<qint32> m_interruptionAnswers;
+    QQueue<LoginAnswer> m_loginAnswers;
+    QList<CheckRequest> m_checkRequests;
+    QList<PairTexts> m_interruptionRequests;
+    QList<QStringList> m_loginRequests;
+    QString m_copyRate;
+    bool m_hintVisible = false;
+    bool m_shift = false;
+    bool m_ctrl = false;
 };

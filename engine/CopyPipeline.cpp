@@ -1,0 +1,454 @@
+#include "engine/CopyPipeline.h"
+
+#include "engine/AES.h"
+#include "engine/FileStreams.h"
+#include "engine/KeyAcquisition.h"
+#include "engine/ZlibStreams.h"
+#include "foundation/FileServices.h"
+#include "foundation/Parameters.h"
+#include "foundation/Problems.h"
+#include "foundation/RunFileServices.h"
+#include "foundation/RunLog.h"
+#include "foundation/RunState.h"
+#include "foundation/UserInterface.h"
+#include "platform/FileSystem.h"
+#include "platform/HostFile.h"
+#include "platform/WinError.h"
+
+#include <QElapsedTimer>
+
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <optional>
+
+namespace {
+
+CopyProgress* g_progress = nullptr;
+
+// ERROR_BAD_PATHNAME and ERROR_INVALID_NAME: the stage codes of a safe copy without a Windows code.
+constexpr quint32 BadPathname = 161;
+
+// One buffer for all copies. A copy started from within another one (an event handled while the
+// outer copy pumps events) gets a buffer of its own.
+class SharedBuffer
+{
+public:
+    SharedBuffer(std::unique_ptr<char[]>& shared, bool& busy, qint64 size) : m_busy(busy)
+    {
+        if (busy) {
+            m_own.reset(new char[static_cast<size_t>(size)]);
+            m_data = m_own.get();
+            m_owner = false;
+            return;
+        }
+        if (!shared)
+            shared.reset(new char[static_cast<size_t>(size)]);
+        busy = true;
+        m_data = shared.get();
+    }
+    ~SharedBuffer()
+    {
+        if (m_owner)
+            m_busy = false;
+    }
+    SharedBuffer(const SharedBuffer&) = delete;
+    SharedBuffer& operator=(const SharedBuffer&) = delete;
+    char* data() const { return m_data; }
+
+private:
+    bool& m_busy;
+    bool m_owner = true;
+    std::unique_ptr<char[]> m_own;
+    char* m_data = nullptr;
+};
+
+std::unique_ptr<char[]> g_copyBuffer;
+bool g_copyBufferBusy = false;
+std::unique_ptr<char[]> g_compareBuffer; // both pieces, one after the other
+bool g_compareBufferBusy = false;
+
+// Lets the windows run (the stop window, the copy window's Interruption button), at most every
+// 30 ms: pumping costs more than a piece of a fast copy.
+void pumpEvents()
+{
+    static QElapsedTimer since;
+    if (since.isValid() && since.elapsed() < 30)
+        return;
+    UserInterface::instance().processEvents();
+    since.start();
+}
+
+bool stopRequested()
+{
+    return fStop || fInterruption;
+}
+
+quint32 staged(bool safe, quint32 stage, quint32 code)
+{
+    if (!safe)
+        return code;
+    return stage + (code ? code : (stage == CopyReplaceStage ? BadPathname : WinError::InvalidName));
+}
+
+bool isOwnFailure(quint32 code)
+{
+    return code == CompressionFailed || code == DecompressionFailed || code == StreamFailed;
+}
+
+// Builds the chain for the mode, copies, and finishes every stage. Returns the result code and,
+// for the pipeline's own failures, their text in `message`.
+quint32 runChain(HostFile& source, HostFile& target, qint64& Size, int zip, int crypt, const QByteArray& Key,
+                 qint32 KeySize, bool ShowProgress, bool FixSize, QString& message)
+{
+    FileSink fileSink(target);
+    FileSource fileSource(source);
+    WriteSink* writeEnd = &fileSink;
+    ReadSource* readEnd = &fileSource;
+    std::optional<TEncryptStream> encryptor;
+    std::optional<TCompressStream> compressor;
+    std::optional<TDecryptStream> decryptor;
+    std::optional<TDecompressStream> decompressor;
+
+    char header[ZlibHeaderSize];
+    qint64 headerSize = 0;
+    if (zip == 1) {
+        WriteZlibHeader(header, Size);
+        if (const quint32 rc = target.write(header, ZlibHeaderSize))
+            return rc;
+    } else if (zip == 2) {
+        qint64 got = 0;
+        if (const quint32 rc = source.read(header, ZlibHeaderSize, got))
+            return rc;
+        if (got < ZlibHeaderSize) {
+            message = QStringLiteral("The file is shorter than the header of a compressed file");
+            return StreamFailed;
+        }
+        headerSize = ReadZlibHeaderSize(header);
+        Size = headerSize;
+    }
+    if (crypt != 0) {
+        if (KeySize <= 0 || Key.size() * 8 < KeySize) {
+            message = QStringLiteral("Invalid key size");
+            return StreamFailed;
+        }
+        if (crypt == 1) {
+            encryptor.emplace(*writeEnd, Key.constData(), static_cast<quint32>(KeySize));
+            writeEnd = &*encryptor;
+        } else {
+            decryptor.emplace(*readEnd, Key.constData(), static_cast<quint32>(KeySize));
+            readEnd = &*decryptor;
+        }
+    }
+    if (zip == 1) {
+        compressor.emplace(*writeEnd);
+        writeEnd = &*compressor;
+    } else if (zip == 2) {
+        decompressor.emplace(*readEnd);
+        readEnd = &*decompressor;
+    }
+
+    SharedBuffer buffer(g_copyBuffer, g_copyBufferBusy, CopyBlockSize);
+    qint64 totalRead = 0;
+    qint64 totalWritten = 0;
+    quint32 rc = 0;
+    // A plain copy lets the kernel move the data where it can (no copy through the process, and
+    // file systems that share extents copy almost nothing); pieces stay the same size, so
+    // progress and stop work as for any copy.
+    bool inKernel = zip == 0 && crypt == 0;
+    for (;;) {
+        qint64 count = 0;
+        if (inKernel) {
+            rc = target.copyFrom(source, CopyBlockSize, count);
+            if (rc == WinError::NotSupported) {
+                inKernel = false; // both files stand where the kernel left them: go on by hand
+                continue;
+            }
+            if (rc)
+                break;
+            totalRead += count;
+            if (count == 0)
+                break;
+        } else {
+            rc = readEnd->read(buffer.data(), CopyBlockSize, count);
+            if (rc) {
+                message = readEnd->errorMessage();
+                break;
+            }
+            if (count < 0) {
+                rc = CopyNegativeRead;
+                break;
+            }
+            if (count == 0)
+                break;
+            totalRead += count;
+            rc = writeEnd->write(buffer.data(), count);
+            if (rc) {
+                message = writeEnd->errorMessage();
+                break;
+            }
+        }
+        totalWritten += count;
+        if (totalWritten != totalRead) {
+            rc = CopyTotalMismatch;
+            break;
+        }
+        if (ShowProgress && g_progress)
+            g_progress->ShowProgress(totalRead, count);
+        pumpEvents();
+        if (stopRequested()) {
+            rc = CopyStopped;
+            break;
+        }
+    }
+    Size = totalRead;
+    if (rc)
+        return rc;
+
+    // The end of the compressed stream and the cipher's last block are data like any other: a
+    // failure to write them is a failed copy.
+    for (WriteSink* stage : {static_cast<WriteSink*>(compressor ? &*compressor : nullptr),
+                             static_cast<WriteSink*>(encryptor ? &*encryptor : nullptr)}) {
+        if (!stage)
+            continue;
+        if ((rc = stage->finish())) {
+            message = stage->errorMessage();
+            return rc;
+        }
+    }
+    if (zip == 1 && FixSize && totalRead != headerSize) {
+        // The source changed size since it was measured: the header holds what was compressed.
+        WriteZlibHeader(header, totalRead);
+        if ((rc = target.seek(2)) || (rc = target.write(header + 2, ZlibHeaderSize - 2)))
+            return rc;
+    }
+    if (zip == 2 && totalRead != headerSize) {
+        message = QStringLiteral("The size of the decompressed data (%1 bytes) differs from the size in the header "
+                                 "(%2 bytes)")
+                      .arg(totalRead)
+                      .arg(headerSize);
+        return DecompressionFailed;
+    }
+    return 0;
+}
+
+} // namespace
+
+void SetCopyProgress(CopyProgress* progress)
+{
+    g_progress = progress;
+}
+
+quint32 MyCopyFile(const QString& SourceFilePath, const QString& DestFilePath, qint64& Size, qint32 Zip, qint32 Crypt,
+                   const QByteArray& Key, qint32 KeySize, bool CopySafely, bool ShowProgress, bool FixSize)
+{
+    // The six modes; any other combination copies plainly.
+    const int zip = (Zip == 1 || Zip == 2) && (Crypt == 0 || Crypt == Zip) ? Zip : 0;
+    const int crypt = (Crypt == 1 || Crypt == 2) && (Zip == 0 || Zip == Crypt) ? Crypt : 0;
+
+    const qsizetype slash = DestFilePath.lastIndexOf(QLatin1Char('\\'));
+    if (slash < 0)
+        return staged(CopySafely, CopyTempStage, CopySafely ? BadPathname : WinError::PathNotFound);
+    const QString folder = DestFilePath.left(slash + 1);
+
+    HostFile target;
+    QString tempPath;
+    quint32 rc = target.createTemporary(folder, QStringLiteral("Cpy"), tempPath);
+    if (rc) {
+        if (CopySafely && (rc == WinError::PathNotFound || rc == WinError::FileNotFound))
+            return CopyTempStage + BadPathname;
+        return staged(CopySafely, CopyTempStage, rc);
+    }
+
+    QString message;
+    try {
+        HostFile source;
+        rc = source.openRead(SourceFilePath);
+        if (!rc)
+            rc = runChain(source, target, Size, zip, crypt, Key, KeySize, ShowProgress, FixSize, message);
+        if (!rc && CopySafely)
+            rc = target.flush();
+        (void)source.close(); // a file only read: nothing to lose when its close fails
+    } catch (const std::exception& e) {
+        rc = StreamFailed;
+        message = QString::fromUtf8(e.what());
+    }
+    const quint32 closeRc = target.close();
+    if (!rc)
+        rc = closeRc;
+    if (rc) {
+        if (isOwnFailure(rc))
+            DirErrorMessage = message.isEmpty() ? QStringLiteral("Unknown failure") : message;
+        (void)FileSystem::deleteFile(tempPath);
+        return rc;
+    }
+
+    // The old file goes only now, in one step with the new one taking its place; the recycle
+    // bin keeps it when the profile asks for that.
+    bool recycled = false;
+    if (CopySafely && Parameters.Recycle && FileSystem::fileExists(DestFilePath)) {
+        rc = RecycleFile(DestFilePath);
+        if (rc && rc != WinError::FileNotFound) {
+            (void)FileSystem::deleteFile(tempPath);
+            return CopyReplaceStage + rc;
+        }
+        recycled = rc == 0;
+    }
+    rc = FileSystem::replaceFile(tempPath, DestFilePath);
+    if (rc) {
+        // With the old file in the recycle bin the new one stays in the temporary file, the only
+        // copy of the current contents at the destination.
+        if (!recycled)
+            (void)FileSystem::deleteFile(tempPath);
+        return staged(CopySafely, CopyReplaceStage, rc);
+    }
+    return 0;
+}
+
+quint32 CheckDecryptingCopy(const cParameters& p, qint32 Crypt)
+{
+    if (Crypt != 2 || p.DirAesHash != 0)
+        return 0;
+    DirErrorMessage = QStringLiteral("An encrypted file is not restored while the profile stores no check value of "
+                                     "its key, as a wrong key would overwrite the file with unreadable data. Enter the "
+                                     "key once in the destination options to store its check value");
+    return StreamFailed;
+}
+
+qint64 GetZlibSize(const QString& Path)
+{
+    HostFile file;
+    QString key;
+    quint32 code = file.openRead(Path);
+    qint64 result = -1;
+    if (!code) {
+        char header[ZlibHeaderSize];
+        qint64 got = 0;
+        code = file.read(header, ZlibHeaderSize, got);
+        if (!code && got < 2)
+            code = WinError::HandleEof;
+        else if (!code && !HasZlibSignature(header))
+            key = QStringLiteral("DIRNOZLIBMARKER");
+        else if (!code && got < ZlibHeaderSize)
+            code = WinError::HandleEof;
+        else if (!code)
+            result = ReadZlibHeaderSize(header);
+    }
+    (void)file.close();
+    if (result >= 0)
+        return result;
+    if (key.isEmpty())
+        key = QStringLiteral("DIRZLIBFAILED");
+    MyLog.Write(key, {Path}, code);
+    UserInterface::instance().setCancelHintVisible(false);
+    const qint32 answer = ShowProblem(key, {Path}, code);
+    UserInterface::instance().setCancelHintVisible(true);
+    // A No stops the run; any other answer goes on, but never undoes a stop asked for before.
+    if (answer == mrNo)
+        fStop = true;
+    ++cError;
+    return -1;
+}
+
+quint32 CompareFilePair(const QString& FromFile, const QString& ToFile, qint64& Size, bool ShowProgress)
+{
+    Size = 0;
+    HostFile from;
+    HostFile to;
+    quint32 rc = from.openRead(FromFile);
+    if (!rc)
+        rc = to.openRead(ToFile);
+    if (rc)
+        return rc;
+    SharedBuffer buffer(g_compareBuffer, g_compareBufferBusy, 2 * ChunkSize);
+    char* first = buffer.data();
+    char* second = buffer.data() + ChunkSize;
+    qint64 total = 0;
+    for (;;) {
+        qint64 n1 = 0;
+        qint64 n2 = 0;
+        if ((rc = from.read(first, ChunkSize, n1)) || (rc = to.read(second, ChunkSize, n2)))
+            break;
+        total += n2;
+        if (ShowProgress && g_progress)
+            g_progress->ShowProgress(total, n2);
+        pumpEvents();
+        if (stopRequested()) {
+            rc = CopyStopped;
+            break;
+        }
+        if (n1 != n2) {
+            rc = CompareSizeDiffers;
+            break;
+        }
+        if (std::memcmp(first, second, static_cast<size_t>(n1)) != 0) {
+            rc = CompareContentsDiffer;
+            break;
+        }
+        if (n1 == 0)
+            break;
+    }
+    Size = total;
+    return rc;
+}
+
+void DirectoryMakeTempFile(const QString& Drive, const QString& Path, const QString& Filen, const QString& Ext,
+                           qint64& Size, cParameters& p, bool ReportError, bool& Canceled, quint32& ec, QString& Result)
+{
+    Result.clear();
+    Canceled = false;
+    ec = 1;
+    const QString backup = Drive + Path + Filen + Ext;
+    if (!p.DirZlib && !p.DirAes) {
+        Result = backup;
+        ec = 0;
+        return;
+    }
+
+    // Restored files land only in the program's own temporary folder, private to this user.
+    QString relative = Path.startsWith(QLatin1Char('\\')) ? Path.mid(1) : Path;
+    if (!relative.isEmpty() && !relative.endsWith(QLatin1Char('\\')))
+        relative += QLatin1Char('\\');
+    const QString tempRoot = MyGetTempPath(true);
+    const QStringList parts = relative.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
+    const bool climbs = parts.contains(QStringLiteral("..")) || Filen.contains(QLatin1Char('\\'));
+    if (tempRoot.isEmpty() || climbs) {
+        ec = tempRoot.isEmpty() ? WinError::PathNotFound : WinError::InvalidName;
+    } else {
+        QString folder = tempRoot;
+        for (const QString& part : parts) {
+            folder += part + QLatin1Char('\\');
+            if (!FileSystem::directoryExists(folder)) {
+                const quint32 rc = FileSystem::makeDirectory(folder);
+                if (rc && !FileSystem::directoryExists(folder)) {
+                    ec = rc;
+                    break;
+                }
+            }
+        }
+        if (ec == 1) {
+            const QString restored = folder + Filen + Ext;
+            quint32 attributes = 0;
+            if (FileSystem::getAttributes(restored, attributes) == 0) {
+                if (attributes & FileAttribute::ReadOnly)
+                    (void)FileSystem::setAttributes(restored, attributes & ~FileAttribute::ReadOnly);
+                (void)FileSystem::deleteFile(restored);
+            }
+            const qint32 zip = p.DirZlib ? 2 : 0;
+            const qint32 crypt = p.DirAes ? 2 : 0;
+            if (crypt)
+                Canceled = GAK(p);
+            if (!Canceled) {
+                ec = MyCopyFile(backup, restored, Size, zip, crypt, p.TAK, static_cast<qint32>(p.TAK.size() * 8), false,
+                                false, false);
+                if (ec == 0)
+                    Result = restored;
+            }
+        }
+    }
+    if (ec != 0 && !Canceled && ReportError) {
+        UserInterface::instance().setCancelHintVisible(false);
+        (void)ShowProblem(QStringLiteral("DIRNOTRETRIEVED"), {backup}, ec);
+        UserInterface::instance().setCancelHintVisible(true);
+    }
+}

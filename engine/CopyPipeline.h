@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+struct cParameters;
+
+// The copy pipeline: every file a run copies goes through MyCopyFile, plainly, compressed into
+// a "ZL" backup, restored from one, encrypted, decrypted, or compressed and encrypted together.
+// Its companions: GetZlibSize (the size in a backup's header), CompareFilePair (the byte
+// comparison of verification) and DirectoryMakeTempFile (a backup restored into the program's
+// private temporary folder). Contents only: the run sets times, attributes and owner.
+//
+// Every copy is written to a temporary file in the target's folder and renamed over the target
+// only when everything, the compressor's and the cipher's end and the close included, has
+// succeeded; a failure of any stage leaves the old target as it was and removes the temporary
+// file. A safe copy (`CopySafely`) flushes the file to the disk before the rename and reports
+// its stages with 0x4000 (preparing the temporary file) and 0x8000 (replacing the old file).
+
+// Result codes besides the Windows codes (WinError.h).
+constexpr quint32 CopyStopped = 1235; // fStop or fInterruption was set
+constexpr quint32 CopyNegativeRead = 2004;
+constexpr quint32 CopyNegativeWrite = 2005;
+constexpr quint32 CopyCountMismatch = 2010;
+constexpr quint32 CopyTotalMismatch = 2011;
+constexpr quint32 CompareSizeDiffers = 2000;
+constexpr quint32 CompareContentsDiffer = 2001;
+constexpr quint32 CopyTempStage = 0x4000;
+constexpr quint32 CopyReplaceStage = 0x8000;
+// 12201 compressor, 12202 decompressor (ZlibStreams.h), 12203 any other failure (ByteStream.h).
+
+// The piece size of CompareFilePair.
+constexpr qint64 ChunkSize = 131072;
+// The piece size of a copy: one buffer, allocated once and reused by every copy. A stop takes
+// effect within one piece.
+constexpr qint64 CopyBlockSize = 1024 * 1024;
+
+// The copy window's side of a copy, registered by the window (tests register a recorder).
+class CopyProgress
+{
+public:
+    virtual ~CopyProgress() = default;
+    // The bytes done so far in this file and the size of the piece just done.
+    virtual void ShowProgress(qint64 TotalWritten, qint64 LastWritten) = 0;
+};
+// Registers the receiver of ShowProgress (not owned); nullptr: none.
+void SetCopyProgress(CopyProgress* progress);
+
+// Copies `SourceFilePath` to `DestFilePath` (Windows paths). `Zip` 1 compresses into a backup,
+// 2 restores one; `Crypt` 1 encrypts, 2 decrypts, with `Key` (KeySize bits); other combinations
+// copy plainly. `Size` is the expected size on entry (it goes into a backup's header) and the
+// bytes read on return (uncompressed bytes when restoring). With `FixSize` a backup's header
+// receives the bytes actually read. `ShowProgress` reports each piece to the copy window.
+// Returns 0 or the result code; the text of a compressor, decompressor or other failure is in
+// DirErrorMessage. Shows nothing and logs nothing.
+[[nodiscard]] quint32 MyCopyFile(const QString& SourceFilePath, const QString& DestFilePath, qint64& Size, qint32 Zip,
+                                 qint32 Crypt, const QByteArray& Key, qint32 KeySize, bool CopySafely,
+                                 bool ShowProgress, bool FixSize);
+
+// A decrypting copy over a file of the user (a restore from the encrypted destination) is
+// refused while the profile stores no key check value: nothing else proves the key right, and a
+// wrong key would overwrite the file with garbage. Returns 0 when the copy may go ahead, else
+// 12203 with the reason in DirErrorMessage (GetErrorMessage shows it). Restores into the
+// temporary folder (DirectoryMakeTempFile) need no such check: they replace nothing.
+[[nodiscard]] quint32 CheckDecryptingCopy(const cParameters& p, qint32 Crypt);
+
+// The uncompressed size stored in the backup `Path`, or -1 after a failure, which it logs and
+// shows itself ("DIRNOZLIBMARKER", "DIRZLIBFAILED"), counting one error; answering No stops
+// the run (fStop).
+qint64 GetZlibSize(const QString& Path);
+
+// Compares two files byte by byte: 0 identical, a Windows code, 1235 stopped, 2000 the sizes
+// differ, 2001 the contents differ. `Size` receives the bytes read from `ToFile`.
+[[nodiscard]] quint32 CompareFilePair(const QString& FromFile, const QString& ToFile, qint64& Size, bool ShowProgress);
+
+// A plain readable file with the contents of the backup `Drive` + `Path` + `Filen` + `Ext`: the
+// file itself when `p` neither compresses nor encrypts, else a copy restored into the program's
+// temporary folder (`ThisTempDir` + `Path`). `ec` is 1 before anything is done, then 0 or the
+// copy's code; `Canceled` is set when no key could be obtained; with `ReportError` a failed
+// restore shows "DIRNOTRETRIEVED". `Result` is empty unless a file results.
+void DirectoryMakeTempFile(const QString& Drive, const QString& Path, const QString& Filen, const QString& Ext,
+                           qint64& Size, cParameters& p, bool ReportError, bool& Canceled, quint32& ec,
+                           QString& Result);

@@ -1,0 +1,255 @@
+#include "engine/windows/CopyWindow.h"
+
+#include "foundation/Parameters.h"
+#include "foundation/Problems.h"
+#include "foundation/RunState.h"
+#include "foundation/windows/TextFitting.h"
+#include "foundation/windows/WindowPlacement.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QFrame>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+TCopyWnd* CopyWnd = nullptr;
+
+std::function<qint64()> TCopyWnd::Clock = [] { return QDateTime::currentMSecsSinceEpoch(); };
+
+namespace {
+
+constexpr int ClientWidth = 480;
+
+QLabel* makeLabel(QWidget* parent, const char* name, Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setAlignment(align);
+    label->setMinimumWidth(1);
+    return label;
+}
+
+} // namespace
+
+TCopyWnd::TCopyWnd(QWidget* owner) : QWidget(owner, Qt::Window), Timing(Clock())
+{
+    setObjectName(QStringLiteral("CopyWnd"));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setWindowTitle(RunCaption());
+    const bool tips = Parameters.Programm.pTooltips;
+    const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
+
+    CopyingLbl = makeLabel(this, "CopyingLbl");
+    ToLbl = makeLabel(this, "ToLbl");
+    FromDirLbl = makeLabel(this, "FromDirLbl");
+    FromFileLbl = makeLabel(this, "FromFileLbl");
+    FromSizeLbl = makeLabel(this, "FromSizeLbl", right);
+    FromDateLbl = makeLabel(this, "FromDateLbl", right);
+    FromTimeLbl = makeLabel(this, "FromTimeLbl", right);
+    ToDirLbl = makeLabel(this, "ToDirLbl");
+    ToFileLbl = makeLabel(this, "ToFileLbl");
+    ToSizeLbl = makeLabel(this, "ToSizeLbl", right);
+    ToDateLbl = makeLabel(this, "ToDateLbl", right);
+    ToTimeLbl = makeLabel(this, "ToTimeLbl", right);
+    Elapsed1Lbl = makeLabel(this, "Elapsed1Lbl");
+    Elapsed2Lbl = makeLabel(this, "Elapsed2Lbl");
+    Left1Lbl = makeLabel(this, "Left1Lbl");
+    Left2Lbl = makeLabel(this, "Left2Lbl");
+    Rate1Lbl = makeLabel(this, "Rate1Lbl");
+    Rate2Lbl = makeLabel(this, "Rate2Lbl");
+    RedLbl = makeLabel(this, "RedLbl");
+    QFont bold = RedLbl->font();
+    bold.setBold(true);
+    RedLbl->setFont(bold);
+    RedLbl->setStyleSheet(QStringLiteral("color: red"));
+    Elapsed1Lbl->setText(QStringLiteral("Time elapsed:"));
+    Left1Lbl->setText(QStringLiteral("Time remaining:"));
+
+    InterruptBtn = new QPushButton(QStringLiteral("Interruption"), this);
+    InterruptBtn->setObjectName(QStringLiteral("InterruptBtn"));
+    InterruptBtn->setDefault(true);
+    if (tips)
+        InterruptBtn->setToolTip(QStringLiteral("Interrupt the copying of this file"));
+    connect(InterruptBtn, &QPushButton::clicked, this, &TCopyWnd::InterruptBtnClick);
+
+    // The bar: a dark lowered frame, the colour bar uncovered from the left inside it.
+    const double scale = logicalDpiY() / 96.0;
+    h = static_cast<int>(std::lround(16 * scale));
+    w = ClientWidth - 18;
+    GrayPnl = new QFrame(this);
+    GrayPnl->setObjectName(QStringLiteral("GrayPnl"));
+    GrayPnl->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    GrayPnl->setLineWidth(1);
+    GrayPnl->setFixedSize(ClientWidth - 16, h + 2);
+    GrayPnl->setAutoFillBackground(true);
+    QPalette pal = GrayPnl->palette();
+    pal.setColor(QPalette::Window, QColor(0x40, 0x40, 0x40));
+    GrayPnl->setPalette(pal);
+    Image = new QLabel(GrayPnl);
+    Image->setObjectName(QStringLiteral("Image"));
+    Image->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Bitmap = QImage(w, h, QImage::Format_RGB888);
+
+    auto* grid = new QGridLayout;
+    grid->addWidget(CopyingLbl, 0, 0, 1, 4);
+    grid->addWidget(FromDirLbl, 1, 0, 1, 4);
+    grid->addWidget(FromFileLbl, 2, 0);
+    grid->addWidget(FromSizeLbl, 2, 1);
+    grid->addWidget(FromDateLbl, 2, 2);
+    grid->addWidget(FromTimeLbl, 2, 3);
+    grid->addWidget(ToLbl, 3, 0, 1, 4);
+    grid->addWidget(ToDirLbl, 4, 0, 1, 4);
+    grid->addWidget(ToFileLbl, 5, 0);
+    grid->addWidget(ToSizeLbl, 5, 1);
+    grid->addWidget(ToDateLbl, 5, 2);
+    grid->addWidget(ToTimeLbl, 5, 3);
+    grid->setColumnStretch(0, 1);
+    auto* figures = new QGridLayout;
+    figures->addWidget(Elapsed1Lbl, 0, 0);
+    figures->addWidget(Elapsed2Lbl, 0, 1);
+    figures->addWidget(Left1Lbl, 1, 0);
+    figures->addWidget(Left2Lbl, 1, 1);
+    figures->addWidget(Rate1Lbl, 2, 0);
+    figures->addWidget(Rate2Lbl, 2, 1);
+    figures->setColumnStretch(1, 1);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(RedLbl, 1);
+    bottom->addWidget(InterruptBtn);
+    auto* main = new QVBoxLayout(this);
+    main->setContentsMargins(8, 8, 8, 8);
+    main->addLayout(grid);
+    main->addLayout(figures);
+    main->addWidget(GrayPnl);
+    main->addLayout(bottom);
+    setFixedWidth(ClientWidth);
+    main->activate();
+
+    SetCopyProgress(this);
+    CopyTmr.setInterval(1000);
+    connect(&CopyTmr, &QTimer::timeout, this, &TCopyWnd::CopyTmrTimer);
+    CopyTmr.start();
+}
+
+TCopyWnd::~TCopyWnd()
+{
+    SetCopyProgress(nullptr);
+    Image->clear();
+    if (CopyWnd == this)
+        CopyWnd = nullptr;
+}
+
+QRgb TCopyWnd::BarColor(cWorkMode mode, int x, int width)
+{
+    const double f = width > 0 ? static_cast<double>(x) / width : 0.0;
+    const int rising = static_cast<int>(std::lround(255 * f));
+    if (mode == wmVerify)
+        return qRgb(rising, 255, rising);
+    return qRgb(255, static_cast<int>(std::lround(49 * f)) + 206, rising);
+}
+
+void TCopyWnd::showEvent(QShowEvent* event)
+{
+    PlaceWindow(this, Parameters.CopyPos, false);
+    const bool verify = WorkMode == wmVerify;
+    CopyingLbl->setText(verify ? QStringLiteral("Comparing") : QStringLiteral("Copying"));
+    ToLbl->setText(QStringLiteral("to"));
+    Rate1Lbl->setText(verify ? QStringLiteral("Read rate:") : QStringLiteral("Write rate:"));
+    for (int x = 0; x < w; ++x) {
+        const QRgb color = BarColor(WorkMode, x, w);
+        for (int y = 0; y < h; ++y)
+            Bitmap.setPixel(x, y, color);
+    }
+    Image->setPixmap(QPixmap::fromImage(Bitmap));
+    Image->setGeometry(1, 1, 0, h);
+    QWidget::showEvent(event);
+}
+
+void TCopyWnd::hideEvent(QHideEvent* event)
+{
+    UnplaceWindow(this, Parameters.CopyPos, true);
+    QWidget::hideEvent(event);
+}
+
+void TCopyWnd::ShowProgress(qint64 TotalWritten, qint64 LastWritten)
+{
+    Timing.addProgress(TotalWritten, LastWritten);
+    if (Parameters.TransferSize != 0) {
+        const double part = static_cast<double>(Parameters.DoneSize + Timing.FileWritten) /
+                            static_cast<double>(Parameters.TransferSize);
+        const int width = static_cast<int>(std::trunc(w * part));
+        Image->resize(qBound(0, width, w), h);
+    }
+}
+
+void TCopyWnd::SetPair(const UserInterface::PairTexts& pair)
+{
+    FromDirLbl->setText(FitLabelCaption(FromDirLbl, pair.fromDir));
+    const QString name = FitLabelCaption(FromFileLbl, pair.fromFile);
+    FromFileLbl->setText(name);
+    FromSizeLbl->setText(pair.fromSize);
+    FromDateLbl->setText(pair.fromDate);
+    FromTimeLbl->setText(pair.fromTime);
+    ToDirLbl->setText(FitLabelCaption(ToDirLbl, pair.toDir));
+    ToFileLbl->setText(name);
+    ToSizeLbl->setText(pair.toSize);
+    ToDateLbl->setText(pair.toDate);
+    ToTimeLbl->setText(pair.toTime);
+}
+
+void TCopyWnd::EnableInterruption()
+{
+    InterruptBtn->setEnabled(true);
+    InterruptBtn->setFocus();
+}
+
+void TCopyWnd::CopyTmrTimer()
+{
+    Timing.tick(Clock(), TimerBlocked, Parameters.TransferSize, Parameters.DoneSize);
+    if (TimerBlocked)
+        return;
+    Elapsed2Lbl->setText(Timing.elapsedText);
+    Rate2Lbl->setText(Timing.rateText);
+    Left2Lbl->setText(Timing.leftText);
+}
+
+void TCopyWnd::InterruptBtnClick()
+{
+    InterruptBtn->setEnabled(false);
+    UserInterface::instance().processEvents();
+    fInterruption = true;
+}
+
+void TCopyWnd::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        InterruptBtnClick();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void TCopyWnd::closeEvent(QCloseEvent* event)
+{
+    // The close box only asks for an interruption; the run releases the window.
+    event->ignore();
+    InterruptBtnClick();
+}
+
+void TCopyWnd::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || !(windowState() & Qt::WindowMinimized))
+        return;
+    // Minimising the copy window minimises the whole program.
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top != this && top->isVisible() && !(top->windowState() & Qt::WindowMinimized))
+            top->showMinimized();
+    }
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "engine/CopyPipeline.h"
+#include "engine/CopyTiming.h"
+#include "foundation/UserInterface.h"
+
+#include <QImage>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+
+class QFrame;
+class QLabel;
+class QPushButton;
+
+// The copy window of the copy and verification steps: the pair being handled, a colour bar
+// that uncovers itself with the progress, the working time, the rate and the time remaining,
+// and the Interruption button. Not modal; created for one step and released at its end (the
+// global `CopyWnd`). Receives the copy pipeline's progress while it lives.
+class TCopyWnd : public QWidget, public CopyProgress
+{
+    Q_OBJECT
+
+public:
+    explicit TCopyWnd(QWidget* owner = nullptr);
+    ~TCopyWnd() override;
+
+    // The clock of the figures, in milliseconds; tests put in their own.
+    static std::function<qint64()> Clock;
+
+    cWorkMode WorkMode = wmCopy;
+    // While set the timer counts no time and changes no text (dialogs and error handling).
+    bool TimerBlocked = false;
+    CopyTiming Timing;
+    int w = 0, h = 0;
+    QImage Bitmap;
+
+    QLabel *CopyingLbl, *ToLbl;
+    QLabel *FromDirLbl, *FromFileLbl, *FromSizeLbl, *FromDateLbl, *FromTimeLbl;
+    QLabel *ToDirLbl, *ToFileLbl, *ToSizeLbl, *ToDateLbl, *ToTimeLbl;
+    QLabel *Elapsed1Lbl, *Elapsed2Lbl, *Left1Lbl, *Left2Lbl, *Rate1Lbl, *Rate2Lbl;
+    QLabel* RedLbl;
+    QFrame* GrayPnl;
+    QLabel* Image;
+    QPushButton* InterruptBtn;
+    QTimer CopyTmr;
+
+    void ShowProgress(qint64 TotalWritten, qint64 LastWritten) override;
+    // The texts of the pair; the directories and the name shortened to fit, the To label
+    // showing the From name.
+    void SetPair(const UserInterface::PairTexts& pair);
+    // The Interruption button enabled again and focused (the run, at every pair).
+    void EnableInterruption();
+    void CopyTmrTimer();
+    void InterruptBtnClick();
+    // The bar's colour at column x.
+    static QRgb BarColor(cWorkMode mode, int x, int w);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
+};
+
+// The copy window of the current step; null between steps.
+extern TCopyWnd* CopyWnd;
