@@ -505,6 +505,27 @@ void FindAll(const QString& SrcDrive, const QString& SrcBase, const QString& Des
         FindAll(SrcDrive, srcSubdirs[i], DestDrive, srcSubdirs.objects(i), true, IsSpecial, IsSnapshot);
 }
 
+void ScanSearchDirectories(bool IsSnapshot)
+{
+    const cParameters& p = Parameters;
+    RunProgress& progress = RunProgress::instance();
+    const TMyStringList entries = p.SearchDirectories0;
+    for (qsizetype i = 0; i < entries.count(); ++i) {
+        const QString& e = entries[i];
+        if (!e.contains(QLatin1Char('*')) && !e.contains(QLatin1Char('?'))) {
+            FindAll(p.SrcDrive0, e, p.DestDrive0, 3, false, false, IsSnapshot);
+        } else {
+            const QString base = e.left(e.lastIndexOf(QLatin1Char('\\')) + 1);
+            const bool isSpecial = e.indexOf(QLatin1String("\\*")) != e.size() - 2;
+            FindAll(p.SrcDrive0, base, p.DestDrive0, 3, true, isSpecial, IsSnapshot);
+        }
+        progress.setProgressPosition(static_cast<int>(i + 1));
+        pumpEvents(true);
+        if (fStop)
+            break;
+    }
+}
+
 void BuildCandidates()
 {
     cParameters& p = Parameters;
@@ -529,21 +550,7 @@ void BuildCandidates()
         }
     }
     if (!fStop) {
-        const TMyStringList entries = p.SearchDirectories0;
-        for (qsizetype i = 0; i < entries.count(); ++i) {
-            const QString& e = entries[i];
-            if (!e.contains(QLatin1Char('*')) && !e.contains(QLatin1Char('?'))) {
-                FindAll(p.SrcDrive0, e, p.DestDrive0, 3, false, false, false);
-            } else {
-                const QString base = e.left(e.lastIndexOf(QLatin1Char('\\')) + 1);
-                const bool isSpecial = e.indexOf(QLatin1String("\\*")) != e.size() - 2;
-                FindAll(p.SrcDrive0, base, p.DestDrive0, 3, true, isSpecial, false);
-            }
-            progress.setProgressPosition(static_cast<int>(i + 1));
-            pumpEvents(true);
-            if (fStop)
-                break;
-        }
+        ScanSearchDirectories(false);
         if (p.ShowExtra)
             UserInterface::instance().setDetailLabel(QString());
         pumpEvents(true);

@@ -19,6 +19,11 @@ bool AreDrivesIdentical(const QString& sd, const QString& dd);
 // TransferDirs, `Candidates`, cDirsSearched and cFilesExamined. The masks are compiled once.
 void BuildCandidates();
 
+// Scans every entry of Parameters.SearchDirectories0 in list order: an entry without a wildcard
+// alone, one with a wildcard below its base directory. The progress bar advances per entry;
+// the loop ends when fStop is set. `IsSnapshot`: the snapshot's rescan.
+void ScanSearchDirectories(bool IsSnapshot);
+
 // Scans one directory pair and, with `Subs`, its subdirectories. `Flag`: 1 the source side
 // only, 2 the destination side only, 3 both. `IsSpecial`: process only directories that match
 // a search entry. `IsSnapshot`: the walk serves the snapshot (no delete or enforce files, and

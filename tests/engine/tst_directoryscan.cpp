@@ -7,12 +7,11 @@
 #include "foundation/RunLog.h"
 #include "foundation/RunState.h"
 #include "foundation/UserInterface.h"
-#include "platform/DriveTable.h"
+#include "support/SyncTree.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 namespace {
 
@@ -46,35 +45,16 @@ public:
     QStringList events;
 };
 
-TMyStringList listOf(const QStringList& texts)
-{
-    TMyStringList list;
-    for (const QString& t : texts)
-        list.add(t);
-    return list;
-}
-
 } // namespace
 
 class TestDirectoryScan : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    QString m_src, m_dest;
-    QList<DriveEntry> m_savedDrives;
+    SyncTree m_tree;
+    const QString m_src = m_tree.src(), m_dest = m_tree.dest();
     const QDateTime m_old = QDateTime(QDate(2024, 3, 1), QTime(10, 0));
     const QDateTime m_new = QDateTime(QDate(2024, 3, 2), QTime(10, 0));
-
-    void makeFile(const QString& hostPath, const QDateTime& time, const QByteArray& contents = "x")
-    {
-        QDir().mkpath(QFileInfo(hostPath).path());
-        QFile f(hostPath);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(contents);
-        f.flush();
-        QVERIFY(f.setFileTime(time, QFileDevice::FileModificationTime));
-    }
 
     QStringList pairs() const
     {
@@ -89,7 +69,7 @@ class TestDirectoryScan : public QObject
 
     QString runLog() const
     {
-        QFile f(m_dir.path() + QStringLiteral("/run.log"));
+        QFile f(m_tree.path() + QStringLiteral("/run.log"));
         if (!f.open(QIODevice::ReadOnly))
             return {};
         const QByteArray bytes = f.readAll();
@@ -109,33 +89,22 @@ class TestDirectoryScan : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_dir.isValid());
-        m_src = m_dir.path() + QStringLiteral("/src");
-        m_dest = m_dir.path() + QStringLiteral("/dest");
-        m_savedDrives = DriveTable::instance().entries();
-        DriveEntry s, d;
-        s.drive = QStringLiteral("S:");
-        s.hostRoot = m_src;
-        d.drive = QStringLiteral("D:");
-        d.hostRoot = m_dest;
-        DriveTable::instance().setEntries({s, d});
+        QVERIFY(m_tree.isValid());
 
-        makeFile(m_src + QStringLiteral("/a.txt"), m_new);
-        makeFile(m_dest + QStringLiteral("/a.txt"), m_old);
-        makeFile(m_src + QStringLiteral("/README"), m_new);
-        makeFile(m_src + QStringLiteral("/both.del"), m_new);
-        makeFile(m_src + QStringLiteral("/Report.TXT"), m_new);
-        makeFile(m_dest + QStringLiteral("/report.txt"), m_old);
-        makeFile(m_src + QStringLiteral("/x/f1.txt"), m_new);
-        makeFile(m_src + QStringLiteral("/x/sub/f2.txt"), m_new);
-        makeFile(m_src + QStringLiteral("/y/g.txt"), m_new);
-        makeFile(m_src + QStringLiteral("/y/deep/h.txt"), m_new);
-        makeFile(m_dest + QStringLiteral("/only/o.txt"), m_new);
+        SyncTree::makeFile(m_src + QStringLiteral("/a.txt"), m_new);
+        SyncTree::makeFile(m_dest + QStringLiteral("/a.txt"), m_old);
+        SyncTree::makeFile(m_src + QStringLiteral("/README"), m_new);
+        SyncTree::makeFile(m_src + QStringLiteral("/both.del"), m_new);
+        SyncTree::makeFile(m_src + QStringLiteral("/Report.TXT"), m_new);
+        SyncTree::makeFile(m_dest + QStringLiteral("/report.txt"), m_old);
+        SyncTree::makeFile(m_src + QStringLiteral("/x/f1.txt"), m_new);
+        SyncTree::makeFile(m_src + QStringLiteral("/x/sub/f2.txt"), m_new);
+        SyncTree::makeFile(m_src + QStringLiteral("/y/g.txt"), m_new);
+        SyncTree::makeFile(m_src + QStringLiteral("/y/deep/h.txt"), m_new);
+        SyncTree::makeFile(m_dest + QStringLiteral("/only/o.txt"), m_new);
         // A name Windows cannot carry: the host layer leaves it out and the scan reports it.
-        makeFile(m_src + QStringLiteral("/bad\\name.txt"), m_new);
+        SyncTree::makeFile(m_src + QStringLiteral("/bad\\name.txt"), m_new);
     }
-
-    void cleanupTestCase() { DriveTable::instance().setEntries(m_savedDrives); }
 
     void init()
     {
@@ -143,10 +112,10 @@ private slots:
         Parameters.SrcDrive0 = QStringLiteral("S:");
         Parameters.DestDrive0 = QStringLiteral("D:");
         Parameters.ActualDestDirectory = QStringLiteral("\\");
-        Parameters.SearchDirectories0 = listOf({QStringLiteral("\\*")});
-        Parameters.ExcludeDirectories0 = listOf({QStringLiteral("\\x\\"), QStringLiteral("\\y\\*")});
-        Parameters.CompareFiles0 = listOf({QStringLiteral("*.*")});
-        Parameters.DeleteFiles0 = listOf({QStringLiteral("*.del")});
+        Parameters.SearchDirectories0 = SyncTree::listOf({QStringLiteral("\\*")});
+        Parameters.ExcludeDirectories0 = SyncTree::listOf({QStringLiteral("\\x\\"), QStringLiteral("\\y\\*")});
+        Parameters.CompareFiles0 = SyncTree::listOf({QStringLiteral("*.*")});
+        Parameters.DeleteFiles0 = SyncTree::listOf({QStringLiteral("*.del")});
         Parameters.ThisTouchSrc = Parameters.ThisTouchDest = true;
         Parameters.OrphanModeB = omForwardBackward;
         Parameters.OrphanModeD2 = omSkip;
@@ -154,7 +123,7 @@ private slots:
         Parameters.MaxSize = std::numeric_limits<qint64>::max();
         Parameters.Log.lActive = true;
         Parameters.Log.lSearch = true;
-        Parameters.Log.lFileName = TestEnvironment::win(m_dir.path() + QStringLiteral("/run.log"));
+        Parameters.Log.lFileName = TestEnvironment::win(m_tree.path() + QStringLiteral("/run.log"));
     }
 
     void synchronisingScan()
@@ -209,7 +178,7 @@ private slots:
     void backupLeavesDeleteFilesOut()
     {
         Parameters.ThisTouchSrc = false;
-        Parameters.ExcludeFiles0 = listOf({QStringLiteral("bad*")});
+        Parameters.ExcludeFiles0 = SyncTree::listOf({QStringLiteral("bad*")});
         scan();
         const QStringList found = pairs();
         QVERIFY(!found.join(u' ').contains(QStringLiteral("both.del")));
@@ -223,7 +192,7 @@ private slots:
     void specialSearchEntry()
     {
         // \*sub processes only directories whose name ends in "sub", with their subtrees.
-        Parameters.SearchDirectories0 = listOf({QStringLiteral("\\*sub")});
+        Parameters.SearchDirectories0 = SyncTree::listOf({QStringLiteral("\\*sub")});
         Parameters.ExcludeDirectories0 = TMyStringList();
         scan();
         QCOMPARE(Parameters.SrcDirectories.texts(), QStringList({QStringLiteral("\\x\\sub\\")}));
@@ -233,7 +202,7 @@ private slots:
 
     void directoryMaskWithoutFormEndsTheRun()
     {
-        Parameters.ExcludeDirectories0 = listOf({QStringLiteral("\\data\\a*b")});
+        Parameters.ExcludeDirectories0 = SyncTree::listOf({QStringLiteral("\\data\\a*b")});
         Candidates.Clear();
         QVERIFY_THROWS_EXCEPTION(ERegExprError, BuildCandidates());
     }
@@ -295,9 +264,10 @@ private slots:
     void deepestDirectories()
     {
         TMyStringList deepest;
-        GetDeepestDirectories(listOf({QStringLiteral("\\d\\"), QStringLiteral("\\a\\b\\"), QStringLiteral("\\a\\"),
-                                      QStringLiteral("\\a\\c\\"), QStringLiteral("\\ab\\")}),
-                              deepest);
+        GetDeepestDirectories(
+            SyncTree::listOf({QStringLiteral("\\d\\"), QStringLiteral("\\a\\b\\"), QStringLiteral("\\a\\"),
+                              QStringLiteral("\\a\\c\\"), QStringLiteral("\\ab\\")}),
+            deepest);
         QCOMPARE(deepest.texts(), QStringList({QStringLiteral("\\a\\b\\"), QStringLiteral("\\a\\c\\"),
                                                QStringLiteral("\\ab\\"), QStringLiteral("\\d\\")}));
     }

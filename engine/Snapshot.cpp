@@ -1,0 +1,380 @@
+#include "engine/Snapshot.h"
+
+#include "engine/Candidates.h"
+#include "engine/DirectoryScan.h"
+#include "engine/RunProgress.h"
+#include "foundation/Parameters.h"
+#include "foundation/PathServices.h"
+#include "foundation/RunState.h"
+#include "foundation/UserInterface.h"
+#include "platform/FileSystem.h"
+#include "platform/TextFile.h"
+#include "platform/WinError.h"
+
+#include <QElapsedTimer>
+
+#include <climits>
+#include <new>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+std::unique_ptr<cSnapshot> Snapshot;
+
+namespace {
+
+// The program's own code for an invalid name in a snapshot's file name.
+constexpr quint32 InvalidSnapshotName = 2003;
+
+quint32 mapInvalidName(quint32 code)
+{
+    return code == WinError::InvalidName ? InvalidSnapshotName : code;
+}
+
+// Pending events, at most every 30 ms unless `force`.
+void pumpEvents(bool force)
+{
+    static QElapsedTimer since;
+    if (!force && since.isValid() && since.elapsed() < 30)
+        return;
+    UserInterface::instance().processEvents();
+    since.start();
+}
+
+char16_t asciiFolded(char16_t c)
+{
+    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + (u'a' - u'A')) : c;
+}
+
+// A hash of the text with "A" to "Z" folded, as MySameText compares; no folded copy is built.
+size_t foldedHash(const QString& s, size_t seed = 14695981039346656037ULL)
+{
+    size_t h = seed;
+    for (const QChar c : s)
+        h = (h ^ asciiFolded(c.unicode())) * 1099511628211ULL;
+    return h;
+}
+
+// A text of the snapshot, hashed and compared with ASCII case folded. `item` tells the items
+// apart in the name table (-1 in the directory table).
+struct FoldedKey
+{
+    int item;
+    QString text; // shares the snapshot's text
+};
+struct FoldedKeyHash
+{
+    size_t operator()(const FoldedKey& key) const
+    {
+        return foldedHash(key.text, 14695981039346656037ULL ^ (static_cast<size_t>(key.item) * 0x9E3779B97F4A7C15ULL));
+    }
+};
+struct FoldedKeyEqual
+{
+    bool operator()(const FoldedKey& a, const FoldedKey& b) const
+    {
+        return a.item == b.item && MySameText(a.text, b.text);
+    }
+};
+
+// Parses a count line: a decimal number, else 0; negative counts count as 0.
+qint64 countOf(const QString& line)
+{
+    bool ok = false;
+    const qint64 n = line.trimmed().toLongLong(&ok);
+    return ok && n > 0 ? n : 0;
+}
+
+// Reads one directory with its count and keys from `lines` at `pos`. Nothing is made when the
+// file ends before the directory line. The count is only trusted as far as lines are left, so
+// a corrupt count costs nothing. An empty key line is used up but not listed.
+void readSide(const QStringList& lines, qsizetype& pos, cEraseList<cSnapItem>& side)
+{
+    if (pos >= lines.size())
+        return;
+    auto item = std::make_unique<cSnapItem>(lines.at(pos++));
+    qint64 n = 0;
+    if (pos < lines.size())
+        n = countOf(lines.at(pos++));
+    for (qint64 k = 0; k < n && pos < lines.size() && !fStop; ++k) {
+        const QString& key = lines.at(pos++);
+        if (!key.isEmpty())
+            item->FileExt.add(key);
+    }
+    side.Add(std::move(item));
+}
+
+// Ends what Read and Write show on the main window.
+void hideProgress()
+{
+    RunProgress& progress = RunProgress::instance();
+    progress.setProgressVisible(false);
+    progress.setProgressPosition(0);
+    pumpEvents(true);
+}
+
+// Puts a value back when the scope ends, whatever way it ends.
+template <class T>
+class Restore
+{
+public:
+    explicit Restore(T& value) : m_value(value), m_saved(value) {}
+    ~Restore() { m_value = m_saved; }
+    Restore(const Restore&) = delete;
+    Restore& operator=(const Restore&) = delete;
+
+private:
+    T& m_value;
+    T m_saved;
+};
+
+// The text of the snapshot file from the rescan in Candidates: one block per directory pair
+// with at least one key, in the order of SrcDirectories; the pairs are bucketed by directory
+// once, so the text costs one pass over the pairs.
+QString snapshotText()
+{
+    const cParameters& p = Parameters;
+    const qsizetype directories = std::min(p.SrcDirectories.count(), p.DestDirectories.count());
+    std::vector<std::vector<const cCandidate*>> buckets(static_cast<size_t>(directories));
+    for (const auto& c : Candidates)
+        if (c->Index >= 0 && c->Index < directories)
+            buckets[static_cast<size_t>(c->Index)].push_back(c.get());
+
+    const QLatin1String eol("\r\n");
+    QString body;
+    qint64 blocks = 0;
+    QStringList srcKeys, destKeys;
+    for (qsizetype i = 0; i < directories; ++i) {
+        const auto& bucket = buckets[static_cast<size_t>(i)];
+        if (bucket.empty())
+            continue;
+        srcKeys.clear();
+        destKeys.clear();
+        for (const cCandidate* c : bucket) {
+            const QString key = c->Filen + c->Ext;
+            if (c->SrcFileInfo.Exists())
+                srcKeys << key;
+            if (c->DestFileInfo.Exists())
+                destKeys << key;
+        }
+        if (srcKeys.isEmpty() && destKeys.isEmpty())
+            continue;
+        ++blocks;
+        body += p.SrcDirectories[i] + eol + QString::number(srcKeys.size()) + eol;
+        for (const QString& key : srcKeys)
+            body += key + eol;
+        body += p.DestDirectories[i] + eol + QString::number(destKeys.size()) + eol;
+        for (const QString& key : destKeys)
+            body += key + eol;
+    }
+    return QString::number(blocks) + eol + body;
+}
+
+// Writes the text over `FileName`. A read-only old file is replaced all the same: its
+// read-only attribute is cleared first and given back when the write fails.
+quint32 save(const QString& FileName, const QString& text)
+{
+    quint32 attributes = 0;
+    bool wasReadOnly = false;
+    if (FileSystem::getAttributes(FileName, attributes) == WinError::Success && (attributes & 1) &&
+        !(attributes & 0x10)) {
+        if (const quint32 rc = FileSystem::setAttributes(FileName, attributes & ~1U))
+            return rc;
+        wasReadOnly = true;
+    }
+    const quint32 rc = TextFile::writeAtomically(FileName, TextFile::encode(text, TextEncoding::Utf8Bom));
+    if (rc && wasReadOnly)
+        (void)FileSystem::setAttributes(FileName, attributes);
+    return rc;
+}
+
+} // namespace
+
+// --- the lookup tables ----------------------------------------------------------------------
+
+struct cSnapshot::SideIndex
+{
+    // The first item of each directory.
+    std::unordered_map<FoldedKey, int, FoldedKeyHash, FoldedKeyEqual> directories;
+    // Every key of every item.
+    std::unordered_set<FoldedKey, FoldedKeyHash, FoldedKeyEqual> names;
+};
+
+cSnapshot::cSnapshot() = default;
+
+cSnapshot::~cSnapshot()
+{
+    if (SnapshotLookup == this)
+        SnapshotLookup = nullptr;
+}
+
+const cSnapshot::SideIndex& cSnapshot::index(const cEraseList<cSnapItem>& side, std::unique_ptr<SideIndex>& cache) const
+{
+    if (cache)
+        return *cache;
+    cache = std::make_unique<SideIndex>();
+    size_t keys = 0;
+    for (const auto& item : side)
+        keys += static_cast<size_t>(item->FileExt.count());
+    cache->directories.reserve(static_cast<size_t>(side.Count()));
+    cache->names.reserve(keys);
+    for (int i = 0; i < side.Count(); ++i) {
+        const cSnapItem* item = side[i];
+        // Only the first item of a directory is ever asked; a later one adds nothing.
+        if (!cache->directories.emplace(FoldedKey{-1, item->Directory}, i).second)
+            continue;
+        for (const auto& key : item->FileExt.items())
+            cache->names.insert(FoldedKey{i, key.text});
+    }
+    return *cache;
+}
+
+bool cSnapshot::existedBefore(const cEraseList<cSnapItem>& side, std::unique_ptr<SideIndex>& cache,
+                              const QString& Directory, const QString& Filen) const
+{
+    const SideIndex& tables = index(side, cache);
+    const auto dir = tables.directories.find(FoldedKey{-1, Directory});
+    if (dir == tables.directories.end())
+        return false;
+    return tables.names.count(FoldedKey{dir->second, Filen}) != 0;
+}
+
+bool cSnapshot::FwExistedBefore(const QString& DestDirectory, const QString& Filen) const
+{
+    return existedBefore(Dest, m_destIndex, DestDirectory, Filen);
+}
+
+bool cSnapshot::BwExistedBefore(const QString& SrcDirectory, const QString& Filen) const
+{
+    return existedBefore(Src, m_srcIndex, SrcDirectory, Filen);
+}
+
+bool cSnapshot::anyDirectoryExists(const cEraseList<cSnapItem>& side, const QString& drive,
+                                   std::optional<bool>& cache) const
+{
+    if (!cache) {
+        cache = false;
+        for (const auto& item : side)
+            if (FileSystem::directoryExists(drive + item->Directory)) {
+                cache = true;
+                break;
+            }
+    }
+    return *cache;
+}
+
+bool cSnapshot::AnyDestDirectoryExists() const
+{
+    return anyDirectoryExists(Dest, Parameters.DestDrive0, m_anyDestExists);
+}
+
+bool cSnapshot::AnySrcDirectoryExists() const
+{
+    return anyDirectoryExists(Src, Parameters.SrcDrive0, m_anySrcExists);
+}
+
+void cSnapshot::forgetIndexes()
+{
+    m_srcIndex.reset();
+    m_destIndex.reset();
+    m_anySrcExists.reset();
+    m_anyDestExists.reset();
+}
+
+void cSnapshot::Clear()
+{
+    if (SnapshotLookup == this)
+        SnapshotLookup = nullptr;
+    forgetIndexes();
+    Src.Clear();
+    Dest.Clear();
+}
+
+// --- reading and writing --------------------------------------------------------------------
+
+quint32 cSnapshot::Read(const QString& FileName)
+{
+    forgetIndexes();
+    Src.Clear();
+    Dest.Clear();
+    RunProgress& progress = RunProgress::instance();
+    progress.setProgressPosition(0);
+    progress.setProgressVisible(true);
+    pumpEvents(true);
+
+    QStringList lines;
+    quint32 result = WinError::Success;
+    try {
+        result = mapInvalidName(TextFile::readLines(FileName, lines));
+    } catch (const std::bad_alloc&) {
+        result = WinError::NotEnoughMemory;
+    }
+    if (result == WinError::Success && !lines.isEmpty()) {
+        const qint64 blocks = countOf(lines.first());
+        progress.setProgressRange(0, static_cast<int>(std::min<qint64>(blocks, INT_MAX)));
+        qsizetype pos = 1;
+        // Each block uses at least one line, so the lines left bound the loop.
+        for (qint64 b = 0; b < blocks && pos < lines.size(); ++b) {
+            pumpEvents(false);
+            readSide(lines, pos, Src);
+            readSide(lines, pos, Dest);
+            if (fStop)
+                break;
+            progress.setProgressPosition(static_cast<int>(std::min<qint64>(b + 1, INT_MAX)));
+        }
+    }
+    lines.clear();
+    hideProgress();
+    return result;
+}
+
+quint32 cSnapshot::Write(const QString& FileName)
+{
+    cParameters& p = Parameters;
+    RunProgress& progress = RunProgress::instance();
+    progress.setProgressRange(0, static_cast<int>(p.SearchDirectories0.count()));
+    progress.setProgressPosition(0);
+    progress.setProgressVisible(true);
+
+    Candidates.Clear();
+    p.SrcDirectories.clear();
+    p.DestDirectories.clear();
+    if (!fStop) {
+        // The rescan's counts are not the run's. It lists what is there now: every one-sided
+        // file becomes a plain pair, with no lookup in the old snapshot.
+        const Restore<qint32> dirsSearched(cDirsSearched);
+        const Restore<qint32> filesExamined(cFilesExamined);
+        const Restore<cSnapshotLookup*> lookup(SnapshotLookup);
+        SnapshotLookup = nullptr;
+        ScanSearchDirectories(true);
+        if (p.ShowExtra)
+            UserInterface::instance().setDetailLabel(QString());
+        pumpEvents(true);
+    }
+    Candidates.Pack();
+    pumpEvents(true);
+
+    quint32 result = WinError::RequestAborted;
+    if (!fStop) {
+        try {
+            result = mapInvalidName(save(FileName, snapshotText()));
+        } catch (const std::bad_alloc&) {
+            result = WinError::NotEnoughMemory;
+        }
+    }
+    hideProgress();
+    return result;
+}
+
+// --- the run's use --------------------------------------------------------------------------
+
+QString SnapshotFileName()
+{
+    return Parameters.ProfileName + QStringLiteral(".lst");
+}
+
+bool SnapshotWanted()
+{
+    const cParameters& p = Parameters;
+    return p.ThisTouchSrc && p.ThisTouchDest && p.OrphanModeB == omLookup && !p.IsNew;
+}

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "engine/SnapshotLookup.h"
+#include "foundation/EraseList.h"
+#include "foundation/MyStringList.h"
+
+#include <QString>
+#include <QtGlobal>
+
+#include <memory>
+#include <optional>
+
+// The snapshot of the last run: the files present on each side at the end of the last
+// synchronisation, stored beside the profile as "<profile>.lst". A synchronisation that sorts
+// one-sided files by it (OrphanModeB omLookup) reads it before its scan and writes a fresh one
+// from a second scan at its end. The run owns the one instance `Snapshot` from its preparation
+// to its end.
+//
+// The file: one value a line, the number of blocks, then per block the source directory, the
+// number of its keys and the keys, then the same for the destination directory. Written as
+// UTF-8 with a byte-order mark and CR LF, through a temporary file renamed over the old one;
+// read with any byte-order mark, or without one as UTF-8 when valid, else Windows-1252 (the
+// older 8-bit form). Reading never trusts a count beyond the lines left.
+
+// One directory of one side with the keys of the files that were in it.
+class cSnapItem
+{
+public:
+    explicit cSnapItem(const QString& ADirectory) : Directory(ADirectory) {}
+
+    QString Directory;     // relative to its drive, leading and trailing backslash
+    TMyStringList FileExt; // the keys (name with extension), unsorted, in file order
+};
+
+class cSnapshot final : public cSnapshotLookup
+{
+public:
+    cSnapshot();
+    ~cSnapshot() override;
+    cSnapshot(const cSnapshot&) = delete;
+    cSnapshot& operator=(const cSnapshot&) = delete;
+
+    // Loads the file into `Src` and `Dest` (emptied first). Returns 0, the Windows code of the
+    // failed read (2 for a missing file), 2003 for an invalid name. A malformed file is no
+    // error: what could be read stays. Drives the main window's progress bar per block.
+    [[nodiscard]] quint32 Read(const QString& FileName);
+    // Scans every entry of Parameters.SearchDirectories0 again in snapshot mode (Candidates,
+    // SrcDirectories and DestDirectories are emptied first and hold the rescan afterwards;
+    // cDirsSearched and cFilesExamined keep their values) and saves the result to `FileName`,
+    // replacing a read-only old file too. Returns 0, the Windows code of the failed save (the
+    // old file then stays as it was), 2003 for an invalid name, or 1235 when fStop was set
+    // before the file was written.
+    [[nodiscard]] quint32 Write(const QString& FileName);
+    // Frees every item of `Src` and `Dest`; a registration in SnapshotLookup ends.
+    void Clear();
+
+    // Lookups by hash: the first item whose directory equals the given one (ASCII case
+    // folded, as MySameText) is asked whether it lists `Filen` (likewise folded). The tables
+    // are built at the first lookup; change `Src` and `Dest` only through Read and Clear.
+    bool FwExistedBefore(const QString& DestDirectory, const QString& Filen) const override;
+    bool BwExistedBefore(const QString& SrcDirectory, const QString& Filen) const override;
+    // Whether one of the directories of `Dest` (on Parameters.DestDrive0) or of `Src` (on
+    // SrcDrive0) exists now. Asked once per one-sided file: the answer is kept until the next
+    // Read or Clear.
+    bool AnyDestDirectoryExists() const override;
+    bool AnySrcDirectoryExists() const override;
+
+    cEraseList<cSnapItem> Src;
+    cEraseList<cSnapItem> Dest;
+
+private:
+    // One side's lookup tables, built on the first lookup after the lists were filled.
+    struct SideIndex;
+
+    const SideIndex& index(const cEraseList<cSnapItem>& side, std::unique_ptr<SideIndex>& cache) const;
+    bool existedBefore(const cEraseList<cSnapItem>& side, std::unique_ptr<SideIndex>& cache, const QString& Directory,
+                       const QString& Filen) const;
+    bool anyDirectoryExists(const cEraseList<cSnapItem>& side, const QString& drive, std::optional<bool>& cache) const;
+    void forgetIndexes();
+
+    mutable std::unique_ptr<SideIndex> m_srcIndex, m_destIndex;
+    mutable std::optional<bool> m_anySrcExists, m_anyDestExists;
+};
+
+// The run's snapshot: created in the run's preparation, freed at its end.
+extern std::unique_ptr<cSnapshot> Snapshot;
+
+// The snapshot file of the open profile: Parameters.ProfileName + ".lst".
+QString SnapshotFileName();
+// Whether the run keeps a snapshot: a synchronisation (ThisTouchSrc and ThisTouchDest) whose
+// one-sided files are looked up (OrphanModeB omLookup) and whose profile has been saved.
+bool SnapshotWanted();

@@ -1,0 +1,364 @@
+#include "engine/Candidates.h"
+#include "engine/DirectoryScan.h"
+#include "engine/Snapshot.h"
+
+#include "foundation/Parameters.h"
+#include "foundation/RunState.h"
+#include "platform/Faults.h"
+#include "platform/FileTime.h"
+#include "support/SyncTree.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <cerrno>
+#include <limits>
+
+namespace {
+
+const QDateTime Old = QDateTime(QDate(2024, 3, 1), QTime(10, 0));
+const QDateTime New = QDateTime(QDate(2024, 3, 2), QTime(10, 0));
+
+// The snapshot as one line: "S <dir>: key,key | D <dir>: key".
+QString describe(const cSnapshot& snapshot)
+{
+    QStringList parts;
+    for (const auto& item : snapshot.Src)
+        parts << QStringLiteral("S %1: %2").arg(item->Directory, item->FileExt.texts().join(u','));
+    for (const auto& item : snapshot.Dest)
+        parts << QStringLiteral("D %1: %2").arg(item->Directory, item->FileExt.texts().join(u','));
+    return parts.join(QStringLiteral(" | "));
+}
+
+QByteArray readAll(const QString& hostPath)
+{
+    QFile f(hostPath);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeAll(const QString& hostPath, const QByteArray& bytes)
+{
+    QFile f(hostPath);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+// A synchronisation of S:\ with D:\ that looks one-sided files up in the snapshot.
+void synchronise()
+{
+    Parameters = cParameters();
+    Parameters.SrcDrive0 = QStringLiteral("S:");
+    Parameters.DestDrive0 = QStringLiteral("D:");
+    Parameters.ActualDestDirectory = QStringLiteral("\\");
+    Parameters.SearchDirectories0 = SyncTree::listOf({QStringLiteral("\\*")});
+    Parameters.CompareFiles0 = SyncTree::listOf({QStringLiteral("*.*")});
+    Parameters.DeleteFiles0 = SyncTree::listOf({QStringLiteral("*.del")});
+    Parameters.ExcludeFiles0 = SyncTree::listOf({QStringLiteral("*.tmp")});
+    Parameters.ThisTouchSrc = Parameters.ThisTouchDest = true;
+    Parameters.OrphanModeB = omLookup;
+    Parameters.Attributes = 6;
+    Parameters.MaxSize = std::numeric_limits<qint64>::max();
+}
+
+} // namespace
+
+class TestSnapshot : public QObject
+{
+    Q_OBJECT
+
+    // The fixture of the written file: pairs on both sides, equal pairs, one-sided files and
+    // folders, a key without a dot, delete, excluded and Unicode names, an empty folder.
+    void makeFixture(const SyncTree& tree)
+    {
+        SyncTree::makeFile(tree.src() + QStringLiteral("/x.txt"), New);
+        SyncTree::makeFile(tree.dest() + QStringLiteral("/x.txt"), Old);
+        SyncTree::makeFile(tree.src() + QStringLiteral("/README"), New);
+        SyncTree::makeFile(tree.src() + QStringLiteral("/same.txt"), Old);
+        SyncTree::makeFile(tree.dest() + QStringLiteral("/same.txt"), Old);
+        SyncTree::makeFile(tree.dest() + QStringLiteral("/b.txt"), Old);
+        SyncTree::makeFile(tree.src() + QStringLiteral("/gone.del"), New);
+        SyncTree::makeFile(tree.src() + QStringLiteral("/scratch.tmp"), New);
+        QVERIFY(QDir().mkpath(tree.src() + QStringLiteral("/empty")));
+        SyncTree::makeFile(tree.src() + QStringLiteral("/Ünï/Zoë.txt"), New);
+        SyncTree::makeFile(tree.dest() + QStringLiteral("/Ünï/Zoë.txt"), New);
+        SyncTree::makeFile(tree.dest() + QStringLiteral("/Ünï/日本.txt"), New);
+        SyncTree::makeFile(tree.dest() + QStringLiteral("/only/o.txt"), New);
+    }
+
+    QString lst(const SyncTree& tree) const { return tree.path() + QStringLiteral("/Mail.dvp.lst"); }
+
+private slots:
+    void init()
+    {
+        fStop = false;
+        Faults::clear();
+        Candidates.Clear();
+        SnapshotLookup = nullptr;
+        synchronise();
+    }
+
+    void writtenFileAndRoundTrip()
+    {
+        SyncTree tree;
+        makeFixture(tree);
+        const QString file = lst(tree);
+        cDirsSearched = 7;
+        cFilesExamined = 9;
+        cSnapshot snapshot;
+        QCOMPARE(snapshot.Write(TestEnvironment::win(file)), 0u);
+        // The rescan's counts are not the run's.
+        QCOMPARE(cDirsSearched, 7);
+        QCOMPARE(cFilesExamined, 9);
+
+        // Blocks in visit order, keys in pairing order; the empty folder gets no block; the
+        // delete and excluded files are not listed; README is stored as its key.
+        const QStringList lines = {
+            "3",        "\\",       "3",        "README.", "same.txt", "x.txt",   "\\",      "3",
+            "same.txt", "x.txt",    "b.txt",    "\\Ünï\\", "1",        "Zoë.txt", "\\Ünï\\", "2",
+            "Zoë.txt",  "日本.txt", "\\only\\", "0",       "\\only\\", "1",       "o.txt",
+        };
+        const QByteArray expected = QByteArray("\xEF\xBB\xBF") + (lines.join(QStringLiteral("\r\n")) + "\r\n").toUtf8();
+        QCOMPARE(readAll(file), expected);
+
+        cSnapshot read;
+        QCOMPARE(read.Read(TestEnvironment::win(file)), 0u);
+        QCOMPARE(describe(read), QStringLiteral("S \\: README.,same.txt,x.txt | S \\Ünï\\: Zoë.txt | S \\only\\:  | "
+                                                "D \\: same.txt,x.txt,b.txt | D \\Ünï\\: Zoë.txt,日本.txt | "
+                                                "D \\only\\: o.txt"));
+        QVERIFY(read.FwExistedBefore(QStringLiteral("\\ÜNï\\"), QStringLiteral("日本.TXT")));
+        QVERIFY(!read.BwExistedBefore(QStringLiteral("\\Ünï\\"), QStringLiteral("日本.txt")));
+    }
+
+    // A file deleted in the destination since the last run is deleted in the source; a file
+    // new in the source is copied.
+    void deletionFoundByTheSnapshot()
+    {
+        SyncTree tree;
+        SyncTree::makeFile(tree.src() + QStringLiteral("/Mail/kept.txt"), Old);
+        SyncTree::makeFile(tree.dest() + QStringLiteral("/Mail/kept.txt"), Old);
+        const QString file = TestEnvironment::win(lst(tree));
+        {
+            cSnapshot snapshot;
+            QCOMPARE(snapshot.Write(file), 0u);
+        }
+        QVERIFY(QFile::remove(tree.dest() + QStringLiteral("/Mail/kept.txt")));
+        SyncTree::makeFile(tree.src() + QStringLiteral("/Mail/new.txt"), Old);
+        Parameters.LastRun = FileTime::fromDateTime(New);
+
+        cSnapshot snapshot;
+        QCOMPARE(snapshot.Read(file), 0u);
+        SnapshotLookup = &snapshot;
+        Candidates.Clear();
+        BuildCandidates();
+        QStringList found;
+        for (const auto& c : Candidates)
+            found << QStringLiteral("%1%2 %3").arg(c->Filen, c->Ext).arg(c->Flags & cfCategory);
+        found.sort();
+        QCOMPARE(found, QStringList({QStringLiteral("kept.txt %1").arg(cfDelete),
+                                     QStringLiteral("new.txt %1").arg(cfForward)}));
+        snapshot.Clear();
+        QCOMPARE(SnapshotLookup, nullptr);
+    }
+
+    void readsEveryEncoding_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("older 8-bit form, CR LF") << QByteArray("1\r\n\\Caf\xE9\\\r\n1\r\nZo\xEB.txt\r\n\\B\\\r\n0\r\n");
+        QTest::newRow("UTF-8 without mark, LF") << QByteArray("1\n\\Caf\xC3\xA9\\\n1\nZo\xC3\xAB.txt\n\\B\\\n0\n");
+        const QString text = QStringLiteral("1\r\\Café\\\r1\rZoë.txt\r\\B\\\r0\r");
+        QByteArray utf16("\xFF\xFE");
+        utf16.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+        QTest::newRow("UTF-16 with mark, CR") << utf16;
+    }
+
+    void readsEveryEncoding()
+    {
+        QFETCH(QByteArray, bytes);
+        SyncTree tree;
+        writeAll(lst(tree), bytes);
+        cSnapshot snapshot;
+        QCOMPARE(snapshot.Read(TestEnvironment::win(lst(tree))), 0u);
+        QCOMPARE(describe(snapshot), QStringLiteral("S \\Café\\: Zoë.txt | D \\B\\: "));
+    }
+
+    void toleratesDamage_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("empty file") << QByteArray() << QString();
+        QTest::newRow("count not a number") << QByteArray("two\r\n\\A\\\r\n0\r\n\\B\\\r\n0\r\n") << QString();
+        QTest::newRow("negative count") << QByteArray("-3\r\n\\A\\\r\n0\r\n") << QString();
+        QTest::newRow("ends among the keys")
+            << QByteArray("2\r\n\\A\\\r\n3\r\na\r\nb") << QStringLiteral("S \\A\\: a,b");
+        QTest::newRow("ends before the destination count")
+            << QByteArray("1\n\\A\\\n1\na\n\\B\\") << QStringLiteral("S \\A\\: a | D \\B\\: ");
+        QTest::newRow("name count not a number")
+            << QByteArray("1\n\\A\\\nmany\n\\B\\\n1\nb\n") << QStringLiteral("S \\A\\:  | D \\B\\: b");
+        QTest::newRow("empty key line counts but is not listed")
+            << QByteArray("1\n\\A\\\n3\na\n\nc\n\\B\\\n0\n") << QStringLiteral("S \\A\\: a,c | D \\B\\: ");
+        QTest::newRow("huge block count")
+            << QByteArray("999999999999\n\\A\\\n0\n\\B\\\n1\nb\n") << QStringLiteral("S \\A\\:  | D \\B\\: b");
+        QTest::newRow("huge key count") << QByteArray("1\n\\A\\\n2147483647\na\nb\n") << QStringLiteral("S \\A\\: a,b");
+        QTest::newRow("binary garbage") << QByteArray("\x01\x02zz\x00\x00\x9F\n\n\x80\n", 11) << QString();
+    }
+
+    void toleratesDamage()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, expected);
+        SyncTree tree;
+        writeAll(lst(tree), bytes);
+        cSnapshot snapshot;
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(snapshot.Read(TestEnvironment::win(lst(tree))), 0u);
+        QVERIFY2(timer.elapsed() < 5000, "a count is trusted beyond the lines left");
+        QCOMPARE(describe(snapshot), expected);
+    }
+
+    void missingFile()
+    {
+        SyncTree tree;
+        cSnapshot snapshot;
+        snapshot.Src.Emplace(QStringLiteral("\\stale\\"));
+        QCOMPARE(snapshot.Read(TestEnvironment::win(lst(tree))), 2u);
+        QVERIFY(snapshot.Src.IsEmpty() && snapshot.Dest.IsEmpty());
+        QVERIFY(!snapshot.FwExistedBefore(QStringLiteral("\\"), QStringLiteral("a.txt")));
+    }
+
+    void lookups_data()
+    {
+        QTest::addColumn<bool>("forward");
+        QTest::addColumn<QString>("directory");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("existed");
+        QTest::newRow("source, as written") << false << "\\Mail\\"
+                                            << "inbox.dbx" << true;
+        QTest::newRow("source, ASCII case folded") << false << "\\mail\\"
+                                                   << "NOTES.txt" << true;
+        QTest::newRow("destination, folded") << true << "\\BACKUP\\mail\\"
+                                             << "Inbox.Dbx" << true;
+        QTest::newRow("other letters are not folded") << false << "\\Mail\\"
+                                                      << "ZOË.txt" << false;
+        QTest::newRow("only ASCII folded") << false << "\\Mail\\"
+                                           << "zoë.TXT" << true;
+        QTest::newRow("a source folder is no destination") << true << "\\Mail\\"
+                                                           << "inbox.dbx" << false;
+        QTest::newRow("only the first item of a folder") << false << "\\Mail\\"
+                                                         << "late.txt" << false;
+        QTest::newRow("listed for another folder") << true << "\\Backup\\Mail\\Old\\"
+                                                   << "inbox.dbx" << false;
+        QTest::newRow("key not listed") << false << "\\Mail\\"
+                                        << "outbox.dbx" << false;
+        QTest::newRow("folder not listed") << true << "\\Elsewhere\\"
+                                           << "inbox.dbx" << false;
+        QTest::newRow("folder without its backslash") << false << "\\Mail"
+                                                      << "inbox.dbx" << false;
+    }
+
+    void lookups()
+    {
+        QFETCH(bool, forward);
+        QFETCH(QString, directory);
+        QFETCH(QString, key);
+        QFETCH(bool, existed);
+        SyncTree tree;
+        writeAll(lst(tree), QStringLiteral("2\r\n\\Mail\\\r\n3\r\ninbox.dbx\r\nNotes.TXT\r\nZoë.txt\r\n"
+                                           "\\Backup\\Mail\\\r\n1\r\ninbox.dbx\r\n"
+                                           "\\MAIL\\\r\n1\r\nlate.txt\r\n"
+                                           "\\Backup\\Mail\\Old\\\r\n1\r\n2019.zip\r\n")
+                                .toUtf8());
+        cSnapshot snapshot;
+        QCOMPARE(snapshot.Read(TestEnvironment::win(lst(tree))), 0u);
+        QCOMPARE(forward ? snapshot.FwExistedBefore(directory, key) : snapshot.BwExistedBefore(directory, key),
+                 existed);
+    }
+
+    void otherSideDirectories()
+    {
+        SyncTree tree;
+        QVERIFY(QDir().mkpath(tree.dest() + QStringLiteral("/There")));
+        cSnapshot snapshot;
+        snapshot.Dest.Emplace(QStringLiteral("\\gone\\"));
+        snapshot.Src.Emplace(QStringLiteral("\\gone\\"));
+        QVERIFY(!snapshot.AnyDestDirectoryExists());
+        QVERIFY(!snapshot.AnySrcDirectoryExists());
+        snapshot.Clear();
+        snapshot.Dest.Emplace(QStringLiteral("\\gone\\"));
+        snapshot.Dest.Emplace(QStringLiteral("\\there\\"));
+        QVERIFY(snapshot.AnyDestDirectoryExists());
+        QVERIFY(!snapshot.AnySrcDirectoryExists());
+    }
+
+    void failedWriteKeepsTheOldFile_data()
+    {
+        QTest::addColumn<int>("op");
+        QTest::addColumn<int>("err");
+        QTest::newRow("write, disk full") << int(Faults::Op::Write) << ENOSPC;
+        QTest::newRow("flush") << int(Faults::Op::Flush) << EIO;
+        QTest::newRow("rename") << int(Faults::Op::Rename) << EACCES;
+    }
+
+    void failedWriteKeepsTheOldFile()
+    {
+        QFETCH(int, op);
+        QFETCH(int, err);
+        SyncTree tree;
+        makeFixture(tree);
+        const QByteArray old = "1\r\n\\old\\\r\n0\r\n\\old\\\r\n0\r\n";
+        writeAll(lst(tree), old);
+        cSnapshot snapshot;
+        Faults::failNth(static_cast<Faults::Op>(op), 1, err, true);
+        const quint32 rc = snapshot.Write(TestEnvironment::win(lst(tree)));
+        Faults::clear();
+        QVERIFY(rc != 0);
+        QCOMPARE(readAll(lst(tree)), old);
+        QCOMPARE(QDir(tree.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList({QStringLiteral("Mail.dvp.lst")}));
+    }
+
+    void stoppedWriteKeepsTheOldFile()
+    {
+        SyncTree tree;
+        makeFixture(tree);
+        const QByteArray old = "0\r\n";
+        writeAll(lst(tree), old);
+        cSnapshot snapshot;
+        fStop = true;
+        QCOMPARE(snapshot.Write(TestEnvironment::win(lst(tree))), 1235u);
+        QCOMPARE(readAll(lst(tree)), old);
+        QVERIFY(Candidates.IsEmpty());
+    }
+
+    void readOnlySnapshotIsReplaced()
+    {
+        SyncTree tree;
+        SyncTree::makeFile(tree.src() + QStringLiteral("/a.txt"), Old);
+        writeAll(lst(tree), "0\r\n");
+        QVERIFY(QFile::setPermissions(lst(tree), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        cSnapshot snapshot;
+        QCOMPARE(snapshot.Write(TestEnvironment::win(lst(tree))), 0u);
+        QCOMPARE(readAll(lst(tree)), QByteArray("\xEF\xBB\xBF"
+                                                "1\r\n\\\r\n1\r\na.txt\r\n\\\r\n0\r\n"));
+    }
+
+    void runConditions()
+    {
+        Parameters.ProfileName = QStringLiteral("C:\\Profiles\\Mail.dvp");
+        QCOMPARE(SnapshotFileName(), QStringLiteral("C:\\Profiles\\Mail.dvp.lst"));
+        QVERIFY(SnapshotWanted());
+        Parameters.IsNew = true;
+        QVERIFY(!SnapshotWanted());
+        Parameters.IsNew = false;
+        Parameters.ThisTouchSrc = false;
+        QVERIFY(!SnapshotWanted());
+        Parameters.ThisTouchSrc = true;
+        Parameters.OrphanModeB = omForward;
+        QVERIFY(!SnapshotWanted());
+    }
+};
+
+DORVAN_TEST_MAIN(TestSnapshot)
+#include "tst_snapshot.moc"
