@@ -1,13 +1,8 @@
-// Dorvan 7: wiring only. The program block grows here as its parts land.
-#include <QApplication>
-#include <QMainWindow>
+// Dorvan 7: wiring only. The program block owns the program's life.
+#include "mainwindow/windows/ProgramBlock.h"
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("Dorvan 7"));
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Dorvan 7"));
-    window.show();
-    return QApplication::exec();
+    TDorvanApplication app(argc, argv);
+    return RunProgramBlock(app);
 }

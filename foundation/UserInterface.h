@@ -97,6 +97,9 @@ public:
     // The main window's detail label during a run (Info2Lbl), shortened to fit by the window;
     // an empty text clears it.
     virtual void setDetailLabel(const QString& /*text*/) {}
+    // The main window's step label during a run (Info1Lbl): what the run is doing now; an
+    // empty text clears it.
+    virtual void setStepLabel(const QString& /*text*/) {}
     // Whether Shift is held down at this moment.
     virtual bool shiftHeld() const { return false; }
     // Whether Ctrl is held down at this moment.
@@ -125,6 +128,14 @@ public:
     // Shows a check dialog modally. True for OK, the request then holding the user's choices;
     // false for Cancel (the request is left as it was).
     virtual bool checkDialog(CheckRequest& /*request*/) { return true; }
+
+    // The preview of a run, shown modally over `Candidates` and `Folders`, which it may edit in
+    // place. True for OK (the run goes on with the pairs as they now stand), false for Cancel.
+    virtual bool showPreview() { return true; }
+    // After a preview that may have changed the profile, when the program or the system ends
+    // after the run or a batch runs: offers to save the changed profile (the main window's
+    // HandleDirty). True when it was saved or is not to be saved, false for Cancel.
+    virtual bool handleDirty() { return true; }
 
     // The texts of a file pair in the copy window and the interruption dialog.
     struct PairTexts

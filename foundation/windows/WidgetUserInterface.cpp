@@ -77,6 +77,10 @@ UserInterface::Button WidgetUserInterface::messageBox(const MessageRequest& requ
 
 void WidgetUserInterface::timedError(const QString& caption, const QStringList& lines)
 {
+    if (m_handlers.timedError) {
+        m_handlers.timedError(caption, lines);
+        return;
+    }
     std::unique_ptr<TMessageForm> form(MyCreateMessageDialog(caption, lines.join(u'\r'), mtError, MsgDlgButton(mbOK)));
     QTimer::singleShot(TimedErrorMs, form.get(), [f = form.get()] { f->done(1); });
     form->exec();

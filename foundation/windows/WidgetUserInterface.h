@@ -21,6 +21,8 @@ public:
         std::function<void(bool blocked)> copyTimerBlocked;
         std::function<bool(RunEvent which, bool centered, const QString& fileName, QString& error)> showRunEvent;
         std::function<void(RunEvent which)> closeRunEvent;
+        // The count-down error box; without a handler a plain message box that closes itself.
+        std::function<void(const QString& caption, const QStringList& lines)> timedError;
         // The main window's detail label (Info2Lbl).
         std::function<void(const QString& text)> detailLabel;
         // The run-time windows of the engine (check dialogs, interruption dialog, login prompt,

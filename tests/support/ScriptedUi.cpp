@@ -120,6 +120,23 @@ bool ScriptedUi::loginPrompt(const QString& remote, QString& userName, QString& 
     return answer.ok;
 }
 
+bool ScriptedUi::showPreview()
+{
+    m_events.append(QStringLiteral("preview"));
+    if (m_previewAnswers.isEmpty())
+        return true;
+    const PreviewAnswer answer = m_previewAnswers.dequeue();
+    if (answer.edit)
+        answer.edit();
+    return answer.ok;
+}
+
+bool ScriptedUi::handleDirty()
+{
+    m_events.append(QStringLiteral("dirty"));
+    return m_dirtyAnswers.isEmpty() ? true : m_dirtyAnswers.dequeue();
+}
+
 void ScriptedUi::openCopyWindow(cWorkMode mode, bool visible)
 {
     m_events.append(QStringLiteral("copy open %1 %2").arg(mode).arg(visible ? 1 : 0));

@@ -64,10 +64,17 @@ public:
         m_loginAnswers.enqueue({ok, userName, password});
     }
     void setCopyRate(const QString& rate) { m_copyRate = rate; }
+    // The preview answers OK (or Cancel) after `edit` has run (it may change `Candidates`), OK
+    // without a scripted answer; the save offer after it answers from its own queue (true when
+    // empty). Recorded as the events "preview" and "dirty".
+    void answerPreview(bool ok, std::function<void()> edit = {}) { m_previewAnswers.enqueue({ok, std::move(edit)}); }
+    void answerDirty(bool ok) { m_dirtyAnswers.enqueue(ok); }
 
     bool checkDialog(CheckRequest& request) override;
     qint32 interruption(const PairTexts& pair, cWorkMode mode, const QString& hint) override;
     bool loginPrompt(const QString& remote, QString& userName, QString& password) override;
+    bool showPreview() override;
+    bool handleDirty() override;
     void openCopyWindow(cWorkMode mode, bool visible) override;
     void setCopyWindowPair(const PairTexts& pair) override;
     void enableCopyInterruption() override;
@@ -114,6 +121,13 @@ private:
     };
     QQueue<CheckAnswer> m_checkAnswers;
     QQueue<qint32> m_interruptionAnswers;
+    struct PreviewAnswer
+    {
+        bool ok;
+        std::function<void()> edit;
+    };
+    QQueue<PreviewAnswer> m_previewAnswers;
+    QQueue<bool> m_dirtyAnswers;
     QQueue<LoginAnswer> m_loginAnswers;
     QList<CheckRequest> m_checkRequests;
     QList<PairTexts> m_interruptionRequests;

@@ -1,0 +1,41 @@
+#include "mainwindow/StartupRules.h"
+
+#include "foundation/CommandLine.h"
+#include "foundation/Parameters.h"
+
+QString StartupFileName(bool ctrlHeld, const cParameters& p, bool* fromCommandLine)
+{
+    if (fromCommandLine)
+        *fromCommandLine = false;
+    if (ctrlHeld)
+        return QString();
+    QString name = HasFileNameParameter();
+    if (!name.isEmpty()) {
+        if (fromCommandLine)
+            *fromCommandLine = true;
+        return name;
+    }
+    if (p.Programm.pReopen)
+        name = p.Programm.pLastFile;
+    return name;
+}
+
+cStartupAutomation StartupAutomation(const cParameters& p, bool readOk, bool muteMode, bool shiftHeld)
+{
+    cStartupAutomation a;
+    if (!readOk)
+        return a;
+    bool run = false, tray = false, notAtStart = false;
+    if (p.FileType == ftProfile) {
+        run = p.AutoRun;
+        tray = p.TrayIcon1;
+        notAtStart = p.TrayIcon2;
+    } else if (p.FileType == ftBatch) {
+        run = p.Batch.bAutoRun;
+        tray = p.Batch.bTrayIcon1;
+        notAtStart = p.Batch.bTrayIcon2;
+    }
+    a.minimizeToTray = tray && !muteMode && !notAtStart;
+    a.runAfterOpening = run && !shiftHeld;
+    return a;
+}

@@ -1,0 +1,225 @@
+#pragma once
+
+#include "engine/RunProgress.h"
+#include "foundation/ParameterTypes.h"
+
+#include <QIcon>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QDialog;
+class QFrame;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QSystemTrayIcon;
+class TSimpleImageButton;
+class WidgetUserInterface;
+
+// The main window (global `MainFrm`): five picture buttons with their menus, four panels that
+// fold open and shut, the status labels and progress bar that a run writes, the tray icon, and
+// the file commands. It keeps its display in step with `Parameters` through its refreshers.
+// Lives for the whole program; the program block creates and releases it.
+class TMainFrm : public QWidget, public RunProgress
+{
+    Q_OBJECT
+
+public:
+    // The panels, in their order from the top.
+    enum Panel
+    {
+        InfoPanel,
+        Top12Panel,
+        RecentsPanel,
+        AutomationPanel,
+        PanelCount
+    };
+
+    // The configuration dialogs the Configure and File menus open. A dialog is offered once a
+    // factory is registered for it; until then its item stays disabled.
+    enum class ConfigDialog
+    {
+        ExpressSetup,
+        Source,
+        Destination,
+        Profiles,
+        Options,
+        BatchOptions,
+        Preview,
+        Log,
+        Scheduler,
+        Program,
+        TopTwelve,
+        Shortcut,
+        Count
+    };
+    using DialogFactory = std::function<std::unique_ptr<QDialog>(QWidget* parent)>;
+
+    // What a file dialog asks: a host folder and name to start with, Qt filters.
+    struct FileRequest
+    {
+        bool save = false;
+        QString title;
+        QString directory; // host path, may be empty
+        QString fileName;  // name only, may be empty
+        QStringList filters;
+        QString defaultSuffix;
+    };
+
+    // FormCreate: builds the window, registers it as the run's progress display and with the
+    // user-interface seam `ui` (may be nullptr), runs the refreshers and, in mute mode, the
+    // first-show actions at once.
+    explicit TMainFrm(WidgetUserInterface* ui = nullptr, QWidget* parent = nullptr);
+    // FormDestroy.
+    ~TMainFrm() override;
+
+    // Seams: how a modal dialog is run (returns its result) and how a file is chosen (returns a
+    // host path, empty when cancelled). Tests replace them; the defaults show the real dialogs.
+    std::function<int(QDialog& dialog)> ExecDialog;
+    std::function<QString(const FileRequest& request)> ChooseFile;
+    // Whether the desktop has a tray; the default asks Qt. Read when the window is created.
+    static std::function<bool()> TrayAvailable;
+
+    void setDialogFactory(ConfigDialog which, DialogFactory factory);
+
+    // Start-up and shutdown of the window.
+    void DoStartup();
+    bool CanExit(bool IsShutdown);
+    bool HandleDirty();
+    bool FirstShow = true;
+    // Whether the window must be shown although the program is mute: the desktop has no tray,
+    // and a mute program without one could be neither seen nor ended.
+    bool MuteWithoutTray() const { return m_muteWithoutTray; }
+
+    // Refreshers; after a change of `Parameters`, RefreshAfterChange runs the first four and
+    // UpdateAutomation, then lets pending events run.
+    void UpdateFileType();
+    void UpdateCaption();
+    void UpdateMenu();
+    void UpdateInfo();
+    void UpdateOldFiles();
+    void UpdateTopTwelve();
+    void UpdateAutomation();
+    void RefreshAfterChange();
+
+    // The file commands. Save and Save as return whether the file was written.
+    void NewItmClick();
+    void OpenItmClick();
+    bool SaveItmClick();
+    bool SaveAsItmClick();
+    void ViewItmClick();
+
+    // The dialog protocol: IsConfiguring is raised, the novice warning comes first when asked
+    // for, the dialog runs, `afterOk` runs when it ended with OK, IsConfiguring is lowered.
+    // Returns whether the dialog ended with OK.
+    bool Configure(const QString& title, bool novice, const DialogFactory& factory,
+                   const std::function<void()>& afterOk);
+    void OpenConfigDialog(ConfigDialog which);
+
+    // Panels.
+    void OpenPanel(Panel panel);
+    void ShutPanel(Panel panel);
+    bool IsPanelOpen(Panel panel) const;
+
+    // The run command. The run driver plugs in as `RunDriver`; without one RunUpdate runs
+    // nothing and reports an error, so no exit status or end action ever follows a run that did
+    // not happen as if it had succeeded.
+    void Go(cCallType ct);
+    cResultType RunUpdate(quint8 cm, cCallType ct, bool MustSave);
+    std::function<cResultType(quint8 cm, cCallType ct, bool MustSave)> RunDriver;
+    // The program's exit status for a run's result: 0 success, 1 cancelled, 2 errors.
+    static int ExitCodeOf(cResultType result);
+
+    // Dropped files and folders (host paths), with Shift and Ctrl read from the seam.
+    void DropFiles(const QStringList& hostPaths);
+
+    // Tray.
+    void ApplicationEvtMinimize();
+    void TrayIconClick();
+    void TrayExitItmClick();
+
+    // RunProgress: the info panel's progress bar.
+    void setProgressRange(int minimum, int maximum) override;
+    void setProgressPosition(int position) override;
+    void setProgressVisible(bool visible) override;
+
+    // Controls, by the names the program knows them by (also their object names).
+    TSimpleImageButton *FileBtn, *ConfigureBtn, *GoBtn, *HelpBtn, *ExitBtn;
+    QMenu *FileMnu, *ConfigureMnu, *HelpMnu, *TrayPop;
+    QAction *NewItm, *OpenItm, *SaveItm, *SaveAsItm, *ShortcutItm, *ViewSepItm, *ViewItm;
+    QAction *ExpressSetupItm, *SourceItm, *DestinationItm, *ProfilesItm, *OptionsItm, *PreviewItm, *LogItm,
+        *SchedulerItm, *ConfigurationSepItm, *ProgramItm, *TopTwelveItm;
+    QAction *ContentsItm, *IntroductionItm, *SupportItm, *WbItm, *MlItm, *IniItm;
+    QAction *TrayRestoreItm, *TrayGoItm, *TrayCancelItm, *TrayExitItm;
+    QLabel *Info1Lbl, *Info2Lbl, *Info3Lbl, *HeartbeatLbl;
+    QProgressBar* InfoProgressBar;
+    QLabel *FileName1Lbl, *FileName2Lbl, *StorageLocation1Lbl, *StorageLocation2Lbl, *LastModifcation1Lbl,
+        *LastModifcation2Lbl, *LastRun1Lbl, *LastRun2Lbl;
+    QSystemTrayIcon* TrayIcn;
+    QTimer Delay1Tmr, Delay2Tmr;
+
+    struct PanelRow
+    {
+        TSimpleImageButton* RightImg = nullptr;
+        TSimpleImageButton* DownImg = nullptr;
+        QLabel* Lbl = nullptr;
+        QFrame* Bvl = nullptr;
+        QFrame* Pnl = nullptr;
+        int height = 0;
+    };
+    const PanelRow& panelRow(Panel panel) const { return m_panels[panel]; }
+
+    // The window's client size with every panel shut.
+    static constexpr int ClientWidth = 567;
+    static constexpr int ClientHeight = 231;
+
+signals:
+    // The first-show actions are done (the file of the command line opened and its automation
+    // armed).
+    void startedUp();
+    // The window has closed (the close was accepted): the message loop may end.
+    void closed();
+    // The program is to end at once with this exit status, without the close query: a run
+    // whose file asks to exit afterwards, or a mute start whose file cannot be read.
+    void exitRequested(int exitCode);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void buildButtons();
+    void buildMenus();
+    void buildPanels();
+    void buildInfoPanel(QFrame* pnl);
+    void buildTray();
+    void movePanelsBelow(Panel panel, int dy);
+    void ensureOnScreen();
+    void popupBelow(QMenu* menu, QWidget* button);
+    void setItem(QAction* item, bool shown, bool available);
+    bool available(ConfigDialog which) const;
+    bool hasFactory(ConfigDialog which) const;
+    void configuringChanged(int delta);
+    void delay2Tick();
+
+    WidgetUserInterface* m_ui = nullptr;
+    std::array<PanelRow, PanelCount> m_panels;
+    std::array<DialogFactory, static_cast<size_t>(ConfigDialog::Count)> m_factories;
+    QStringList m_saveFilters;
+    QIcon m_trayImages[2];
+    bool m_muteWithoutTray = false;
+};
+
+// The one main window; nullptr while there is none.
+extern QPointer<TMainFrm> MainFrm;

@@ -1,0 +1,221 @@
+// The main window's life: its first showing, the close query, keys, and the run command.
+#include "mainwindow/windows/MainFrm.h"
+
+#include "foundation/Parameters.h"
+#include "foundation/Problems.h"
+#include "foundation/RunState.h"
+#include "foundation/windows/SimpleImageButton.h"
+#include "mainwindow/ShutdownBlock.h"
+#include "mainwindow/StartupRules.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QSystemTrayIcon>
+
+void TMainFrm::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (FirstShow) {
+        FirstShow = false;
+        DoStartup();
+    }
+}
+
+void TMainFrm::DoStartup()
+{
+    const bool* options[] = {&Parameters.Programm.pShowInfo, &Parameters.Programm.pShowTop12,
+                             &Parameters.Programm.pShowRecents, &Parameters.Programm.pShowAutomation};
+    for (int i = 0; i < PanelCount; ++i) {
+        if (*options[i])
+            OpenPanel(static_cast<Panel>(i));
+    }
+
+    const UserInterface& ui = UserInterface::instance();
+    bool fromCommandLine = false;
+    const QString name = StartupFileName(ui.ctrlHeld(), Parameters, &fromCommandLine);
+    bool ok = false;
+    if (!name.isEmpty()) {
+        ok = Parameters.Read(name);
+        RefreshAfterChange();
+    }
+    // Signals go out queued: in mute mode this runs while the window is still being created,
+    // before anyone could listen.
+    if (!ok && fromCommandLine && MuteMode) {
+        // Nobody could see or end a mute program that has nothing to do: it ends once the error
+        // box has closed, with a status that says it failed.
+        QMetaObject::invokeMethod(
+            this, [this] { emit exitRequested(ExitCodeOf(rtError)); }, Qt::QueuedConnection);
+    }
+    const cStartupAutomation armed = StartupAutomation(Parameters, ok, MuteMode, ui.shiftHeld());
+    if (armed.minimizeToTray)
+        Delay1Tmr.start();
+    if (armed.runAfterOpening)
+        Delay2Tmr.start();
+    QMetaObject::invokeMethod(
+        this, [this] { emit startedUp(); }, Qt::QueuedConnection);
+}
+
+void TMainFrm::delay2Tick()
+{
+    if (IsConfiguring > 0 || IsUpdating)
+        return;
+    Delay2Tmr.stop();
+    Go(ctOpen);
+}
+
+bool TMainFrm::CanExit(bool /*IsShutdown*/)
+{
+    bool ok = true;
+    if (IsUpdating) {
+        ShutdownBlock::Hold(ShutdownBlock::RunReason);
+        ok = false;
+    } else if (IsConfiguring > 0) {
+        ShutdownBlock::Hold(ShutdownBlock::ConfigurationReason);
+        ok = false;
+    } else {
+        ShutdownBlock::Hold(ShutdownBlock::SaveReason);
+        ok = HandleDirty();
+        // A save dialog in between may have let the reason go; a refused close keeps it.
+        if (!ok)
+            ShutdownBlock::Hold(ShutdownBlock::SaveReason);
+    }
+    if (ok)
+        ShutdownBlock::Hold(QString());
+    return ok;
+}
+
+void TMainFrm::closeEvent(QCloseEvent* event)
+{
+    if (!CanExit(false)) {
+        event->ignore();
+        return;
+    }
+    // The mail module and the mail conversation window are released here once mailing exists.
+    event->accept();
+    TrayIcn->hide();
+    emit closed();
+}
+
+void TMainFrm::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F12) {
+        // The quick slots (F1 to F12) and the recent files (Shift with 1 to 9) open from their
+        // own panels, which are not built yet.
+        return;
+    }
+    if (key == Qt::Key_L) {
+        if (ViewItm->isVisible() && ViewItm->isEnabled())
+            ViewItmClick();
+        return;
+    }
+    if (key == Qt::Key_S) {
+        if (SaveItm->isVisible() && SaveItm->isEnabled())
+            (void)SaveItmClick();
+        return;
+    }
+    if (key == Qt::Key_Escape) {
+        if (IsUpdating)
+            fStop = true;
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+int TMainFrm::ExitCodeOf(cResultType result)
+{
+    switch (result) {
+    case rtOK:
+        return 0;
+    case rtCancel:
+        return 1;
+    case rtError:
+        return 2;
+    }
+    return 2;
+}
+
+cResultType TMainFrm::RunUpdate(quint8 cm, cCallType ct, bool MustSave)
+{
+    if (RunDriver)
+        return RunDriver(cm, ct, MustSave);
+    return rtError;
+}
+
+// The run command's frame: the guards, the window's state during the run and the program's exit
+// afterwards. The batch loop, the stop window, the tray's animation, the one-shot automation
+// triggers and the system's exit after a run come with the run driver.
+void TMainFrm::Go(cCallType ct)
+{
+    if (IsConfiguring > 0)
+        return;
+    GoBtn->setPixmap(GoBtn->PicturePressed());
+    Parameters.SourceAltered = false;
+    if (Parameters.FileType == ftBatch && Parameters.Batch.bProfiles.isEmpty()) {
+        Info3Lbl->hide();
+        ShowProblem(QStringLiteral("BATCHEMPTY"));
+        GoBtn->setPixmap(GoBtn->PictureUnpressed());
+        return;
+    }
+    bool exitAfter = false;
+    qint32 shutdown = 0;
+    if (Parameters.FileType == ftProfile) {
+        exitAfter = Parameters.AutoExit;
+        shutdown = Parameters.AutoShutdown;
+    } else if (Parameters.FileType == ftBatch) {
+        exitAfter = Parameters.Batch.bAutoExit;
+        shutdown = Parameters.Batch.bAutoShutdown;
+    }
+    if (Parameters.IsDirty && (exitAfter || shutdown != 0)) {
+        if (!HandleDirty()) {
+            GoBtn->setPixmap(GoBtn->PictureUnpressed());
+            return;
+        }
+        Parameters.IsDirty = false;
+    }
+
+    fStop = false;
+    IsUpdating = true;
+    ShutdownBlock::Sync();
+    if (MuteMode)
+        TrayIcn->setIcon(m_trayImages[1]);
+    setEnabled(false);
+    TrayRestoreItm->setEnabled(false);
+    TrayGoItm->setEnabled(false);
+    TrayExitItm->setEnabled(false);
+    TrayCancelItm->setEnabled(true);
+    UserInterface::instance().processEvents();
+
+    cResultType result = rtError;
+    if (Parameters.FileType != ftUnknown) {
+        result = RunUpdate(255, ct, exitAfter || shutdown != 0);
+        UserInterface::instance().processEvents();
+    }
+
+    setEnabled(true);
+    TrayRestoreItm->setEnabled(true);
+    TrayGoItm->setEnabled(true);
+    TrayExitItm->setEnabled(true);
+    TrayCancelItm->setEnabled(false);
+    UserInterface::instance().processEvents();
+    if (isVisible())
+        activateWindow();
+
+    if (!UserInterface::instance().shiftHeld() && exitAfter)
+        emit exitRequested(ExitCodeOf(result));
+
+    if (MuteMode)
+        TrayIcn->setIcon(m_trayImages[0]);
+    IsUpdating = false;
+    ShutdownBlock::Sync();
+    if (Parameters.SourceAltered) {
+        UpdateMenu();
+        UserInterface::instance().processEvents();
+    }
+    UpdateInfo();
+    UpdateTopTwelve();
+    UserInterface::instance().processEvents();
+    GoBtn->setPixmap(GoBtn->PictureUnpressed());
+}

@@ -1,0 +1,104 @@
+#include "mainwindow/windows/ProgramBlock.h"
+
+#include "foundation/CommandLine.h"
+#include "foundation/Parameters.h"
+#include "foundation/Problems.h"
+#include "foundation/RunState.h"
+#include "foundation/windows/WidgetUserInterface.h"
+#include "foundation/windows/WindowPlacement.h"
+#include "mainwindow/ProgramLife.h"
+#include "mainwindow/TerminationSignal.h"
+#include "mainwindow/windows/MainFrm.h"
+#include "mainwindow/windows/Pictures.h"
+#include "mainwindow/windows/Timed2Dlg.h"
+
+#include <QFile>
+#include <QLabel>
+
+#include <memory>
+
+namespace {
+
+// For the program's end-to-end test: once the first-show actions are done, the window's
+// caption and whether it is visible are written to the file this variable names.
+void reportStartup(const TMainFrm& frm)
+{
+    const QString path = qEnvironmentVariable("DORVAN_TEST_STATUS_FILE");
+    if (path.isEmpty())
+        return;
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        f.write((frm.windowTitle() + QStringLiteral("\nvisible=%1\n").arg(frm.isVisible() ? 1 : 0)).toUtf8());
+}
+
+void showBlockError(const QString& message)
+{
+    TTimed2Dlg dlg;
+    dlg.Line1Lbl->setText(QStringLiteral("Error in main block:"));
+    dlg.Line2Lbl->setText(message);
+    dlg.exec();
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+TDorvanApplication::TDorvanApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool TDorvanApplication::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+        MakeMessage(e, QString::fromLatin1(receiver ? receiver->metaObject()->className() : "QObject"));
+    }
+    return false;
+}
+
+int RunProgramBlock(QApplication& app)
+{
+    WidgetUserInterface ui;
+    int exitCode = 0;
+    try {
+        MuteMode = HasSwitchParameter(QStringLiteral("/mute"));
+        SetApplicationTitle(QStringLiteral("Dorvan 7"));
+        QGuiApplication::setApplicationDisplayName(QStringLiteral("Dorvan 7"));
+        QApplication::setWindowIcon(Pictures::ApplicationIcon());
+        // The loop ends when the main window has closed, not when the last visible window goes:
+        // the window may be hidden in the tray, or never shown at all in mute mode.
+        app.setQuitOnLastWindowClosed(false);
+
+        StartProgramSettings();
+
+        auto frm = std::make_unique<TMainFrm>(&ui);
+        MainFrm = frm.get();
+        // The path-too-long dialog belongs to the run's check dialogs, which create it.
+        QObject::connect(frm.get(), &TMainFrm::closed, &app, &QCoreApplication::quit);
+        QObject::connect(frm.get(), &TMainFrm::exitRequested, &app, [](int code) { QCoreApplication::exit(code); });
+        QObject::connect(frm.get(), &TMainFrm::startedUp, frm.get(), [f = frm.get()] { reportStartup(*f); });
+        TerminationSignal termination;
+        QObject::connect(&termination, &TerminationSignal::requested, frm.get(), &QWidget::close);
+
+        ReadWindowSections();
+        if (!MuteMode) {
+            PlaceWindow(frm.get(), Parameters.MainPos, false);
+            frm->show();
+        } else if (frm->MuteWithoutTray()) {
+            // Without a tray a mute program could be neither seen nor ended: it shows itself
+            // minimised instead.
+            frm->showMinimized();
+        }
+
+        exitCode = app.exec();
+
+        if (!MuteMode)
+            UnplaceWindow(frm.get(), Parameters.MainPos, false);
+        WriteWindowSections();
+        frm.reset();
+        EndProgramSettings();
+    } catch (const std::exception& e) {
+        // The remaining steps are skipped: nothing is written that might be wrong.
+        showBlockError(QString::fromLocal8Bit(e.what()));
+        return 2;
+    }
+    return exitCode;
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QApplication>
+
+// The application object of the program: an exception that escapes an event handler is
+// reported and the message loop goes on.
+class TDorvanApplication : public QApplication
+{
+public:
+    TDorvanApplication(int& argc, char** argv);
+    bool notify(QObject* receiver, QEvent* event) override;
+};
+
+// The program block: start-up, the message loop and shutdown, in their order. Returns the
+// process's exit status: 0, or the status a run or a failed mute start asked for; 2 when the
+// block itself failed (after its error box).
+int RunProgramBlock(QApplication& app);

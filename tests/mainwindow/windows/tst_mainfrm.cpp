@@ -1,0 +1,584 @@
+#include "foundation/Parameters.h"
+#include "foundation/Problems.h"
+#include "foundation/RunState.h"
+#include "foundation/windows/SimpleImageButton.h"
+#include "mainwindow/ShutdownBlock.h"
+#include "mainwindow/windows/MainFrm.h"
+#include "mainwindow/windows/NewDlg.h"
+#include "mainwindow/windows/NoviceDlg.h"
+#include "platform/PowerControl.h"
+#include "platform/ProgramInfo.h"
+
+#include "support/GuiTestMain.h"
+#include "support/ScriptedUi.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QSystemTrayIcon>
+#include <QTest>
+#include <QUrl>
+
+#include <memory>
+
+class TestMainFrm : public QObject
+{
+    Q_OBJECT
+
+    FakePowerControl m_power;
+    std::unique_ptr<ScriptedUi> m_ui;
+    QString m_dir;
+
+    std::unique_ptr<TMainFrm> makeWindow(bool show = true)
+    {
+        auto frm = std::make_unique<TMainFrm>();
+        if (show) {
+            frm->show();
+            if (!QTest::qWaitForWindowExposed(frm.get()))
+                qWarning("window not exposed");
+        }
+        return frm;
+    }
+
+    QString win(const QString& name) const { return TestEnvironment::win(m_dir + QLatin1Char('/') + name); }
+
+    QString writeProfile(const QString& name, const std::function<void(cParameters&)>& edit = {})
+    {
+        cParameters p;
+        p.InitProfile();
+        p.FillDefaultProfile();
+        if (edit)
+            edit(p);
+        const QString path = win(name);
+        return p.Write(path) ? path : QString();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        PowerControl::setInstance(&m_power);
+        m_dir = TestEnvironment::home() + QStringLiteral("/files");
+        QDir().mkpath(m_dir);
+    }
+
+    void init()
+    {
+        m_ui = std::make_unique<ScriptedUi>();
+        ShutdownBlock::Hold(QString());
+        m_power.calls.clear();
+        MuteMode = false;
+        IsUpdating = false;
+        IsConfiguring = 0;
+        fStop = false;
+        ProgramInfo::setParametersOverride({});
+        Parameters = cParameters();
+        Parameters.InitBatch();
+        Parameters.InitProfile();
+        Parameters.FillDefaultProfile();
+        Parameters.Runs = 20;
+    }
+
+    void cleanup()
+    {
+        MuteMode = false;
+        IsUpdating = false;
+        m_ui.reset();
+    }
+
+    // Each panel opens below its header, pushes the rows below it down and grows the window by
+    // its height; shutting it undoes both.
+    void panelsFold_data()
+    {
+        QTest::addColumn<int>("panel");
+        QTest::addColumn<int>("height");
+        QTest::newRow("Info") << int(TMainFrm::InfoPanel) << 164;
+        QTest::newRow("Top 12") << int(TMainFrm::Top12Panel) << 208;
+        QTest::newRow("Recently used") << int(TMainFrm::RecentsPanel) << 160;
+        QTest::newRow("Automation") << int(TMainFrm::AutomationPanel) << 92;
+    }
+    void panelsFold()
+    {
+        QFETCH(int, panel);
+        QFETCH(int, height);
+        auto frm = makeWindow();
+        const auto p = static_cast<TMainFrm::Panel>(panel);
+        QCOMPARE(frm->height(), TMainFrm::ClientHeight);
+        QList<int> headersBefore;
+        for (int i = 0; i < TMainFrm::PanelCount; ++i)
+            headersBefore << frm->panelRow(static_cast<TMainFrm::Panel>(i)).Lbl->y();
+
+        QTest::mouseClick(frm->panelRow(p).RightImg, Qt::LeftButton);
+        QVERIFY(frm->IsPanelOpen(p));
+        QCOMPARE(frm->height(), TMainFrm::ClientHeight + height);
+        QVERIFY(frm->panelRow(p).DownImg->isVisible());
+        QVERIFY(!frm->panelRow(p).RightImg->isVisible());
+        for (int i = 0; i < TMainFrm::PanelCount; ++i) {
+            const int expected = headersBefore[i] + (i > panel ? height : 0);
+            QCOMPARE(frm->panelRow(static_cast<TMainFrm::Panel>(i)).Lbl->y(), expected);
+        }
+        const bool* options[] = {&Parameters.Programm.pShowInfo, &Parameters.Programm.pShowTop12,
+                                 &Parameters.Programm.pShowRecents, &Parameters.Programm.pShowAutomation};
+        QVERIFY(*options[panel]);
+
+        QTest::mouseClick(frm->panelRow(p).DownImg, Qt::LeftButton);
+        QVERIFY(!frm->IsPanelOpen(p));
+        QVERIFY(!*options[panel]);
+        QCOMPARE(frm->height(), TMainFrm::ClientHeight);
+        for (int i = 0; i < TMainFrm::PanelCount; ++i)
+            QCOMPARE(frm->panelRow(static_cast<TMainFrm::Panel>(i)).Lbl->y(), headersBefore[i]);
+    }
+
+    void panelsStackAndReopenAtStart()
+    {
+        Parameters.Programm.pShowInfo = true;
+        Parameters.Programm.pShowAutomation = true;
+        auto frm = makeWindow();
+        // The first showing opens the panels the options ask for.
+        QVERIFY(frm->IsPanelOpen(TMainFrm::InfoPanel));
+        QVERIFY(frm->IsPanelOpen(TMainFrm::AutomationPanel));
+        QCOMPARE(frm->height(), TMainFrm::ClientHeight + 164 + 92);
+        const int automationHeader = frm->panelRow(TMainFrm::AutomationPanel).Lbl->y();
+        frm->ShutPanel(TMainFrm::InfoPanel);
+        QCOMPARE(frm->height(), TMainFrm::ClientHeight + 92);
+        QCOMPARE(frm->panelRow(TMainFrm::AutomationPanel).Lbl->y(), automationHeader - 164);
+        QCOMPARE(frm->panelRow(TMainFrm::AutomationPanel).Pnl->y(), 220);
+    }
+
+    void captionAndMenusFollowTheFileKind()
+    {
+        auto frm = makeWindow();
+        QCOMPARE(frm->windowTitle(), QStringLiteral("<untitled>.dvp - Dorvan 7"));
+        QVERIFY(frm->SourceItm->isVisible());
+        QVERIFY(!frm->ProfilesItm->isVisible());
+        QVERIFY(!frm->SaveItm->isEnabled()); // new and unchanged
+        QCOMPARE(frm->FileName2Lbl->text(), QStringLiteral("-"));
+        // New, answered "Batch file".
+        frm->ExecDialog = [](QDialog& d) { return qobject_cast<TNewDlg*>(&d) ? int(mrNo) : int(mrCancel); };
+        frm->NewItmClick();
+        QCOMPARE(Parameters.FileType, ftBatch);
+        QCOMPARE(frm->windowTitle(), QStringLiteral("<untitled>.dvb - Dorvan 7"));
+        QVERIFY(frm->ProfilesItm->isVisible());
+        QVERIFY(!frm->SourceItm->isVisible());
+        QVERIFY(frm->SaveAsItm->isEnabled());
+        // Items whose dialogs are not there are shown but disabled.
+        QVERIFY(!frm->ProfilesItm->isEnabled());
+        QVERIFY(!frm->OptionsItm->isEnabled());
+        QCOMPARE(IsConfiguring, 0);
+        // A failed open leaves no file: the file items go.
+        frm->ChooseFile = [this](const TMainFrm::FileRequest&) { return m_dir + QStringLiteral("/missing.dvp"); };
+        frm->OpenItmClick();
+        QCOMPARE(Parameters.FileType, ftUnknown);
+        QVERIFY(!frm->SaveItm->isVisible());
+        QVERIFY(!frm->OptionsItm->isVisible());
+        QVERIFY(!frm->GoBtn->isEnabled());
+    }
+
+    void keys()
+    {
+        auto frm = makeWindow();
+        // S with Save disabled (a new file) does nothing; L without a log viewer neither.
+        Parameters.IsDirty = true;
+        frm->UpdateMenu();
+        QTest::keyClick(frm.get(), Qt::Key_S);
+        QTest::keyClick(frm.get(), Qt::Key_L);
+        QVERIFY(m_ui->requests().isEmpty());
+        QVERIFY(Parameters.IsDirty);
+
+        // S on a changed file that has a name saves it.
+        const QString path = writeProfile(QStringLiteral("keys.dvp"));
+        QVERIFY(Parameters.Read(path));
+        frm->RefreshAfterChange();
+        Parameters.SearchDirectories.add(QStringLiteral("\\keys\\*"));
+        Parameters.IsDirty = true;
+        frm->UpdateMenu();
+        QVERIFY(frm->SaveItm->isEnabled());
+        QTest::keyClick(frm.get(), Qt::Key_S);
+        QVERIFY(!Parameters.IsDirty);
+        cParameters back;
+        QVERIFY(back.Read(path));
+        QVERIFY(back.SearchDirectories.indexOf(QStringLiteral("\\keys\\*")) >= 0);
+
+        // Esc stops a run, and only a run.
+        QTest::keyClick(frm.get(), Qt::Key_Escape);
+        QVERIFY(!fStop);
+        IsUpdating = true;
+        QTest::keyClick(frm.get(), Qt::Key_Escape);
+        QVERIFY(fStop);
+    }
+
+    void droppedFilesReachTheProfile()
+    {
+        const QString path = writeProfile(QStringLiteral("drop.dvp"));
+        QVERIFY(Parameters.Read(path));
+        auto frm = makeWindow();
+        frm->RefreshAfterChange();
+        QVERIFY(!frm->SaveItm->isEnabled());
+        const QString folder = m_dir + QStringLiteral("/Photos");
+        QDir().mkpath(folder);
+        const QString file = m_dir + QStringLiteral("/report.docx");
+        QFile(file).open(QIODevice::WriteOnly);
+        const QString relative = TestEnvironment::win(folder).mid(2) + QStringLiteral("\\");
+
+        // A real drop event: the folder with its sub-folders, the file by its extension.
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(folder), QUrl::fromLocalFile(file)});
+        QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(frm.get(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(frm.get(), &drop);
+        QVERIFY(Parameters.SearchDirectories.indexOf(relative + QLatin1Char('*')) >= 0);
+        QVERIFY(Parameters.CompareFiles.indexOf(QStringLiteral("*.docx")) >= 0);
+        QVERIFY(frm->SaveItm->isEnabled());
+
+        // Ctrl: the excluded lists; Shift: the folder alone, the file by its name.
+        m_ui->setCtrlHeld(true);
+        m_ui->setShiftHeld(true);
+        frm->DropFiles({folder, file});
+        QVERIFY(Parameters.ExcludeDirectories.indexOf(relative) >= 0);
+        QVERIFY(Parameters.ExcludeFiles.indexOf(QStringLiteral("report.docx")) >= 0);
+    }
+
+    void saveAsOfNewProfileReadsBack()
+    {
+        auto frm = makeWindow();
+        Parameters.SearchDirectories.add(QStringLiteral("\\Data\\*"));
+        Parameters.DestDrive = QStringLiteral("D:");
+        Parameters.IsDirty = true;
+        TMainFrm::FileRequest asked;
+        int configuringDuring = 0;
+        frm->ChooseFile = [&](const TMainFrm::FileRequest& r) {
+            asked = r;
+            configuringDuring = IsConfiguring;
+            return m_dir + QStringLiteral("/saved.dvp");
+        };
+        QVERIFY(frm->SaveAsItmClick());
+        QVERIFY(asked.save);
+        QCOMPARE(configuringDuring, 1);
+        QCOMPARE(asked.title, QStringLiteral("Save File"));
+        QCOMPARE(asked.filters.first(), QStringLiteral("Profiles (*.dvp)"));
+        QCOMPARE(IsConfiguring, 0);
+        QCOMPARE(frm->windowTitle(), QStringLiteral("saved.dvp - Dorvan 7"));
+        QCOMPARE(Parameters.OldFile[1], win(QStringLiteral("saved.dvp")));
+        QCOMPARE(frm->FileName2Lbl->text(), QStringLiteral("saved.dvp"));
+
+        cParameters back;
+        QVERIFY(back.Read(win(QStringLiteral("saved.dvp"))));
+        QCOMPARE(back.FileType, ftProfile);
+        QVERIFY(back.SearchDirectories.indexOf(QStringLiteral("\\Data\\*")) >= 0);
+        QCOMPARE(back.DestDrive, QStringLiteral("D:"));
+        QVERIFY(back.CompareFiles.indexOf(QStringLiteral("*.*")) >= 0);
+    }
+
+    void oldFormatAsksBeforeSaving()
+    {
+        const QString path = writeProfile(QStringLiteral("old.dvp"));
+        QVERIFY(Parameters.Read(path));
+        auto frm = makeWindow();
+        Parameters.OldFileFormat = true;
+        Parameters.IsDirty = true;
+        m_ui->answer(UserInterface::No);
+        QVERIFY(!frm->SaveItmClick());
+        QVERIFY(Parameters.IsDirty);
+        QVERIFY(m_ui->requests().last().text.contains(QStringLiteral("will be saved in Dorvan 7 format")));
+        m_ui->answer(UserInterface::Yes);
+        QVERIFY(frm->SaveItmClick());
+        QVERIFY(!Parameters.IsDirty);
+    }
+
+    // The close query: refused during a run or an open dialog, with the reason held as the
+    // shutdown block; a changed file is offered for saving, and an unsaved change stops it.
+    void closeQuery_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("saveSucceeds");
+        QTest::addColumn<bool>("closes");
+        QTest::addColumn<QString>("heldReason");
+        QTest::newRow("unchanged") << "clean" << 0 << false << true << "";
+        QTest::newRow("during a run") << "running" << 0 << false << false << ShutdownBlock::RunReason;
+        QTest::newRow("dialog open") << "configuring" << 0 << false << false << ShutdownBlock::ConfigurationReason;
+        QTest::newRow("changed, Cancel") << "dirty" << int(UserInterface::Cancel) << false << false
+                                         << ShutdownBlock::SaveReason;
+        QTest::newRow("changed, No") << "dirty" << int(UserInterface::No) << false << true << "";
+        QTest::newRow("changed, Yes, saved") << "dirty" << int(UserInterface::Yes) << true << true << "";
+        QTest::newRow("changed, Yes, Save as cancelled")
+            << "dirty" << int(UserInterface::Yes) << false << false << ShutdownBlock::SaveReason;
+    }
+    void closeQuery()
+    {
+        QFETCH(QString, state);
+        QFETCH(int, answer);
+        QFETCH(bool, saveSucceeds);
+        QFETCH(bool, closes);
+        QFETCH(QString, heldReason);
+        auto frm = makeWindow();
+        QSignalSpy closed(frm.get(), &TMainFrm::closed);
+        frm->ChooseFile = [&](const TMainFrm::FileRequest&) {
+            return saveSucceeds ? m_dir + QStringLiteral("/closing.dvp") : QString();
+        };
+        if (state == QLatin1String("running"))
+            IsUpdating = true;
+        if (state == QLatin1String("configuring"))
+            IsConfiguring = 1;
+        if (state == QLatin1String("dirty")) {
+            Parameters.IsDirty = true;
+            m_ui->answer(UserInterface::Button(answer));
+        }
+        QCOMPARE(frm->close(), closes);
+        QCOMPARE(closed.count(), closes ? 1 : 0);
+        QCOMPARE(ShutdownBlock::Held(), heldReason);
+        QCOMPARE(m_power.isShutdownBlocked(), !heldReason.isEmpty());
+        if (state == QLatin1String("dirty"))
+            QCOMPARE(m_ui->requests().first().text, QStringLiteral("Save changes?"));
+        IsUpdating = false;
+        IsConfiguring = 0;
+    }
+
+    // A save that fails stops the exit: the changes stay, and so does the file's flag.
+    void failedSaveStopsTheExit()
+    {
+        const QString path = writeProfile(QStringLiteral("gone/../fails.dvp"));
+        QVERIFY(!path.isEmpty());
+        QVERIFY(Parameters.Read(path));
+        auto frm = makeWindow();
+        // The folder disappears under the file: writing it again fails.
+        Parameters.FileName = win(QStringLiteral("no such folder/fails.dvp"));
+        Parameters.IsDirty = true;
+        m_ui->answer(UserInterface::Yes);
+        QVERIFY(!frm->close());
+        QVERIFY(Parameters.IsDirty);
+        QVERIFY(frm->isVisible());
+        QCOMPARE(m_ui->requests().first().text, QStringLiteral("Save changes to %1?").arg(Parameters.FileName));
+    }
+
+    // The dialog protocol: the novice warning first, IsConfiguring and the shutdown block held
+    // while the dialog is open, the refreshers only after OK.
+    void dialogProtocol()
+    {
+        auto frm = makeWindow();
+        int created = 0;
+        QStringList held;
+        frm->setDialogFactory(TMainFrm::ConfigDialog::Source, [&](QWidget* parent) {
+            ++created;
+            return std::make_unique<QDialog>(parent);
+        });
+        QVERIFY(frm->SourceItm->isEnabled());
+        int noviceAnswer = mrNo;
+        bool tick = false;
+        int dialogResult = QDialog::Accepted;
+        frm->ExecDialog = [&](QDialog& d) {
+            held << ShutdownBlock::Held() + QStringLiteral(" ") + QString::number(IsConfiguring);
+            if (auto* novice = qobject_cast<TNoviceDlg*>(&d)) {
+                novice->ShutUpChk->setChecked(tick);
+                novice->done(noviceAnswer);
+                return noviceAnswer;
+            }
+            return dialogResult;
+        };
+        Parameters.Runs = 3;
+        frm->SourceItm->trigger();
+        QCOMPARE(created, 0);
+        QCOMPARE(IsConfiguring, 0);
+        QCOMPARE(Parameters.Runs, 3);
+        QCOMPARE(ShutdownBlock::Held(), QString());
+        QCOMPARE(held, QStringList{ShutdownBlock::ConfigurationReason + QStringLiteral(" 1")});
+
+        // Ticking "Don't show this warning" counts even with No.
+        tick = true;
+        frm->SourceItm->trigger();
+        QCOMPARE(created, 0);
+        QCOMPARE(Parameters.Runs, 10);
+
+        // From ten runs on, no warning: the dialog comes at once.
+        held.clear();
+        QVERIFY(frm->Configure(
+            QStringLiteral("SOURCE"), true,
+            [&](QWidget* parent) {
+                ++created;
+                return std::make_unique<QDialog>(parent);
+            },
+            [&] { held << QStringLiteral("refreshed"); }));
+        QCOMPARE(created, 1);
+        QCOMPARE(held, (QStringList{ShutdownBlock::ConfigurationReason + QStringLiteral(" 1"), "refreshed"}));
+        dialogResult = QDialog::Rejected;
+        held.clear();
+        QVERIFY(!frm->Configure(
+            QStringLiteral("SOURCE"), true, [](QWidget* parent) { return std::make_unique<QDialog>(parent); },
+            [&] { held << QStringLiteral("refreshed"); }));
+        QVERIFY(!held.contains(QStringLiteral("refreshed")));
+        // An exception inside a dialog is reported under its title and the window stays usable.
+        QVERIFY(!frm->Configure(QStringLiteral("SOURCE"), false,
+                                [](QWidget*) -> std::unique_ptr<QDialog> { throw std::runtime_error("broken"); }, {}));
+        QCOMPARE(IsConfiguring, 0);
+        QVERIFY(m_ui->requests().last().text.contains(QStringLiteral("SOURCE")));
+    }
+
+    // The first showing opens the command line's file and arms its automation.
+    void startupArmsAutomation_data()
+    {
+        QTest::addColumn<bool>("ctrl");
+        QTest::addColumn<bool>("shift");
+        QTest::addColumn<bool>("opened");
+        QTest::addColumn<bool>("runArmed");
+        QTest::newRow("plain") << false << false << true << true;
+        QTest::newRow("Shift") << false << true << true << false;
+        QTest::newRow("Ctrl") << true << false << false << false;
+    }
+    void startupArmsAutomation()
+    {
+        QFETCH(bool, ctrl);
+        QFETCH(bool, shift);
+        QFETCH(bool, opened);
+        QFETCH(bool, runArmed);
+        const QString path = writeProfile(QStringLiteral("auto.dvp"), [](cParameters& p) { p.AutoRun = true; });
+        ProgramInfo::setParametersOverride({path});
+        m_ui->setCtrlHeld(ctrl);
+        m_ui->setShiftHeld(shift);
+        auto frm = makeWindow();
+        QCOMPARE(frm->windowTitle(),
+                 opened ? QStringLiteral("auto.dvp - Dorvan 7") : QStringLiteral("<untitled>.dvp - Dorvan 7"));
+        QCOMPARE(frm->Delay2Tmr.isActive(), runArmed);
+        QVERIFY(!frm->Delay1Tmr.isActive());
+        // Armed, it waits while a dialog is open and runs on the first tick after.
+        if (runArmed) {
+            QList<cCallType> runs;
+            frm->RunDriver = [&](quint8, cCallType ct, bool) {
+                runs << ct;
+                return rtOK;
+            };
+            IsConfiguring = 1;
+            QTest::qWait(700);
+            QVERIFY(runs.isEmpty());
+            IsConfiguring = 0;
+            QTRY_COMPARE(runs.size(), 1);
+            QCOMPARE(runs.first(), ctOpen);
+            QVERIFY(!frm->Delay2Tmr.isActive());
+        }
+    }
+
+    void muteStart()
+    {
+        const QString path =
+            writeProfile(QStringLiteral("mute.dvp"), [](cParameters& p) { p.AutoRun = p.TrayIcon1 = true; });
+        ProgramInfo::setParametersOverride({QStringLiteral("/mute"), path});
+        MuteMode = true;
+        auto frm = makeWindow(false);
+        // Opened and armed at creation; never shown; the tray at once, without Restore.
+        QCOMPARE(frm->windowTitle(), QStringLiteral("mute.dvp - Dorvan 7"));
+        QVERIFY(frm->Delay2Tmr.isActive());
+        QVERIFY(!frm->Delay1Tmr.isActive());
+        QVERIFY(frm->TrayIcn->isVisible());
+        QVERIFY(!frm->TrayRestoreItm->isVisible());
+        QCOMPARE(frm->TrayIcn->toolTip(), QStringLiteral("mute.dvp - Dorvan 7 MUTE"));
+        QVERIFY(!frm->isVisible());
+        frm->TrayIconClick();
+        QVERIFY(!frm->isVisible());
+    }
+
+    void muteStartWithUnreadableFileEnds()
+    {
+        ProgramInfo::setParametersOverride({QStringLiteral("/mute"), win(QStringLiteral("absent.dvp"))});
+        MuteMode = true;
+        auto frm = makeWindow(false);
+        QSignalSpy exit(frm.get(), &TMainFrm::exitRequested);
+        QVERIFY(exit.wait(1000));
+        QCOMPARE(exit.first().first().toInt(), 2);
+        QCOMPARE(m_ui->requests().first().kind, QStringLiteral("timed"));
+    }
+
+    // After a run the program ends when the file asks for it, unless Shift is held; its exit
+    // status tells the run's result.
+    void exitAfterRun_data()
+    {
+        QTest::addColumn<int>("result");
+        QTest::addColumn<bool>("shift");
+        QTest::addColumn<int>("exitCode"); // -1: no exit
+        QTest::newRow("success") << int(rtOK) << false << 0;
+        QTest::newRow("cancelled") << int(rtCancel) << false << 1;
+        QTest::newRow("errors") << int(rtError) << false << 2;
+        QTest::newRow("Shift held") << int(rtOK) << true << -1;
+    }
+    void exitAfterRun()
+    {
+        QFETCH(int, result);
+        QFETCH(bool, shift);
+        QFETCH(int, exitCode);
+        const QString path = writeProfile(QStringLiteral("exit.dvp"), [](cParameters& p) { p.AutoExit = true; });
+        QVERIFY(Parameters.Read(path));
+        auto frm = makeWindow();
+        frm->RefreshAfterChange();
+        QSignalSpy exit(frm.get(), &TMainFrm::exitRequested);
+        QStringList during;
+        frm->RunDriver = [&](quint8 cm, cCallType ct, bool mustSave) {
+            during << QStringLiteral("%1 %2 %3 %4 %5")
+                          .arg(cm)
+                          .arg(ct)
+                          .arg(mustSave)
+                          .arg(frm->isEnabled())
+                          .arg(ShutdownBlock::Held());
+            return cResultType(result);
+        };
+        m_ui->setShiftHeld(shift);
+        frm->Go(ctManually);
+        QCOMPARE(during, QStringList{QStringLiteral("255 0 1 0 ") + ShutdownBlock::RunReason});
+        QCOMPARE(exit.count(), exitCode < 0 ? 0 : 1);
+        if (exitCode >= 0)
+            QCOMPARE(exit.first().first().toInt(), exitCode);
+        QVERIFY(!IsUpdating);
+        QVERIFY(frm->isEnabled());
+        QCOMPARE(ShutdownBlock::Held(), QString());
+    }
+
+    void goWaitsForDialogsAndAsksToSave()
+    {
+        const QString path = writeProfile(QStringLiteral("go.dvp"), [](cParameters& p) { p.AutoExit = true; });
+        QVERIFY(Parameters.Read(path));
+        auto frm = makeWindow();
+        int runs = 0;
+        frm->RunDriver = [&](quint8, cCallType, bool) {
+            ++runs;
+            return rtOK;
+        };
+        IsConfiguring = 1;
+        frm->Go(ctManually);
+        QCOMPARE(runs, 0);
+        IsConfiguring = 0;
+        // A changed file that ends the program after its run: asked first; Cancel runs nothing.
+        Parameters.IsDirty = true;
+        m_ui->answer(UserInterface::Cancel);
+        frm->Go(ctManually);
+        QCOMPARE(runs, 0);
+        m_ui->answer(UserInterface::No);
+        frm->Go(ctManually);
+        QCOMPARE(runs, 1);
+        QVERIFY(!Parameters.IsDirty);
+        // Without a run driver nothing runs and the result is no success.
+        frm->RunDriver = nullptr;
+        QSignalSpy exit(frm.get(), &TMainFrm::exitRequested);
+        frm->Go(ctManually);
+        QCOMPARE(exit.first().first().toInt(), 2);
+    }
+
+    void minimiseToTray()
+    {
+        const QString path = writeProfile(QStringLiteral("tray.dvp"), [](cParameters& p) { p.TrayIcon1 = true; });
+        QVERIFY(Parameters.Read(path));
+        auto frm = makeWindow();
+        frm->RefreshAfterChange();
+        frm->showMinimized();
+        QTRY_VERIFY(!frm->isVisible());
+        QVERIFY(frm->TrayIcn->isVisible());
+        frm->TrayIconClick();
+        QVERIFY(frm->isVisible());
+        QVERIFY(!frm->TrayIcn->isVisible());
+    }
+};
+
+DORVAN_GUI_TEST_MAIN(TestMainFrm)
+#include "tst_mainfrm.moc"
