@@ -240,8 +240,11 @@ void SetCopyProgress(CopyProgress* progress)
 }
 
 quint32 MyCopyFile(const QString& SourceFilePath, const QString& DestFilePath, qint64& Size, qint32 Zip, qint32 Crypt,
-                   const QByteArray& Key, qint32 KeySize, bool CopySafely, bool ShowProgress, bool FixSize)
+                   const QByteArray& Key, qint32 KeySize, bool CopySafely, bool ShowProgress, bool FixSize,
+                   quint32* StampCode)
 {
+    if (StampCode)
+        *StampCode = 1;
     // The six modes; any other combination copies plainly.
     const int zip = (Zip == 1 || Zip == 2) && (Crypt == 0 || Crypt == Zip) ? Zip : 0;
     const int crypt = (Crypt == 1 || Crypt == 2) && (Zip == 0 || Zip == Crypt) ? Crypt : 0;
@@ -266,6 +269,9 @@ quint32 MyCopyFile(const QString& SourceFilePath, const QString& DestFilePath, q
         rc = source.openRead(SourceFilePath);
         if (!rc)
             rc = runChain(source, target, Size, zip, crypt, Key, KeySize, ShowProgress, FixSize, message);
+        // The times go on after the last write; the flush, the close and the rename keep them.
+        if (!rc && StampCode)
+            *StampCode = target.copyTimesFrom(source);
         if (!rc && CopySafely)
             rc = target.flush();
         (void)source.close(); // a file only read: nothing to lose when its close fails

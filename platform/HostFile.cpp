@@ -175,6 +175,19 @@ quint32 HostFile::flush()
     return ::fsync(m_fd) == 0 ? WinError::Success : WinError::fromErrno(errno);
 }
 
+quint32 HostFile::copyTimesFrom(const HostFile& source)
+{
+    if (m_fd < 0 || source.m_fd < 0)
+        return WinError::InvalidHandle;
+    struct stat st;
+    if (::fstat(source.m_fd, &st) != 0)
+        return WinError::fromErrno(errno);
+    if (const int err = Faults::check(Faults::Op::SetTimes))
+        return WinError::fromErrno(err);
+    const timespec times[2] = {st.st_atim, st.st_mtim};
+    return ::futimens(m_fd, times) == 0 ? WinError::Success : WinError::fromErrno(errno);
+}
+
 quint32 HostFile::seek(qint64 position)
 {
     if (m_fd < 0)

@@ -41,6 +41,9 @@ public:
     [[nodiscard]] quint32 copyFrom(HostFile& source, qint64 maxBytes, qint64& copied);
     // Flushes the file's data to the disk (fsync).
     [[nodiscard]] quint32 flush();
+    // Gives this file the last access and last write times of `source` through the two open
+    // descriptors (no path, no reopen). Call it after the last write: a write moves them again.
+    [[nodiscard]] quint32 copyTimesFrom(const HostFile& source);
     [[nodiscard]] quint32 seek(qint64 position);
     [[nodiscard]] quint32 size(qint64& bytes) const;
     // Closes the file; a failure of the close (delayed write errors) is returned. Closing a

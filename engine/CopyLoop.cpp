@@ -1,0 +1,593 @@
+#include "engine/CopyLoop.h"
+
+#include "engine/Candidates.h"
+#include "engine/CopyPipeline.h"
+#include "engine/Interruption.h"
+#include "engine/RunExecution.h"
+#include "foundation/FileServices.h"
+#include "foundation/Parameters.h"
+#include "foundation/Problems.h"
+#include "foundation/RunFileServices.h"
+#include "foundation/RunLog.h"
+#include "foundation/RunState.h"
+#include "foundation/SystemIntegration.h"
+#include "foundation/TimeServices.h"
+#include "foundation/UserInterface.h"
+#include "platform/DosAttrib.h"
+#include "platform/FileSystem.h"
+#include "platform/FileTime.h"
+#include "platform/WinError.h"
+
+#include <QElapsedTimer>
+#include <QLocale>
+
+namespace {
+
+constexpr quint32 ChangeableAttributes = FileAttribute::ReadOnly | FileAttribute::Hidden | FileAttribute::System;
+
+// The texts of one side of a pair: empty when the side does not exist.
+struct SideTexts
+{
+    QString size, date, time;
+};
+
+SideTexts sideTexts(const cFileInfo& info)
+{
+    if (!info.Exists())
+        return {};
+    // The pair's time is already in the zone the profile compares in: printed as it is.
+    const QDateTime t = FileTime::toDateTime(info.LastWriteTime);
+    const QLocale locale;
+    return {locale.toString(info.Size), locale.toString(t.date(), QLocale::ShortFormat),
+            locale.toString(t.time(), LongTimeFormat(locale))};
+}
+
+// The working values of one pass over a pair; From is the side copied, To the side written.
+struct Pass
+{
+    cCandidate* pc = nullptr;
+    bool forward = true;
+    QString name;
+    QString srcDir, srcPath, destDir, destPath;
+    SideTexts src, dest;
+    QString fromDir, fromPath, toDir, toPath;
+    SideTexts from, to;
+    cFileInfo* fromInfo = nullptr;
+    cFileInfo* toInfo = nullptr;
+    qint64 expectedSize = 0;
+    qint32 zip = 0, crypt = 0;
+
+    cValues eight(bool sourceFirst = false) const
+    {
+        if (sourceFirst)
+            return {srcPath, src.size, src.date, src.time, destPath, dest.size, dest.date, dest.time};
+        return {fromPath, from.size, from.date, from.time, toPath, to.size, to.date, to.time};
+    }
+    UserInterface::PairTexts texts() const
+    {
+        return {fromDir, name, from.size, from.date, from.time, toDir, name, to.size, to.date, to.time};
+    }
+};
+
+Pass makePass(const cParameters& p, cCandidate* pc)
+{
+    Pass w;
+    w.pc = pc;
+    w.forward = !(pc->Flags & cfBackward);
+    w.name = pc->Filen + pc->Ext;
+    w.srcDir = p.SrcDrive0 + p.SrcDirectories[pc->Index];
+    w.destDir = p.DestDrive0 + p.DestDirectories[pc->Index];
+    w.srcPath = w.srcDir + w.name;
+    w.destPath = w.destDir + w.name;
+    w.src = sideTexts(pc->SrcFileInfo);
+    w.dest = sideTexts(pc->DestFileInfo);
+    if (w.forward) {
+        w.fromDir = w.srcDir, w.fromPath = w.srcPath, w.from = w.src, w.fromInfo = &pc->SrcFileInfo;
+        w.toDir = w.destDir, w.toPath = w.destPath, w.to = w.dest, w.toInfo = &pc->DestFileInfo;
+        w.zip = p.DirZlib ? 1 : 0;
+        w.crypt = p.DirAes ? 1 : 0;
+    } else {
+        w.fromDir = w.destDir, w.fromPath = w.destPath, w.from = w.dest, w.fromInfo = &pc->DestFileInfo;
+        w.toDir = w.srcDir, w.toPath = w.srcPath, w.to = w.src, w.toInfo = &pc->SrcFileInfo;
+        w.zip = p.DirZlib ? 2 : 0;
+        w.crypt = p.DirAes ? 2 : 0;
+    }
+    w.expectedSize = w.fromInfo->Size;
+    return w;
+}
+
+// The size a pair copies: the source's forward, the destination's backward.
+qint64 fromSize(const cCandidate& pc)
+{
+    return (pc.Flags & cfBackward) ? pc.DestFileInfo.Size : pc.SrcFileInfo.Size;
+}
+
+bool isCopy(const cCandidate& pc)
+{
+    return pc.Flags & (cfForward | cfBackward);
+}
+
+void setCategory(cCandidate& pc, quint16 category)
+{
+    pc.Flags = static_cast<quint16>((pc.Flags & ~cfCategory) | category);
+}
+
+// A problem box in the pattern of a run: the cancel hint hidden meanwhile.
+qint32 askProblem(const QString& key, const cValues& values, quint32 code)
+{
+    UserInterface& ui = UserInterface::instance();
+    ui.setCancelHintVisible(false);
+    const qint32 answer = ShowProblem(key, values, code);
+    ui.setCancelHintVisible(true);
+    return answer;
+}
+
+// A failed transfer of a property: logged, asked about, counted. True to try again.
+bool transferFailed(const QString& key, const Pass& w, quint32 code)
+{
+    MyLog.Write(key, w.eight(), code);
+    const qint32 answer = askProblem(key, {w.fromPath, w.toPath}, code);
+    ++cError;
+    if (answer == mrCancel)
+        fStop = true;
+    return answer == mrYes;
+}
+
+// One try of giving the copy all times of the From file.
+quint32 copyAllTimes(const Pass& w)
+{
+    quint64 creation = 0, lastAccess = 0, lastWrite = 0;
+    quint32 code = FileSystem::getTimes(w.fromPath, creation, lastAccess, lastWrite);
+    if (code == 0)
+        code = FileSystem::setTimes(w.toPath, lastAccess, lastWrite);
+    return code;
+}
+
+// One try of giving the copy the From side's recorded last-write time.
+quint32 copyRecordedTime(const cParameters& p, const Pass& w, quint32 lastCode)
+{
+    const quint64 recorded = w.fromInfo->LastWriteTime;
+    if ((recorded >> 32) == 0 || (recorded & 0xFFFFFFFFu) == 0)
+        return lastCode ? lastCode : WinError::InvalidParameter;
+    return FileSystem::setTimes(w.toPath, 0, p.UseUTC ? recorded : FileTime::toUtc(recorded));
+}
+
+// The date-time stamps of a copied file. `PipelineCode` is what the copy pipeline's own
+// setting of the times gave (0: done, nothing more to do); it counts as the first try.
+void transferStamps(const cParameters& p, const Pass& w, quint32 PipelineCode)
+{
+    if (PipelineCode == 0)
+        return;
+    bool pipelineTried = PipelineCode != 1;
+    quint32 code = PipelineCode;
+    for (;;) {
+        bool done = false;
+        for (int t = pipelineTried ? 1 : 0; t < 4 && !done; ++t) {
+            RunPause(t * 1000);
+            code = copyAllTimes(w);
+            done = code == 0;
+        }
+        pipelineTried = false;
+        for (int t = 0; t < 4 && !done; ++t) {
+            RunPause(t * 1000);
+            code = copyRecordedTime(p, w, code);
+            done = code == 0;
+        }
+        if (done || !transferFailed(QStringLiteral("STAMPSNOTCOPIED"), w, code))
+            return;
+    }
+}
+
+// Owner and permissions of a file or of a pair that differs only in its properties.
+void transferSecurity(const cParameters& p, const Pass& w)
+{
+    if (!p.TransferPermissions && !p.TransferOwner)
+        return;
+    for (;;) {
+        bool secondFile = false;
+        const quint32 code = TransferSecurity(w.fromPath, w.toPath, p.TransferPermissions, p.TransferOwner, secondFile);
+        if (code == 0) {
+            MyLog.Write(w.forward ? QStringLiteral("PROPERTIESCOPIEDFORWARD")
+                                  : QStringLiteral("PROPERTIESCOPIEDBACKWARD"),
+                        w.eight());
+            ++(w.forward ? cPropsForward : cPropsBackward);
+            return;
+        }
+        if (!transferFailed(QStringLiteral("PROPERTIESNOTCOPIED"), w, code))
+            return;
+    }
+}
+
+// The To file gets the From file's recorded attributes; a success writes no entry.
+void transferAttributes(const Pass& w)
+{
+    for (;;) {
+        const quint32 code = FileSystem::setAttributes(w.toPath, w.fromInfo->Attributes);
+        if (code == 0 || !transferFailed(QStringLiteral("ATTRIBUTESNOTCOPIED"), w, code))
+            return;
+    }
+}
+
+void clearArchiveBit(const Pass& w)
+{
+    quint32 attributes = 0;
+    quint32 code = FileSystem::getAttributes(w.fromPath, attributes);
+    if (code == 0 && (attributes & FileAttribute::Archive))
+        code = FileSystem::setAttributes(w.fromPath, attributes & ~FileAttribute::Archive);
+    if (code != 0) {
+        MyLog.Write(QStringLiteral("ARCHIVEBITNOTCLEARED"), {w.fromPath}, code);
+        ++cError;
+    }
+}
+
+// After a successful copy: the figures, the log, the bits and the properties of the copy.
+void copySucceeded(cParameters& p, Pass& w, qint64 size, quint32 stampCode)
+{
+    cCandidate& pc = *w.pc;
+    if (size != w.expectedSize) {
+        p.TransferSize += size - w.expectedSize;
+        p.DoneSize += size - w.expectedSize;
+        w.fromInfo->Size = size;
+        quint64 stamp = 0;
+        GetFileStamp(w.fromPath, stamp);
+        if (stamp != 0 && p.UseUTC)
+            stamp = FileTime::toUtc(stamp);
+        w.fromInfo->LastWriteTime = stamp;
+        w.fromInfo->Stamp = FileTime::toDelphi(stamp);
+        w.from = sideTexts(*w.fromInfo);
+        pc.Stamp = stamp;
+    }
+    MyLog.Write(w.forward ? QStringLiteral("FILECOPIEDFORWARD") : QStringLiteral("FILECOPIEDBACKWARD"), w.eight());
+    p.DoneSize += w.fromInfo->Size;
+    ++(w.forward ? cForward : cBackward);
+    pc.Flags |= cfDone;
+    if (p.Verify)
+        pc.Flags |= cfVerify;
+
+    // The copy's attributes are set once, to the From side's, below: clearing them first
+    // would only cost calls on a file that is new anyway.
+    transferStamps(p, w, stampCode);
+    if (fStop)
+        return;
+    transferSecurity(p, w);
+    if (fStop)
+        return;
+    transferAttributes(w);
+    if (fStop)
+        return;
+    if (p.ClearArchiveBit)
+        clearArchiveBit(w);
+}
+
+// The folder of `Folders` whose pairs enclose the index, or nullptr.
+const cFolder* folderOf(qint32 index)
+{
+    for (const auto& f : Folders) {
+        if (f->First <= index && index <= f->Last)
+            return f.get();
+    }
+    return nullptr;
+}
+
+// Carries out an answer of the interruption dialog for the pair at `index`.
+void applyAnswer(cParameters& p, qint32 answer, qint32 index, cWorkMode mode, const Pass& w)
+{
+    const auto giveUp = [&p, mode](cCandidate& pc) {
+        if (mode == wmCopy) {
+            if (isCopy(pc))
+                p.TransferSize -= fromSize(pc);
+            setCategory(pc, cfSkip);
+        } else if (pc.Flags & cfVerify) {
+            p.TransferSize -= fromSize(pc);
+            pc.Flags &= static_cast<quint16>(~cfVerify);
+        }
+    };
+    const auto giveUpRange = [&](qint32 last) {
+        for (qint32 j = index; j <= last && j < Candidates.Count(); ++j)
+            giveUp(*Candidates[j]);
+    };
+    cCandidate& pc = *Candidates[index];
+    switch (answer) {
+    case iaRetry:
+        --cError;
+        MyLog.Write(QStringLiteral("MANUALRETRY"));
+        break;
+    case iaNextFile:
+        giveUp(pc);
+        break;
+    case iaNextFolder:
+        if (const cFolder* folder = folderOf(index)) {
+            giveUpRange(folder->Last);
+        } else {
+            MyLog.Write(QStringLiteral("CURRENTFOLDERNOTFOUND"));
+            (void)askProblem(QStringLiteral("CURRENTFOLDERNOTFOUND"), {}, 0);
+            ++cError;
+            giveUp(pc);
+        }
+        break;
+    case iaEnd:
+        giveUpRange(Candidates.Count() - 1);
+        break;
+    case iaDelete:
+        p.TransferSize -= fromSize(pc);
+        if (mode == wmCopy) {
+            setCategory(pc, cfDelete);
+        } else {
+            // The copy is deleted: the destination side of a forward pair, the source side of a
+            // backward one.
+            (void)MyDeleteFile(pc, w.forward, false);
+            pc.Flags &= static_cast<quint16>(~cfVerify);
+        }
+        break;
+    case iaQuit:
+        fStop = true;
+        break;
+    default:
+        break;
+    }
+}
+
+// A failed copy or comparison, once the automatic retries are used up: logged, counted,
+// asked about when the profile or the user wants that, and the answer carried out.
+void pairFailed(cParameters& p, const Pass& w, qint32 index, cWorkMode mode, quint32 code, const QString& key,
+                const cValues& values)
+{
+    UserInterface& ui = UserInterface::instance();
+    ui.setCopyTimerBlocked(true);
+    MyLog.Write(key, values, code);
+    ++cError;
+    HandleSound(p.Problem4Sound, p.Problem4Beep, p.Problem4File);
+    qint32 answer = iaNextFile;
+    if (p.Problem4Message || fInterruption) {
+        if (mode == wmCopy)
+            answer = ShowInterruption(w.fromDir, w.name, w.from.size, w.from.date, w.from.time, w.toDir, w.name,
+                                      w.to.size, w.to.date, w.to.time, wmCopy, code);
+        else
+            answer = ShowInterruption(w.fromDir, w.name, QString(), QString(), QString(), w.toDir, w.name, QString(),
+                                      QString(), QString(), wmVerify, code);
+    }
+    applyAnswer(p, answer, index, mode, w);
+    PumpEvents(true);
+    fInterruption = false;
+    ui.setCopyTimerBlocked(false);
+}
+
+// Deletes the existing sides of a pair in the category delete, the source first.
+void deletePair(cCandidate& pc)
+{
+    if (pc.SrcFileInfo.Exists())
+        (void)MyDeleteFile(pc, false, true);
+    if (pc.DestFileInfo.Exists())
+        (void)MyDeleteFile(pc, true, true);
+}
+
+// The target's read-only, hidden and system attributes that the profile allows to change are
+// removed before the copy. Returns the target's attributes as they now are.
+quint32 prepareTarget(const cParameters& p, const Pass& w, bool& changed)
+{
+    const quint32 recorded = w.toInfo->Attributes;
+    const quint32 allowed = recorded & ChangeableAttributes & static_cast<quint32>(p.Attributes);
+    changed = false;
+    if (allowed == 0 || !w.toInfo->Exists())
+        return recorded;
+    const quint32 attributes = recorded & ~allowed;
+    if (FileSystem::setAttributes(w.toPath, attributes) != 0)
+        return recorded;
+    changed = true;
+    return attributes;
+}
+
+} // namespace
+
+namespace {
+RunPauseFunction g_pause = nullptr;
+} // namespace
+
+void SetRunPause(RunPauseFunction pause)
+{
+    g_pause = pause;
+}
+
+void RunPause(qint32 Milliseconds)
+{
+    if (Milliseconds <= 0)
+        return;
+    if (g_pause)
+        g_pause(Milliseconds);
+    else
+        MyWait(Milliseconds / 1000.0);
+}
+
+void PumpEvents(bool Force)
+{
+    static QElapsedTimer since;
+    if (Force || !since.isValid() || since.elapsed() >= 30) {
+        UserInterface::instance().processEvents();
+        since.start();
+    }
+}
+
+void CopyPairs(cParameters& p, bool& CopyWindowOpen)
+{
+    UserInterface& ui = UserInterface::instance();
+    qint32 autoRetry = p.Retry;
+    p.DoneSize = 0;
+    ui.openCopyWindow(wmCopy, !MuteMode);
+    CopyWindowOpen = true;
+    qint32 oldIndex = -1;
+
+    for (qint32 i = 0; i < Candidates.Count(); ++i) {
+        if (fStop)
+            break;
+        ui.enableCopyInterruption();
+        PumpEvents();
+        cCandidate& pc = *Candidates[i];
+        if (pc.Flags & cfDone)
+            continue;
+        Pass w = makePass(p, &pc);
+
+        if (pc.Flags & cfSkip) {
+            MyLog.Write(QStringLiteral("FILESKIPPED"), w.eight(true));
+            ++cSkip;
+            pc.Flags |= cfDone;
+            continue;
+        }
+        if (pc.Flags & cfDelete) {
+            deletePair(pc);
+            pc.Flags |= cfDone;
+            continue;
+        }
+        if (!isCopy(pc))
+            continue;
+
+        ui.setCopyWindowPair(w.texts());
+        PumpEvents();
+        if ((w.forward ? p.CreateDestDirs : p.CreateSrcDirs) && pc.Index != oldIndex) {
+            if (!FileSystem::directoryExists(w.toDir))
+                (void)MyForceDirectories(w.toDir);
+            oldIndex = pc.Index;
+        }
+        bool attributesChanged = false;
+        const quint32 targetAttributes = prepareTarget(p, w, attributesChanged);
+
+        if (!(pc.Flags & cfContents)) {
+            // Only the properties differ.
+            transferSecurity(p, w);
+            if (fStop)
+                break;
+            transferAttributes(w);
+            continue;
+        }
+
+        qint64 size = w.expectedSize;
+        quint32 stampCode = 1;
+        quint32 rc = FileReadOnly;
+        if (!(targetAttributes & FileAttribute::ReadOnly)) {
+            rc = CheckDecryptingCopy(p, w.crypt);
+            if (rc == 0)
+                rc = MyCopyFile(w.fromPath, w.toPath, size, w.zip, w.crypt, p.TAK,
+                                static_cast<qint32>(8 * p.TAK.size()), p.SafeCopy, true, true, &stampCode);
+        }
+        if (rc != 0 && rc != CopyStopped && p.VerifyErrors) {
+            ui.setCopyTimerBlocked(true);
+            ui.setCopyWindowNote(QStringLiteral("Verifying error"));
+            qint64 compared = 0;
+            if (CompareFilePair(w.fromPath, w.toPath, compared, false) == 0) {
+                MyLog.Write(QStringLiteral("ERRORNOTCONFIRMED"), {w.fromPath, w.toPath}, rc);
+                ++cErrorNotConfirmed;
+                rc = 0;
+                size = w.expectedSize;
+                stampCode = 1;
+            }
+            ui.setCopyWindowNote(QString());
+            ui.setCopyTimerBlocked(false);
+        }
+
+        if (rc == 0) {
+            copySucceeded(p, w, size, stampCode);
+            if (fStop)
+                break;
+            autoRetry = p.Retry;
+            continue;
+        }
+
+        // The same pair is processed again, with the category it now has.
+        if (!fInterruption && autoRetry > 0) {
+            MyLog.Write(QStringLiteral("ERROR"), w.eight(), rc);
+            MyLog.Write(QStringLiteral("AUTORETRY"), {p.Retry - autoRetry + 1, p.Retry});
+            ++cAutoRetry;
+            --autoRetry;
+        } else {
+            if (attributesChanged)
+                (void)FileSystem::setAttributes(w.toPath, w.toInfo->Attributes);
+            pairFailed(p, w, i, wmCopy, rc, QStringLiteral("ERROR"), w.eight());
+            autoRetry = p.Retry;
+        }
+        --i;
+    }
+
+    const QString rate = ui.copyWindowRate();
+    if (!rate.isEmpty())
+        MyLog.Write(QStringLiteral("WRITERATE"), {rate});
+    ui.closeCopyWindow();
+    CopyWindowOpen = false;
+    ui.setStepLabel(QString());
+}
+
+void VerifyPairs(cParameters& p, bool& CopyWindowOpen)
+{
+    UserInterface& ui = UserInterface::instance();
+    ui.setStepLabel(QStringLiteral("Verifying"));
+    PumpEvents(true);
+    RunPause(1000);
+    PumpEvents(true);
+
+    p.TransferSize = 0;
+    for (const auto& pc : Candidates) {
+        if (pc->Flags & cfVerify)
+            p.TransferSize += fromSize(*pc);
+    }
+    p.DoneSize = 0;
+    ui.openCopyWindow(wmVerify, !MuteMode);
+    CopyWindowOpen = true;
+
+    for (qint32 i = 0; i < Candidates.Count(); ++i) {
+        if (fStop)
+            break;
+        ui.enableCopyInterruption();
+        PumpEvents();
+        cCandidate& pc = *Candidates[i];
+        if (!(pc.Flags & cfVerify))
+            continue;
+        Pass w = makePass(p, &pc);
+        // The comparison reads the copy and then its origin.
+        w.fromDir = w.forward ? w.destDir : w.srcDir;
+        w.toDir = w.forward ? w.srcDir : w.destDir;
+        ui.setCopyWindowPair({w.fromDir, w.name, {}, {}, {}, w.toDir, w.name, {}, {}, {}});
+
+        // The destination side in its plain form: the file itself, or a copy restored into
+        // the temporary folder when the destination is compressed or encrypted.
+        qint64 plainSize = w.expectedSize;
+        bool canceled = false;
+        quint32 ec = 1;
+        QString plain;
+        DirectoryMakeTempFile(p.DestDrive0, p.DestDirectories[pc.Index], pc.Filen, pc.Ext, plainSize, p, false,
+                              canceled, ec, plain);
+        if (canceled) {
+            fStop = true;
+            break;
+        }
+        const QString target = w.forward ? w.destPath : w.srcPath;
+        const QString origin = w.forward ? w.srcPath : w.destPath;
+        quint32 rc = ec;
+        qint64 compared = 0;
+        if (!plain.isEmpty()) {
+            const QString plainTarget = w.forward ? plain : w.srcPath;
+            const QString plainOrigin = w.forward ? w.srcPath : plain;
+            rc = CompareFilePair(plainOrigin, plainTarget, compared, true);
+        }
+        if (!plain.isEmpty() && plain != w.destPath)
+            (void)FileSystem::deleteFile(plain);
+
+        if (rc == 0) {
+            if (compared != w.expectedSize) {
+                p.TransferSize += compared - w.expectedSize;
+                p.DoneSize += compared - w.expectedSize;
+            }
+            MyLog.Write(QStringLiteral("FILEVERIFIED"), {target, origin});
+            p.DoneSize += w.expectedSize;
+            ++cVerify;
+            pc.Flags &= static_cast<quint16>(~cfVerify);
+            continue;
+        }
+        pairFailed(p, w, i, wmVerify, rc, QStringLiteral("FILENOTVERIFIED"), {target, origin});
+        --i;
+    }
+
+    const QString rate = ui.copyWindowRate();
+    if (!rate.isEmpty())
+        MyLog.Write(QStringLiteral("READRATE"), {rate});
+    ui.closeCopyWindow();
+    CopyWindowOpen = false;
+    ui.setStepLabel(QString());
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+class cParameters;
+
+// The two pair loops of a run's second half, shared by RunExecution.cpp: copying every pair
+// of `Candidates` through the copy pipeline with its retry and interruption protocol, and
+// verifying the copies. Both open the copy window and close it again; `CopyWindowOpen` says
+// whether it is open, so that an exception in the middle can close it.
+
+// Step 13 from the copy window on: every pair skipped, deleted, copied or given its properties.
+void CopyPairs(cParameters& p, bool& CopyWindowOpen);
+// Step 14 from the first pause on: every pair with the verify bit compared with its origin.
+void VerifyPairs(cParameters& p, bool& CopyWindowOpen);
+
+// The run's pause (SetRunPause) and its event pump, which lets events through at most every
+// 30 ms unless `Force`.
+void RunPause(qint32 Milliseconds);
+void PumpEvents(bool Force = false);

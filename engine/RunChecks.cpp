@@ -1,0 +1,353 @@
+#include "engine/RunChecks.h"
+
+#include "engine/Candidates.h"
+#include "engine/CheckDialogs.h"
+#include "engine/DirectoryScan.h"
+#include "engine/Login.h"
+#include "engine/PairDecisions.h"
+#include "foundation/DestinationVariation.h"
+#include "foundation/FileServices.h"
+#include "foundation/Parameters.h"
+#include "foundation/PathServices.h"
+#include "foundation/Problems.h"
+#include "foundation/RunFigures.h"
+#include "foundation/RunFileServices.h"
+#include "foundation/RunLog.h"
+#include "foundation/RunState.h"
+#include "foundation/UserInterface.h"
+#include "foundation/Variables.h"
+#include "platform/DriveTable.h"
+
+#include <QLocale>
+
+namespace {
+
+// Result codes of a drive that asks for credentials.
+constexpr quint32 InvalidPasswordCode = 86;
+constexpr quint32 LogonFailureCode = 1326;
+
+// Shows a problem box with the cancel hint hidden meanwhile; returns the answer.
+qint32 askProblem(const QString& key, const cValues& values = {}, quint32 code = 0)
+{
+    UserInterface& ui = UserInterface::instance();
+    ui.setCancelHintVisible(false);
+    const qint32 answer = ShowProblem(key, values, code);
+    ui.setCancelHintVisible(true);
+    return answer;
+}
+
+// A failed check: logged, shown, counted as an error, and the run stops.
+void reportError(const QString& key, const cValues& logValues, const cValues& boxValues, quint32 code = 0)
+{
+    MyLog.Write(key, logValues, code);
+    askProblem(key, boxValues, code);
+    ++cError;
+    fStop = true;
+}
+
+void reportError(const QString& key)
+{
+    reportError(key, {}, {});
+}
+
+// Waits until `drive` is ready, filling `freeSpace`. A drive that refuses the credentials gets
+// one login attempt per "not ready" prompt; every prompt counts one error, also when the drive
+// is ready after a retry.
+void awaitDriveReady(const QString& drive, QString& userName, QString& password, qint64& freeSpace)
+{
+    bool mayLogin = true;
+    while (!fStop) {
+        quint32 code = 0;
+        freeSpace = MyGetDiskFreeSpace(drive, code);
+        if (freeSpace != -2)
+            return;
+        if (mayLogin && (code == InvalidPasswordCode || code == LogonFailureCode)) {
+            mayLogin = false;
+            if (TryLogin(drive, userName, password))
+                continue;
+            MyLog.Write(QStringLiteral("PASSWORD"), {drive});
+            fStop = true;
+            ++cError;
+            return;
+        }
+        mayLogin = true;
+        MyLog.Write(QStringLiteral("DRIVENOTREADY"), {drive}, code);
+        const qint32 answer = askProblem(QStringLiteral("DRIVENOTREADY"), {drive}, code);
+        ++cError;
+        if (answer == mrNo)
+            fStop = true;
+    }
+}
+
+// The label of a drive whose volume can be reached; false when its volume information cannot
+// be read (the label is then not tested).
+bool readVolumeLabel(const QString& drive, QString& label)
+{
+    const DriveTable& table = DriveTable::instance();
+    if (!table.find(drive) || !table.isReady(drive))
+        return false;
+    label = table.label(drive).left(MaxPathChars);
+    return true;
+}
+
+// The nothing-to-do test: delete masks count only when both sides may be changed, enforce
+// masks only when the destination may.
+bool nothingToDo(const cParameters& p)
+{
+    qint64 masks = p.CompareFiles0.count();
+    if (p.ThisTouchDest)
+        masks += p.EnforceFiles0.count();
+    if (p.ThisTouchSrc && p.ThisTouchDest)
+        masks += p.DeleteFiles0.count();
+    return masks * p.SearchDirectories0.count() == 0;
+}
+
+bool destinationIsRoot(const cParameters& p)
+{
+    return p.VariationMode == vmFixed && p.DestDirectory0 == QStringLiteral("\\");
+}
+
+// The midnight question: a relative age of 0 days started before MidnightHours o'clock may
+// count as the day before.
+void askMidnight(cParameters& p)
+{
+    if ((p.AgeMode & 3) != amRelative || p.RelativeAge != 0)
+        return;
+    if (VariableSources::now().time().hour() >= p.MidnightHours)
+        return;
+    if (askProblem(QStringLiteral("MIDNIGHT")) == mrYes) {
+        MyLog.Write(QStringLiteral("MIDNIGHT"));
+        p.Midnight = 1.0;
+    }
+}
+
+// This host offers no format dialog; the run notes that in its log and goes on.
+void offerFormat(const cParameters& p)
+{
+    if (!p.OfferFormat || p.DestDrive0.size() < 2 || p.DestDrive0.at(1) != QLatin1Char(':'))
+        return;
+    if (p.Log.lAvailable)
+        MyLog.WriteLn(QStringLiteral("Hint: Formatting drive %1 is not offered on this system").arg(p.DestDrive0));
+}
+
+// --- after the scan ------------------------------------------------------------------------
+
+void checkPathsTooLong(cParameters& p)
+{
+    const QStringList lines = MarkPathsTooLong(p);
+    if (lines.isEmpty())
+        return;
+    MyLog.Write(QStringLiteral("PathTooLong"), {static_cast<qint64>(lines.size())});
+    cError += static_cast<qint32>(lines.size());
+    HandleSound(p.Problem4Sound, p.Problem4Beep, p.Problem4File);
+    if (p.Problem4Message && ShowCheckDialog(p, CheckKind::PathTooLong, PathTooLongInfo(), lines) == mrCancel)
+        fStop = true;
+}
+
+void checkFlaggedPairs(cParameters& p, CheckKind kind)
+{
+    const bool doubles = kind == CheckKind::DoubleModifications;
+    const QStringList lines = CheckedPairLines(p, doubles ? cfDoubleModification : cfSizeDifference);
+    if (lines.isEmpty())
+        return;
+    if (doubles)
+        HandleSound(p.Event3Sound, p.Event3Beep, p.Event3File);
+    else
+        HandleSound(p.Event4Sound, p.Event4Beep, p.Event4File);
+    const QString info = doubles ? DoubleModificationsInfo(p) : SizeDifferencesInfo(p);
+    if (ShowCheckDialog(p, kind, info, lines) == mrCancel)
+        fStop = true;
+}
+
+// Gives every pair with `flag` the category of the dialog's default action: 0 the newer side
+// wins, 1 forward, 2 skip, 3 backward; 4 (none) and unknown values leave the pairs alone.
+void applyDefault(quint16 flag, qint32 action)
+{
+    if (action < 0 || action >= CheckDefaultNone)
+        return;
+    for (const auto& c : Candidates) {
+        if (!(c->Flags & flag))
+            continue;
+        quint16 category = cfSkip;
+        switch (action) {
+        case 0:
+            category = CompareFileTimeEx(c->SrcFileInfo.LastWriteTime, c->DestFileInfo.LastWriteTime) >= 0 ? cfForward
+                                                                                                           : cfBackward;
+            break;
+        case 1:
+            category = cfForward;
+            break;
+        case 3:
+            category = cfBackward;
+            break;
+        default:
+            break;
+        }
+        c->Flags = static_cast<quint16>((c->Flags & ~cfCategory) | category);
+    }
+}
+
+void skipPathsTooLong()
+{
+    for (const auto& c : Candidates) {
+        if (c->Flags & cfPathTooLong)
+            c->Flags = static_cast<quint16>((c->Flags & ~(cfForward | cfDelete | cfBackward)) | cfSkip);
+    }
+}
+
+void checkPercentage(const cParameters& p)
+{
+    const qint32 pairs = Candidates.Count();
+    if (!p.Percentage || pairs < p.PercentageCount)
+        return;
+    qint32 deletions = 0;
+    for (const auto& c : Candidates) {
+        if (c->Flags & cfDelete)
+            ++deletions;
+    }
+    const qint32 percent = DeletionPercentage(deletions, pairs);
+    if (percent < p.PercentageThreshold)
+        return;
+    MyLog.Write(QStringLiteral("PERCENTAGE"), {percent, pairs});
+    if (ShowProblem(QStringLiteral("PERCENTAGE"), {percent, pairs}) == mrNo)
+        fStop = true;
+}
+
+cPairFigures figuresOf(const cCandidate* c)
+{
+    cPairFigures f;
+    f.Flags = c->Flags;
+    f.SrcExists = c->SrcFileInfo.Exists();
+    f.SrcSize = c->SrcFileInfo.Size;
+    f.DestExists = c->DestFileInfo.Exists();
+    f.DestSize = c->DestFileInfo.Size;
+    return f;
+}
+
+// Asks about one side that will lack space; Yes reads its free space again and goes on.
+void askSpace(const QString& drive, qint64 freeSpace, qint64 finalSpace, qint64& freeField)
+{
+    if (fStop || finalSpace >= 0 || freeSpace == -1)
+        return;
+    const QString shortfall = ShortfallText(-finalSpace);
+    MyLog.Write(QStringLiteral("NOTENOUGHSPACE"), {drive, shortfall});
+    if (ShowProblem(QStringLiteral("NOTENOUGHSPACE"), {drive, shortfall}) == mrYes) {
+        quint32 code = 0;
+        freeField = MyGetDiskFreeSpace(drive, code);
+    } else {
+        fStop = true;
+    }
+}
+
+void checkFreeSpace(cParameters& p)
+{
+    Calculate(p, Candidates, [](const std::unique_ptr<cCandidate>& c) { return figuresOf(c.get()); });
+    askSpace(p.SrcDrive0, p.SrcFree, p.SrcFinal, p.SrcFree);
+    if (!p.SourceEqualsDestination)
+        askSpace(p.DestDrive0, p.DestFree, p.DestFinal, p.DestFree);
+}
+
+} // namespace
+
+void CheckBeforeScan(cParameters& p)
+{
+    if (!fStop && p.DestDrive0.isEmpty()) {
+        const QString label = ResolveVariables(p.CheckLabel);
+        reportError(QStringLiteral("LABELNOTFOUND"), {label}, {label});
+    }
+    p.SourceEqualsDestination = AreDrivesIdentical(p.SrcDrive0, p.DestDrive0);
+    if (!fStop && !VerifyDrive(p.SrcDrive0))
+        reportError(QStringLiteral("BADDRIVE"), {p.SrcDrive0}, {p.SrcDrive0, p.SrcDrive0});
+    if (!fStop && !VerifyDrive(p.DestDrive0))
+        reportError(QStringLiteral("BADDRIVE"), {p.DestDrive0}, {p.DestDrive0, p.DestDrive0});
+    if (!fStop && !VerifyDirectory(p.DestDirectory0))
+        reportError(QStringLiteral("BADDIRECTORY"), {p.DestDirectory0}, {p.DestDirectory0, p.DestDirectory0});
+    if (!fStop && nothingToDo(p))
+        reportError(QStringLiteral("NOTHINGTODO"));
+    if (!fStop && p.SourceEqualsDestination && p.ShortenPaths == 0 && destinationIsRoot(p))
+        reportError(QStringLiteral("IDENTICAL"));
+    if (!fStop)
+        awaitDriveReady(p.SrcDrive0, p.ThisSrcUserName, p.ThisSrcPassword, p.SrcFree);
+    if (!fStop && !p.CheckLabel.isEmpty()) {
+        QString found;
+        if (readVolumeLabel(p.DestDrive0, found)) {
+            const QString expected = ResolveVariables(p.CheckLabel);
+            if (found.compare(expected, Qt::CaseInsensitive) != 0)
+                reportError(QStringLiteral("WRONGLABEL"), {found, expected}, {found, expected});
+        }
+    }
+    if (!fStop)
+        offerFormat(p);
+    if (!fStop)
+        awaitDriveReady(p.DestDrive0, p.ThisDestUserName, p.ThisDestPassword, p.DestFree);
+    if (!fStop)
+        askMidnight(p);
+    if (!fStop)
+        MakeDestination(p);
+    if (!fStop && p.SourceEqualsDestination && DestinationOverlaps(p))
+        reportError(QStringLiteral("OVERLAP"));
+}
+
+void CheckAfterScan(cParameters& p, bool& fNothingFound)
+{
+    UserInterface& ui = UserInterface::instance();
+    ui.setStepLabel(QStringLiteral("Running checks"));
+    ui.setCancelHintVisible(false);
+
+    if (!fStop)
+        HandleIsDiskAlive();
+    if (!fStop && p.SourceEqualsDestination && p.ShortenPaths > 0 &&
+        MySameText(p.CommonDirectory + QLatin1Char('\\'), p.ActualDestDirectory))
+        reportError(QStringLiteral("IDENTICAL"));
+    if (!fStop && Candidates.IsEmpty()) {
+        MyLog.Write(QStringLiteral("NOFILESFOUND"));
+        ShowProblem(QStringLiteral("NOFILESFOUND"));
+        fNothingFound = true;
+    }
+    if (fStop || fNothingFound)
+        return;
+    checkPathsTooLong(p);
+    if (!fStop && p.DoubleModificationsWarn)
+        checkFlaggedPairs(p, CheckKind::DoubleModifications);
+    if (!fStop && p.SizeDifferencesWarn)
+        checkFlaggedPairs(p, CheckKind::SizeDifferences);
+    if (fStop)
+        return;
+    // The double-modification default runs last, so it decides a pair flagged both ways.
+    applyDefault(cfSizeDifference, p.ThisSizeDifferencesDefault);
+    applyDefault(cfDoubleModification, p.ThisDoubleModificationsDefault);
+    skipPathsTooLong();
+    checkPercentage(p);
+    if (!fStop)
+        checkFreeSpace(p);
+}
+
+bool DestinationOverlaps(const cParameters& p)
+{
+    const QString dest = AsciiLower(p.ActualDestDirectory);
+    for (qsizetype i = 0; i < p.SearchDirectories0.count(); ++i) {
+        const QString& s = p.SearchDirectories0[i];
+        if (s.contains(QLatin1Char('*')) || s.contains(QLatin1Char('?'))) {
+            QString base = ExtractFilePath(s);
+            EnsureTrailingBackslash(base);
+            base = AsciiLower(base);
+            if (dest.startsWith(base) || base.startsWith(dest))
+                return true;
+        } else if (MySameText(s, p.ActualDestDirectory)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+qint32 DeletionPercentage(qint32 deletions, qint32 pairs)
+{
+    if (pairs <= 0)
+        return 0;
+    return static_cast<qint32>(static_cast<qint64>(deletions) * 100 / pairs);
+}
+
+QString ShortfallText(qint64 missingBytes)
+{
+    return QLocale().toString(static_cast<double>(missingBytes) / 1024.0 / 1024.0, 'f', 3);
+}

@@ -1,0 +1,265 @@
+#include "engine/RunDriver.h"
+
+#include "engine/Candidates.h"
+#include "engine/CopyPipeline.h"
+#include "engine/DirectoryScan.h"
+#include "engine/RunChecks.h"
+#include "engine/RunExecution.h"
+#include "engine/Snapshot.h"
+#include "foundation/CommandLine.h"
+#include "foundation/Parameters.h"
+#include "foundation/PathServices.h"
+#include "foundation/Problems.h"
+#include "foundation/RunLog.h"
+#include "foundation/RunState.h"
+#include "foundation/SystemIntegration.h"
+#include "foundation/UserInterface.h"
+#include "foundation/Variables.h"
+#include "platform/FileTime.h"
+
+#include <exception>
+#include <limits>
+
+namespace {
+
+void setStep(const QString& text)
+{
+    UserInterface::instance().setStepLabel(text);
+}
+
+void wipeKey(QByteArray& key)
+{
+    key.fill('\xAA');
+    key.clear();
+}
+
+// Step 2: the run's own copies of stored settings, which the check dialogs, the preview and the
+// login prompt change instead of the profile, and the direction switches of the command line.
+void makeRunCopies(cParameters& p)
+{
+    p.ThisSrcUserName = p.SrcUserName;
+    p.ThisSrcPassword = p.SrcPassword;
+    p.ThisDestUserName = p.DestUserName;
+    p.ThisDestPassword = p.DestPassword;
+    p.ThisTouchSrc = p.TouchSrc;
+    p.ThisTouchDest = p.TouchDest;
+    p.ThisShowPreview = p.ShowPreview;
+    p.ThisOneLineFiles = p.Preview.pOneLineFiles;
+    p.ThisSortMode = p.SortMode;
+    p.ThisReverseOrder = p.ReverseOrder;
+    p.ThisDoubleModificationsFilter = p.Preview.pDoubleModificationsFilter;
+    p.ThisSizeDifferencesFilter = p.Preview.pSizeDifferencesFilter;
+    p.ThisDifferentPropertiesFilter = p.Preview.pDifferentPropertiesFilter;
+    p.ThisPathTooLongFilter = p.Preview.pPathTooLongFilter;
+    p.ThisForwardFilter = p.Preview.pForwardFilter;
+    p.ThisSkipFilter = p.Preview.pSkipFilter;
+    p.ThisDeleteFilter = p.Preview.pDeleteFilter;
+    p.ThisBackwardFilter = p.Preview.pBackwardFilter;
+    p.ThisDoubleModificationsDefault = p.DoubleModificationsDefault;
+    p.ThisSizeDifferencesDefault = p.SizeDifferencesDefault;
+
+    struct Override
+    {
+        const char* text;
+        bool touchSrc, touchDest;
+    };
+    static constexpr Override overrides[] = {
+        {"/sync", true, true}, {"/backup", false, true}, {"/restore", true, false}};
+    for (const Override& o : overrides) {
+        const QString sw = QString::fromLatin1(o.text);
+        if (HasSwitchParameter(sw)) {
+            p.ThisTouchSrc = o.touchSrc;
+            p.ThisTouchDest = o.touchDest;
+            MyLog.Write(QStringLiteral("OVERRIDETOUCH"), {sw});
+            break;
+        }
+    }
+    MyLog.Write(QStringLiteral("TIMEZONE"));
+}
+
+void resolveList(const TMyStringList& from, TMyStringList& to)
+{
+    to = TMyStringList(true);
+    for (qsizetype i = 0; i < from.count(); ++i)
+        to.add(ResolveVariables(from[i]));
+}
+
+// Step 3.
+void resolveVariables(cParameters& p)
+{
+    resolveList(p.SearchDirectories, p.SearchDirectories0);
+    resolveList(p.ExcludeDirectories, p.ExcludeDirectories0);
+    resolveList(p.CompareFiles, p.CompareFiles0);
+    resolveList(p.EnforceFiles, p.EnforceFiles0);
+    resolveList(p.DeleteFiles, p.DeleteFiles0);
+    resolveList(p.ExcludeFiles, p.ExcludeFiles0);
+    p.SrcDrive0 = ResolveVariables(p.SrcDrive);
+    p.DestDrive0 = ResolveVariables(p.DestDrive);
+    p.DestDirectory0 = ResolveVariables(p.DestDirectory);
+}
+
+// Step 5: the age and size filters of the scan. Dates become file times without a zone shift,
+// as the scan compares them with local file times.
+void setFilters(cParameters& p)
+{
+    switch (p.AgeMode & 3) {
+    case amNoLimit:
+        p.ThresholdDate = 0;
+        break;
+    case amRelative: {
+        const double today = static_cast<double>(QDate(1899, 12, 30).daysTo(VariableSources::now().date()));
+        p.ThresholdDate = FileTime::fromDelphi(today - p.Midnight - p.RelativeAge);
+        break;
+    }
+    case amAbsolute:
+        p.ThresholdDate = FileTime::fromDelphi(p.AbsoluteAge);
+        break;
+    case amLastRun:
+        p.ThresholdDate = p.LastRun;
+        break;
+    }
+    p.InvertAge = (p.AgeMode & 4) != 0;
+    if (p.SizeMode) {
+        // A limit too large for 64 bits is no limit.
+        constexpr qint64 unlimited = std::numeric_limits<qint64>::max();
+        p.MinSize = MakeSize(p.Size1Value, p.Size1Unit).value_or(unlimited);
+        p.MaxSize = MakeSize(p.Size2Value, p.Size2Unit).value_or(unlimited);
+    }
+}
+
+// Step 6: the snapshot of the last run, read only for a synchronisation that looks its
+// one-sided files up. A snapshot that cannot be read is no error: the run decides without it.
+void readSnapshot(cParameters& p, bool& fNoSnapshotRead)
+{
+    Snapshot = std::make_unique<cSnapshot>();
+    if (fStop || !SnapshotWanted())
+        return;
+    UserInterface& ui = UserInterface::instance();
+    setStep(QStringLiteral("Reading snapshot"));
+    const QString fileName = SnapshotFileName();
+    if (p.ShowExtra) {
+        ui.setDetailLabel(fileName);
+        if (!ui.shiftHeld())
+            MyWait(p.SlowDown / 1000.0);
+    }
+    const quint32 code = Snapshot->Read(fileName);
+    MyLog.Write(QStringLiteral("SNAPSHOTREAD"), {fileName}, code);
+    fNoSnapshotRead = code != 0;
+    if (!fNoSnapshotRead)
+        SnapshotLookup = Snapshot.get();
+    setStep(QString());
+    if (p.ShowExtra)
+        ui.setDetailLabel(QString());
+}
+
+// Step 7.
+void scan()
+{
+    Folders.Clear();
+    Candidates.Clear();
+    if (fStop)
+        return;
+    setStep(QStringLiteral("Searching"));
+    BuildCandidates();
+    Snapshot->Clear();
+    if (!Candidates.IsEmpty())
+        SortCandidates();
+    setStep(QString());
+}
+
+// Step 9: the folders and the preview.
+void preview(cParameters& p, bool fNothingFound, bool MustSave)
+{
+    UserInterface& ui = UserInterface::instance();
+    setStep(QString());
+    MakeFolders();
+    if (!fStop && !fNothingFound && p.ThisShowPreview) {
+        setStep(QStringLiteral("Showing the preview"));
+        CalculateFolders();
+        HandleSound(p.Event5Sound, p.Event5Beep, p.Event5File);
+        ui.setTrayCancelEnabled(false);
+        ui.setCancelHintVisible(false);
+        if (!ui.showPreview())
+            fStop = true;
+        ui.setCancelHintVisible(true);
+        ui.setTrayCancelEnabled(true);
+        Candidates.Pack();
+        // During a batch the profile, not the batch file, is offered for saving.
+        if (MustSave || p.BatchRunning) {
+            const QString fileName = p.FileName;
+            p.FileName = p.ProfileName;
+            if (ui.handleDirty())
+                p.IsDirty = false;
+            else
+                fStop = true;
+            p.FileName = fileName;
+        }
+    }
+    setStep(QString());
+    ui.setCancelHintVisible(true);
+}
+
+// Steps 1.6 to 9, guarded by the caller's exception handler.
+void prepareAndScan(cParameters& p, RunStart& start)
+{
+    p.Midnight = 0.0;
+    ResetRunCounters();
+    fInterruption = false;
+    start.fNothingFound = false;
+    start.fNoSnapshotRead = true;
+    p.SrcDirectories.clear();
+    p.DestDirectories.clear();
+    p.SrcDeepestDirectories.clear();
+    p.DestDeepestDirectories.clear();
+    p.TransferDirs.clear();
+
+    makeRunCopies(p);
+    resolveVariables(p);
+    CheckBeforeScan(p);
+    if (!fStop)
+        setFilters(p);
+    readSnapshot(p, start.fNoSnapshotRead);
+    scan();
+    CheckAfterScan(p, start.fNothingFound);
+    preview(p, start.fNothingFound, start.MustSave);
+}
+
+} // namespace
+
+cResultType CallUpdate(quint8 cm, cCallType ct, bool MustSave)
+{
+    cParameters& p = Parameters;
+    UserInterface& ui = UserInterface::instance();
+    // The scan compares a compressed backup by the size in its header, not by its own size.
+    SetZlibSizeReader(GetZlibSize);
+    RunStart start;
+    start.cm = cm;
+    start.ct = ct;
+    start.MustSave = MustSave;
+
+    setStep(QStringLiteral("Running profile"));
+    ui.setCancelHintVisible(true);
+    ui.processEvents();
+    wipeKey(p.TAK);
+    fStop = false;
+    MyLog.Open();
+    if (fStop) {
+        // The user declined to run without a log: only the closing steps run.
+        start.LogOpened = false;
+        return ContinueUpdate(p, start);
+    }
+    MyLog.Write(QStringLiteral("INIT"), {ct});
+
+    try {
+        prepareAndScan(p, start);
+    } catch (const std::exception& e) {
+        start.Failed = true;
+        start.ExceptionMessage = QString::fromUtf8(e.what());
+    } catch (...) {
+        start.Failed = true;
+        start.ExceptionMessage = QStringLiteral("Unknown exception");
+    }
+    if (start.Failed && Snapshot)
+        Snapshot->Clear(); // no lookup of a half-made run may outlive it
+    return ContinueUpdate(p, start);
+}

@@ -1,0 +1,474 @@
+#include "engine/Candidates.h"
+#include "engine/CopyPipeline.h"
+#include "engine/DirectoryScan.h"
+#include "engine/RunExecution.h"
+#include "engine/RunProgress.h"
+
+#include "foundation/Parameters.h"
+#include "foundation/RunLog.h"
+#include "foundation/RunState.h"
+#include "foundation/UserInterface.h"
+#include "platform/Faults.h"
+#include "support/SyncTree.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QQueue>
+
+#include <cerrno>
+#include <functional>
+#include <limits>
+#include <stdexcept>
+
+// The second half of a run (deleting, copying with its retry and interruption protocol,
+// verifying, directories, result and end of the log) on a scan of temporary folders mapped as
+// the drives "S:" and "D:".
+
+namespace {
+
+const QDateTime Old = QDateTime(QDate(2024, 3, 1), QTime(10, 0));
+const QDateTime New = Old.addDays(1);
+
+// The seam of these tests: answers from queues, and hooks at the copy window's calls, which
+// come once per pass over a pair.
+class LoopUi final : public UserInterface
+{
+public:
+    LoopUi() { setInstance(this); }
+    ~LoopUi() override { setInstance(nullptr); }
+
+    Button messageBox(const MessageRequest& request) override
+    {
+        keys << request.key;
+        return answers.isEmpty() ? defaultAnswer(request) : answers.dequeue();
+    }
+    void timedError(const QString&, const QStringList&) override {}
+    qint32 interruption(const PairTexts& pair, cWorkMode mode, const QString&) override
+    {
+        interruptions << QStringLiteral("%1 %2").arg(mode).arg(pair.fromFile);
+        return interruptionAnswers.isEmpty() ? 12 : interruptionAnswers.dequeue();
+    }
+    void openCopyWindow(cWorkMode mode, bool) override
+    {
+        events << QStringLiteral("open %1").arg(mode);
+        if (onOpen)
+            onOpen(mode);
+    }
+    void setCopyWindowPair(const PairTexts& pair) override
+    {
+        if (onPair)
+            onPair(pair.fromFile);
+    }
+    void closeCopyWindow() override { events << QStringLiteral("close"); }
+    QString copyWindowRate() const override { return QStringLiteral("1 MB/s"); }
+
+    QQueue<Button> answers;
+    QQueue<qint32> interruptionAnswers;
+    QStringList keys, interruptions, events;
+    std::function<void(const QString&)> onPair;
+    std::function<void(cWorkMode)> onOpen;
+};
+
+// Sets fInterruption or fStop at the first piece of a copy.
+class StopInCopy final : public CopyProgress
+{
+public:
+    explicit StopInCopy(bool* flag) : m_flag(flag) { SetCopyProgress(this); }
+    ~StopInCopy() override { SetCopyProgress(nullptr); }
+    void ShowProgress(qint64, qint64) override
+    {
+        if (m_flag) {
+            *m_flag = true;
+            m_flag = nullptr;
+        }
+    }
+
+private:
+    bool* m_flag;
+};
+
+// Sets fStop after the first deletion of the deletion pass (the bar that counts `deletions`;
+// the scan drives the same bar by search entries).
+class StopAfterFirstDeletion final : public RunProgress
+{
+public:
+    explicit StopAfterFirstDeletion(int deletions) : m_deletions(deletions) { setInstance(this); }
+    ~StopAfterFirstDeletion() override { setInstance(nullptr); }
+    void setProgressRange(int, int maximum) override { m_armed = maximum == m_deletions; }
+    void setProgressPosition(int position) override
+    {
+        if (m_armed && position == 1)
+            fStop = true;
+    }
+    void setProgressVisible(bool) override {}
+
+private:
+    int m_deletions;
+    bool m_armed = false;
+};
+
+QList<qint32> pauses;
+void recordPause(qint32 ms)
+{
+    pauses << ms;
+}
+
+// A backup of S:\ to D:\ with the run's resolved values set as the first half leaves them.
+void backup(const SyncTree& tree)
+{
+    cParameters& p = Parameters;
+    p = cParameters();
+    p.ProfileName = TestEnvironment::win(tree.path() + QStringLiteral("/Job.dvp"));
+    p.IsNew = true;
+    p.SrcDrive0 = QStringLiteral("S:");
+    p.DestDrive0 = QStringLiteral("D:");
+    p.DestDirectory0 = p.ActualDestDirectory = QStringLiteral("\\");
+    p.SearchDirectories0 = SyncTree::listOf({QStringLiteral("\\*")});
+    p.CompareFiles0 = SyncTree::listOf({QStringLiteral("*.*")});
+    p.ThisTouchDest = true;
+    p.CreateDestDirs = true;
+    p.MaxSize = std::numeric_limits<qint64>::max();
+    p.ThisDoubleModificationsDefault = p.ThisSizeDifferencesDefault = 4;
+    p.Problem4Message = true;
+    p.Log.lActive = true;
+    p.Log.lAppend = true;
+    p.Log.lFileName = TestEnvironment::win(tree.path() + QStringLiteral("/run.log"));
+}
+
+// The first half in short: the log opened, the scan, the sort and the folders.
+cResultType run()
+{
+    fStop = fInterruption = false;
+    ResetRunCounters();
+    MyLog.Open();
+    MyLog.Write(QStringLiteral("INIT"), {ctManually});
+    Candidates.Clear();
+    Folders.Clear();
+    Parameters.SrcDirectories.clear();
+    Parameters.DestDirectories.clear();
+    Parameters.TransferDirs.clear();
+    BuildCandidates();
+    SortCandidates();
+    MakeFolders();
+    RunStart start;
+    start.fNothingFound = Candidates.IsEmpty();
+    return ContinueUpdate(Parameters, start);
+}
+
+QString readLog(const SyncTree& tree)
+{
+    QFile f(tree.path() + QStringLiteral("/run.log"));
+    if (!f.open(QIODevice::ReadOnly))
+        return QString();
+    QByteArray bytes = f.readAll();
+    if (bytes.startsWith("\xFF\xFE"))
+        bytes.remove(0, 2);
+    return QString(reinterpret_cast<const QChar*>(bytes.constData()), bytes.size() / 2);
+}
+
+QByteArray contents(const QString& hostPath)
+{
+    QFile f(hostPath);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// Makes the copy of `name` fail (its temporary file cannot be made) `times` times.
+std::function<void(const QString&)> failCopyOf(const QString& name, int times)
+{
+    auto left = std::make_shared<int>(times);
+    return [name, left](const QString& file) {
+        if (file == name && *left > 0) {
+            --*left;
+            Faults::failNth(Faults::Op::Open, 1, EIO);
+        }
+    };
+}
+
+} // namespace
+
+class TestRunExecution : public QObject
+{
+    Q_OBJECT
+
+    // S:\top.txt, S:\f\a.txt, S:\f\b.txt (older in D:\f\), S:\f\c.txt, S:\g\d.txt.
+    void makeFolders(const SyncTree& tree)
+    {
+        SyncTree::makeFile(tree.src() + QStringLiteral("/top.txt"), Old, "top");
+        SyncTree::makeFile(tree.src() + QStringLiteral("/f/a.txt"), Old, "a");
+        SyncTree::makeFile(tree.src() + QStringLiteral("/f/b.txt"), New, "b new");
+        SyncTree::makeFile(tree.dest() + QStringLiteral("/f/b.txt"), Old, "b old");
+        SyncTree::makeFile(tree.src() + QStringLiteral("/f/c.txt"), Old, "c");
+        SyncTree::makeFile(tree.src() + QStringLiteral("/g/d.txt"), Old, "d");
+    }
+
+private slots:
+    void init()
+    {
+        Faults::clear();
+        pauses.clear();
+        SetRunPause(recordPause);
+    }
+    void cleanup()
+    {
+        Faults::clear();
+        SetRunPause(nullptr);
+    }
+
+    // Automatic retries: each failure is logged with its try, none is counted as an error.
+    void automaticRetriesThenSuccess()
+    {
+        SyncTree tree;
+        SyncTree::makeFile(tree.src() + QStringLiteral("/a.txt"), Old, "alpha");
+        backup(tree);
+        Parameters.Retry = 2;
+        LoopUi ui;
+        ui.onPair = failCopyOf(QStringLiteral("a.txt"), 2);
+        QCOMPARE(run(), rtOK);
+        QCOMPARE(cAutoRetry, 2);
+        QCOMPARE(cError, 0);
+        QCOMPARE(cForward, 1);
+        QCOMPARE(contents(tree.dest() + QStringLiteral("/a.txt")), QByteArray("alpha"));
+        QCOMPARE(QFileInfo(tree.dest() + QStringLiteral("/a.txt")).lastModified(), Old);
+        const QString log = readLog(tree);
+        QCOMPARE(log.count(QStringLiteral("ERROR copying:")), 2);
+        QVERIFY(log.contains(QStringLiteral("Automatically retrying, try 1 of 2 ...")));
+        QVERIFY(log.contains(QStringLiteral("Automatically retrying, try 2 of 2 ...")));
+        QVERIFY(log.contains(QStringLiteral("Write rate: 1 MB/s")));
+        QVERIFY(ui.interruptions.isEmpty());
+        QCOMPARE(ui.events, QStringList({QStringLiteral("open 0"), QStringLiteral("close")}));
+    }
+
+    // A failed copy after the retries, and each answer of the interruption dialog. Without
+    // problem messages no dialog comes: the pair is skipped.
+    void interruptionAnswers_data()
+    {
+        QTest::addColumn<qint32>("answer"); // 0: Problem4Message off, no dialog
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QStringList>("copied");
+        QTest::addColumn<QString>("destB");
+        QTest::addColumn<int>("skipped");
+        const QStringList all = {"top.txt", "f/a.txt", "f/c.txt", "g/d.txt"};
+        QTest::newRow("no dialog") << 0 << int(rtError) << all << "b old" << 1;
+        QTest::newRow("retry") << 11 << int(rtOK) << (all + QStringList{"f/b.txt"}) << "b new" << 0;
+        QTest::newRow("next file") << 12 << int(rtError) << all << "b old" << 1;
+        QTest::newRow("next folder") << 13 << int(rtError) << QStringList{"top.txt", "f/a.txt", "g/d.txt"} << "b old"
+                                     << 2;
+        QTest::newRow("end") << 14 << int(rtError) << QStringList{"top.txt", "f/a.txt"} << "b old" << 3;
+        QTest::newRow("delete") << 15 << int(rtError) << all << "<missing>" << 0;
+        QTest::newRow("quit") << 16 << int(rtError) << QStringList{"top.txt", "f/a.txt"} << "b old" << 0;
+    }
+    void interruptionAnswers()
+    {
+        QFETCH(qint32, answer);
+        QFETCH(int, result);
+        QFETCH(QStringList, copied);
+        QFETCH(QString, destB);
+        QFETCH(int, skipped);
+        SyncTree tree;
+        makeFolders(tree);
+        backup(tree);
+        Parameters.Problem4Message = answer != 0;
+        LoopUi ui;
+        if (answer)
+            ui.interruptionAnswers.enqueue(answer);
+        ui.onPair = failCopyOf(QStringLiteral("b.txt"), 1);
+        QCOMPARE(int(run()), result);
+
+        QCOMPARE(ui.interruptions, answer ? QStringList{"0 b.txt"} : QStringList());
+        QCOMPARE(cForward, copied.size());
+        for (const QString& file : copied)
+            QVERIFY2(QFileInfo::exists(tree.dest() + u'/' + file), qPrintable(file));
+        QCOMPARE(QString::fromUtf8(contents(tree.dest() + QStringLiteral("/f/b.txt"))), destB);
+        QCOMPARE(cError, answer == 11 ? 0 : 1);
+        const QString log = readLog(tree);
+        QCOMPARE(log.count(QStringLiteral("File skipped:")), skipped);
+        QCOMPARE(log.count(QStringLiteral("ERROR copying:")), 1);
+        QCOMPARE(log.contains(QStringLiteral("Retrying ...")), answer == 11);
+        QCOMPARE(log.contains(QStringLiteral("Canceled")), answer == 16);
+        // Delete removes both sides of the pair.
+        QCOMPARE(QFileInfo::exists(tree.src() + QStringLiteral("/f/b.txt")), answer != 15);
+        QVERIFY(log.contains(QStringLiteral("--- END ")));
+    }
+
+    // The user's Interruption button during a large copy brings the dialog even without problem
+    // messages, and is never retried automatically; Retry takes the error back.
+    void interruptionByUser()
+    {
+        SyncTree tree;
+        const QByteArray big(3 * 1024 * 1024 + 5, 'z');
+        SyncTree::makeFile(tree.src() + QStringLiteral("/big.bin"), Old, big);
+        backup(tree);
+        Parameters.Problem4Message = false;
+        Parameters.Retry = 3;
+        LoopUi ui;
+        ui.interruptionAnswers.enqueue(11);
+        StopInCopy interrupt(&fInterruption);
+        QCOMPARE(run(), rtOK);
+        QCOMPARE(ui.interruptions, QStringList{"0 big.bin"});
+        QCOMPARE(cAutoRetry, 0);
+        QCOMPARE(cError, 0);
+        QVERIFY(!fInterruption);
+        QCOMPARE(contents(tree.dest() + QStringLiteral("/big.bin")), big);
+        const QString log = readLog(tree);
+        QCOMPARE(log.count(QStringLiteral("ERROR copying:")), 1);
+        QVERIFY(log.contains(QStringLiteral("Retrying ...")));
+    }
+
+    // A stop while a file is copied ends that copy with 1235. With retries left the failure is
+    // not counted and the run is cancelled; without, it is an error and outranks the stop.
+    void stopWhileCopying_data()
+    {
+        QTest::addColumn<int>("retry");
+        QTest::addColumn<int>("result");
+        QTest::newRow("retries left") << 1 << int(rtCancel);
+        QTest::newRow("no retries") << 0 << int(rtError);
+    }
+    void stopWhileCopying()
+    {
+        QFETCH(int, retry);
+        QFETCH(int, result);
+        SyncTree tree;
+        const QByteArray big(3 * 1024 * 1024, 'q');
+        SyncTree::makeFile(tree.src() + QStringLiteral("/big.bin"), Old, big);
+        SyncTree::makeFile(tree.src() + QStringLiteral("/later.txt"), Old, "later");
+        SyncTree::makeFile(tree.dest() + QStringLiteral("/big.bin"), Old.addDays(-1), "good old copy");
+        backup(tree);
+        Parameters.Retry = retry;
+        Parameters.Problem4Message = false;
+        LoopUi ui;
+        StopInCopy stop(&fStop);
+        QCOMPARE(int(run()), result);
+        QCOMPARE(cError, retry ? 0 : 1);
+        QCOMPARE(cForward, 0);
+        // Nothing half-copied replaces the good file; no stray temporary file is left.
+        QCOMPARE(contents(tree.dest() + QStringLiteral("/big.bin")), QByteArray("good old copy"));
+        QCOMPARE(QDir(tree.dest()).entryList(QDir::Files), QStringList{"big.bin"});
+        const QString log = readLog(tree);
+        QVERIFY(log.contains(QStringLiteral("Canceled")));
+        QCOMPARE(log.contains(QStringLiteral("Automatically retrying")), retry > 0);
+        QVERIFY(log.contains(QStringLiteral("--- END ")));
+    }
+
+    // A stop during the deletion pass ends it after the pair at hand; nothing is copied.
+    void stopDuringDeletions()
+    {
+        SyncTree tree;
+        for (const char* name : {"x1.del", "x2.del", "x3.del"})
+            SyncTree::makeFile(tree.src() + u'/' + QLatin1String(name), Old);
+        backup(tree);
+        Parameters.ThisTouchSrc = true;
+        Parameters.OrphanModeB = omDelete;
+        LoopUi ui;
+        StopAfterFirstDeletion stop(3);
+        QCOMPARE(run(), rtCancel);
+        QCOMPARE(cDelete, 1);
+        QCOMPARE(QDir(tree.src()).entryList({QStringLiteral("*.del")}, QDir::Files).size(), 2);
+        // The copy step does not start.
+        QVERIFY(ui.events.isEmpty());
+    }
+
+    // A copy error whose files turn out identical is no error: the success steps follow, the
+    // stamps through their own tries.
+    void errorNotConfirmed()
+    {
+        SyncTree tree;
+        SyncTree::makeFile(tree.src() + QStringLiteral("/v.txt"), New, "same");
+        SyncTree::makeFile(tree.dest() + QStringLiteral("/v.txt"), Old, "same");
+        backup(tree);
+        Parameters.VerifyErrors = true;
+        LoopUi ui;
+        ui.onPair = failCopyOf(QStringLiteral("v.txt"), 1);
+        QCOMPARE(run(), rtOK);
+        QCOMPARE(cErrorNotConfirmed, 1);
+        QCOMPARE(cError, 0);
+        QCOMPARE(cForward, 1);
+        QCOMPARE(QFileInfo(tree.dest() + QStringLiteral("/v.txt")).lastModified(), New);
+        const QString log = readLog(tree);
+        QVERIFY(log.contains(QStringLiteral("Error not confirmed:")));
+        QVERIFY(log.contains(QStringLiteral("File copied forward:")));
+    }
+
+    // Stamps that cannot be set: the pipeline's try, three more with all times and four with
+    // the last-write time, then the box; Yes tries everything again, No gives up.
+    void stampsNotCopied()
+    {
+        SyncTree tree;
+        SyncTree::makeFile(tree.src() + QStringLiteral("/s.txt"), Old, "stamp");
+        backup(tree);
+        LoopUi ui;
+        ui.answers << UserInterface::Yes << UserInterface::No;
+        ui.onPair = [](const QString&) { Faults::failNth(Faults::Op::SetTimes, 1, EIO, true); };
+        QCOMPARE(run(), rtError);
+        QCOMPARE(cError, 2);
+        QCOMPARE(ui.keys, QStringList({"STAMPSNOTCOPIED", "STAMPSNOTCOPIED"}));
+        QCOMPARE(pauses, QList<qint32>({1000, 2000, 3000, 1000, 2000, 3000, 1000, 2000, 3000, 1000, 2000, 3000}));
+        QCOMPARE(contents(tree.dest() + QStringLiteral("/s.txt")), QByteArray("stamp"));
+        QCOMPARE(readLog(tree).count(QStringLiteral("ERROR transferring date-time stamps:")), 2);
+    }
+
+    // A copy that differs from its origin when verified: an error, the pair skipped.
+    void verificationFails()
+    {
+        SyncTree tree;
+        SyncTree::makeFile(tree.src() + QStringLiteral("/a.txt"), Old, "alpha");
+        SyncTree::makeFile(tree.src() + QStringLiteral("/b.txt"), Old, "beta");
+        backup(tree);
+        Parameters.Verify = true;
+        Parameters.Problem4Message = false;
+        LoopUi ui;
+        ui.onOpen = [&tree](cWorkMode mode) {
+            if (mode == wmVerify)
+                SyncTree::makeFile(tree.dest() + QStringLiteral("/b.txt"), Old, "BETA");
+        };
+        QCOMPARE(run(), rtError);
+        QCOMPARE(cVerify, 1);
+        QCOMPARE(cError, 1);
+        QCOMPARE(pauses, QList<qint32>{1000});
+        const QString log = readLog(tree);
+        QCOMPARE(log.count(QStringLiteral("File compared:")), 1);
+        QCOMPARE(log.count(QStringLiteral("ERROR comparing:")), 1);
+        QCOMPARE(ui.events, QStringList({"open 0", "close", "open 1", "close"}));
+    }
+
+    // Nothing found: empty directories are still removed, but never a drive's root.
+    void emptyDirectoriesButNeverTheRoot()
+    {
+        SyncTree tree;
+        QVERIFY(QDir().mkpath(tree.src() + QStringLiteral("/e")));
+        QVERIFY(QDir().mkpath(tree.dest() + QStringLiteral("/e")));
+        backup(tree);
+        Parameters.DeleteEmptyDestDirs = true;
+        LoopUi ui;
+        QCOMPARE(run(), rtOK);
+        QVERIFY(!QFileInfo::exists(tree.dest() + QStringLiteral("/e")));
+        QVERIFY(QFileInfo(tree.dest()).isDir());
+        QCOMPARE(cDeleteDir, 1);
+        QVERIFY(ui.events.isEmpty());
+    }
+
+    // An exception in the middle of the copy loop: reported, the copy window closed, the run an
+    // error, and the log still ends properly.
+    void exceptionInCopyLoop()
+    {
+        SyncTree tree;
+        SyncTree::makeFile(tree.src() + QStringLiteral("/a.txt"), Old, "alpha");
+        backup(tree);
+        LoopUi ui;
+        Parameters.Problem3Message = true;
+        ui.onPair = [](const QString&) { throw std::runtime_error("broken pair"); };
+        QCOMPARE(run(), rtError);
+        QCOMPARE(cError, 1);
+        QCOMPARE(ui.keys, QStringList{"GENERALERROR"});
+        QCOMPARE(ui.events, QStringList({"open 0", "close"}));
+        QVERIFY(Candidates.IsEmpty());
+        const QString log = readLog(tree);
+        QVERIFY(log.contains(QStringLiteral("ERROR: broken pair")));
+        QVERIFY(log.contains(QStringLiteral("--- END ")));
+        QVERIFY(!log.contains(QStringLiteral("Summary")));
+    }
+};
+
+DORVAN_TEST_MAIN(TestRunExecution)
+#include "tst_runexecution.moc"
