@@ -27,61 +27,20 @@ const QDateTime New = QDateTime(QDate(2024, 3, 2), QTime(10, 0));
 // preview shown (tests look at the pairs there and usually end the run with Cancel).
 void setUpProfile(const SyncTree& tree)
 {
+    tree.setUpBackupProfile();
     cParameters& p = Parameters;
-    p = cParameters();
-    p.InitProfile();
-    p.ProfileName = TestEnvironment::win(tree.path() + QStringLiteral("/Job.dvp"));
-    p.FileName = p.ProfileName;
-    p.IsNew = false;
-    p.SrcDrive = QStringLiteral("S:");
-    p.SearchDirectories.clear();
-    p.SearchDirectories.add(QStringLiteral("\\*"));
-    p.CompareFiles.clear();
-    p.CompareFiles.add(QStringLiteral("*.*"));
-    p.EnforceFiles.clear();
-    p.DeleteFiles.clear();
-    p.ExcludeFiles.clear();
-    p.ExcludeDirectories.clear();
-    p.DestDrive = QStringLiteral("D:");
-    p.DestDirectory = QStringLiteral("\\");
-    p.VariationMode = vmFixed;
-    p.CheckLabel.clear();
-    p.TouchSrc = false;
-    p.TouchDest = true;
     p.ShortenPaths = 0;
-    p.AgeMode = amNoLimit;
     p.SizeMode = false;
-    p.Percentage = false;
-    p.DoubleModificationsWarn = false;
-    p.SizeDifferencesWarn = false;
-    p.DoubleModificationsDefault = 4;
-    p.SizeDifferencesDefault = 4;
     p.ShowPreview = true;
-    p.Verify = false;
-    p.Retry = 0;
     p.WakeUp = false;
     p.EjectDisk = false;
     p.ShowExtra = false;
     p.OfferFormat = false;
-    p.Problem1Message = p.Problem2Message = p.Problem3Message = p.Problem4Message = true;
-    p.Log.lActive = true;
-    p.Log.lFileName = TestEnvironment::win(tree.path() + QStringLiteral("/run.log"));
-    p.Log.lDaily = false;
-    p.Log.lAppend = true;
-    p.Log.lLimit = false;
-    p.Log.lStamp = false;
-    p.Log.lNormal = false;
 }
 
 QString readLog(const SyncTree& tree)
 {
-    QFile f(tree.path() + QStringLiteral("/run.log"));
-    if (!f.open(QIODevice::ReadOnly))
-        return QString();
-    QByteArray bytes = f.readAll();
-    if (bytes.startsWith("\xFF\xFE"))
-        bytes.remove(0, 2);
-    return QString(reinterpret_cast<const QChar*>(bytes.constData()), bytes.size() / 2);
+    return tree.readLog();
 }
 
 QStringList problemKeys(const ScriptedUi& ui)

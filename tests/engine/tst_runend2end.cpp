@@ -27,58 +27,20 @@ const QString Key32 = QStringLiteral("abcdefghijklmnopqrstuvwxyz012345");
 
 void setUpProfile(const SyncTree& tree)
 {
+    tree.setUpBackupProfile();
     cParameters& p = Parameters;
-    p = cParameters();
-    p.InitProfile();
-    p.ProfileName = TestEnvironment::win(tree.path() + QStringLiteral("/Job.dvp"));
-    p.FileName = p.ProfileName;
-    p.IsNew = false;
-    p.SrcDrive = QStringLiteral("S:");
-    p.SearchDirectories.clear();
-    p.SearchDirectories.add(QStringLiteral("\\*"));
-    p.CompareFiles.clear();
-    p.CompareFiles.add(QStringLiteral("*.*"));
-    p.EnforceFiles.clear();
-    p.DeleteFiles.clear();
-    p.ExcludeFiles.clear();
-    p.ExcludeDirectories.clear();
-    p.DestDrive = QStringLiteral("D:");
-    p.DestDirectory = QStringLiteral("\\");
-    p.VariationMode = vmFixed;
-    p.CheckLabel.clear();
-    p.TouchSrc = false;
-    p.TouchDest = true;
     p.CreateSrcDirs = p.CreateDestDirs = true;
-    p.AgeMode = amNoLimit;
-    p.ShowPreview = false;
-    p.Percentage = false;
-    p.DoubleModificationsWarn = p.SizeDifferencesWarn = false;
-    p.DoubleModificationsDefault = p.SizeDifferencesDefault = 4;
     p.OrphanModeB = omLookup;
-    p.Verify = false;
-    p.Retry = 0;
-    p.Problem1Message = p.Problem2Message = p.Problem3Message = p.Problem4Message = true;
-    p.Log.lActive = true;
-    p.Log.lFileName = TestEnvironment::win(tree.path() + QStringLiteral("/run.log"));
-    p.Log.lDaily = p.Log.lLimit = p.Log.lStamp = p.Log.lNormal = false;
-    p.Log.lAppend = true;
 }
 
 QString readLog(const SyncTree& tree)
 {
-    QFile f(tree.path() + QStringLiteral("/run.log"));
-    if (!f.open(QIODevice::ReadOnly))
-        return QString();
-    QByteArray bytes = f.readAll();
-    if (bytes.startsWith("\xFF\xFE"))
-        bytes.remove(0, 2);
-    return QString(reinterpret_cast<const QChar*>(bytes.constData()), bytes.size() / 2);
+    return tree.readLog();
 }
 
 QByteArray contents(const QString& hostPath)
 {
-    QFile f(hostPath);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    return SyncTree::contents(hostPath);
 }
 
 QDateTime modified(const QString& hostPath)

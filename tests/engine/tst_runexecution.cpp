@@ -159,19 +159,12 @@ cResultType run()
 
 QString readLog(const SyncTree& tree)
 {
-    QFile f(tree.path() + QStringLiteral("/run.log"));
-    if (!f.open(QIODevice::ReadOnly))
-        return QString();
-    QByteArray bytes = f.readAll();
-    if (bytes.startsWith("\xFF\xFE"))
-        bytes.remove(0, 2);
-    return QString(reinterpret_cast<const QChar*>(bytes.constData()), bytes.size() / 2);
+    return tree.readLog();
 }
 
 QByteArray contents(const QString& hostPath)
 {
-    QFile f(hostPath);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    return SyncTree::contents(hostPath);
 }
 
 // Makes the copy of `name` fail (its temporary file cannot be made) `times` times.

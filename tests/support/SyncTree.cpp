@@ -1,5 +1,8 @@
 #include "support/SyncTree.h"
 
+#include "foundation/Parameters.h"
+#include "support/TestEnvironment.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -40,4 +43,58 @@ TMyStringList SyncTree::listOf(const QStringList& texts)
     for (const QString& t : texts)
         list.add(t);
     return list;
+}
+
+QByteArray SyncTree::contents(const QString& hostPath)
+{
+    QFile f(hostPath);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void SyncTree::setUpBackupProfile() const
+{
+    cParameters& p = Parameters;
+    p = cParameters();
+    p.InitProfile();
+    p.ProfileName = TestEnvironment::win(path() + QStringLiteral("/Job.dvp"));
+    p.FileName = p.ProfileName;
+    p.IsNew = false;
+    p.SrcDrive = QStringLiteral("S:");
+    p.SearchDirectories.clear();
+    p.SearchDirectories.add(QStringLiteral("\\*"));
+    p.CompareFiles.clear();
+    p.CompareFiles.add(QStringLiteral("*.*"));
+    p.EnforceFiles.clear();
+    p.DeleteFiles.clear();
+    p.ExcludeFiles.clear();
+    p.ExcludeDirectories.clear();
+    p.DestDrive = QStringLiteral("D:");
+    p.DestDirectory = QStringLiteral("\\");
+    p.VariationMode = vmFixed;
+    p.CheckLabel.clear();
+    p.TouchSrc = false;
+    p.TouchDest = true;
+    p.AgeMode = amNoLimit;
+    p.ShowPreview = false;
+    p.Percentage = false;
+    p.DoubleModificationsWarn = p.SizeDifferencesWarn = false;
+    p.DoubleModificationsDefault = p.SizeDifferencesDefault = 4;
+    p.Verify = false;
+    p.Retry = 0;
+    p.Problem1Message = p.Problem2Message = p.Problem3Message = p.Problem4Message = true;
+    p.Log.lActive = true;
+    p.Log.lFileName = TestEnvironment::win(path() + QStringLiteral("/run.log"));
+    p.Log.lDaily = p.Log.lLimit = p.Log.lStamp = p.Log.lNormal = false;
+    p.Log.lAppend = true;
+}
+
+QString SyncTree::readLog() const
+{
+    QFile f(path() + QStringLiteral("/run.log"));
+    if (!f.open(QIODevice::ReadOnly))
+        return QString();
+    QByteArray bytes = f.readAll();
+    if (bytes.startsWith("\xFF\xFE"))
+        bytes.remove(0, 2);
+    return QString(reinterpret_cast<const QChar*>(bytes.constData()), bytes.size() / 2);
 }

@@ -32,6 +32,15 @@ public:
     static void makeFile(const QString& hostPath, const QDateTime& time, const QByteArray& contents = "x");
     // An unsorted string list of the texts.
     static TMyStringList listOf(const QStringList& texts);
+    // A file's bytes, or "<missing>".
+    static QByteArray contents(const QString& hostPath);
+
+    // Sets `Parameters` to a new profile "Job.dvp" in the temporary folder that backs up "S:\"
+    // to "D:\" (all files, all folders, no variation, no preview, no check dialogs, every problem
+    // box switched on) and appends to the log "run.log" beside the trees.
+    void setUpBackupProfile() const;
+    // The text of "run.log" (UTF-16LE after its byte-order mark); empty when it is missing.
+    QString readLog() const;
 
 private:
     QTemporaryDir m_dir;
