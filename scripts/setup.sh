@@ -27,14 +27,16 @@ dorvan_install_packages() {
     fi
 }
 
-# dorvan_build DIR [extra cmake arguments...]
+# dorvan_build DIR [TARGET] [extra cmake arguments...]; TARGET "all" builds everything.
 dorvan_build() {
     local dir="$1"
+    local target="${2:-all}"
     shift
+    [ $# -gt 0 ] && shift
     local werror=OFF
     [ "${CI:-}" = "true" ] && werror=ON
     cmake -S "$DORVAN_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDORVAN_WERROR=$werror "$@" >/dev/null
-    cmake --build "$dir" --parallel "$(nproc)"
+    cmake --build "$dir" --parallel "$(nproc)" --target "$target"
 }
 
 DORVAN_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
