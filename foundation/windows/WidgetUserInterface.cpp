@@ -197,6 +197,17 @@ void WidgetUserInterface::setDetailLabel(const QString& text)
         m_handlers.detailLabel(text);
 }
 
+bool WidgetUserInterface::handleDirty()
+{
+    return m_handlers.handleDirty ? m_handlers.handleDirty() : true;
+}
+
+void WidgetUserInterface::setStepLabel(const QString& text)
+{
+    if (m_handlers.stepLabel)
+        m_handlers.stepLabel(text);
+}
+
 // The keyboard's state now, not as the last event saw it: the keys are read at the moment of
 // the action, which may come from a timer.
 bool WidgetUserInterface::shiftHeld() const

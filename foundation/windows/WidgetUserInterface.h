@@ -25,6 +25,10 @@ public:
         std::function<void(const QString& caption, const QStringList& lines)> timedError;
         // The main window's detail label (Info2Lbl).
         std::function<void(const QString& text)> detailLabel;
+        // The main window's step label (Info1Lbl).
+        std::function<void(const QString& text)> stepLabel;
+        // The main window's save offer (HandleDirty); without a handler nothing is asked.
+        std::function<bool()> handleDirty;
         // The run-time windows of the engine (check dialogs, interruption dialog, login prompt,
         // copy window); without a handler the seam's default answers.
         std::function<bool(CheckRequest& request)> checkDialog;
@@ -58,6 +62,8 @@ public:
     void closeRunEvent(RunEvent which) override;
     void setClipboardText(const QString& text) override;
     void setDetailLabel(const QString& text) override;
+    void setStepLabel(const QString& text) override;
+    bool handleDirty() override;
     bool shiftHeld() const override;
     bool ctrlHeld() const override;
     bool checkDialog(CheckRequest& request) override;

@@ -1,13 +1,17 @@
 #include "mainwindow/windows/MainFrm.h"
 
+#include "engine/RunDriver.h"
 #include "foundation/DesktopIntegration.h"
 #include "foundation/Parameters.h"
 #include "foundation/RunState.h"
+#include "foundation/windows/Heartbeat.h"
 #include "foundation/windows/SimpleImageButton.h"
 #include "foundation/windows/TextFitting.h"
 #include "foundation/windows/WidgetUserInterface.h"
 #include "mainwindow/DroppedFiles.h"
 #include "mainwindow/windows/Pictures.h"
+#include "mainwindow/windows/StopWindow.h"
+#include "mainwindow/windows/TopTwelveDlg.h"
 #include "platform/DriveTable.h"
 #include "platform/ProgramInfo.h"
 
@@ -113,6 +117,24 @@ TMainFrm::TMainFrm(WidgetUserInterface* ui, QWidget* parent)
     Delay2Tmr.setObjectName(QStringLiteral("Delay2Tmr"));
     Delay2Tmr.setInterval(500);
     connect(&Delay2Tmr, &QTimer::timeout, this, &TMainFrm::delay2Tick);
+    const std::pair<QTimer*, const char*> automationTimers[] = {
+        {&App1Tmr, "App1Tmr"}, {&App2Tmr, "App2Tmr"}, {&Sense1Tmr, "Sense1Tmr"}, {&Sense2Tmr, "Sense2Tmr"}};
+    for (const auto& [timer, name] : automationTimers)
+        timer->setObjectName(QString::fromLatin1(name));
+    App1Tmr.setInterval(5000);
+    App2Tmr.setInterval(5000);
+    Sense1Tmr.setInterval(10000);
+    Sense2Tmr.setInterval(10000);
+    TrayAnimationTmr.setObjectName(QStringLiteral("TrayAnimationTmr"));
+    TrayAnimationTmr.setInterval(500);
+    connect(&TrayAnimationTmr, &QTimer::timeout, this, [this] {
+        m_trayImage = 1 - m_trayImage;
+        TrayIcn->setIcon(m_trayImages[m_trayImage]);
+    });
+
+    RunDriver = CallUpdate;
+    setDialogFactory(ConfigDialog::TopTwelve,
+                     [](QWidget* owner) { return std::unique_ptr<QDialog>(new TTopTwelveDlg(owner)); });
 
     RunProgress::setInstance(this);
     if (m_ui) {
@@ -120,6 +142,8 @@ TMainFrm::TMainFrm(WidgetUserInterface* ui, QWidget* parent)
         h.cancelHint = [this](bool visible) { Info3Lbl->setVisible(visible); };
         h.trayCancel = [this](bool enabled) { TrayCancelItm->setEnabled(enabled); };
         h.detailLabel = [this](const QString& text) { Info2Lbl->setText(FitLabelCaption(Info2Lbl, text)); };
+        h.stepLabel = [this](const QString& text) { Info1Lbl->setText(text); };
+        h.handleDirty = [this] { return HandleDirty(); };
     }
 
     // The tray: always shown in mute mode, where there is no window to restore.
@@ -162,6 +186,9 @@ TMainFrm::~TMainFrm()
 {
     Delay1Tmr.stop();
     Delay2Tmr.stop();
+    TrayAnimationTmr.stop();
+    releaseStopWindow();
+    m_heartbeat.reset();
     if (&RunProgress::instance() == this)
         RunProgress::setInstance(nullptr);
     if (m_ui)
@@ -244,6 +271,8 @@ void TMainFrm::buildPanels()
         connect(row.DownImg, &TSimpleImageButton::clicked, this, [this, panel] { ShutPanel(panel); });
     }
     buildInfoPanel(m_panels[InfoPanel].Pnl);
+    buildTopTwelvePanel(m_panels[Top12Panel].Pnl);
+    buildRecentsPanel(m_panels[RecentsPanel].Pnl);
 }
 
 void TMainFrm::buildInfoPanel(QFrame* pnl)

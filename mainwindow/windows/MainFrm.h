@@ -19,7 +19,9 @@ class QLabel;
 class QMenu;
 class QProgressBar;
 class QSystemTrayIcon;
+class TClickWnd;
 class TSimpleImageButton;
+class cHeartbeatThread;
 class WidgetUserInterface;
 
 // The main window (global `MainFrm`): five picture buttons with their menus, four panels that
@@ -127,14 +129,34 @@ public:
     void ShutPanel(Panel panel);
     bool IsPanelOpen(Panel panel) const;
 
-    // The run command. The run driver plugs in as `RunDriver`; without one RunUpdate runs
-    // nothing and reports an error, so no exit status or end action ever follows a run that did
-    // not happen as if it had succeeded.
+    // The run command: the guards, the window's state during the run, one run of a profile or
+    // the batch loop, then the end actions (the system's exit, the program's exit).
     void Go(cCallType ct);
+    // One run of the profile now in `Parameters`, with everything around the engine's run.
     cResultType RunUpdate(quint8 cm, cCallType ct, bool MustSave);
+    // The engine's run; `CallUpdate` unless a test puts a fake run in its place. Without one a
+    // run is an error, so no end action ever follows a run that did not happen as if it had
+    // succeeded.
     std::function<cResultType(quint8 cm, cCallType ct, bool MustSave)> RunDriver;
     // The program's exit status for a run's result: 0 success, 1 cancelled, 2 errors.
     static int ExitCodeOf(cResultType result);
+    // The result of the last run command (a batch: its worst entry), for the exit status.
+    cResultType LastResult = rtOK;
+    // After a run, as the log settings ask: the log viewer (the File menu's View Log) and the
+    // log mail. The mail registers `LogMailer`; without it nothing is mailed.
+    void ViewLog();
+    void MailLog();
+    std::function<void()> LogMailer;
+    // The stop window while a run goes on; nullptr otherwise.
+    TClickWnd* ClickWnd() const { return m_clickWnd; }
+
+    // Quick slots (1 to 12) and recent files (1 to 9): opens the file and runs it when `run`.
+    // Nothing happens for an empty entry, while a configuration dialog is open or during a run.
+    void OpenTopFile(int n, bool run);
+    void OpenOldFile(int n, bool run);
+    // The click handlers of the two panels' labels; the slot is the label's tag.
+    void TopLblClick(QObject* sender);
+    void RecentLblClick(QObject* sender);
 
     // Dropped files and folders (host paths), with Shift and Ctrl read from the seam.
     void DropFiles(const QStringList& hostPaths);
@@ -163,6 +185,17 @@ public:
         *LastModifcation2Lbl, *LastRun1Lbl, *LastRun2Lbl;
     QSystemTrayIcon* TrayIcn;
     QTimer Delay1Tmr, Delay2Tmr;
+    // The one-shot automation triggers that a run switches off (watched application,
+    // availability) and the one that re-arms availability; their work belongs to the automation.
+    QTimer App1Tmr, App2Tmr, Sense1Tmr, Sense2Tmr;
+    // Alternates the tray icon's two images during a run in mute mode.
+    QTimer TrayAnimationTmr;
+    // The Top 12 panel (key, description and last-run labels) and the recent-files panel
+    // (digit and path labels), slot n at index n; index 0 unused.
+    std::array<QLabel*, 13> TopaLbls{}, TopbLbls{}, TopcLbls{};
+    std::array<QLabel*, 10> RecentsaLbls{}, RecentsbLbls{};
+    QMenu* TopPop = nullptr;
+    QAction* TopItm = nullptr;
 
     struct PanelRow
     {
@@ -197,12 +230,19 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildButtons();
     void buildMenus();
     void buildPanels();
     void buildInfoPanel(QFrame* pnl);
+    void buildTopTwelvePanel(QFrame* pnl);
+    void buildRecentsPanel(QFrame* pnl);
+    bool quickKey(QKeyEvent* event);
+    void openAndRun(const QString& fileName, bool run);
+    void showStopWindow();
+    void releaseStopWindow();
     void buildTray();
     void movePanelsBelow(Panel panel, int dy);
     void ensureOnScreen();
@@ -219,6 +259,9 @@ private:
     QStringList m_saveFilters;
     QIcon m_trayImages[2];
     bool m_muteWithoutTray = false;
+    TClickWnd* m_clickWnd = nullptr;
+    std::unique_ptr<cHeartbeatThread> m_heartbeat;
+    int m_trayImage = 0;
 };
 
 // The one main window; nullptr while there is none.

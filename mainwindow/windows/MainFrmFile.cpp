@@ -258,11 +258,6 @@ void TMainFrm::UpdateInfo()
     LastRun2Lbl->setText(FitLabelCaption(LastRun2Lbl, PrintLastRun(GetLastRun(name), false)));
 }
 
-// The recent files, the quick slots and the automation have panels of their own; until those
-// are built, there is nothing of them to show.
-void TMainFrm::UpdateOldFiles() {}
-void TMainFrm::UpdateTopTwelve() {}
-
 void TMainFrm::UpdateAutomation()
 {
     // Every re-arming starts from nothing: the start-up timers too.

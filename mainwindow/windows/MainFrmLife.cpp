@@ -101,11 +101,8 @@ void TMainFrm::closeEvent(QCloseEvent* event)
 void TMainFrm::keyPressEvent(QKeyEvent* event)
 {
     const int key = event->key();
-    if (key >= Qt::Key_F1 && key <= Qt::Key_F12) {
-        // The quick slots (F1 to F12) and the recent files (Shift with 1 to 9) open from their
-        // own panels, which are not built yet.
+    if (quickKey(event))
         return;
-    }
     if (key == Qt::Key_L) {
         if (ViewItm->isVisible() && ViewItm->isEnabled())
             ViewItmClick();
@@ -135,87 +132,4 @@ int TMainFrm::ExitCodeOf(cResultType result)
         return 2;
     }
     return 2;
-}
-
-cResultType TMainFrm::RunUpdate(quint8 cm, cCallType ct, bool MustSave)
-{
-    if (RunDriver)
-        return RunDriver(cm, ct, MustSave);
-    return rtError;
-}
-
-// The run command's frame: the guards, the window's state during the run and the program's exit
-// afterwards. The batch loop, the stop window, the tray's animation, the one-shot automation
-// triggers and the system's exit after a run come with the run driver.
-void TMainFrm::Go(cCallType ct)
-{
-    if (IsConfiguring > 0)
-        return;
-    GoBtn->setPixmap(GoBtn->PicturePressed());
-    Parameters.SourceAltered = false;
-    if (Parameters.FileType == ftBatch && Parameters.Batch.bProfiles.isEmpty()) {
-        Info3Lbl->hide();
-        ShowProblem(QStringLiteral("BATCHEMPTY"));
-        GoBtn->setPixmap(GoBtn->PictureUnpressed());
-        return;
-    }
-    bool exitAfter = false;
-    qint32 shutdown = 0;
-    if (Parameters.FileType == ftProfile) {
-        exitAfter = Parameters.AutoExit;
-        shutdown = Parameters.AutoShutdown;
-    } else if (Parameters.FileType == ftBatch) {
-        exitAfter = Parameters.Batch.bAutoExit;
-        shutdown = Parameters.Batch.bAutoShutdown;
-    }
-    if (Parameters.IsDirty && (exitAfter || shutdown != 0)) {
-        if (!HandleDirty()) {
-            GoBtn->setPixmap(GoBtn->PictureUnpressed());
-            return;
-        }
-        Parameters.IsDirty = false;
-    }
-
-    fStop = false;
-    IsUpdating = true;
-    ShutdownBlock::Sync();
-    if (MuteMode)
-        TrayIcn->setIcon(m_trayImages[1]);
-    setEnabled(false);
-    TrayRestoreItm->setEnabled(false);
-    TrayGoItm->setEnabled(false);
-    TrayExitItm->setEnabled(false);
-    TrayCancelItm->setEnabled(true);
-    UserInterface::instance().processEvents();
-
-    cResultType result = rtError;
-    if (Parameters.FileType != ftUnknown) {
-        result = RunUpdate(255, ct, exitAfter || shutdown != 0);
-        UserInterface::instance().processEvents();
-    }
-
-    setEnabled(true);
-    TrayRestoreItm->setEnabled(true);
-    TrayGoItm->setEnabled(true);
-    TrayExitItm->setEnabled(true);
-    TrayCancelItm->setEnabled(false);
-    UserInterface::instance().processEvents();
-    if (isVisible())
-        activateWindow();
-
-    if (!UserInterface::instance().shiftHeld() && exitAfter)
-        emit exitRequested(ExitCodeOf(result));
-
-    if (MuteMode)
-        TrayIcn->setIcon(m_trayImages[0]);
-    IsUpdating = false;
-    ShutdownBlock::Sync();
-    if (Parameters.SourceAltered) {
-        UpdateMenu();
-        UserInterface::instance().processEvents();
-    }
-    UpdateInfo();
-    UpdateTopTwelve();
-    UserInterface::instance().processEvents();
-    GoBtn->setPixmap(GoBtn->PictureUnpressed());
 }

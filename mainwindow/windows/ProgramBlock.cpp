@@ -1,5 +1,8 @@
 #include "mainwindow/windows/ProgramBlock.h"
 
+#include "engine/KeyAcquisition.h"
+#include "engine/windows/KeyDlg.h"
+#include "engine/windows/RunWindows.h"
 #include "foundation/CommandLine.h"
 #include "foundation/Parameters.h"
 #include "foundation/Problems.h"
@@ -10,6 +13,7 @@
 #include "mainwindow/TerminationSignal.h"
 #include "mainwindow/windows/MainFrm.h"
 #include "mainwindow/windows/Pictures.h"
+#include "mainwindow/windows/ReportWindows.h"
 #include "mainwindow/windows/Timed2Dlg.h"
 
 #include <QFile>
@@ -69,8 +73,19 @@ int RunProgramBlock(QApplication& app)
 
         StartProgramSettings();
 
+        // The windows a run asks through the seam: the key prompt, the engine's run-time windows
+        // (check dialogs, interruption, login, copy window) and the reporting windows.
+        TKeyDlgPrompt keyPrompt;
+        SetKeyPrompt(&keyPrompt);
+        struct KeyPromptRelease
+        {
+            ~KeyPromptRelease() { SetKeyPrompt(nullptr); }
+        } keyPromptRelease;
+
         auto frm = std::make_unique<TMainFrm>(&ui);
         MainFrm = frm.get();
+        InstallRunWindows(ui, frm.get());
+        InstallReportWindows(ui);
         // The path-too-long dialog belongs to the run's check dialogs, which create it.
         QObject::connect(frm.get(), &TMainFrm::closed, &app, &QCoreApplication::quit);
         QObject::connect(frm.get(), &TMainFrm::exitRequested, &app, [](int code) { QCoreApplication::exit(code); });

@@ -29,7 +29,7 @@ enum class Look
     Errors,   // bold caption, bold black value on a coloured background
 };
 
-struct RowSpec
+struct RowDef
 {
     const char* name;
     const char* caption;
@@ -40,7 +40,7 @@ struct RowSpec
 };
 
 // stored in the layout: screen order, tops in pixels
-const RowSpec RowSpecs[TSummaryDlg::RowCount] = {
+const RowDef RowDefs[TSummaryDlg::RowCount] = {
     {"DirsSearched", "Directory pairs searched:", &cDirsSearched, 16, Look::Plain, 0},
     {"FilesExamined", "File pairs examined:", &cFilesExamined, 32, Look::Plain, 0},
     {"Forward", "Files copied forward:", &cForward, 64, Look::Category, qRgb(0x00, 0x80, 0x00)},
@@ -62,8 +62,11 @@ constexpr int LineHeight = 16;
 
 QString formatCount(qint32 count)
 {
-    // "%.0n": thousands separators of the locale, no decimals.
-    return QLocale().toString(static_cast<qint64>(count));
+    // "%.0n": thousands separators of the locale, no decimals; always grouped, as the format
+    // asks, even where the locale leaves grouping out by default (the C locale).
+    QLocale locale;
+    locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
+    return locale.toString(static_cast<qint64>(count));
 }
 
 void setColors(QWidget* w, QRgb text, std::optional<QRgb> background = std::nullopt)
@@ -92,20 +95,20 @@ TSummaryDlg::TSummaryDlg(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Cus
     bold.setBold(true);
 
     for (int r = 0; r < RowCount; ++r) {
-        const RowSpec& spec = RowSpecs[r];
-        auto* caption = new QLabel(QString::fromLatin1(spec.caption), this);
-        caption->setObjectName(QString::fromLatin1(spec.name) + QStringLiteral("1Lbl"));
-        caption->setGeometry(16, spec.top, 216, RowHeight);
+        const RowDef& def = RowDefs[r];
+        auto* caption = new QLabel(QString::fromLatin1(def.caption), this);
+        caption->setObjectName(QString::fromLatin1(def.name) + QStringLiteral("1Lbl"));
+        caption->setGeometry(16, def.top, 216, RowHeight);
         auto* value = new QLabel(this);
-        value->setObjectName(QString::fromLatin1(spec.name) + QStringLiteral("2Lbl"));
-        value->setGeometry(240, spec.top, 56, RowHeight);
+        value->setObjectName(QString::fromLatin1(def.name) + QStringLiteral("2Lbl"));
+        value->setGeometry(240, def.top, 56, RowHeight);
         value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        if (spec.look != Look::Plain) {
+        if (def.look != Look::Plain) {
             caption->setFont(bold);
             value->setFont(bold);
         }
-        if (spec.look == Look::Category)
-            setColors(value, spec.color);
+        if (def.look == Look::Category)
+            setColors(value, def.color);
         Rows[r] = {caption, value};
     }
 
@@ -126,7 +129,7 @@ TSummaryDlg::TSummaryDlg(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Cus
     connect(HelpBtn, &QPushButton::clicked, this, &TSummaryDlg::HelpBtnClick);
 
     for (int r = DirsSearchedRow; r <= DeleteRow; ++r)
-        Rows[r].Value->setText(formatCount(*RowSpecs[r].counter));
+        Rows[r].Value->setText(formatCount(*RowDefs[r].counter));
 
     // Rows the profile makes moot, each test on the layout the previous ones left.
     const cParameters& p = Parameters;

@@ -37,6 +37,8 @@ class TestMainFrm : public QObject
     std::unique_ptr<TMainFrm> makeWindow(bool show = true)
     {
         auto frm = std::make_unique<TMainFrm>();
+        // No modal window waits in a test: the summary after a run closes at once.
+        frm->ExecDialog = [](QDialog&) { return int(QDialog::Rejected); };
         if (show) {
             frm->show();
             if (!QTest::qWaitForWindowExposed(frm.get()))

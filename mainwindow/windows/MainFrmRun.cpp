@@ -1,0 +1,185 @@
+// The main window's run command: Go, the run around the engine, the batch loop's window side,
+// the stop window and the end actions after a run.
+#include "mainwindow/windows/MainFrm.h"
+
+#include "engine/RunDriver.h"
+#include "foundation/Parameters.h"
+#include "foundation/Problems.h"
+#include "foundation/RunState.h"
+#include "foundation/windows/Heartbeat.h"
+#include "foundation/windows/SimpleImageButton.h"
+#include "foundation/windows/TextFitting.h"
+#include "mainwindow/BatchRun.h"
+#include "mainwindow/RunCommand.h"
+#include "mainwindow/ShutdownBlock.h"
+#include "mainwindow/windows/RunEventWnd.h"
+#include "mainwindow/windows/StopWindow.h"
+#include "mainwindow/windows/SummaryWnd.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QSystemTrayIcon>
+
+void TMainFrm::showStopWindow()
+{
+    releaseStopWindow();
+    // Without a visible window (mute, in the tray) there is no Go button to lie over.
+    if (!isVisible() || isMinimized())
+        return;
+    // A window of its own, not a child: the main window is disabled during the run, and the stop
+    // window must still take clicks and keys.
+    m_clickWnd = new TClickWnd(GoBtn->PicturePressed());
+    m_clickWnd->move(GoBtn->mapToGlobal(QPoint(0, 0)));
+    m_clickWnd->show();
+    m_clickWnd->raise();
+    m_clickWnd->activateWindow();
+    m_clickWnd->setFocus();
+}
+
+void TMainFrm::releaseStopWindow()
+{
+    delete m_clickWnd;
+    m_clickWnd = nullptr;
+}
+
+void TMainFrm::ViewLog()
+{
+    ViewItmClick();
+}
+
+void TMainFrm::MailLog()
+{
+    if (LogMailer)
+        LogMailer();
+}
+
+cResultType TMainFrm::RunUpdate(quint8 cm, cCallType ct, bool MustSave)
+{
+    RunUpdateHooks hooks;
+    hooks.engine = RunDriver;
+    hooks.caption = windowTitle();
+    hooks.startHeartbeat = [this] {
+        HeartbeatLbl->show();
+        m_heartbeat = std::make_unique<cHeartbeatThread>(HeartbeatLbl);
+    };
+    hooks.stopHeartbeat = [this] {
+        m_heartbeat.reset();
+        HeartbeatLbl->hide();
+    };
+    hooks.focusRunEvent = [](UserInterface::RunEvent which) { FocusRunEventWnd(which); };
+    hooks.showSummary = [this] { return ShowSummaryDlg(ExecDialog); };
+    hooks.viewLog = [this] { ViewLog(); };
+    hooks.mailLog = [this] { MailLog(); };
+    return RunUpdateSteps(Parameters, cm, ct, MustSave, hooks);
+}
+
+void TMainFrm::Go(cCallType ct)
+{
+    // A second run command during a run could only come from a timer or a queued event; the
+    // window and the tray items are disabled for everything else.
+    if (IsConfiguring > 0 || IsUpdating)
+        return;
+    UserInterface& ui = UserInterface::instance();
+    GoBtn->setPixmap(GoBtn->PicturePressed());
+    Parameters.SourceAltered = false;
+    if (Parameters.FileType == ftBatch && Parameters.Batch.bProfiles.isEmpty()) {
+        Info3Lbl->hide();
+        ShowProblem(QStringLiteral("BATCHEMPTY"));
+        GoBtn->setPixmap(GoBtn->PictureUnpressed());
+        return;
+    }
+    bool exitAfter = false;
+    qint32 shutdown = 0;
+    if (Parameters.FileType == ftProfile) {
+        exitAfter = Parameters.AutoExit;
+        shutdown = Parameters.AutoShutdown;
+    } else if (Parameters.FileType == ftBatch) {
+        exitAfter = Parameters.Batch.bAutoExit;
+        shutdown = Parameters.Batch.bAutoShutdown;
+    }
+    if (Parameters.IsDirty && (exitAfter || shutdown != 0)) {
+        if (!HandleDirty()) {
+            GoBtn->setPixmap(GoBtn->PictureUnpressed());
+            return;
+        }
+        Parameters.IsDirty = false;
+    }
+
+    App1Tmr.stop();
+    App2Tmr.stop();
+    Sense1Tmr.stop();
+    if (Parameters.AutoSense1 && Parameters.AutoSense2)
+        Sense2Tmr.start();
+
+    fStop = false;
+    IsUpdating = true;
+    ShutdownBlock::Sync();
+    if (MuteMode) {
+        m_trayImage = 1;
+        TrayIcn->setIcon(m_trayImages[1]);
+        TrayAnimationTmr.start();
+    }
+    showStopWindow();
+    ui.processEvents();
+    setEnabled(false);
+    TrayRestoreItm->setEnabled(false);
+    TrayGoItm->setEnabled(false);
+    TrayExitItm->setEnabled(false);
+    TrayCancelItm->setEnabled(true);
+    ui.processEvents();
+
+    const bool mustSave = exitAfter || shutdown != 0;
+    cResultType result = rtError;
+    try {
+        if (Parameters.FileType == ftProfile) {
+            result = RunUpdate(NoBatchContinueMode, ct, mustSave);
+            ui.processEvents();
+        } else if (Parameters.FileType == ftBatch) {
+            BatchRunHooks hooks;
+            hooks.runEntry = [&](quint8 cm) { return RunUpdate(cm, ct, mustSave); };
+            hooks.fileLabel = [this] { return FileName2Lbl->text(); };
+            hooks.setFileLabel = [this](const QString& text) {
+                FileName2Lbl->setText(FitLabelCaption(FileName2Lbl, text));
+            };
+            hooks.updateMenu = [this] { UpdateMenu(); };
+            result = RunBatch(Parameters, hooks).result;
+        }
+    } catch (const std::exception& e) {
+        // The window must come back whatever went wrong; the run counts as failed.
+        Parameters.BatchRunning = false;
+        MakeMessage(e, QStringLiteral("GO"));
+        result = rtError;
+    }
+    LastResult = result;
+
+    setEnabled(true);
+    TrayRestoreItm->setEnabled(true);
+    TrayGoItm->setEnabled(true);
+    TrayExitItm->setEnabled(true);
+    TrayCancelItm->setEnabled(false);
+    ui.processEvents();
+    if (!RunFinishedWnd && isVisible())
+        activateWindow();
+
+    CarryOutAutoShutdown(shutdown, ui.shiftHeld());
+    if (exitAfter && !ui.shiftHeld())
+        emit exitRequested(ExitCodeOf(result));
+
+    releaseStopWindow();
+    ui.processEvents();
+    if (MuteMode) {
+        TrayAnimationTmr.stop();
+        m_trayImage = 0;
+        TrayIcn->setIcon(m_trayImages[0]);
+    }
+    IsUpdating = false;
+    ShutdownBlock::Sync();
+    if (Parameters.SourceAltered) {
+        UpdateMenu();
+        ui.processEvents();
+    }
+    UpdateInfo();
+    UpdateTopTwelve();
+    ui.processEvents();
+    GoBtn->setPixmap(GoBtn->PictureUnpressed());
+}

@@ -1,0 +1,375 @@
+#include "foundation/Parameters.h"
+#include "foundation/ProgramSettings.h"
+#include "foundation/RunState.h"
+#include "mainwindow/RunCommand.h"
+#include "mainwindow/ShutdownBlock.h"
+#include "mainwindow/windows/MainFrm.h"
+#include "mainwindow/windows/StopWindow.h"
+#include "mainwindow/windows/TopTwelveDlg.h"
+#include "platform/PowerControl.h"
+
+#include "support/GuiTestMain.h"
+#include "support/ScriptedUi.h"
+
+#include "foundation/windows/SimpleImageButton.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+// The run command in the main window: the end actions against the recording power control, the
+// stop window, the batch through Go, the quick slots and recent files with their key and click
+// rules, the Top 12 panel's colours and the quick-slot editor with its swap tool.
+class TestRunCommand : public QObject
+{
+    Q_OBJECT
+
+    FakePowerControl m_power;
+    std::unique_ptr<ScriptedUi> m_ui;
+    QString m_dir;
+
+    std::unique_ptr<TMainFrm> makeWindow()
+    {
+        auto frm = std::make_unique<TMainFrm>();
+        frm->ExecDialog = [](QDialog&) { return int(QDialog::Rejected); };
+        frm->show();
+        if (!QTest::qWaitForWindowExposed(frm.get()))
+            qWarning("window not exposed");
+        return frm;
+    }
+
+    QString win(const QString& name) const { return TestEnvironment::win(m_dir + QLatin1Char('/') + name); }
+
+    QString writeProfile(const QString& name, const std::function<void(cParameters&)>& edit = {})
+    {
+        cParameters p;
+        p.InitProfile();
+        p.FillDefaultProfile();
+        p.ShowSummary = 2;
+        if (edit)
+            edit(p);
+        const QString path = win(name);
+        return p.Write(path) ? path : QString();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        PowerControl::setInstance(&m_power);
+        m_dir = TestEnvironment::home() + QStringLiteral("/files");
+        QDir().mkpath(m_dir);
+        IniFileName = TestEnvironment::win(TestEnvironment::home() + QStringLiteral("/Dorvan7.ini"));
+        OpenIniFile();
+    }
+    void cleanupTestCase()
+    {
+        CloseIniFile();
+        PowerControl::setInstance(nullptr);
+    }
+
+    void init()
+    {
+        m_ui = std::make_unique<ScriptedUi>();
+        ShutdownBlock::Hold(QString());
+        m_power.calls.clear();
+        MuteMode = false;
+        IsUpdating = false;
+        IsConfiguring = 0;
+        fStop = false;
+        Parameters = cParameters();
+        Parameters.InitBatch();
+        Parameters.InitProfile();
+        Parameters.FillDefaultProfile();
+        Parameters.Runs = 20;
+    }
+    void cleanup() { m_ui.reset(); }
+
+    // After the run: shut down, log off or restart as the file says, never while Shift is held,
+    // the program's own shutdown block let go first; the program exits when asked.
+    void endActions_data()
+    {
+        QTest::addColumn<int>("autoShutdown");
+        QTest::addColumn<bool>("shift");
+        QTest::addColumn<int>("action"); // -1 none, else FakePowerControl::Action
+        using A = PowerControl::Action;
+        QTest::newRow("nothing") << 0 << false << -1;
+        QTest::newRow("shut down") << 1 << false << int(A::ShutDown);
+        QTest::newRow("log off") << 2 << false << int(A::LogOff);
+        QTest::newRow("restart") << 3 << false << int(A::Restart);
+        QTest::newRow("shut down, Shift held") << 1 << true << -1;
+        QTest::newRow("restart, Shift held") << 3 << true << -1;
+    }
+    void endActions()
+    {
+        QFETCH(int, autoShutdown);
+        QFETCH(bool, shift);
+        QFETCH(int, action);
+        const QString path = writeProfile(QStringLiteral("end.dvp"), [&](cParameters& p) {
+            p.AutoShutdown = autoShutdown;
+            p.AutoExit = true;
+        });
+        QVERIFY(Parameters.Read(path));
+        auto frm = makeWindow();
+        QSignalSpy exit(frm.get(), &TMainFrm::exitRequested);
+        bool blockedDuringRun = false;
+        frm->RunDriver = [&](quint8, cCallType, bool) {
+            blockedDuringRun = m_power.isShutdownBlocked();
+            return rtOK;
+        };
+        m_ui->setShiftHeld(shift);
+        m_power.calls.clear();
+        frm->Go(ctManually);
+        QVERIFY(blockedDuringRun);
+        QList<FakePowerControl::Call> exits;
+        qsizetype exitAt = -1;
+        for (qsizetype i = 0; i < m_power.calls.size(); ++i) {
+            if (m_power.calls[i].kind == FakePowerControl::Kind::Exit) {
+                exits << m_power.calls[i];
+                exitAt = i;
+            }
+        }
+        if (action < 0) {
+            QVERIFY(exits.isEmpty());
+        } else {
+            QCOMPARE(exits.size(), 1);
+            QCOMPARE(int(exits.first().action), action);
+            QVERIFY(exitAt > 0);
+            QCOMPARE(m_power.calls[exitAt - 1].kind, FakePowerControl::Kind::Unblock);
+        }
+        QCOMPARE(exit.count(), shift ? 0 : 1);
+        QVERIFY(!m_power.isShutdownBlocked());
+    }
+
+    // During the run the stop window lies over the Go button and the window is disabled; a click
+    // or Esc on it stops the run; afterwards it is gone and the labels are back to idle.
+    void stopWindow()
+    {
+        QVERIFY(Parameters.Read(writeProfile(QStringLiteral("stop.dvp"))));
+        auto frm = makeWindow();
+        QStringList seen;
+        frm->RunDriver = [&](quint8, cCallType, bool) {
+            TClickWnd* w = frm->ClickWnd();
+            if (!w)
+                return rtError;
+            seen << QStringLiteral("at Go %1").arg(w->pos() == frm->GoBtn->mapToGlobal(QPoint(0, 0)));
+            seen << QStringLiteral("enabled %1 %2").arg(frm->isEnabled()).arg(w->isEnabled());
+            seen << QStringLiteral("heartbeat %1").arg(!frm->HeartbeatLbl->isHidden());
+            QTest::mouseClick(w, Qt::LeftButton);
+            seen << QStringLiteral("click %1").arg(fStop);
+            fStop = false;
+            QTest::keyClick(w, Qt::Key_Escape);
+            seen << QStringLiteral("esc %1").arg(fStop);
+            return rtCancel;
+        };
+        frm->Go(ctManually);
+        QCOMPARE(seen, (QStringList{"at Go 1", "enabled 0 1", "heartbeat 1", "click 1", "esc 1"}));
+        QVERIFY(!frm->ClickWnd());
+        QVERIFY(frm->isEnabled());
+        QVERIFY(frm->HeartbeatLbl->isHidden());
+        QCOMPARE(frm->LastResult, rtCancel);
+        QCOMPARE(Parameters.Runs, 21);
+    }
+
+    // A batch through Go: the info panel names the entry while it runs and the batch afterwards;
+    // the program's exit status is the worst entry's.
+    void batchThroughGo()
+    {
+        const QString a = writeProfile(QStringLiteral("ba.dvp"));
+        const QString b = writeProfile(QStringLiteral("bb.dvp"));
+        Parameters.InitBatch();
+        for (const QString& path : {a, b}) {
+            const qsizetype slash = path.lastIndexOf(u'\\');
+            Parameters.Batch.bDrives.add(path.left(2));
+            Parameters.Batch.bDirectories.add(path.mid(2, slash - 1));
+            Parameters.Batch.bProfiles.add(path.mid(slash + 1), cmAlways);
+        }
+        Parameters.Batch.bAutoExit = true;
+        QVERIFY(Parameters.Write(win(QStringLiteral("go.dvb"))));
+        auto frm = makeWindow();
+        frm->RefreshAfterChange();
+        QSignalSpy exit(frm.get(), &TMainFrm::exitRequested);
+        QStringList labels;
+        frm->RunDriver = [&](quint8, cCallType, bool) {
+            labels << frm->FileName2Lbl->text();
+            return labels.size() == 1 ? rtError : rtOK;
+        };
+        frm->Go(ctManually);
+        QCOMPARE(labels, (QStringList{"go.dvb : ba.dvp", "go.dvb : bb.dvp"}));
+        QCOMPARE(frm->FileName2Lbl->text(), QStringLiteral("go.dvb"));
+        QCOMPARE(frm->windowTitle(), QStringLiteral("go.dvb - Dorvan 7"));
+        QCOMPARE(exit.count(), 1);
+        QCOMPARE(exit.first().first().toInt(), 2);
+        // An empty batch runs nothing.
+        Parameters.Batch.bProfiles.clear();
+        labels.clear();
+        frm->Go(ctManually);
+        QVERIFY(labels.isEmpty());
+        QCOMPARE(m_ui->requests().last().text, QStringLiteral("This batch file contains no profiles."));
+    }
+
+    // Quick slots (F1 to F12, a click on a slot's labels) and recent files (1 to 9, a click on
+    // their labels): which opens the file and which also runs it.
+    void quickSlotRules_data()
+    {
+        QTest::addColumn<QString>("how"); // "key", "top", "recent"
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("shiftHeld");
+        QTest::addColumn<bool>("configuring");
+        QTest::addColumn<QString>("opened"); // "", "slot", "recent"
+        QTest::addColumn<bool>("ran");
+        const int none = Qt::NoModifier, shift = Qt::ShiftModifier, ctrl = Qt::ControlModifier;
+        QTest::newRow("F3") << "key" << int(Qt::Key_F3) << none << false << false << "slot" << true;
+        QTest::newRow("Ctrl+F3") << "key" << int(Qt::Key_F3) << ctrl << false << false << "slot" << false;
+        QTest::newRow("Shift+F3") << "key" << int(Qt::Key_F3) << shift << false << false << "slot" << false;
+        QTest::newRow("F3 while a dialog is open") << "key" << int(Qt::Key_F3) << none << false << true << "" << false;
+        QTest::newRow("F4, an empty slot") << "key" << int(Qt::Key_F4) << none << false << false << "" << false;
+        QTest::newRow("4") << "key" << int(Qt::Key_4) << none << false << false << "recent" << false;
+        QTest::newRow("Shift+4") << "key" << int(Qt::Key_4) << shift << false << false << "recent" << true;
+        QTest::newRow("Ctrl+Shift+4") << "key" << int(Qt::Key_4) << (shift | ctrl) << false << false << "recent"
+                                      << false;
+        QTest::newRow("Shift+4 on the keypad")
+            << "key" << int(Qt::Key_4) << (shift | int(Qt::KeypadModifier)) << false << false << "" << false;
+        QTest::newRow("Shift+5, an empty entry") << "key" << int(Qt::Key_5) << shift << false << false << "" << false;
+        QTest::newRow("click on a slot") << "top" << 0 << none << false << false << "slot" << true;
+        QTest::newRow("click on a slot, Shift") << "top" << 0 << none << true << false << "slot" << false;
+        QTest::newRow("click on a slot, dialog open") << "top" << 0 << none << false << true << "" << false;
+        QTest::newRow("click on a recent file") << "recent" << 0 << none << false << false << "recent" << false;
+        QTest::newRow("click on a recent file, Shift") << "recent" << 0 << none << true << false << "recent" << true;
+    }
+    void quickSlotRules()
+    {
+        QFETCH(QString, how);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, shiftHeld);
+        QFETCH(bool, configuring);
+        QFETCH(QString, opened);
+        QFETCH(bool, ran);
+        const QString slot = writeProfile(QStringLiteral("slot.dvp"));
+        const QString recent = writeProfile(QStringLiteral("recent.dvp"));
+        // The slot's path holds a variable; it opens by its resolved path.
+        const QString folder = slot.left(slot.lastIndexOf(u'\\') + 1);
+        qputenv("DORVAN_SLOTS", folder.toUtf8());
+        Parameters.TopFile[3] = QStringLiteral("%DORVAN_SLOTS%slot.dvp");
+        Parameters.TopDescription[3] = QStringLiteral("Slot three");
+        Parameters.OldFile[4] = recent;
+        auto frm = makeWindow();
+        frm->OpenPanel(TMainFrm::Top12Panel);
+        frm->OpenPanel(TMainFrm::RecentsPanel);
+        frm->UpdateTopTwelve();
+        frm->UpdateOldFiles();
+        QCOMPARE(frm->TopbLbls[3]->text(), QStringLiteral("Slot three"));
+        QVERIFY(frm->RecentsbLbls[4]->text().endsWith(QStringLiteral("recent.dvp")));
+        // A changed file: the save question comes first whenever something opens.
+        Parameters.IsDirty = true;
+        m_ui->answer(UserInterface::No);
+        QStringList runs;
+        frm->RunDriver = [&](quint8, cCallType ct, bool) {
+            runs << QStringLiteral("%1 %2").arg(Parameters.FileName).arg(ct);
+            return rtOK;
+        };
+        IsConfiguring = configuring ? 1 : 0;
+        m_ui->setShiftHeld(shiftHeld);
+        if (how == QLatin1String("key"))
+            QTest::keyClick(frm.get(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        else if (how == QLatin1String("top"))
+            QTest::mouseClick(frm->TopcLbls[3], Qt::LeftButton);
+        else
+            QTest::mouseClick(frm->RecentsbLbls[4], Qt::LeftButton);
+        IsConfiguring = 0;
+
+        const QString expected = opened == QLatin1String("slot")     ? slot
+                                 : opened == QLatin1String("recent") ? recent
+                                                                     : UntitledProfile;
+        QCOMPARE(Parameters.FileName, expected);
+        QCOMPARE(m_ui->requests().size(), opened.isEmpty() ? 0 : 1);
+        QCOMPARE(runs, ran ? QStringList{QStringLiteral("%1 0").arg(expected)} : QStringList{});
+        // Opening this way leaves the recent files alone.
+        QCOMPARE(Parameters.OldFile[1], QString());
+    }
+
+    // The last-run label's colour by the age of the last successful run, looked up under the
+    // slot's path as stored.
+    void topTwelveColours()
+    {
+        const quint64 day = 864000000000ULL;
+        const quint64 now = LocalNowFileTime();
+        const struct
+        {
+            int n;
+            quint64 ft;
+            QColor colour;
+        } rows[] = {{1, now - 2 * day, QColor(0, 255, 0)},
+                    {2, now - 3 * day, QColor(255, 255, 0)},
+                    {3, now - 20 * day, QColor(255, 255, 0)},
+                    {4, now - 21 * day, QColor(255, 0, 0)},
+                    {5, 0, QColor(255, 0, 0)}};
+        for (const auto& r : rows) {
+            Parameters.TopFile[r.n] = QStringLiteral("%MYDOCS_DRIVE%%MYDOCS_DIRECTORY%slot%1.dvp").arg(r.n);
+            Parameters.TopDescription[r.n] = QStringLiteral("d%1").arg(r.n);
+            QCOMPARE(PutLastRunFileTime(Parameters.TopFile[r.n], r.ft), 0u);
+        }
+        auto frm = makeWindow();
+        frm->UpdateTopTwelve();
+        for (const auto& r : rows) {
+            QCOMPARE(frm->TopcLbls[r.n]->palette().color(QPalette::WindowText), r.colour);
+            QCOMPARE(frm->TopcLbls[r.n]->text(), PrintLastRun(r.ft, false));
+        }
+        QCOMPARE(frm->TopbLbls[6]->text(), QString());
+        QCOMPARE(frm->TopcLbls[6]->palette().color(QPalette::WindowText), QColor(Qt::black));
+    }
+
+    // The editor writes the slots only on OK; the swap tool swaps two slots' edits, leaves a
+    // slot swapped with itself alone, and takes the highlight away when closed half-way.
+    void topTwelveEditor()
+    {
+        for (int n = 1; n <= 12; ++n) {
+            Parameters.TopFile[n] = QStringLiteral("f%1").arg(n);
+            Parameters.TopDescription[n] = QStringLiteral("d%1").arg(n);
+        }
+        {
+            TTopTwelveDlg dlg;
+            QCOMPARE(dlg.FileEdts[7]->text(), QStringLiteral("f7"));
+            QVERIFY(!dlg.TestBtn->isEnabled());
+            dlg.FileEnter(7);
+            QVERIFY(dlg.BrowseBtn->isEnabled());
+            QVERIFY(dlg.TestBtn->isEnabled());
+            dlg.FileEdts[7]->clear();
+            QVERIFY(!dlg.TestBtn->isEnabled());
+            dlg.reject();
+        }
+        QCOMPARE(Parameters.TopFile[7], QStringLiteral("f7"));
+
+        TTopTwelveDlg dlg;
+        TTopTwelveSwapDlg tool(&dlg);
+        const QColor normal = dlg.FileEdts[2]->palette().color(QPalette::Base);
+        QTest::keyClick(&tool, Qt::Key_F2);
+        QCOMPARE(dlg.FileEdts[2]->palette().color(QPalette::Base), tool.Highlight);
+        QTest::keyClick(&tool, Qt::Key_F5);
+        QCOMPARE(dlg.FileEdts[2]->text(), QStringLiteral("f5"));
+        QCOMPARE(dlg.DescriptionEdts[5]->text(), QStringLiteral("d2"));
+        QCOMPARE(dlg.FileEdts[5]->palette().color(QPalette::Base), normal);
+        QTest::keyClick(&tool, Qt::Key_F3);
+        QTest::keyClick(&tool, Qt::Key_F3);
+        QCOMPARE(dlg.FileEdts[3]->text(), QStringLiteral("f3"));
+        QCOMPARE(dlg.FileEdts[3]->palette().color(QPalette::Base), normal);
+        QTest::keyClick(&tool, Qt::Key_F6, Qt::ShiftModifier); // not a swap key
+        QVERIFY(!tool.Started);
+        QTest::keyClick(&tool, Qt::Key_F9);
+        QTest::keyClick(&tool, Qt::Key_Escape);
+        QCOMPARE(dlg.FileEdts[9]->palette().color(QPalette::Base), normal);
+        dlg.accept();
+        QCOMPARE(Parameters.TopFile[2], QStringLiteral("f5"));
+        QCOMPARE(Parameters.TopFile[5], QStringLiteral("f2"));
+        QCOMPARE(Parameters.TopDescription[2], QStringLiteral("d5"));
+    }
+};
+
+DORVAN_GUI_TEST_MAIN(TestRunCommand)
+#include "tst_runcommand.moc"
