@@ -18,6 +18,7 @@
 #include <QCollator>
 #include <QElapsedTimer>
 #include <QLocale>
+#include <QSet>
 #include <QThread>
 
 #include <algorithm>
@@ -260,6 +261,20 @@ bool invalidStamp(const cFileInfo& info)
     return info.Exists() && (upper < FirstValidStamp || upper > LastValidStamp);
 }
 
+// One shared copy of each extension: a tree holds few distinct ones, and every pair would
+// otherwise carry its own. Bounded, for trees whose names have random extensions.
+const QString& sharedExtension(const QString& ext)
+{
+    static QSet<QString> extensions;
+    auto it = extensions.constFind(ext);
+    if (it == extensions.constEnd()) {
+        if (extensions.size() >= 4096)
+            extensions.clear();
+        it = extensions.insert(ext);
+    }
+    return *it;
+}
+
 // Pairs and decides one mask group of a directory pair.
 void pairGroup(Group group, Side& src, Side& dest, const QString& srcBase, const QString& destBase, const QString& s,
                const QString& t, qint32 index, bool isSnapshot)
@@ -343,7 +358,7 @@ void pairGroup(Group group, Side& src, Side& dest, const QString& srcBase, const
             continue;
         QString filen, ext;
         SplitFileExt(key, filen, ext);
-        Candidates.Emplace(index, filen, ext, srcInfo, destInfo, flags);
+        Candidates.Emplace(index, filen, sharedExtension(ext), srcInfo, destInfo, flags);
     }
     cFilesExamined += static_cast<qint32>(pairs.size());
 }

@@ -8,8 +8,11 @@
 
 namespace {
 
-// Beyond this many folders the cache starts over: it serves lookups that missed, not scans.
+// Beyond this many folders, or this many names in all, the cache starts over: it serves
+// lookups that missed, not scans, and must not grow with the size of a tree (a run that creates
+// every folder of a large destination would otherwise keep the listing of each).
 constexpr qsizetype maxFolders = 4096;
+constexpr qsizetype maxNames = 16384;
 // A listing read less than this after the folder's last change may miss a name made in the
 // same time-stamp tick (coarse or remote clocks), so a miss reads it again.
 constexpr qint64 racyNs = 2'000'000'000;
@@ -35,6 +38,7 @@ NameCache::Result NameCache::Pass::lookup(const QString& folder, const QString& 
     if (it != m_cache.m_folders.end() && !fresh) {
         struct stat st;
         if (!statFolder(folder, st)) {
+            m_cache.m_names -= it->names;
             m_cache.m_folders.erase(it);
             return Result::Missing;
         }
@@ -46,13 +50,18 @@ NameCache::Result NameCache::Pass::lookup(const QString& folder, const QString& 
     const bool reread = it == m_cache.m_folders.end() ||
                         (!fresh && it->readNs - it->modifiedNs < racyNs && !it->byFold.contains(folded));
     if (reread) {
-        if (m_cache.m_folders.size() >= maxFolders)
+        if (const auto old = m_cache.m_folders.constFind(folder); old != m_cache.m_folders.constEnd())
+            m_cache.m_names -= old->names;
+        if (m_cache.m_folders.size() >= maxFolders || m_cache.m_names >= maxNames) {
             m_cache.m_folders.clear();
+            m_cache.m_names = 0;
+        }
         Listing listing;
         if (!readListing(folder, listing)) {
             m_cache.m_folders.remove(folder);
             return Result::Missing;
         }
+        m_cache.m_names += listing.names;
         it = m_cache.m_folders.insert(folder, std::move(listing));
         m_read.insert(folder);
     }
@@ -73,6 +82,7 @@ void NameCache::clear()
 {
     std::lock_guard lock(m_mutex);
     m_folders.clear();
+    m_names = 0;
 }
 
 bool NameCache::readListing(const QString& folder, Listing& listing)
@@ -93,6 +103,7 @@ bool NameCache::readListing(const QString& folder, Listing& listing)
             continue;
         const QString decoded = QFile::decodeName(n);
         listing.byFold[decoded.toCaseFolded()].append(decoded);
+        ++listing.names;
     }
     ::closedir(dir);
     listing.modifiedNs = nanoseconds(st.st_mtim);

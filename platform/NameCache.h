@@ -47,10 +47,12 @@ private:
         qint64 modifiedNs = 0; // st_mtim of the folder when read
         qint64 changedNs = 0;  // st_ctim
         qint64 readNs = 0;     // the clock when read
+        qsizetype names = 0;   // names held
     };
     // Reads `folder` into `listing`; false when it cannot be listed.
     static bool readListing(const QString& folder, Listing& listing);
 
     std::mutex m_mutex;
     QHash<QString, Listing> m_folders;
+    qsizetype m_names = 0; // names held by all listings
 };
