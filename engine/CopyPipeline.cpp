@@ -68,17 +68,6 @@ bool g_copyBufferBusy = false;
 std::unique_ptr<char[]> g_compareBuffer; // both pieces, one after the other
 bool g_compareBufferBusy = false;
 
-// Lets the windows run (the stop window, the copy window's Interruption button), at most every
-// 30 ms: pumping costs more than a piece of a fast copy.
-void pumpEvents()
-{
-    static QElapsedTimer since;
-    if (since.isValid() && since.elapsed() < 30)
-        return;
-    UserInterface::instance().processEvents();
-    since.start();
-}
-
 bool stopRequested()
 {
     return fStop || fInterruption;
@@ -195,7 +184,7 @@ quint32 runChain(HostFile& source, HostFile& target, qint64& Size, int zip, int 
         }
         if (ShowProgress && g_progress)
             g_progress->ShowProgress(totalRead, count);
-        pumpEvents();
+        UserInterface::pumpEvents();
         if (stopRequested()) {
             rc = CopyStopped;
             break;
@@ -378,7 +367,7 @@ quint32 CompareFilePair(const QString& FromFile, const QString& ToFile, qint64& 
         total += n2;
         if (ShowProgress && g_progress)
             g_progress->ShowProgress(total, n2);
-        pumpEvents();
+        UserInterface::pumpEvents();
         if (stopRequested()) {
             rc = CopyStopped;
             break;

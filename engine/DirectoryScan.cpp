@@ -72,23 +72,13 @@ ScanMasks& scanMasks()
 
 // --- helpers --------------------------------------------------------------------------------
 
-// Pending events, at most every 30 ms unless `force`.
-void pumpEvents(bool force)
-{
-    static QElapsedTimer since;
-    if (!force && since.isValid() && since.elapsed() < 30)
-        return;
-    UserInterface::instance().processEvents();
-    since.start();
-}
-
 void pause(qint32 milliseconds)
 {
     QElapsedTimer timer;
     timer.start();
     while (!fStop && timer.elapsed() < milliseconds) {
         QThread::msleep(static_cast<unsigned long>(std::min<qint64>(30, milliseconds - timer.elapsed())));
-        pumpEvents(true);
+        UserInterface::pumpEvents(true);
     }
 }
 
@@ -472,11 +462,11 @@ void FindAll(const QString& SrcDrive, const QString& SrcBase, const QString& Des
         UserInterface& ui = UserInterface::instance();
         if (p.ShowExtra) {
             ui.setDetailLabel(QStringLiteral("in ") + s + QStringLiteral(" and ") + t);
-            pumpEvents(true);
+            UserInterface::pumpEvents(true);
             if (!ui.shiftHeld() && p.SlowDown > 0)
                 pause(p.SlowDown);
         }
-        pumpEvents(false);
+        UserInterface::pumpEvents(false);
         index = static_cast<qint32>(p.SrcDirectories.add(SrcBase));
         p.DestDirectories.add(destBase);
     }
@@ -535,7 +525,7 @@ void ScanSearchDirectories(bool IsSnapshot)
             FindAll(p.SrcDrive0, base, p.DestDrive0, 3, true, isSpecial, IsSnapshot);
         }
         progress.setProgressPosition(static_cast<int>(i + 1));
-        pumpEvents(true);
+        UserInterface::pumpEvents(true);
         if (fStop)
             break;
     }
@@ -548,7 +538,7 @@ void BuildCandidates()
     progress.setProgressRange(0, static_cast<int>(p.SearchDirectories0.count()));
     progress.setProgressPosition(0);
     progress.setProgressVisible(true);
-    pumpEvents(true);
+    UserInterface::pumpEvents(true);
     p.SrcDirectories.clear();
     p.DestDirectories.clear();
     if (!fStop) {
@@ -568,12 +558,12 @@ void BuildCandidates()
         ScanSearchDirectories(false);
         if (p.ShowExtra)
             UserInterface::instance().setDetailLabel(QString());
-        pumpEvents(true);
+        UserInterface::pumpEvents(true);
     }
     Candidates.Pack();
     progress.setProgressVisible(false);
     progress.setProgressPosition(0);
-    pumpEvents(true);
+    UserInterface::pumpEvents(true);
     if (!fStop && p.SrcDirectories.count() != p.DestDirectories.count())
         reportProblem(QStringLiteral("DIRECTORYCOUNTNOTMATCHED"),
                       {p.SrcDirectories.count(), p.DestDirectories.count()});

@@ -31,16 +31,6 @@ quint32 mapInvalidName(quint32 code)
     return code == WinError::InvalidName ? InvalidSnapshotName : code;
 }
 
-// Pending events, at most every 30 ms unless `force`.
-void pumpEvents(bool force)
-{
-    static QElapsedTimer since;
-    if (!force && since.isValid() && since.elapsed() < 30)
-        return;
-    UserInterface::instance().processEvents();
-    since.start();
-}
-
 char16_t asciiFolded(char16_t c)
 {
     return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + (u'a' - u'A')) : c;
@@ -110,7 +100,7 @@ void hideProgress()
     RunProgress& progress = RunProgress::instance();
     progress.setProgressVisible(false);
     progress.setProgressPosition(0);
-    pumpEvents(true);
+    UserInterface::pumpEvents(true);
 }
 
 // Puts a value back when the scope ends, whatever way it ends.
@@ -300,7 +290,7 @@ quint32 cSnapshot::Read(const QString& FileName)
     RunProgress& progress = RunProgress::instance();
     progress.setProgressPosition(0);
     progress.setProgressVisible(true);
-    pumpEvents(true);
+    UserInterface::pumpEvents(true);
 
     QStringList lines;
     quint32 result = WinError::Success;
@@ -315,7 +305,7 @@ quint32 cSnapshot::Read(const QString& FileName)
         qsizetype pos = 1;
         // Each block uses at least one line, so the lines left bound the loop.
         for (qint64 b = 0; b < blocks && pos < lines.size(); ++b) {
-            pumpEvents(false);
+            UserInterface::pumpEvents(false);
             readSide(lines, pos, Src);
             readSide(lines, pos, Dest);
             if (fStop)
@@ -349,10 +339,10 @@ quint32 cSnapshot::Write(const QString& FileName)
         ScanSearchDirectories(true);
         if (p.ShowExtra)
             UserInterface::instance().setDetailLabel(QString());
-        pumpEvents(true);
+        UserInterface::pumpEvents(true);
     }
     Candidates.Pack();
-    pumpEvents(true);
+    UserInterface::pumpEvents(true);
 
     quint32 result = WinError::RequestAborted;
     if (!fStop) {

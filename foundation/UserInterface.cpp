@@ -1,5 +1,7 @@
 #include "foundation/UserInterface.h"
 
+#include <QElapsedTimer>
+
 #include <cstdio>
 
 namespace {
@@ -45,4 +47,13 @@ UserInterface::Button UserInterface::defaultAnswer(const MessageRequest& request
             return b;
     }
     return Ok;
+}
+
+void UserInterface::pumpEvents(bool force)
+{
+    static QElapsedTimer since;
+    if (!force && since.isValid() && since.elapsed() < 30)
+        return;
+    instance().processEvents();
+    since.start();
 }

@@ -71,6 +71,9 @@ public:
     virtual void timedError(const QString& caption, const QStringList& lines) = 0;
     // Lets pending user-interface events run.
     virtual void processEvents() {}
+    // Lets the current implementation's pending events run, at most every 30 ms unless
+    // `force`: long loops (the scan, the copy, the snapshot) call this after every item.
+    static void pumpEvents(bool force = false);
     // The primary screen's size in pixels (default window positions are centred on it).
     virtual QSize primaryScreenSize() const { return QSize(1024, 768); }
 
