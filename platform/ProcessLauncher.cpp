@@ -41,6 +41,16 @@ quint32 checkWorkingDir(const QString& workingDir)
     return ::stat(dir.constData(), &st) == 0 && S_ISDIR(st.st_mode) ? WinError::Success : WinError::Directory;
 }
 
+// A process that runs `hostProgram` with an argument list (never through a shell) and reads
+// nothing from the program's own standard input.
+void configure(QProcess& process, const QString& hostProgram, const QStringList& arguments, const QString& workingDir)
+{
+    process.setProgram(hostProgram);
+    process.setArguments(arguments);
+    process.setWorkingDirectory(workingDir);
+    process.setStandardInputFile(QProcess::nullDevice());
+}
+
 bool isUrl(const QString& text)
 {
     // A scheme of two characters or more, so that "C:\x" is never taken for one.
@@ -65,10 +75,7 @@ public:
         if (const quint32 code = prepare(program, workingDir, hostProgram))
             return code;
         QProcess process;
-        process.setProgram(hostProgram);
-        process.setArguments(arguments);
-        process.setWorkingDirectory(workingDir);
-        process.setStandardInputFile(QProcess::nullDevice());
+        configure(process, hostProgram, arguments, workingDir);
         return process.startDetached() ? WinError::Success : BadFormat;
     }
 
@@ -80,10 +87,7 @@ public:
         if (const quint32 code = prepare(program, workingDir, hostProgram))
             return code;
         QProcess process;
-        process.setProgram(hostProgram);
-        process.setArguments(arguments);
-        process.setWorkingDirectory(workingDir);
-        process.setStandardInputFile(QProcess::nullDevice());
+        configure(process, hostProgram, arguments, workingDir);
         process.setProcessChannelMode(QProcess::ForwardedChannels);
         process.start();
         if (!process.waitForStarted(-1))
