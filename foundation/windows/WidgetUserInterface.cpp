@@ -202,6 +202,11 @@ bool WidgetUserInterface::handleDirty()
     return m_handlers.handleDirty ? m_handlers.handleDirty() : true;
 }
 
+bool WidgetUserInterface::showPreview()
+{
+    return m_handlers.showPreview ? m_handlers.showPreview() : true;
+}
+
 void WidgetUserInterface::setStepLabel(const QString& text)
 {
     if (m_handlers.stepLabel)

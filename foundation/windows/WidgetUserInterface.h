@@ -29,6 +29,8 @@ public:
         std::function<void(const QString& text)> stepLabel;
         // The main window's save offer (HandleDirty); without a handler nothing is asked.
         std::function<bool()> handleDirty;
+        // The preview of a run; without a handler the run goes on as if it were confirmed.
+        std::function<bool()> showPreview;
         // The run-time windows of the engine (check dialogs, interruption dialog, login prompt,
         // copy window); without a handler the seam's default answers.
         std::function<bool(CheckRequest& request)> checkDialog;
@@ -64,6 +66,7 @@ public:
     void setDetailLabel(const QString& text) override;
     void setStepLabel(const QString& text) override;
     bool handleDirty() override;
+    bool showPreview() override;
     bool shiftHeld() const override;
     bool ctrlHeld() const override;
     bool checkDialog(CheckRequest& request) override;
