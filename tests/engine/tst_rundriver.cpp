@@ -490,11 +490,12 @@ private slots:
     {
         QFETCH(bool, goOn);
         SyncTree tree;
-        // A sparse file larger than the free space of the destination's file system.
+        // A sparse file larger than the free space of the destination's file system, by a margin
+        // that other programs freeing space meanwhile (tests run in parallel) cannot close.
         const qint64 free = QStorageInfo(tree.dest()).bytesAvailable();
         QFile big(tree.src() + QStringLiteral("/big.bin"));
         QVERIFY(big.open(QIODevice::WriteOnly));
-        if (!big.resize(free + 3 * 1024 * 1024))
+        if (!big.resize(free + free / 10 + 1024LL * 1024 * 1024))
             QSKIP("the file system takes no sparse file of that size");
         big.close();
         setUpProfile(tree);
