@@ -23,7 +23,13 @@
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -187,18 +193,117 @@ void reportSkipped(const QList<SkippedEntry>& skipped, const ScanMasks& masks)
     }
 }
 
-// Lists the folder `path` (a Windows path) into `side`: subdirectories as `base` + name + "\"
-// when `subs`, files of a directory that is not excluded into their mask group.
-void listSide(const QString& path, const QString& base, bool subs, bool excludeDir, bool isSnapshot,
-              const ScanMasks& masks, Side& side)
+// What the host holds in one folder, before any mask is applied.
+struct FolderListing
 {
-    const cParameters& p = Parameters;
     QList<FindRecord> records;
     QList<SkippedEntry> skipped;
+};
+
+// Host work only: safe to run away from the run's thread.
+void readFolder(const QString& path, FolderListing& listing)
+{
     FindOptions options;
     options.hideTemporary = true;
     // A folder that cannot be listed contributes nothing (or what came before the failure).
-    (void)FileSystem::findEntries(path, Wildcard(), records, &skipped, options);
+    (void)FileSystem::findEntries(path, Wildcard(), listing.records, &listing.skipped, options);
+}
+
+// Lists the destination folder of a pair while the run's thread lists the source. It runs
+// readFolder and nothing else: no log, no counters, no user interface, no run state. One job
+// at a time; the caller waits for it before it touches the listing.
+class ListingWorker
+{
+public:
+    ListingWorker() = default;
+    ListingWorker(const ListingWorker&) = delete;
+    ListingWorker& operator=(const ListingWorker&) = delete;
+    ~ListingWorker()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_quit = true;
+        }
+        m_changed.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    // Starts listing `path` into `listing`; lists it here when no thread can be had.
+    void start(const QString& path, FolderListing& listing)
+    {
+        if (!m_thread.joinable()) {
+            try {
+                m_thread = std::thread([this] { serve(); });
+            } catch (const std::system_error&) {
+                readFolder(path, listing);
+                return;
+            }
+        }
+        {
+            std::lock_guard lock(m_mutex);
+            m_path = path;
+            m_listing = &listing;
+            m_failure = nullptr;
+        }
+        m_changed.notify_all();
+    }
+
+    // Waits for the job started last, if any; rethrows what it threw.
+    void wait()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_listing == nullptr; });
+        if (m_failure)
+            std::rethrow_exception(std::exchange(m_failure, nullptr));
+    }
+
+private:
+    void serve()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_changed.wait(lock, [this] { return m_quit || m_listing != nullptr; });
+            if (m_quit)
+                return;
+            const QString path = std::move(m_path);
+            FolderListing* listing = m_listing;
+            lock.unlock();
+            std::exception_ptr failure;
+            try {
+                readFolder(path, *listing);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            lock.lock();
+            m_failure = failure;
+            m_listing = nullptr;
+            m_changed.notify_all();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    QString m_path;
+    FolderListing* m_listing = nullptr; // the job in hand; null when idle
+    std::exception_ptr m_failure;
+    bool m_quit = false;
+    std::thread m_thread;
+};
+
+ListingWorker& listingWorker()
+{
+    static ListingWorker worker;
+    return worker;
+}
+
+// Sorts the listing of one folder into `side`: subdirectories as `base` + name + "\" when
+// `subs`, files of a directory that is not excluded into their mask group.
+void fillSide(const FolderListing& listing, const QString& base, bool subs, bool excludeDir, bool isSnapshot,
+              const ScanMasks& masks, Side& side)
+{
+    const cParameters& p = Parameters;
+    const QList<FindRecord>& records = listing.records;
     side.files.reserve(static_cast<size_t>(records.size()));
     for (const FindRecord& record : records) {
         if (record.isDirectory()) {
@@ -231,7 +336,7 @@ void listSide(const QString& path, const QString& base, bool subs, bool excludeD
         side.files.push_back(ScanFile{std::move(key), cFileInfo(record)});
     }
     if (!excludeDir)
-        reportSkipped(skipped, masks);
+        reportSkipped(listing.skipped, masks);
 }
 
 // Sorts each group by the string lists' comparison (the user locale, ignoring case).
@@ -358,10 +463,31 @@ void scanDirectoryPair(const QString& s, const QString& t, const QString& srcBas
                        bool subs, bool excludeDir, bool isSnapshot, qint32 index, Side& src, Side& dest)
 {
     const ScanMasks& masks = scanMasks();
-    if (!fStop && (flag & 1))
-        listSide(s, srcBase, subs, excludeDir, isSnapshot, masks, src);
-    if (!fStop && (flag & 2))
-        listSide(t, destBase, subs, excludeDir, isSnapshot, masks, dest);
+    const bool listSource = !fStop && (flag & 1);
+    const bool listDestination = !fStop && (flag & 2);
+    // The two listings are host work and independent: the destination's runs on the worker
+    // while this thread lists the source. Sorting them into the sides, and all that may log or
+    // ask, stays here and keeps its order: source first.
+    FolderListing srcListing, destListing;
+    if (listSource && listDestination) {
+        ListingWorker& worker = listingWorker();
+        worker.start(t, destListing);
+        try {
+            readFolder(s, srcListing);
+        } catch (...) {
+            worker.wait();
+            throw;
+        }
+        worker.wait();
+    } else if (listSource) {
+        readFolder(s, srcListing);
+    } else if (listDestination) {
+        readFolder(t, destListing);
+    }
+    if (listSource)
+        fillSide(srcListing, srcBase, subs, excludeDir, isSnapshot, masks, src);
+    if (!fStop && listDestination)
+        fillSide(destListing, destBase, subs, excludeDir, isSnapshot, masks, dest);
     if (excludeDir || index == -1)
         return;
     if (!fStop && Parameters.MonitorPulse)
