@@ -12,6 +12,6 @@ dorvan_build "$DORVAN_ROOT/build"
 (cd "$DORVAN_ROOT/build" && ctest --output-on-failure --parallel "$jobs")
 
 if [ "${CI:-}" = "true" ] || [ "${DORVAN_SANITIZE:-}" = "1" ]; then
-    dorvan_build "$DORVAN_ROOT/build-sanitize" logic_tests -DDORVAN_SANITIZE=ON
+    dorvan_build "$DORVAN_ROOT/build-sanitize" logic_tests -DDORVAN_SANITIZE=ON -DCMAKE_CXX_FLAGS_RELEASE=-O1
     (cd "$DORVAN_ROOT/build-sanitize" && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure --parallel "$jobs" -L logic)
 fi
