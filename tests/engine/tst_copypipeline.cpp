@@ -29,19 +29,6 @@ namespace {
 
 const QByteArray Key32 = QByteArray("0123456789abcdefghijklmnopqrstuv");
 
-QByteArray readAll(const QString& host)
-{
-    QFile f(host);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString& host, const QByteArray& data)
-{
-    QFile f(host);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(data), data.size());
-}
-
 // Half random, half repetitive, so compression does something and does not shrink it to nothing.
 QByteArray sample(qint64 size, quint32 seed = 7)
 {
@@ -162,12 +149,12 @@ private slots:
         QFETCH(int, crypt);
         QFETCH(qint64, size);
         const QByteArray plain = sample(size);
-        writeFile(host("src"), plain);
-        writeFile(host("backup"), "old backup");
+        TestEnvironment::writeFile(host("src"), plain);
+        TestEnvironment::writeFile(host("backup"), "old backup");
         qint64 n = size;
         QCOMPARE(MyCopyFile(win("src"), win("backup"), n, zip, crypt, Key32, 256, false, false, true), 0u);
         QCOMPARE(n, size);
-        const QByteArray backup = readAll(host("backup"));
+        const QByteArray backup = TestEnvironment::readFile(host("backup"));
 
         // The format, read by independent code: zlib's own reader and the cipher in one piece.
         if (zip == 1) {
@@ -188,31 +175,31 @@ private slots:
             QCOMPARE(backup, plain);
         }
 
-        writeFile(host("restored"), "old contents");
+        TestEnvironment::writeFile(host("restored"), "old contents");
         n = -1;
         QCOMPARE(
             MyCopyFile(win("backup"), win("restored"), n, zip ? 2 : 0, crypt ? 2 : 0, Key32, 256, true, false, false),
             0u);
         QCOMPARE(n, size);
-        QVERIFY(readAll(host("restored")) == plain);
+        QVERIFY(TestEnvironment::readFile(host("restored")) == plain);
         QVERIFY(temporaries().isEmpty());
     }
 
     void unknownModeCopiesPlainly()
     {
-        writeFile(host("src"), "abc");
+        TestEnvironment::writeFile(host("src"), "abc");
         qint64 n = 3;
         QCOMPARE(MyCopyFile(win("src"), win("dst"), n, 1, 2, Key32, 256, false, false, false), 0u);
-        QCOMPARE(readAll(host("dst")), QByteArray("abc"));
+        QCOMPARE(TestEnvironment::readFile(host("dst")), QByteArray("abc"));
     }
 
     void fixSizeWritesBytesRead()
     {
-        writeFile(host("src"), sample(1000));
+        TestEnvironment::writeFile(host("src"), sample(1000));
         qint64 n = 10; // the size the scan saw; the file has grown since
         QCOMPARE(MyCopyFile(win("src"), win("z"), n, 1, 0, {}, 0, false, false, true), 0u);
         QCOMPARE(n, 1000);
-        QCOMPARE(ReadZlibHeaderSize(readAll(host("z")).constData()), 1000);
+        QCOMPARE(ReadZlibHeaderSize(TestEnvironment::readFile(host("z")).constData()), 1000);
     }
 
     // Damaged backups are refused and leave the old file as it was.
@@ -241,12 +228,12 @@ private slots:
     {
         QFETCH(QByteArray, backup);
         QFETCH(quint32, code);
-        writeFile(host("backup"), backup);
-        writeFile(host("target"), "precious");
+        TestEnvironment::writeFile(host("backup"), backup);
+        TestEnvironment::writeFile(host("target"), "precious");
         qint64 n = 0;
         DirErrorMessage.clear();
         QCOMPARE(MyCopyFile(win("backup"), win("target"), n, 2, 0, {}, 0, false, false, false), code);
-        QCOMPARE(readAll(host("target")), code ? QByteArray("precious") : QByteArray("abc"));
+        QCOMPARE(TestEnvironment::readFile(host("target")), code ? QByteArray("precious") : QByteArray("abc"));
         if (code)
             QVERIFY(!DirErrorMessage.isEmpty());
         QVERIFY(temporaries().isEmpty());
@@ -254,16 +241,16 @@ private slots:
 
     void emptyFileFormats()
     {
-        writeFile(host("empty"), {});
+        TestEnvironment::writeFile(host("empty"), {});
         qint64 n = 0;
         QCOMPARE(MyCopyFile(win("empty"), win("z"), n, 1, 0, {}, 0, false, false, true), 0u);
-        const QByteArray z = readAll(host("z"));
+        const QByteArray z = TestEnvironment::readFile(host("z"));
         QCOMPARE(z.left(ZlibHeaderSize), QByteArray::fromHex("5a4c0000000000000000"));
         QByteArray out;
         QVERIFY(independentInflate(z.mid(ZlibHeaderSize), 0, out));
         QVERIFY(out.isEmpty());
         QCOMPARE(MyCopyFile(win("empty"), win("e"), n, 0, 1, Key32, 256, false, false, false), 0u);
-        QCOMPARE(readAll(host("e")), QByteArray());
+        QCOMPARE(TestEnvironment::readFile(host("e")), QByteArray());
     }
 
     // A failure at any stage: the right code, the old target intact, no temporary file left.
@@ -307,31 +294,31 @@ private slots:
         // Small for the finish stage; large enough for a second read everywhere else.
         const QByteArray plain =
             sample(op == static_cast<int>(Faults::Op::Write) && nth == 2 ? 100 : 2 * CopyBlockSize);
-        writeFile(host("src"), plain);
-        writeFile(host("target"), "the old backup");
+        TestEnvironment::writeFile(host("src"), plain);
+        TestEnvironment::writeFile(host("target"), "the old backup");
         Faults::failNth(static_cast<Faults::Op>(op), nth, err);
         qint64 n = plain.size();
         QCOMPARE(MyCopyFile(win("src"), win("target"), n, zip, crypt, Key32, 256, safe, false, true), code);
         Faults::clear();
-        QCOMPARE(readAll(host("target")), QByteArray("the old backup"));
+        QCOMPARE(TestEnvironment::readFile(host("target")), QByteArray("the old backup"));
         QCOMPARE(temporaries(), QStringList());
     }
 
     // Without the encryptor's last bytes a file would be cut short: its finish is checked too.
     void encryptorFinishFails()
     {
-        writeFile(host("src"), sample(17));
-        writeFile(host("target"), "old");
+        TestEnvironment::writeFile(host("src"), sample(17));
+        TestEnvironment::writeFile(host("target"), "old");
         Faults::failNth(Faults::Op::Write, 2, ENOSPC);
         qint64 n = 17;
         QCOMPARE(MyCopyFile(win("src"), win("target"), n, 0, 1, Key32, 256, false, false, false), WinError::DiskFull);
-        QCOMPARE(readAll(host("target")), QByteArray("old"));
+        QCOMPARE(TestEnvironment::readFile(host("target")), QByteArray("old"));
         QVERIFY(temporaries().isEmpty());
     }
 
     void missingFolder()
     {
-        writeFile(host("src"), "abc");
+        TestEnvironment::writeFile(host("src"), "abc");
         qint64 n = 3;
         QCOMPARE(MyCopyFile(win("src"), win("nowhere/x"), n, 0, 0, {}, 0, true, false, false), 0x40A1u);
         QCOMPARE(MyCopyFile(win("src"), win("nowhere/x"), n, 0, 0, {}, 0, false, false, false), WinError::PathNotFound);
@@ -340,16 +327,16 @@ private slots:
 
     void missingSourceKeepsTarget()
     {
-        writeFile(host("target"), "keep");
+        TestEnvironment::writeFile(host("target"), "keep");
         qint64 n = 0;
         QCOMPARE(MyCopyFile(win("nosuch"), win("target"), n, 0, 0, {}, 0, false, false, false), WinError::FileNotFound);
-        QCOMPARE(readAll(host("target")), QByteArray("keep"));
+        QCOMPARE(TestEnvironment::readFile(host("target")), QByteArray("keep"));
         QVERIFY(temporaries().isEmpty());
     }
 
     void wrongKeySize()
     {
-        writeFile(host("src"), "abc");
+        TestEnvironment::writeFile(host("src"), "abc");
         qint64 n = 3;
         QCOMPARE(MyCopyFile(win("src"), win("t"), n, 0, 1, Key32.left(8), 256, false, false, false), StreamFailed);
         QCOMPARE(DirErrorMessage, QStringLiteral("Invalid key size"));
@@ -359,7 +346,7 @@ private slots:
     void progressAndInterruption()
     {
         const QByteArray plain = sample(3 * CopyBlockSize + 10);
-        writeFile(host("src"), plain);
+        TestEnvironment::writeFile(host("src"), plain);
         Recorder rec;
         SetCopyProgress(&rec);
         qint64 n = 0;
@@ -368,11 +355,11 @@ private slots:
         QCOMPARE(rec.calls.first(), qMakePair(CopyBlockSize, CopyBlockSize));
         QCOMPARE(rec.calls.last(), qMakePair(qint64(plain.size()), qint64(10)));
 
-        writeFile(host("t"), "old");
+        TestEnvironment::writeFile(host("t"), "old");
         rec.calls.clear();
         rec.interruptAfter = 1;
         QCOMPARE(MyCopyFile(win("src"), win("t"), n, 1, 1, Key32, 256, true, true, true), CopyStopped);
-        QCOMPARE(readAll(host("t")), QByteArray("old"));
+        QCOMPARE(TestEnvironment::readFile(host("t")), QByteArray("old"));
         QVERIFY(temporaries().isEmpty());
         fInterruption = false;
         fStop = true;
@@ -383,17 +370,17 @@ private slots:
 
     void recycleKeepsOldVersion()
     {
-        writeFile(host("src"), "new");
-        writeFile(host("target"), "old");
+        TestEnvironment::writeFile(host("src"), "new");
+        TestEnvironment::writeFile(host("target"), "old");
         Parameters.Recycle = true;
         qint64 n = 3;
         QCOMPARE(MyCopyFile(win("src"), win("target"), n, 0, 0, {}, 0, true, false, false), 0u);
         Parameters.Recycle = false;
-        QCOMPARE(readAll(host("target")), QByteArray("new"));
+        QCOMPARE(TestEnvironment::readFile(host("target")), QByteArray("new"));
         const QString trash = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Trash/files");
         bool found = false;
         for (const QString& name : QDir(trash).entryList(QDir::Files))
-            found = found || readAll(trash + u'/' + name) == "old";
+            found = found || TestEnvironment::readFile(trash + u'/' + name) == "old";
         QVERIFY(found);
     }
 
@@ -417,8 +404,8 @@ private slots:
         QFETCH(QByteArray, second);
         QFETCH(quint32, code);
         QFETCH(qint64, size);
-        writeFile(host("a"), first);
-        writeFile(host("b"), second);
+        TestEnvironment::writeFile(host("a"), first);
+        TestEnvironment::writeFile(host("b"), second);
         qint64 n = -1;
         QCOMPARE(CompareFilePair(win("a"), win("b"), n, false), code);
         QCOMPARE(n, size);
@@ -426,7 +413,7 @@ private slots:
 
     void compareErrors()
     {
-        writeFile(host("a"), "x");
+        TestEnvironment::writeFile(host("a"), "x");
         qint64 n = 0;
         QCOMPARE(CompareFilePair(win("a"), win("missing"), n, false), WinError::FileNotFound);
         QCOMPARE(CompareFilePair(win("a"), win("a"), n, false), 0u);
@@ -439,21 +426,21 @@ private slots:
     {
         ScriptedUi ui;
         Parameters.Problem3Message = true;
-        writeFile(host("src"), sample(5000));
+        TestEnvironment::writeFile(host("src"), sample(5000));
         qint64 n = 5000;
         QCOMPARE(MyCopyFile(win("src"), win("z"), n, 1, 0, {}, 0, false, false, true), 0u);
         QCOMPARE(GetZlibSize(win("z")), 5000);
         QVERIFY(ui.requests().isEmpty());
 
         cError = 0;
-        writeFile(host("plain"), "not a backup at all");
+        TestEnvironment::writeFile(host("plain"), "not a backup at all");
         ui.answer(UserInterface::No);
         QCOMPARE(GetZlibSize(win("plain")), -1);
         QCOMPARE(ui.requests().size(), 1);
         QCOMPARE(ui.requests().last().key, QStringLiteral("DIRNOZLIBMARKER"));
         QVERIFY(fStop);
         fStop = false;
-        writeFile(host("short"), "ZL12");
+        TestEnvironment::writeFile(host("short"), "ZL12");
         ui.answer(UserInterface::Yes);
         QCOMPARE(GetZlibSize(win("short")), -1);
         QCOMPARE(ui.requests().last().key, QStringLiteral("DIRZLIBFAILED"));
@@ -482,7 +469,7 @@ private slots:
         quint32 ec = 99;
         QString result;
         qint64 size = 0;
-        writeFile(host("plain.txt"), "plain");
+        TestEnvironment::writeFile(host("plain.txt"), "plain");
         DirectoryMakeTempFile(drive, QStringLiteral("\\"), QStringLiteral("plain"), QStringLiteral(".txt"), size, p,
                               true, canceled, ec, result);
         QCOMPARE(ec, 0u);
@@ -492,7 +479,7 @@ private slots:
 
         // A compressed and encrypted backup is restored below the private temporary folder.
         QDir().mkpath(host("sub"));
-        writeFile(host("src"), "secret contents");
+        TestEnvironment::writeFile(host("src"), "secret contents");
         size = 15;
         QCOMPARE(MyCopyFile(win("src"), win("sub/b.dat"), size, 1, 1, Key32, 256, false, false, true), 0u);
         p.DirZlib = p.DirAes = true;
@@ -507,11 +494,11 @@ private slots:
         QCOMPARE(st.st_mode & 0777, 0700u);
         QString restoredHost;
         QCOMPARE(FileSystem::toHostPath(result, restoredHost), 0u);
-        QCOMPARE(readAll(restoredHost), QByteArray("secret contents"));
+        QCOMPARE(TestEnvironment::readFile(restoredHost), QByteArray("secret contents"));
         QVERIFY(ui.requests().isEmpty());
 
         // A failed restore is reported when asked for.
-        writeFile(host("sub/bad.dat"), "garbage that is no backup");
+        TestEnvironment::writeFile(host("sub/bad.dat"), "garbage that is no backup");
         DirectoryMakeTempFile(drive, QStringLiteral("\\sub\\"), QStringLiteral("bad"), QStringLiteral(".dat"), size, p,
                               true, canceled, ec, result);
         QVERIFY(ec != 0);

@@ -13,19 +13,6 @@
 Q_DECLARE_METATYPE(Faults::Op)
 
 namespace {
-QByteArray readRaw(const QString& hostPath)
-{
-    QFile f(hostPath);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writeRaw(const QString& hostPath, const QByteArray& bytes)
-{
-    QFile f(hostPath);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
-
 QByteArray utf16(const QString& text)
 {
     QByteArray bytes("\xFF\xFE");
@@ -89,7 +76,8 @@ private slots:
                  0u);
         QCOMPARE(ini.writeString(QStringLiteral("Top Twelve"), QStringLiteral("Profile1"), QStringLiteral("Ω.dvp")),
                  0u);
-        QCOMPARE(readRaw(fx.host), readRaw(golden(name + QStringLiteral(".expected.ini"))));
+        QCOMPARE(TestEnvironment::readFile(fx.host),
+                 TestEnvironment::readFile(golden(name + QStringLiteral(".expected.ini"))));
         QCOMPARE(fx.entries(), QStringList{"Dorvan7.ini"});
 
         const QString omega = name == QLatin1String("ansi") ? QStringLiteral("?.dvp") : QStringLiteral("Ω.dvp");
@@ -105,10 +93,10 @@ private slots:
     void plainAsciiFileStaysAnsi()
     {
         Fixture fx;
-        writeRaw(fx.host, "[A]\r\nx=1\r\n");
+        TestEnvironment::writeFile(fx.host, "[A]\r\nx=1\r\n");
         IniFile ini(fx.win);
         QCOMPARE(ini.writeString(QStringLiteral("A"), QStringLiteral("x"), QStringLiteral("é€")), 0u);
-        QCOMPARE(readRaw(fx.host), QByteArray("[A]\r\nx=\xE9\x80\r\n"));
+        QCOMPARE(TestEnvironment::readFile(fx.host), QByteArray("[A]\r\nx=\xE9\x80\r\n"));
         QCOMPARE(IniFile(fx.win).readString(QStringLiteral("A"), QStringLiteral("x"), {}), QStringLiteral("é€"));
     }
 
@@ -116,33 +104,33 @@ private slots:
     {
         Fixture fx;
         // A header without a line break at the end, and a stray odd byte after the UTF-16 text.
-        writeRaw(fx.host, utf16(QStringLiteral("[S]")) + QByteArray("\x01"));
+        TestEnvironment::writeFile(fx.host, utf16(QStringLiteral("[S]")) + QByteArray("\x01"));
         IniFile ini(fx.win);
         QCOMPARE(ini.writeString(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("v")), 0u);
-        QCOMPARE(readRaw(fx.host), utf16(QStringLiteral("[S]\r\nk=v\r\n")) + QByteArray("\x01"));
+        QCOMPARE(TestEnvironment::readFile(fx.host), utf16(QStringLiteral("[S]\r\nk=v\r\n")) + QByteArray("\x01"));
 
         // Lone CR line breaks are found and used for new lines.
-        writeRaw(fx.host, QByteArray("[A]\rx=1\r[B]\ry=2\r"));
+        TestEnvironment::writeFile(fx.host, QByteArray("[A]\rx=1\r[B]\ry=2\r"));
         QCOMPARE(ini.writeString(QStringLiteral("A"), QStringLiteral("z"), QStringLiteral("3")), 0u);
-        QCOMPARE(readRaw(fx.host), QByteArray("[A]\rx=1\rz=3\r[B]\ry=2\r"));
+        QCOMPARE(TestEnvironment::readFile(fx.host), QByteArray("[A]\rx=1\rz=3\r[B]\ry=2\r"));
     }
 
     void newFileIsUtf16WithMark()
     {
         Fixture fx;
         QCOMPARE(IniFile::createEmpty(fx.win), 0u);
-        QCOMPARE(readRaw(fx.host), QByteArray("\xFF\xFE"));
+        QCOMPARE(TestEnvironment::readFile(fx.host), QByteArray("\xFF\xFE"));
         IniFile ini(fx.win);
         QCOMPARE(ini.writeInteger(QStringLiteral("Use"), QStringLiteral("Runs"), -12), 0u);
-        QCOMPARE(readRaw(fx.host), utf16(QStringLiteral("[Use]\r\nRuns=-12\r\n")));
+        QCOMPARE(TestEnvironment::readFile(fx.host), utf16(QStringLiteral("[Use]\r\nRuns=-12\r\n")));
         // createEmpty leaves an existing file alone.
         QCOMPARE(IniFile::createEmpty(fx.win), 0u);
-        QCOMPARE(readRaw(fx.host), utf16(QStringLiteral("[Use]\r\nRuns=-12\r\n")));
+        QCOMPARE(TestEnvironment::readFile(fx.host), utf16(QStringLiteral("[Use]\r\nRuns=-12\r\n")));
 
         // Without createEmpty the first write makes the same kind of file.
         QVERIFY(QFile::remove(fx.host));
         QCOMPARE(ini.writeBool(QStringLiteral("Use"), QStringLiteral("Flag"), false), 0u);
-        QCOMPARE(readRaw(fx.host), utf16(QStringLiteral("[Use]\r\nFlag=0\r\n")));
+        QCOMPARE(TestEnvironment::readFile(fx.host), utf16(QStringLiteral("[Use]\r\nFlag=0\r\n")));
         QCOMPARE(IniFile::createEmpty(TestEnvironment::win(fx.dir.path() + QStringLiteral("/no/x.ini"))),
                  WinError::PathNotFound);
     }
@@ -161,7 +149,7 @@ private slots:
         QCOMPARE(missing.eraseSection(QStringLiteral("S")), 0u);
         QVERIFY(!QFile::exists(fx.host));
 
-        writeRaw(fx.host, utf16(QStringLiteral("[S]\r\nEmpty=\r\n")));
+        TestEnvironment::writeFile(fx.host, utf16(QStringLiteral("[S]\r\nEmpty=\r\n")));
         IniFile ini(fx.win);
         QCOMPARE(ini.readString(QStringLiteral("T"), QStringLiteral("Empty"), QStringLiteral("def")),
                  QStringLiteral("def"));
@@ -181,7 +169,8 @@ private slots:
     void namesMatchWithoutRegardToCase()
     {
         Fixture fx;
-        writeRaw(fx.host, utf16(QStringLiteral("[Ärger Straße]\r\nKÖNIG=1\r\n[  Spaced  ]\r\n  Key  =  v w  \r\n")));
+        TestEnvironment::writeFile(
+            fx.host, utf16(QStringLiteral("[Ärger Straße]\r\nKÖNIG=1\r\n[  Spaced  ]\r\n  Key  =  v w  \r\n")));
         IniFile ini(fx.win);
         QCOMPARE(ini.readString(QStringLiteral("ärger straße"), QStringLiteral("könig"), {}), QStringLiteral("1"));
         QCOMPARE(ini.readString(QStringLiteral("spaced"), QStringLiteral("KEY"), {}), QStringLiteral("v w"));
@@ -189,35 +178,37 @@ private slots:
         QVERIFY(ini.sectionExists(QStringLiteral("ÄRGER STRAßE")));
         // A write keeps the file's spelling of the key.
         QCOMPARE(ini.writeInteger(QStringLiteral("ärger straße"), QStringLiteral("könig"), 2), 0u);
-        QCOMPARE(readRaw(fx.host),
+        QCOMPARE(TestEnvironment::readFile(fx.host),
                  utf16(QStringLiteral("[Ärger Straße]\r\nKÖNIG=2\r\n[  Spaced  ]\r\n  Key  =  v w  \r\n")));
     }
 
     void firstOfDuplicatesWins()
     {
         Fixture fx;
-        writeRaw(fx.host, utf16(QStringLiteral("[A]\r\nk=1\r\nK=2\r\n[a]\r\nk=3\r\nz=4\r\n")));
+        TestEnvironment::writeFile(fx.host, utf16(QStringLiteral("[A]\r\nk=1\r\nK=2\r\n[a]\r\nk=3\r\nz=4\r\n")));
         IniFile ini(fx.win);
         QCOMPARE(ini.readInteger(QStringLiteral("A"), QStringLiteral("k"), 0), 1);
         QCOMPARE(ini.readInteger(QStringLiteral("A"), QStringLiteral("z"), 0), 0);
         QCOMPARE(ini.readSection(QStringLiteral("a")), QStringList{"k"});
         QCOMPARE(ini.readSections(), QStringList{"A"});
         QCOMPARE(ini.writeInteger(QStringLiteral("a"), QStringLiteral("K"), 9), 0u);
-        QCOMPARE(readRaw(fx.host), utf16(QStringLiteral("[A]\r\nk=9\r\nK=2\r\n[a]\r\nk=3\r\nz=4\r\n")));
+        QCOMPARE(TestEnvironment::readFile(fx.host),
+                 utf16(QStringLiteral("[A]\r\nk=9\r\nK=2\r\n[a]\r\nk=3\r\nz=4\r\n")));
     }
 
     void deleteKeyAndEraseSection()
     {
         Fixture fx;
         const QString text = QStringLiteral("; top\r\n[A]\r\nx=1\r\n; note\r\ny=2\r\n\r\n[B]\r\nb=1\r\n[C]\r\nc=1\r\n");
-        writeRaw(fx.host, utf16(text));
+        TestEnvironment::writeFile(fx.host, utf16(text));
         IniFile ini(fx.win);
         QCOMPARE(ini.deleteKey(QStringLiteral("a"), QStringLiteral("X")), 0u);
-        QCOMPARE(readRaw(fx.host),
+        QCOMPARE(TestEnvironment::readFile(fx.host),
                  utf16(QStringLiteral("; top\r\n[A]\r\n; note\r\ny=2\r\n\r\n[B]\r\nb=1\r\n[C]\r\nc=1\r\n")));
         QVERIFY(!ini.valueExists(QStringLiteral("A"), QStringLiteral("x")));
         QCOMPARE(ini.eraseSection(QStringLiteral("b")), 0u);
-        QCOMPARE(readRaw(fx.host), utf16(QStringLiteral("; top\r\n[A]\r\n; note\r\ny=2\r\n\r\n[C]\r\nc=1\r\n")));
+        QCOMPARE(TestEnvironment::readFile(fx.host),
+                 utf16(QStringLiteral("; top\r\n[A]\r\n; note\r\ny=2\r\n\r\n[C]\r\nc=1\r\n")));
         QCOMPARE(ini.readSections(), (QStringList{"A", "C"}));
         QVERIFY(!ini.sectionExists(QStringLiteral("B")));
 
@@ -227,7 +218,8 @@ private slots:
         QCOMPARE(ini.readSections(), (QStringList{"A", "C"}));
         // The key goes after the section's last line that is not blank.
         QCOMPARE(ini.writeString(QStringLiteral("A"), QStringLiteral("z"), QStringLiteral("3")), 0u);
-        QCOMPARE(readRaw(fx.host), utf16(QStringLiteral("; top\r\n[A]\r\n; note\r\ny=2\r\nz=3\r\n\r\n[C]\r\n")));
+        QCOMPARE(TestEnvironment::readFile(fx.host),
+                 utf16(QStringLiteral("; top\r\n[A]\r\n; note\r\ny=2\r\nz=3\r\n\r\n[C]\r\n")));
     }
 
     void valuesAreReadUpTo2047Characters()
@@ -240,7 +232,7 @@ private slots:
         QCOMPARE(back.size(), 2047);
         QCOMPARE(back, longValue.left(2047));
         // The file holds the whole text.
-        QVERIFY(readRaw(fx.host).contains(utf16(QStringLiteral("bcd")).mid(2)));
+        QVERIFY(TestEnvironment::readFile(fx.host).contains(utf16(QStringLiteral("bcd")).mid(2)));
         // Half of a surrogate pair is never returned.
         const QString emoji = QString(2046, QLatin1Char('a')) + QStringLiteral("\U0001F600");
         QCOMPARE(ini.writeString(QStringLiteral("S"), QStringLiteral("Emoji"), emoji), 0u);
@@ -280,7 +272,7 @@ private slots:
         QFETCH(int, integer);
         QFETCH(bool, boolean);
         Fixture fx;
-        writeRaw(fx.host, utf16(QStringLiteral("[S]\r\nv=") + stored + QStringLiteral("\r\n")));
+        TestEnvironment::writeFile(fx.host, utf16(QStringLiteral("[S]\r\nv=") + stored + QStringLiteral("\r\n")));
         IniFile ini(fx.win);
         QCOMPARE(ini.readInteger(QStringLiteral("S"), QStringLiteral("v"), -99), integer);
         QCOMPARE(ini.readBool(QStringLiteral("S"), QStringLiteral("v"), true), boolean);
@@ -305,7 +297,7 @@ private slots:
         QFETCH(quint32, code);
         Fixture fx;
         QVERIFY(QFile::copy(golden(QStringLiteral("utf16.ini")), fx.host));
-        const QByteArray before = readRaw(fx.host);
+        const QByteArray before = TestEnvironment::readFile(fx.host);
         IniFile ini(fx.win);
         QCOMPARE(ini.readInteger(QStringLiteral("Use"), QStringLiteral("Runs"), 0), 3);
         Faults::failNth(op, 1, err);
@@ -316,19 +308,19 @@ private slots:
         Faults::clear();
         QCOMPARE(ini.readInteger(QStringLiteral("Use"), QStringLiteral("Runs"), 0), 3);
         QCOMPARE(ini.eraseSection(QStringLiteral("New")), 0u);
-        QCOMPARE(readRaw(fx.host), before);
+        QCOMPARE(TestEnvironment::readFile(fx.host), before);
         QCOMPARE(fx.entries(), QStringList{"Dorvan7.ini"});
     }
 
     void unreadableFileIsNeverReplaced()
     {
         Fixture fx;
-        writeRaw(fx.host, utf16(QStringLiteral("[S]\r\nk=1\r\n")));
+        TestEnvironment::writeFile(fx.host, utf16(QStringLiteral("[S]\r\nk=1\r\n")));
         IniFile ini(fx.win);
         Faults::failNth(Faults::Op::Open, 1, EACCES);
         QCOMPARE(ini.writeString(QStringLiteral("S"), QStringLiteral("j"), QStringLiteral("2")),
                  WinError::AccessDenied);
-        QCOMPARE(readRaw(fx.host), utf16(QStringLiteral("[S]\r\nk=1\r\n")));
+        QCOMPARE(TestEnvironment::readFile(fx.host), utf16(QStringLiteral("[S]\r\nk=1\r\n")));
         // Once the file can be read again, its values are there.
         QCOMPARE(ini.readInteger(QStringLiteral("S"), QStringLiteral("k"), 0), 1);
     }
@@ -349,7 +341,7 @@ private slots:
         QCOMPARE(first.readSections(), (QStringList{"S", "T"}));
 
         // Another program rewrites the file in place.
-        writeRaw(fx.host, utf16(QStringLiteral("[S]\r\nFlag=1\r\nMore=2\r\n")));
+        TestEnvironment::writeFile(fx.host, utf16(QStringLiteral("[S]\r\nFlag=1\r\nMore=2\r\n")));
         QCOMPARE(first.readInteger(QStringLiteral("S"), QStringLiteral("More"), 0), 2);
         QVERIFY(QFile::remove(fx.host));
         QCOMPARE(first.readInteger(QStringLiteral("S"), QStringLiteral("More"), 0), 0);
@@ -358,18 +350,18 @@ private slots:
     void writesThatWouldBreakTheFileAreRefusedOrMended()
     {
         Fixture fx;
-        writeRaw(fx.host, utf16(QStringLiteral("[S]\r\nk=1\r\n")));
+        TestEnvironment::writeFile(fx.host, utf16(QStringLiteral("[S]\r\nk=1\r\n")));
         IniFile ini(fx.win);
         for (const QString& key : {QStringLiteral("a=b"), QStringLiteral("[x]"), QStringLiteral(";c"),
                                    QStringLiteral("two\nlines"), QStringLiteral("  ")})
             QCOMPARE(ini.writeString(QStringLiteral("S"), key, QStringLiteral("v")), WinError::InvalidParameter);
         QCOMPARE(ini.writeString(QStringLiteral("a]b"), QStringLiteral("k"), QStringLiteral("v")),
                  WinError::InvalidParameter);
-        QCOMPARE(readRaw(fx.host), utf16(QStringLiteral("[S]\r\nk=1\r\n")));
+        QCOMPARE(TestEnvironment::readFile(fx.host), utf16(QStringLiteral("[S]\r\nk=1\r\n")));
 
         // A line break in a value must not smuggle in another key or section.
         QCOMPARE(ini.writeString(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("a\r\n[T]\nx=1")), 0u);
-        QCOMPARE(readRaw(fx.host), utf16(QStringLiteral("[S]\r\nk=a [T] x=1\r\n")));
+        QCOMPARE(TestEnvironment::readFile(fx.host), utf16(QStringLiteral("[S]\r\nk=a [T] x=1\r\n")));
         QVERIFY(!ini.sectionExists(QStringLiteral("T")));
     }
 };

@@ -15,19 +15,6 @@ Q_DECLARE_METATYPE(TextEncoding)
 Q_DECLARE_METATYPE(Faults::Op)
 
 namespace {
-QByteArray readRaw(const QString& hostPath)
-{
-    QFile f(hostPath);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writeRaw(const QString& hostPath, const QByteArray& bytes)
-{
-    QFile f(hostPath);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
-
 QStringList entries(const QString& folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
@@ -175,9 +162,9 @@ private slots:
     {
         QTemporaryDir dir;
         const QString file = dir.path() + QStringLiteral("/in.txt");
-        writeRaw(file, QByteArray("\xFF\xFE"
-                                  "a\0\r\0\n\0b\0",
-                                  10));
+        TestEnvironment::writeFile(file, QByteArray("\xFF\xFE"
+                                                    "a\0\r\0\n\0b\0",
+                                                    10));
         QStringList lines;
         TextEncoding enc;
         QCOMPARE(TextFile::readLines(TestEnvironment::win(file), lines, &enc), 0u);
@@ -202,15 +189,15 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("Sub")));
         const QString file = dir.path() + QStringLiteral("/Sub/Profile.dvp");
-        writeRaw(file, "old");
+        TestEnvironment::writeFile(file, "old");
         const QString other = TestEnvironment::win(dir.path() + QStringLiteral("/SUB/PROFILE.DVP"));
         QByteArray bytes;
         QCOMPARE(TextFile::readBytes(other, bytes), 0u);
         QCOMPARE(bytes, QByteArray("old"));
         QCOMPARE(TextFile::writeAtomically(other, "new"), 0u);
-        QCOMPARE(readRaw(file), QByteArray("new"));
+        QCOMPARE(TestEnvironment::readFile(file), QByteArray("new"));
         QCOMPARE(TextFile::writeAtomically(TestEnvironment::win(dir.path() + QStringLiteral("/sub/New.dvp")), "n"), 0u);
-        QCOMPARE(readRaw(dir.path() + QStringLiteral("/Sub/New.dvp")), QByteArray("n"));
+        QCOMPARE(TestEnvironment::readFile(dir.path() + QStringLiteral("/Sub/New.dvp")), QByteArray("n"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"Sub"});
     }
 
@@ -219,9 +206,9 @@ private slots:
         QTemporaryDir dir;
         const QString file = dir.path() + QStringLiteral("/out.txt");
         QCOMPARE(TextFile::writeUtf16Lines(TestEnvironment::win(file), {QStringLiteral("a"), QString()}), 0u);
-        QCOMPARE(readRaw(file), QByteArray("\xFF\xFE"
-                                           "a\0\r\0\n\0\r\0\n\0",
-                                           12));
+        QCOMPARE(TestEnvironment::readFile(file), QByteArray("\xFF\xFE"
+                                                             "a\0\r\0\n\0\r\0\n\0",
+                                                             12));
     }
 
     void writeAtomicallyReplacesAndKeepsTheMode()
@@ -233,18 +220,18 @@ private slots:
         const mode_t mask = ::umask(022);
         ::umask(mask);
         QCOMPARE(TextFile::writeAtomically(win, "one"), 0u);
-        QCOMPARE(readRaw(file), QByteArray("one"));
+        QCOMPARE(TestEnvironment::readFile(file), QByteArray("one"));
         QCOMPARE(modeOf(file), static_cast<mode_t>(0644 & ~mask));
 
         QVERIFY(::chmod(QFile::encodeName(file).constData(), 0640) == 0);
         QCOMPARE(TextFile::writeAtomically(win, "two"), 0u);
-        QCOMPARE(readRaw(file), QByteArray("two"));
+        QCOMPARE(TestEnvironment::readFile(file), QByteArray("two"));
         QCOMPARE(modeOf(file), static_cast<mode_t>(0640));
 
         QCOMPARE(TextFile::writeAtomically(win, "secret", true), 0u);
         QCOMPARE(modeOf(file), static_cast<mode_t>(0600));
         QCOMPARE(TextFile::writeAtomically(win, QByteArray()), 0u);
-        QCOMPARE(readRaw(file), QByteArray());
+        QCOMPARE(TestEnvironment::readFile(file), QByteArray());
         QCOMPARE(entries(dir.path()), QStringList{"f.txt"});
     }
 
@@ -252,10 +239,10 @@ private slots:
     {
         QTemporaryDir dir;
         const QString file = dir.path() + QStringLiteral("/ro.txt");
-        writeRaw(file, "old");
+        TestEnvironment::writeFile(file, "old");
         QVERIFY(::chmod(QFile::encodeName(file).constData(), 0444) == 0);
         QCOMPARE(TextFile::writeAtomically(TestEnvironment::win(file), "new"), WinError::AccessDenied);
-        QCOMPARE(readRaw(file), QByteArray("old"));
+        QCOMPARE(TestEnvironment::readFile(file), QByteArray("old"));
         QCOMPARE(TextFile::writeAtomically(TestEnvironment::win(dir.path() + QStringLiteral("/no/x.txt")), "new"),
                  WinError::PathNotFound);
         QCOMPARE(TextFile::writeAtomically(TestEnvironment::win(dir.path()), "new"), WinError::AccessDenied);
@@ -267,11 +254,11 @@ private slots:
         QTemporaryDir dir;
         const QString real = dir.path() + QStringLiteral("/real.txt");
         const QString link = dir.path() + QStringLiteral("/link.txt");
-        writeRaw(real, "old");
+        TestEnvironment::writeFile(real, "old");
         QVERIFY(QFile::link(real, link));
         QCOMPARE(TextFile::writeAtomically(TestEnvironment::win(link), "new"), 0u);
         QVERIFY(QFileInfo(link).isSymLink());
-        QCOMPARE(readRaw(real), QByteArray("new"));
+        QCOMPARE(TestEnvironment::readFile(real), QByteArray("new"));
     }
 
     void failedWriteLeavesTheOldFile_data()
@@ -292,10 +279,10 @@ private slots:
         QFETCH(quint32, code);
         QTemporaryDir dir;
         const QString file = dir.path() + QStringLiteral("/f.txt");
-        writeRaw(file, "the old contents");
+        TestEnvironment::writeFile(file, "the old contents");
         Faults::failNth(op, 1, err);
         QCOMPARE(TextFile::writeAtomically(TestEnvironment::win(file), "new"), code);
-        QCOMPARE(readRaw(file), QByteArray("the old contents"));
+        QCOMPARE(TestEnvironment::readFile(file), QByteArray("the old contents"));
         QCOMPARE(entries(dir.path()), QStringList{"f.txt"});
     }
 };

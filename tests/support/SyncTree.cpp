@@ -47,8 +47,7 @@ TMyStringList SyncTree::listOf(const QStringList& texts)
 
 QByteArray SyncTree::contents(const QString& hostPath)
 {
-    QFile f(hostPath);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    return TestEnvironment::readFile(hostPath);
 }
 
 void SyncTree::setUpBackupProfile() const

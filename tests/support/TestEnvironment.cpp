@@ -3,6 +3,7 @@
 #include "platform/DriveTable.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cstdlib>
@@ -48,6 +49,20 @@ QString home()
 QString win(const QString& hostPath)
 {
     return DriveTable::instance().toWindows(hostPath);
+}
+
+QByteArray readFile(const QString& hostPath)
+{
+    QFile f(hostPath);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void writeFile(const QString& hostPath, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(hostPath).absolutePath());
+    QFile f(hostPath);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), bytes.size());
 }
 
 } // namespace TestEnvironment

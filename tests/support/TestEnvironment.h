@@ -12,6 +12,10 @@ void setUp();
 QString home();
 // The Windows form of a host path, through the drive table ("C:" is "/").
 QString win(const QString& hostPath);
+// A file's bytes, or "<missing>" when it cannot be read.
+QByteArray readFile(const QString& hostPath);
+// Writes a file, with its folders; a failure fails the calling test.
+void writeFile(const QString& hostPath, const QByteArray& bytes);
 } // namespace TestEnvironment
 
 #define DORVAN_TEST_MAIN(TestClass)                                                                                    \
