@@ -1,10 +1,10 @@
 #include "engine/Candidates.h"
 
+#include "foundation/MyStringList.h"
 #include "foundation/Parameters.h"
 #include "platform/FileSystem.h"
 #include "platform/FileTime.h"
 
-#include <QCollator>
 #include <QDate>
 #include <QLocale>
 
@@ -15,17 +15,6 @@ cEraseList<cCandidate> Candidates;
 cEraseList<cFolder> Folders;
 
 namespace {
-
-// The user locale's comparison ignoring case, as the program's string lists use it.
-QCollator& textCollator()
-{
-    thread_local QCollator collator = [] {
-        QCollator c{QLocale::system()};
-        c.setCaseSensitivity(Qt::CaseInsensitive);
-        return c;
-    }();
-    return collator;
-}
 
 int sign(qint64 value)
 {
@@ -86,7 +75,7 @@ int compareCandidates(const cCandidate* a, const cCandidate* b, int ia, int ib, 
 
 struct DirectTexts
 {
-    static int cmp(const QString& x, const QString& y) { return textCollator().compare(x, y); }
+    static int cmp(const QString& x, const QString& y) { return LocaleCompare(x, y); }
     int directory(const cCandidate* a, const cCandidate* b, int, int) const
     {
         return cmp(sourceDirectory(a), sourceDirectory(b));

@@ -5,6 +5,7 @@
 #include "engine/PairDecisions.h"
 #include "engine/RunProgress.h"
 #include "foundation/DestinationVariation.h"
+#include "foundation/MyStringList.h"
 #include "foundation/Parameters.h"
 #include "foundation/PathServices.h"
 #include "foundation/Problems.h"
@@ -15,7 +16,6 @@
 #include "platform/FileSystem.h"
 #include "platform/FileTime.h"
 
-#include <QCollator>
 #include <QElapsedTimer>
 #include <QLocale>
 #include <QSet>
@@ -86,16 +86,6 @@ void pause(qint32 milliseconds)
         QThread::msleep(static_cast<unsigned long>(std::min<qint64>(30, milliseconds - timer.elapsed())));
         UserInterface::pumpEvents(true);
     }
-}
-
-QCollator& nameCollator()
-{
-    thread_local QCollator collator = [] {
-        QCollator c{QLocale::system()};
-        c.setCaseSensitivity(Qt::CaseInsensitive);
-        return c;
-    }();
-    return collator;
 }
 
 // A hash of the case-folded text, computed without building the folded text.
@@ -342,10 +332,9 @@ void fillSide(const FolderListing& listing, const QString& base, bool subs, bool
 // Sorts each group by the string lists' comparison (the user locale, ignoring case).
 void sortGroups(Side& side)
 {
-    QCollator& collator = nameCollator();
     for (std::vector<int>& group : side.groups) {
         std::stable_sort(group.begin(), group.end(), [&](int a, int b) {
-            return collator.compare(side.files[static_cast<size_t>(a)].key, side.files[static_cast<size_t>(b)].key) < 0;
+            return LocaleCompare(side.files[static_cast<size_t>(a)].key, side.files[static_cast<size_t>(b)].key) < 0;
         });
     }
 }

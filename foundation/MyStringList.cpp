@@ -7,8 +7,20 @@
 
 namespace {
 
+QString asciiLower(const QString& s)
+{
+    QString result = s;
+    for (QChar& c : result) {
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + (u'a' - u'A'));
+    }
+    return result;
+}
+
+} // namespace
+
 // The user locale's comparison, one collator per thread and case rule.
-int localeCompare(const QString& s1, const QString& s2, bool caseSensitive)
+int LocaleCompare(const QString& s1, const QString& s2, bool caseSensitive)
 {
     thread_local QCollator sensitive = [] {
         QCollator c{QLocale::system()};
@@ -22,18 +34,6 @@ int localeCompare(const QString& s1, const QString& s2, bool caseSensitive)
     }();
     return caseSensitive ? sensitive.compare(s1, s2) : insensitive.compare(s1, s2);
 }
-
-QString asciiLower(const QString& s)
-{
-    QString result = s;
-    for (QChar& c : result) {
-        if (c >= u'A' && c <= u'Z')
-            c = QChar(c.unicode() + (u'a' - u'A'));
-    }
-    return result;
-}
-
-} // namespace
 
 TMyStringList::TMyStringList(bool sorted, Duplicates duplicates, bool caseSensitive)
     : m_sorted(sorted), m_duplicates(duplicates), m_caseSensitive(caseSensitive)
@@ -60,7 +60,7 @@ void TMyStringList::setCaseSensitive(bool caseSensitive)
 
 int TMyStringList::CompareStrings(const QString& s1, const QString& s2) const
 {
-    const int result = localeCompare(s1, s2, m_caseSensitive);
+    const int result = LocaleCompare(s1, s2, m_caseSensitive);
     if (result != 0 || !m_sorted || m_duplicates != dupIgnore)
         return result;
     // The locale called two texts equal: order them by their code units, so that only exact

@@ -4,6 +4,10 @@
 #include <QString>
 #include <QStringList>
 
+// The user locale's comparison of two texts, as the string lists sort: negative, 0 or positive.
+// The engine's sort orders use it too, so that they agree with the lists.
+int LocaleCompare(const QString& s1, const QString& s2, bool caseSensitive = false);
+
 // The string list of the whole system: texts, each with an attached 32-bit integer ("object"),
 // optionally kept sorted by the user locale's comparison. In a sorted list that ignores
 // duplicates, texts that the locale calls equal but that differ in their characters are both
