@@ -1,6 +1,7 @@
 #include "foundation/ParameterTable.h"
 
 #include "foundation/Parameters.h"
+#include "foundation/Veiling.h"
 
 #include <QHash>
 
@@ -603,6 +604,29 @@ void setDefault(const Spec& spec, cParameters& p, qint32 today)
     case Kind::None:
         break;
     }
+}
+
+QString formatValue(const Spec& spec, cParameters& p)
+{
+    void* target = spec.ref(p);
+    switch (spec.kind) {
+    case Kind::Bool:
+        return *static_cast<bool*>(target) ? QStringLiteral("1") : QStringLiteral("0");
+    case Kind::Int:
+        return QString::number(*static_cast<qint32*>(target));
+    case Kind::Enum:
+        return QString::number(*static_cast<quint8*>(target));
+    case Kind::Text:
+        return *static_cast<QString*>(target);
+    case Kind::Veiled:
+        return VeilString(*static_cast<QString*>(target));
+    case Kind::Hash:
+        return HashToString(*static_cast<qint64*>(target));
+    case Kind::List:
+    case Kind::None:
+        break;
+    }
+    return {};
 }
 
 } // namespace ParameterTable

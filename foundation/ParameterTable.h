@@ -81,5 +81,9 @@ inline constexpr const char* BatchSignature = "Dorvan 6 Batch File";
 qint32 clampValue(const Spec& spec, qint64 value);
 // Sets a field to its default (lists are cleared). `today` is today's day number.
 void setDefault(const Spec& spec, cParameters& p, qint32 today);
+// A one-value field as it is stored, in the profile file and in the settings file alike:
+// Booleans "1" or "0", numbers in decimal, secrets veiled, the key check value in its text
+// form. Empty for lists.
+QString formatValue(const Spec& spec, cParameters& p);
 
 } // namespace ParameterTable

@@ -97,29 +97,6 @@ void assignField(const Spec& spec, cParameters& p, const QString& line)
     }
 }
 
-QString formatField(const Spec& spec, cParameters& p)
-{
-    void* target = spec.ref(p);
-    switch (spec.kind) {
-    case Kind::Bool:
-        return *static_cast<bool*>(target) ? QStringLiteral("1") : QStringLiteral("0");
-    case Kind::Int:
-        return QString::number(*static_cast<qint32*>(target));
-    case Kind::Enum:
-        return QString::number(*static_cast<quint8*>(target));
-    case Kind::Text:
-        return *static_cast<QString*>(target);
-    case Kind::Veiled:
-        return VeilString(*static_cast<QString*>(target));
-    case Kind::Hash:
-        return HashToString(*static_cast<qint64*>(target));
-    case Kind::List:
-    case Kind::None:
-        break;
-    }
-    return {};
-}
-
 bool readList(const Spec& spec, LineReader& r, cParameters& p)
 {
     if (spec.row == Row::PathList) {
@@ -266,7 +243,7 @@ bool composeLines(cParameters& p, QStringList& lines, QString& error)
     for (const Spec& spec : rows) {
         switch (spec.row) {
         case Row::Field: {
-            const QString value = formatField(spec, p);
+            const QString value = ParameterTable::formatValue(spec, p);
             if (spec.kind == Kind::Text && holdsLineBreak(value))
                 return refuse(fieldName(spec));
             lines.append(value);

@@ -112,31 +112,8 @@ void readField(const QString& section, const Spec& spec, cParameters& p)
 
 void writeField(const QString& section, const Spec& spec, cParameters& p)
 {
-    const QString key = QString::fromLatin1(spec.name);
-    void* target = spec.ref(p);
-    switch (spec.kind) {
-    case Kind::Bool:
-        writeBool(section, key, *static_cast<bool*>(target));
-        break;
-    case Kind::Int:
-        writeInteger(section, key, *static_cast<qint32*>(target));
-        break;
-    case Kind::Enum:
-        writeInteger(section, key, *static_cast<quint8*>(target));
-        break;
-    case Kind::Text:
-        writeString(section, key, *static_cast<QString*>(target));
-        break;
-    case Kind::Veiled:
-        writeString(section, key, VeilString(*static_cast<QString*>(target)));
-        break;
-    case Kind::Hash:
-        writeString(section, key, HashToString(*static_cast<qint64*>(target)));
-        break;
-    case Kind::List:
-    case Kind::None:
-        break;
-    }
+    if (spec.kind != Kind::List && spec.kind != Kind::None)
+        writeString(section, QString::fromLatin1(spec.name), ParameterTable::formatValue(spec, p));
 }
 
 // A window section: its position field and defaults; a negative default width marks the
