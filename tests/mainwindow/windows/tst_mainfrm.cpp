@@ -9,6 +9,7 @@
 #include "platform/PowerControl.h"
 #include "platform/ProgramInfo.h"
 
+#include "MainFrmFixture.h"
 #include "support/GuiTestMain.h"
 #include "support/ScriptedUi.h"
 
@@ -26,46 +27,18 @@
 
 #include <memory>
 
-class TestMainFrm : public QObject
+class TestMainFrm : public QObject, private MainFrmFixture
 {
     Q_OBJECT
 
     FakePowerControl m_power;
     std::unique_ptr<ScriptedUi> m_ui;
-    QString m_dir;
-
-    std::unique_ptr<TMainFrm> makeWindow(bool show = true)
-    {
-        auto frm = std::make_unique<TMainFrm>();
-        // No modal window waits in a test: the summary after a run closes at once.
-        frm->ExecDialog = [](QDialog&) { return int(QDialog::Rejected); };
-        if (show) {
-            frm->show();
-            if (!QTest::qWaitForWindowExposed(frm.get()))
-                qWarning("window not exposed");
-        }
-        return frm;
-    }
-
-    QString win(const QString& name) const { return TestEnvironment::win(m_dir + QLatin1Char('/') + name); }
-
-    QString writeProfile(const QString& name, const std::function<void(cParameters&)>& edit = {})
-    {
-        cParameters p;
-        p.InitProfile();
-        p.FillDefaultProfile();
-        if (edit)
-            edit(p);
-        const QString path = win(name);
-        return p.Write(path) ? path : QString();
-    }
 
 private slots:
     void initTestCase()
     {
         PowerControl::setInstance(&m_power);
-        m_dir = TestEnvironment::home() + QStringLiteral("/files");
-        QDir().mkpath(m_dir);
+        makeFolder();
     }
 
     void init()

@@ -8,6 +8,7 @@
 #include "mainwindow/windows/TopTwelveDlg.h"
 #include "platform/PowerControl.h"
 
+#include "MainFrmFixture.h"
 #include "support/GuiTestMain.h"
 #include "support/ScriptedUi.h"
 
@@ -25,44 +26,28 @@
 // The run command in the main window: the end actions against the recording power control, the
 // stop window, the batch through Go, the quick slots and recent files with their key and click
 // rules, the Top 12 panel's colours and the quick-slot editor with its swap tool.
-class TestRunCommand : public QObject
+class TestRunCommand : public QObject, private MainFrmFixture
 {
     Q_OBJECT
 
     FakePowerControl m_power;
     std::unique_ptr<ScriptedUi> m_ui;
-    QString m_dir;
 
-    std::unique_ptr<TMainFrm> makeWindow()
+    // A profile that shows no summary after its run.
+    QString writeProfile(const QString& name, const std::function<void(cParameters&)>& edit = {}) const
     {
-        auto frm = std::make_unique<TMainFrm>();
-        frm->ExecDialog = [](QDialog&) { return int(QDialog::Rejected); };
-        frm->show();
-        if (!QTest::qWaitForWindowExposed(frm.get()))
-            qWarning("window not exposed");
-        return frm;
-    }
-
-    QString win(const QString& name) const { return TestEnvironment::win(m_dir + QLatin1Char('/') + name); }
-
-    QString writeProfile(const QString& name, const std::function<void(cParameters&)>& edit = {})
-    {
-        cParameters p;
-        p.InitProfile();
-        p.FillDefaultProfile();
-        p.ShowSummary = 2;
-        if (edit)
-            edit(p);
-        const QString path = win(name);
-        return p.Write(path) ? path : QString();
+        return MainFrmFixture::writeProfile(name, [&](cParameters& p) {
+            p.ShowSummary = 2;
+            if (edit)
+                edit(p);
+        });
     }
 
 private slots:
     void initTestCase()
     {
         PowerControl::setInstance(&m_power);
-        m_dir = TestEnvironment::home() + QStringLiteral("/files");
-        QDir().mkpath(m_dir);
+        makeFolder();
         IniFileName = TestEnvironment::win(TestEnvironment::home() + QStringLiteral("/Dorvan7.ini"));
         OpenIniFile();
     }
