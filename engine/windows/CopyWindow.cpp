@@ -27,15 +27,6 @@ namespace {
 
 constexpr int ClientWidth = 480;
 
-QLabel* makeLabel(QWidget* parent, const char* name, Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter)
-{
-    auto* label = new QLabel(parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setAlignment(align);
-    label->setMinimumWidth(1);
-    return label;
-}
-
 } // namespace
 
 TCopyWnd::TCopyWnd(QWidget* owner) : QWidget(owner, Qt::Window), Timing(Clock())
@@ -44,27 +35,17 @@ TCopyWnd::TCopyWnd(QWidget* owner) : QWidget(owner, Qt::Window), Timing(Clock())
     setAttribute(Qt::WA_DeleteOnClose, false);
     setWindowTitle(RunCaption());
     const bool tips = Parameters.Programm.pTooltips;
-    const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
 
-    CopyingLbl = makeLabel(this, "CopyingLbl");
-    ToLbl = makeLabel(this, "ToLbl");
-    FromDirLbl = makeLabel(this, "FromDirLbl");
-    FromFileLbl = makeLabel(this, "FromFileLbl");
-    FromSizeLbl = makeLabel(this, "FromSizeLbl", right);
-    FromDateLbl = makeLabel(this, "FromDateLbl", right);
-    FromTimeLbl = makeLabel(this, "FromTimeLbl", right);
-    ToDirLbl = makeLabel(this, "ToDirLbl");
-    ToFileLbl = makeLabel(this, "ToFileLbl");
-    ToSizeLbl = makeLabel(this, "ToSizeLbl", right);
-    ToDateLbl = makeLabel(this, "ToDateLbl", right);
-    ToTimeLbl = makeLabel(this, "ToTimeLbl", right);
-    Elapsed1Lbl = makeLabel(this, "Elapsed1Lbl");
-    Elapsed2Lbl = makeLabel(this, "Elapsed2Lbl");
-    Left1Lbl = makeLabel(this, "Left1Lbl");
-    Left2Lbl = makeLabel(this, "Left2Lbl");
-    Rate1Lbl = makeLabel(this, "Rate1Lbl");
-    Rate2Lbl = makeLabel(this, "Rate2Lbl");
-    RedLbl = makeLabel(this, "RedLbl");
+    CopyingLbl = MakeRunLabel(this, "CopyingLbl");
+    ToLbl = MakeRunLabel(this, "ToLbl");
+    CreatePairLabels(this);
+    Elapsed1Lbl = MakeRunLabel(this, "Elapsed1Lbl");
+    Elapsed2Lbl = MakeRunLabel(this, "Elapsed2Lbl");
+    Left1Lbl = MakeRunLabel(this, "Left1Lbl");
+    Left2Lbl = MakeRunLabel(this, "Left2Lbl");
+    Rate1Lbl = MakeRunLabel(this, "Rate1Lbl");
+    Rate2Lbl = MakeRunLabel(this, "Rate2Lbl");
+    RedLbl = MakeRunLabel(this, "RedLbl");
     QFont bold = RedLbl->font();
     bold.setBold(true);
     RedLbl->setFont(bold);
@@ -190,17 +171,7 @@ void TCopyWnd::ShowProgress(qint64 TotalWritten, qint64 LastWritten)
 
 void TCopyWnd::SetPair(const UserInterface::PairTexts& pair)
 {
-    FromDirLbl->setText(FitLabelCaption(FromDirLbl, pair.fromDir));
-    const QString name = FitLabelCaption(FromFileLbl, pair.fromFile);
-    FromFileLbl->setText(name);
-    FromSizeLbl->setText(pair.fromSize);
-    FromDateLbl->setText(pair.fromDate);
-    FromTimeLbl->setText(pair.fromTime);
-    ToDirLbl->setText(FitLabelCaption(ToDirLbl, pair.toDir));
-    ToFileLbl->setText(name);
-    ToSizeLbl->setText(pair.toSize);
-    ToDateLbl->setText(pair.toDate);
-    ToTimeLbl->setText(pair.toTime);
+    ShowPair(pair);
 }
 
 void TCopyWnd::EnableInterruption()

@@ -2,6 +2,7 @@
 
 #include "engine/CopyPipeline.h"
 #include "engine/CopyTiming.h"
+#include "engine/windows/PairLabels.h"
 #include "foundation/UserInterface.h"
 
 #include <QImage>
@@ -18,7 +19,7 @@ class QPushButton;
 // that uncovers itself with the progress, the working time, the rate and the time remaining,
 // and the Interruption button. Not modal; created for one step and released at its end (the
 // global `CopyWnd`). Receives the copy pipeline's progress while it lives.
-class TCopyWnd : public QWidget, public CopyProgress
+class TCopyWnd : public QWidget, public CopyProgress, public PairLabels
 {
     Q_OBJECT
 
@@ -37,8 +38,6 @@ public:
     QImage Bitmap;
 
     QLabel *CopyingLbl, *ToLbl;
-    QLabel *FromDirLbl, *FromFileLbl, *FromSizeLbl, *FromDateLbl, *FromTimeLbl;
-    QLabel *ToDirLbl, *ToFileLbl, *ToSizeLbl, *ToDateLbl, *ToTimeLbl;
     QLabel *Elapsed1Lbl, *Elapsed2Lbl, *Left1Lbl, *Left2Lbl, *Rate1Lbl, *Rate2Lbl;
     QLabel* RedLbl;
     QFrame* GrayPnl;

@@ -22,15 +22,6 @@ int TInterruptionDlg::ArmDelayMs = 1000;
 
 namespace {
 
-QLabel* makeLabel(QWidget* parent, const char* name, Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter)
-{
-    auto* label = new QLabel(parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setAlignment(align);
-    label->setMinimumWidth(1);
-    return label;
-}
-
 QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption)
 {
     auto* button = new QPushButton(caption, parent);
@@ -47,26 +38,16 @@ TInterruptionDlg::TInterruptionDlg(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("InterruptionDlg"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setWindowTitle(QStringLiteral("Interruption - ") + RunCaption());
-    const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
-    Line1Lbl = makeLabel(this, "Line1Lbl");
-    Line3Lbl = makeLabel(this, "Line3Lbl");
-    Line5Lbl = makeLabel(this, "Line5Lbl");
+    Line1Lbl = MakeRunLabel(this, "Line1Lbl");
+    Line3Lbl = MakeRunLabel(this, "Line3Lbl");
+    Line5Lbl = MakeRunLabel(this, "Line5Lbl");
     Line5Lbl->setText(QStringLiteral("interrupted:"));
-    HintLbl = makeLabel(this, "HintLbl");
+    HintLbl = MakeRunLabel(this, "HintLbl");
     HintLbl->setWordWrap(true);
     QFont bold = HintLbl->font();
     bold.setBold(true);
     HintLbl->setFont(bold);
-    FromDirLbl = makeLabel(this, "FromDirLbl");
-    FromFileLbl = makeLabel(this, "FromFileLbl");
-    FromSizeLbl = makeLabel(this, "FromSizeLbl", right);
-    FromDateLbl = makeLabel(this, "FromDateLbl", right);
-    FromTimeLbl = makeLabel(this, "FromTimeLbl", right);
-    ToDirLbl = makeLabel(this, "ToDirLbl");
-    ToFileLbl = makeLabel(this, "ToFileLbl");
-    ToSizeLbl = makeLabel(this, "ToSizeLbl", right);
-    ToDateLbl = makeLabel(this, "ToDateLbl", right);
-    ToTimeLbl = makeLabel(this, "ToTimeLbl", right);
+    CreatePairLabels(this);
 
     RetryBtn = makeButton(this, "RetryBtn", QStringLiteral("Retry"));
     RetryBtn->setDefault(true);
@@ -138,16 +119,7 @@ void TInterruptionDlg::Setup(const UserInterface::PairTexts& pair, cWorkMode mod
 {
     m_pair = pair;
     WorkMode = mode;
-    FromDirLbl->setText(FitLabelCaption(FromDirLbl, pair.fromDir));
-    FromFileLbl->setText(FitLabelCaption(FromFileLbl, pair.fromFile));
-    FromSizeLbl->setText(pair.fromSize);
-    FromDateLbl->setText(pair.fromDate);
-    FromTimeLbl->setText(pair.fromTime);
-    ToDirLbl->setText(FitLabelCaption(ToDirLbl, pair.toDir));
-    ToFileLbl->setText(FromFileLbl->text());
-    ToSizeLbl->setText(pair.toSize);
-    ToDateLbl->setText(pair.toDate);
-    ToTimeLbl->setText(pair.toTime);
+    ShowPair(pair);
     HintLbl->setText(hint);
 }
 

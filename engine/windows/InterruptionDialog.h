@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/windows/PairLabels.h"
 #include "foundation/UserInterface.h"
 
 #include <QDialog>
@@ -11,7 +12,7 @@ class QPushButton;
 // The interruption dialog: what to do after a copy or verification failed. Its eight buttons
 // stay disabled for the first second, so that a key pressed for the window before it cannot
 // answer it. Created for one question (the global `InterruptionDlg`) and released at once.
-class TInterruptionDlg : public QDialog
+class TInterruptionDlg : public QDialog, public PairLabels
 {
     Q_OBJECT
 
@@ -31,8 +32,6 @@ public:
     cWorkMode WorkMode = wmCopy;
     QString MyHelpContext = QStringLiteral("Interruption");
     QLabel *Line1Lbl, *Line3Lbl, *Line5Lbl, *HintLbl;
-    QLabel *FromDirLbl, *FromFileLbl, *FromSizeLbl, *FromDateLbl, *FromTimeLbl;
-    QLabel *ToDirLbl, *ToFileLbl, *ToSizeLbl, *ToDateLbl, *ToTimeLbl;
     QPushButton *RetryBtn, *NextFileBtn, *NextFolderBtn, *EndBtn, *DeleteBtn, *ShowDirectoryBtn, *QuitBtn, *HelpBtn;
     QTimer Timer;
 

@@ -1,0 +1,44 @@
+#include "engine/windows/PairLabels.h"
+
+#include "foundation/windows/TextFitting.h"
+
+#include <QLabel>
+
+QLabel* MakeRunLabel(QWidget* parent, const char* name, Qt::Alignment align)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setAlignment(align);
+    label->setMinimumWidth(1);
+    return label;
+}
+
+void PairLabels::CreatePairLabels(QWidget* parent)
+{
+    const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
+    FromDirLbl = MakeRunLabel(parent, "FromDirLbl");
+    FromFileLbl = MakeRunLabel(parent, "FromFileLbl");
+    FromSizeLbl = MakeRunLabel(parent, "FromSizeLbl", right);
+    FromDateLbl = MakeRunLabel(parent, "FromDateLbl", right);
+    FromTimeLbl = MakeRunLabel(parent, "FromTimeLbl", right);
+    ToDirLbl = MakeRunLabel(parent, "ToDirLbl");
+    ToFileLbl = MakeRunLabel(parent, "ToFileLbl");
+    ToSizeLbl = MakeRunLabel(parent, "ToSizeLbl", right);
+    ToDateLbl = MakeRunLabel(parent, "ToDateLbl", right);
+    ToTimeLbl = MakeRunLabel(parent, "ToTimeLbl", right);
+}
+
+void PairLabels::ShowPair(const UserInterface::PairTexts& pair)
+{
+    FromDirLbl->setText(FitLabelCaption(FromDirLbl, pair.fromDir));
+    const QString name = FitLabelCaption(FromFileLbl, pair.fromFile);
+    FromFileLbl->setText(name);
+    FromSizeLbl->setText(pair.fromSize);
+    FromDateLbl->setText(pair.fromDate);
+    FromTimeLbl->setText(pair.fromTime);
+    ToDirLbl->setText(FitLabelCaption(ToDirLbl, pair.toDir));
+    ToFileLbl->setText(name);
+    ToSizeLbl->setText(pair.toSize);
+    ToDateLbl->setText(pair.toDate);
+    ToTimeLbl->setText(pair.toTime);
+}
