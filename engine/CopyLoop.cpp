@@ -221,7 +221,7 @@ void clearArchiveBit(const Pass& w)
 }
 
 // After a successful copy: the figures, the log, the bits and the properties of the copy.
-void copySucceeded(cParameters& p, Pass& w, qint64 size, quint32 stampCode)
+void copySucceeded(cParameters& p, Pass& w, qint64 size, const CopyFinish& finish)
 {
     cCandidate& pc = *w.pc;
     if (size != w.expectedSize) {
@@ -244,15 +244,18 @@ void copySucceeded(cParameters& p, Pass& w, qint64 size, quint32 stampCode)
     if (p.Verify)
         pc.Flags |= cfVerify;
 
-    // The copy's attributes are set once, to the From side's, below: clearing them first
-    // would only cost calls on a file that is new anyway.
-    transferStamps(p, w, stampCode);
+    // The copy's attributes are set once, to the From side's: clearing them first would only
+    // cost calls on a file that is new anyway. The pipeline set them on the new file when the
+    // owner and permissions are not transferred after it (those come first and the attributes
+    // last, so that a read-only source gives a read-only copy).
+    transferStamps(p, w, finish.StampCode);
     if (fStop)
         return;
     transferSecurity(p, w);
     if (fStop)
         return;
-    transferAttributes(w);
+    if (finish.AttributesCode != 0)
+        transferAttributes(w);
     if (fStop)
         return;
     if (p.ClearArchiveBit)
@@ -460,13 +463,15 @@ void CopyPairs(cParameters& p, bool& CopyWindowOpen)
         }
 
         qint64 size = w.expectedSize;
-        quint32 stampCode = 1;
+        CopyFinish finish;
+        finish.SetAttributes = !p.TransferPermissions && !p.TransferOwner;
+        finish.Attributes = w.fromInfo->Attributes;
         quint32 rc = FileReadOnly;
         if (!(targetAttributes & FileAttribute::ReadOnly)) {
             rc = CheckDecryptingCopy(p, w.crypt);
             if (rc == 0)
                 rc = MyCopyFile(w.fromPath, w.toPath, size, w.zip, w.crypt, p.TAK,
-                                static_cast<qint32>(8 * p.TAK.size()), p.SafeCopy, true, true, &stampCode);
+                                static_cast<qint32>(8 * p.TAK.size()), p.SafeCopy, true, true, &finish);
         }
         if (rc != 0 && rc != CopyStopped && p.VerifyErrors) {
             ui.setCopyTimerBlocked(true);
@@ -477,14 +482,14 @@ void CopyPairs(cParameters& p, bool& CopyWindowOpen)
                 ++cErrorNotConfirmed;
                 rc = 0;
                 size = w.expectedSize;
-                stampCode = 1;
+                finish = CopyFinish{};
             }
             ui.setCopyWindowNote(QString());
             ui.setCopyTimerBlocked(false);
         }
 
         if (rc == 0) {
-            copySucceeded(p, w, size, stampCode);
+            copySucceeded(p, w, size, finish);
             if (fStop)
                 break;
             autoRetry = p.Retry;

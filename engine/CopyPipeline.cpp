@@ -230,10 +230,12 @@ void SetCopyProgress(CopyProgress* progress)
 
 quint32 MyCopyFile(const QString& SourceFilePath, const QString& DestFilePath, qint64& Size, qint32 Zip, qint32 Crypt,
                    const QByteArray& Key, qint32 KeySize, bool CopySafely, bool ShowProgress, bool FixSize,
-                   quint32* StampCode)
+                   CopyFinish* Finish)
 {
-    if (StampCode)
-        *StampCode = 1;
+    if (Finish) {
+        Finish->StampCode = 1;
+        Finish->AttributesCode = 1;
+    }
     // The six modes; any other combination copies plainly.
     const int zip = (Zip == 1 || Zip == 2) && (Crypt == 0 || Crypt == Zip) ? Zip : 0;
     const int crypt = (Crypt == 1 || Crypt == 2) && (Zip == 0 || Zip == Crypt) ? Crypt : 0;
@@ -259,8 +261,12 @@ quint32 MyCopyFile(const QString& SourceFilePath, const QString& DestFilePath, q
         if (!rc)
             rc = runChain(source, target, Size, zip, crypt, Key, KeySize, ShowProgress, FixSize, message);
         // The times go on after the last write; the flush, the close and the rename keep them.
-        if (!rc && StampCode)
-            *StampCode = target.copyTimesFrom(source);
+        if (!rc && Finish) {
+            Finish->StampCode = target.copyTimesFrom(source);
+            if (Finish->SetAttributes)
+                Finish->AttributesCode = target.setNewFileAttributes(
+                    Finish->Attributes, DestFilePath.mid(slash + 1).startsWith(QLatin1Char('.')));
+        }
         if (!rc && CopySafely)
             rc = target.flush();
         (void)source.close(); // a file only read: nothing to lose when its close fails

@@ -54,13 +54,21 @@ void SetCopyProgress(CopyProgress* progress);
 // receives the bytes actually read. `ShowProgress` reports each piece to the copy window.
 // Returns 0 or the result code; the text of a compressor, decompressor or other failure is in
 // DirErrorMessage. Shows nothing and logs nothing.
-// With `StampCode` the copy also gets the source's last access and last write times, set on its
-// open descriptor after the last write and before it takes the target's place, so the run need
-// not open the target again; `StampCode` receives 0 or the code of that step (a failure there
-// does not fail the copy; it is 1 when the copy failed before).
+// With `Finish` the copy is also given what the run wants it to have, on its open descriptor
+// after the last write and before it takes the target's place, so the run need not look the
+// target up again: the source's last access and last write times, and, when asked, the
+// attributes. Each code receives 0 or the code of that step; a failure there does not fail the
+// copy, and the codes stay 1 when the copy failed before.
+struct CopyFinish
+{
+    quint32 StampCode = 1;
+    bool SetAttributes = false;
+    quint32 Attributes = 0;
+    quint32 AttributesCode = 1;
+};
 [[nodiscard]] quint32 MyCopyFile(const QString& SourceFilePath, const QString& DestFilePath, qint64& Size, qint32 Zip,
                                  qint32 Crypt, const QByteArray& Key, qint32 KeySize, bool CopySafely,
-                                 bool ShowProgress, bool FixSize, quint32* StampCode = nullptr);
+                                 bool ShowProgress, bool FixSize, CopyFinish* Finish = nullptr);
 
 // A decrypting copy over a file of the user (a restore from the encrypted destination) is
 // refused while the profile stores no key check value: nothing else proves the key right, and a

@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -85,11 +86,8 @@ enum class DosRead
     Unsupported
 };
 
-// Archive and system from user.DOSATTRIB of `path` (following links).
-DosRead readDosBits(const char* path, quint32& bits)
+DosRead parseDosBits(ssize_t n, const char* value, quint32& bits)
 {
-    char value[256];
-    const ssize_t n = ::getxattr(path, DosAttrib::XattrName, value, sizeof value);
     if (n < 0)
         return (errno == ENOTSUP || errno == ENOSYS) ? DosRead::Unsupported : DosRead::Absent;
     quint32 attributes = 0;
@@ -97,6 +95,44 @@ DosRead readDosBits(const char* path, quint32& bits)
         return DosRead::Absent;
     bits = attributes & (FileAttribute::Archive | FileAttribute::System);
     return DosRead::Found;
+}
+
+// Archive and system from user.DOSATTRIB of `path` (following links).
+DosRead readDosBits(const char* path, quint32& bits)
+{
+    char value[256];
+    const ssize_t n = ::getxattr(path, DosAttrib::XattrName, value, sizeof value);
+    return parseDosBits(n, value, bits);
+}
+
+// The kernel's getxattrat (Linux 6.13 and later): the attribute of a name in an open folder,
+// without walking the whole path again, which halves the cost of reading it during a scan.
+#ifndef SYS_getxattrat
+#define SYS_getxattrat 464
+#endif
+struct XattrArgs
+{
+    quint64 value;
+    quint32 size;
+    quint32 flags;
+};
+std::atomic<bool> getxattratMissing{false};
+
+// Archive and system of `name` in the open folder `dirFd` (following links); `path` is the
+// same object's full path, used where the kernel has no getxattrat.
+DosRead readDosBitsAt(int dirFd, const char* name, const char* path, quint32& bits)
+{
+    char value[256];
+    if (!getxattratMissing.load(std::memory_order_relaxed)) {
+        XattrArgs args{reinterpret_cast<quintptr>(value), sizeof value, 0};
+        const long n = ::syscall(SYS_getxattrat, dirFd, name, 0, DosAttrib::XattrName, &args, sizeof args);
+        // ENOSYS: an older kernel; EPERM: a sandbox that filters the call.
+        if (n >= 0 || (errno != ENOSYS && errno != EPERM))
+            return parseDosBits(static_cast<ssize_t>(n), value, bits);
+        if (errno == ENOSYS)
+            getxattratMissing.store(true, std::memory_order_relaxed);
+    }
+    return readDosBits(path, bits);
 }
 
 quint32 modeAttributes(mode_t mode, bool dotName)
@@ -283,7 +319,7 @@ quint32 findEntries(const QString& winFolder, const Wildcard& mask, QList<FindRe
         if (readDos) {
             path.resize(folderLength);
             path.append(name, length);
-            if (readDosBits(path.c_str(), dosBits) == DosRead::Unsupported)
+            if (readDosBitsAt(dirfd(dir), name, path.c_str(), dosBits) == DosRead::Unsupported)
                 readDos = false;
         }
         r.attributes = finish(r.attributes | dosBits);
@@ -362,38 +398,68 @@ quint32 getAttributes(const QString& winPath, quint32& attributes)
     return WinError::Success;
 }
 
+namespace {
+
+// Gives a file or folder of mode `mode`, whose archive and system are `oldBits` now, the
+// attributes `attributes`: the write bits through `changeMode`, archive and system through
+// `storeDos` (both return 0 or errno). Nothing is called for what is already as asked.
+template <typename ChangeMode, typename StoreDos>
+quint32 applyAttributes(mode_t mode, quint32 oldBits, bool dotName, quint32 attributes, ChangeMode changeMode,
+                        StoreDos storeDos)
+{
+    const mode_t oldMode = mode & 07777;
+    const mode_t newMode = (attributes & FileAttribute::ReadOnly) ? (oldMode & ~mode_t(0222)) : (oldMode | S_IWUSR);
+    if (newMode != oldMode) {
+        if (const int err = Faults::check(Faults::Op::SetAttributes))
+            return WinError::fromErrno(err);
+        if (const int err = changeMode(newMode))
+            return WinError::fromErrno(err);
+    }
+    constexpr quint32 dosMask = FileAttribute::Archive | FileAttribute::System;
+    if ((attributes & dosMask) == oldBits)
+        return WinError::Success;
+    if (const int err = Faults::check(Faults::Op::SetAttributes))
+        return WinError::fromErrno(err);
+    const quint32 stored = modeAttributes(S_ISDIR(mode) ? S_IFDIR | newMode : newMode, dotName) | (attributes & dosMask);
+    const QByteArray value = DosAttrib::format(stored);
+    if (const int err = storeDos(value); err != 0 && err != ENOTSUP)
+        return WinError::fromErrno(err);
+    return WinError::Success;
+}
+
+} // namespace
+
 quint32 setAttributes(const QString& winPath, quint32 attributes)
 {
     Facts facts;
     QByteArray host;
     if (const quint32 rc = statPath(winPath, facts, host))
         return rc;
-    const mode_t oldMode = facts.mode & 07777;
-    const mode_t newMode = (attributes & FileAttribute::ReadOnly) ? (oldMode & ~mode_t(0222)) : (oldMode | S_IWUSR);
-    if (newMode != oldMode) {
-        if (const int err = Faults::check(Faults::Op::SetAttributes))
-            return WinError::fromErrno(err);
-        if (::chmod(host.constData(), newMode) != 0)
-            return WinError::fromErrno(errno);
-    }
-
-    constexpr quint32 dosMask = FileAttribute::Archive | FileAttribute::System;
     quint32 oldBits = FileAttribute::Archive;
-    if (readDosBits(host.constData(), oldBits) == DosRead::Unsupported)
-        return WinError::Success; // nowhere to keep archive and system: they stay at their defaults
-    if ((attributes & dosMask) == oldBits)
-        return WinError::Success;
-    if (const int err = Faults::check(Faults::Op::SetAttributes))
-        return WinError::fromErrno(err);
-    const quint32 stored =
-        modeAttributes(S_ISDIR(facts.mode) ? S_IFDIR | newMode : newMode, lastComponent(host).startsWith('.')) |
-        (attributes & dosMask);
-    const QByteArray value = DosAttrib::format(stored);
-    if (::setxattr(host.constData(), DosAttrib::XattrName, value.constData(), static_cast<size_t>(value.size()), 0) !=
-            0 &&
-        errno != ENOTSUP)
-        return WinError::fromErrno(errno);
-    return WinError::Success;
+    const bool dosKept = readDosBits(host.constData(), oldBits) != DosRead::Unsupported;
+    if (!dosKept) // nowhere to keep archive and system: they stay at their defaults
+        attributes = (attributes & ~(FileAttribute::Archive | FileAttribute::System)) | oldBits;
+    return applyAttributes(
+        facts.mode, oldBits, lastComponent(host).startsWith('.'), attributes,
+        [&](mode_t m) { return ::chmod(host.constData(), m) == 0 ? 0 : errno; },
+        [&](const QByteArray& v) {
+            return ::setxattr(host.constData(), DosAttrib::XattrName, v.constData(), static_cast<size_t>(v.size()), 0) ==
+                           0
+                       ? 0
+                       : errno;
+        });
+}
+
+quint32 setNewFileAttributes(int fd, quint32 mode, bool dotName, quint32 attributes)
+{
+    // A file just made has no user.DOSATTRIB: archive set, system clear.
+    return applyAttributes(
+        static_cast<mode_t>(mode), FileAttribute::Archive, dotName, attributes,
+        [&](mode_t m) { return ::fchmod(fd, m) == 0 ? 0 : errno; },
+        [&](const QByteArray& v) {
+            return ::fsetxattr(fd, DosAttrib::XattrName, v.constData(), static_cast<size_t>(v.size()), 0) == 0 ? 0
+                                                                                                                : errno;
+        });
 }
 
 quint32 getTimes(const QString& winPath, quint64& creation, quint64& lastAccess, quint64& lastWrite)

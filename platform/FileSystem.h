@@ -84,6 +84,9 @@ bool directoryExists(const QString& winPath); // a folder or a link to one
 // are ignored. A file system without user attributes keeps archive and system at their
 // defaults without an error.
 [[nodiscard]] quint32 setAttributes(const QString& winPath, quint32 attributes);
+// The same for a file this process has just created and holds open as `fd` (mode `mode`, no
+// user.DOSATTRIB yet), through the descriptor; `dotName`: the name it will have begins with ".".
+[[nodiscard]] quint32 setNewFileAttributes(int fd, quint32 mode, bool dotName, quint32 attributes);
 
 // Times as UTC file times. Linux keeps no settable creation time: setTimes sets the last
 // access and last write times only; a 0 leaves that time as it is.

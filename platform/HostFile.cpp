@@ -1,6 +1,8 @@
 #include "platform/HostFile.h"
 
+#include "platform/DosAttrib.h"
 #include "platform/Faults.h"
+#include "platform/FileSystem.h"
 #include "platform/HostPath.h"
 #include "platform/WinError.h"
 
@@ -18,7 +20,8 @@ HostFile::~HostFile()
         ::close(m_fd);
 }
 
-HostFile::HostFile(HostFile&& other) noexcept : m_fd(other.m_fd), m_hostPath(std::move(other.m_hostPath))
+HostFile::HostFile(HostFile&& other) noexcept
+    : m_fd(other.m_fd), m_mode(other.m_mode), m_created(other.m_created), m_hostPath(std::move(other.m_hostPath))
 {
     other.m_fd = -1;
 }
@@ -29,6 +32,8 @@ HostFile& HostFile::operator=(HostFile&& other) noexcept
         if (m_fd >= 0)
             ::close(m_fd);
         m_fd = other.m_fd;
+        m_mode = other.m_mode;
+        m_created = other.m_created;
         m_hostPath = std::move(other.m_hostPath);
         other.m_fd = -1;
     }
@@ -41,6 +46,7 @@ quint32 HostFile::open(const QString& winPath, int flags, bool creating)
         return WinError::InvalidHandle;
     QByteArray host;
     int fd = -1;
+    quint32 mode = 0;
     const quint32 rc = HostPath::run(
         winPath, creating,
         [&](const char* p) {
@@ -51,17 +57,22 @@ quint32 HostFile::open(const QString& winPath, int flags, bool creating)
                 return errno;
             // Windows opens no folder as a file.
             struct stat st;
-            if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+            if (::fstat(fd, &st) != 0)
+                st.st_mode = 0;
+            if (S_ISDIR(st.st_mode)) {
                 ::close(fd);
                 fd = -1;
                 return EISDIR;
             }
+            mode = st.st_mode;
             return 0;
         },
         &host);
     if (rc != WinError::Success)
         return rc;
     m_fd = fd;
+    m_mode = mode;
+    m_created = (flags & O_EXCL) != 0;
     m_hostPath = QString::fromUtf8(host);
     return WinError::Success;
 }
@@ -186,6 +197,19 @@ quint32 HostFile::copyTimesFrom(const HostFile& source)
         return WinError::fromErrno(err);
     const timespec times[2] = {st.st_atim, st.st_mtim};
     return ::futimens(m_fd, times) == 0 ? WinError::Success : WinError::fromErrno(errno);
+}
+
+quint32 HostFile::setNewFileAttributes(quint32 attributes, bool dotName)
+{
+    if (m_fd < 0 || !m_created || m_mode == 0)
+        return WinError::InvalidHandle;
+    const quint32 rc = FileSystem::setNewFileAttributes(m_fd, m_mode, dotName, attributes);
+    if (rc == WinError::Success) {
+        // What the file now has, for a second call.
+        m_mode = (attributes & FileAttribute::ReadOnly) ? (m_mode & ~quint32(0222)) : (m_mode | S_IWUSR);
+        m_created = (attributes & (FileAttribute::Archive | FileAttribute::System)) == FileAttribute::Archive;
+    }
+    return rc;
 }
 
 quint32 HostFile::seek(qint64 position)

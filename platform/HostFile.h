@@ -44,6 +44,10 @@ public:
     // Gives this file the last access and last write times of `source` through the two open
     // descriptors (no path, no reopen). Call it after the last write: a write moves them again.
     [[nodiscard]] quint32 copyTimesFrom(const HostFile& source);
+    // Gives a file made by createTemporary the attributes `attributes` (FileSystem::setAttributes)
+    // through its descriptor; `dotName`: the name it will take begins with ".". InvalidHandle
+    // for a file this object did not create.
+    [[nodiscard]] quint32 setNewFileAttributes(quint32 attributes, bool dotName);
     [[nodiscard]] quint32 seek(qint64 position);
     [[nodiscard]] quint32 size(qint64& bytes) const;
     // Closes the file; a failure of the close (delayed write errors) is returned. Closing a
@@ -63,5 +67,7 @@ private:
     [[nodiscard]] quint32 open(const QString& winPath, int flags, bool creating);
 
     int m_fd = -1;
+    quint32 m_mode = 0;     // the mode when opened
+    bool m_created = false; // made by this object: no user.DOSATTRIB yet
     QString m_hostPath;
 };

@@ -8,7 +8,9 @@
 #include "foundation/RunLog.h"
 #include "foundation/RunState.h"
 #include "foundation/UserInterface.h"
+#include "platform/DosAttrib.h"
 #include "platform/Faults.h"
+#include "platform/FileSystem.h"
 #include "support/SyncTree.h"
 #include "support/TestEnvironment.h"
 
@@ -399,6 +401,47 @@ private slots:
         QCOMPARE(pauses, QList<qint32>({1000, 2000, 3000, 1000, 2000, 3000, 1000, 2000, 3000, 1000, 2000, 3000}));
         QCOMPARE(contents(tree.dest() + QStringLiteral("/s.txt")), QByteArray("stamp"));
         QCOMPARE(readLog(tree).count(QStringLiteral("ERROR transferring date-time stamps:")), 2);
+    }
+
+    // A copy ends with the attributes its origin had: set on the new file before it takes its
+    // place, or after owner and permissions (so read-only wins over the copied mode), or again
+    // after the rename when the new file refused them.
+    void copiesTakeTheSourceAttributes_data()
+    {
+        QTest::addColumn<bool>("permissions");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("on the new file") << false << false;
+        QTest::newRow("after owner and permissions") << true << false;
+        QTest::newRow("new file refuses them") << false << true;
+    }
+
+    void copiesTakeTheSourceAttributes()
+    {
+        QFETCH(bool, permissions);
+        QFETCH(bool, refused);
+        SyncTree tree;
+        const QString special = tree.src() + QStringLiteral("/r.txt");
+        SyncTree::makeFile(special, Old, "r");
+        SyncTree::makeFile(tree.src() + QStringLiteral("/n.txt"), Old, "n");
+        const quint32 wanted = FileAttribute::ReadOnly | FileAttribute::System | FileAttribute::Archive;
+        QCOMPARE(FileSystem::setAttributes(TestEnvironment::win(special), wanted), 0u);
+        backup(tree);
+        Parameters.TransferPermissions = permissions;
+        Parameters.Attributes = 6; // system files too
+        LoopUi ui;
+        if (refused)
+            ui.onPair = [](const QString& file) {
+                if (file == u"r.txt")
+                    Faults::failNth(Faults::Op::SetAttributes, 1, EIO);
+            };
+        QCOMPARE(run(), rtOK);
+        QCOMPARE(cError, 0);
+        quint32 attributes = 0;
+        QCOMPARE(FileSystem::getAttributes(TestEnvironment::win(tree.dest() + QStringLiteral("/r.txt")), attributes), 0u);
+        QCOMPARE(attributes, wanted);
+        QCOMPARE(FileSystem::getAttributes(TestEnvironment::win(tree.dest() + QStringLiteral("/n.txt")), attributes), 0u);
+        QCOMPARE(attributes, quint32(FileAttribute::Archive));
+        QCOMPARE(contents(tree.dest() + QStringLiteral("/r.txt")), QByteArray("r"));
     }
 
     // A copy that differs from its origin when verified: an error, the pair skipped.
