@@ -1,6 +1,7 @@
 #include "engine/DirectoryScan.h"
 
 #include "engine/Candidates.h"
+#include "engine/ListingPool.h"
 #include "engine/Masks.h"
 #include "engine/PairDecisions.h"
 #include "engine/RunProgress.h"
@@ -23,11 +24,6 @@
 
 #include <algorithm>
 #include <array>
-#include <condition_variable>
-#include <exception>
-#include <mutex>
-#include <system_error>
-#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -181,110 +177,6 @@ void reportSkipped(const QList<SkippedEntry>& skipped, const ScanMasks& masks)
                     {QStringLiteral("\"%1\" is left out: %2").arg(entry.hostPath, GetErrorMessage(entry.code))});
         ++cError;
     }
-}
-
-// What the host holds in one folder, before any mask is applied.
-struct FolderListing
-{
-    QList<FindRecord> records;
-    QList<SkippedEntry> skipped;
-};
-
-// Host work only: safe to run away from the run's thread.
-void readFolder(const QString& path, FolderListing& listing)
-{
-    FindOptions options;
-    options.hideTemporary = true;
-    // A folder that cannot be listed contributes nothing (or what came before the failure).
-    (void)FileSystem::findEntries(path, Wildcard(), listing.records, &listing.skipped, options);
-}
-
-// Lists the destination folder of a pair while the run's thread lists the source. It runs
-// readFolder and nothing else: no log, no counters, no user interface, no run state. One job
-// at a time; the caller waits for it before it touches the listing.
-class ListingWorker
-{
-public:
-    ListingWorker() = default;
-    ListingWorker(const ListingWorker&) = delete;
-    ListingWorker& operator=(const ListingWorker&) = delete;
-    ~ListingWorker()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_quit = true;
-        }
-        m_changed.notify_all();
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-
-    // Starts listing `path` into `listing`; lists it here when no thread can be had.
-    void start(const QString& path, FolderListing& listing)
-    {
-        if (!m_thread.joinable()) {
-            try {
-                m_thread = std::thread([this] { serve(); });
-            } catch (const std::system_error&) {
-                readFolder(path, listing);
-                return;
-            }
-        }
-        {
-            std::lock_guard lock(m_mutex);
-            m_path = path;
-            m_listing = &listing;
-            m_failure = nullptr;
-        }
-        m_changed.notify_all();
-    }
-
-    // Waits for the job started last, if any; rethrows what it threw.
-    void wait()
-    {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_listing == nullptr; });
-        if (m_failure)
-            std::rethrow_exception(std::exchange(m_failure, nullptr));
-    }
-
-private:
-    void serve()
-    {
-        std::unique_lock lock(m_mutex);
-        for (;;) {
-            m_changed.wait(lock, [this] { return m_quit || m_listing != nullptr; });
-            if (m_quit)
-                return;
-            const QString path = std::move(m_path);
-            FolderListing* listing = m_listing;
-            lock.unlock();
-            std::exception_ptr failure;
-            try {
-                readFolder(path, *listing);
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            lock.lock();
-            m_failure = failure;
-            m_listing = nullptr;
-            m_changed.notify_all();
-        }
-    }
-
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    QString m_path;
-    FolderListing* m_listing = nullptr; // the job in hand; null when idle
-    std::exception_ptr m_failure;
-    bool m_quit = false;
-    std::thread m_thread;
-};
-
-ListingWorker& listingWorker()
-{
-    static ListingWorker worker;
-    return worker;
 }
 
 // Sorts the listing of one folder into `side`: subdirectories as `base` + name + "\" when
@@ -454,25 +346,18 @@ void scanDirectoryPair(const QString& s, const QString& t, const QString& srcBas
     const ScanMasks& masks = scanMasks();
     const bool listSource = !fStop && (flag & 1);
     const bool listDestination = !fStop && (flag & 2);
-    // The two listings are host work and independent: the destination's runs on the worker
-    // while this thread lists the source. Sorting them into the sides, and all that may log or
-    // ask, stays here and keeps its order: source first.
+    // The listings are host work and independent of each other: the pool's workers list the
+    // destination (and, mostly, both sides, asked for by the parent) while this thread takes
+    // the source. Sorting them into the sides, and all that may log or ask, stays here and
+    // keeps its order: source first.
+    ListingPool& pool = ListingPool::instance();
+    if (listSource && listDestination)
+        pool.request(t);
     FolderListing srcListing, destListing;
-    if (listSource && listDestination) {
-        ListingWorker& worker = listingWorker();
-        worker.start(t, destListing);
-        try {
-            readFolder(s, srcListing);
-        } catch (...) {
-            worker.wait();
-            throw;
-        }
-        worker.wait();
-    } else if (listSource) {
-        readFolder(s, srcListing);
-    } else if (listDestination) {
-        readFolder(t, destListing);
-    }
+    if (listSource)
+        srcListing = pool.take(s);
+    if (listDestination)
+        destListing = pool.take(t);
     if (listSource)
         fillSide(srcListing, srcBase, subs, excludeDir, isSnapshot, masks, src);
     if (!fStop && listDestination)
@@ -515,22 +400,90 @@ void SetZlibSizeReader(ZlibSizeReader reader)
     zlibSizeReader = reader;
 }
 
-QString BuildOpposite(const QString& Dir, const QString& DeleteOffset, const QString& InsertOffset)
+namespace {
+
+// BuildOpposite without its report: the mapped directory, empty when it cannot be mapped;
+// `d` receives the offset cut.
+QString oppositeOf(const QString& Dir, const QString& DeleteOffset, const QString& InsertOffset, QString& d)
 {
-    QString d = DeleteOffset;
+    d = DeleteOffset;
     QString i = InsertOffset;
     if (!d.isEmpty())
         RemoveTrailingBackslash(EnsureLeadingBackslash(d), false);
     if (!i.isEmpty())
         RemoveTrailingBackslash(EnsureLeadingBackslash(i), false);
-    QString result;
-    if (d.isEmpty()) {
-        result = i + Dir;
-    } else if (Dir.startsWith(d, Qt::CaseInsensitive) &&
-               (Dir.size() == d.size() || Dir.at(d.size()) == QLatin1Char('\\'))) {
-        // Only at a folder boundary: "\Users\an" is no part of "\Users\anna\".
-        result = i + Dir.mid(d.size());
+    if (d.isEmpty())
+        return i + Dir;
+    // Only at a folder boundary: "\Users\an" is no part of "\Users\anna\".
+    if (Dir.startsWith(d, Qt::CaseInsensitive) && (Dir.size() == d.size() || Dir.at(d.size()) == QLatin1Char('\\')))
+        return i + Dir.mid(d.size());
+    return QString();
+}
+
+// Asks the pool for the listings of a directory's subdirectories, in the order FindAll visits
+// them, and drops what was not taken when the visits are over (a stop, a mapping that
+// failed). Without it (a scan slowed down on purpose) only the two sides of each pair are
+// listed side by side.
+class ReadAhead
+{
+public:
+    ReadAhead(const QString& SrcDrive, const QString& DestDrive, const TMyStringList& subdirs)
+    {
+        const cParameters& p = Parameters;
+        if (p.ShowExtra && p.SlowDown > 0)
+            return;
+        ListingPool& pool = ListingPool::instance();
+        m_paths.reserve(static_cast<size_t>(2 * subdirs.count()));
+        // The newest request is listed first: the last subdirectory is asked for first.
+        for (qsizetype i = subdirs.count(); i-- > 0;) {
+            const qint32 flag = subdirs.objects(i);
+            QString d;
+            const QString o = (flag & 2) ? oppositeOf(subdirs[i], p.CommonDirectory, p.ActualDestDirectory, d) : QString();
+            if (!o.isEmpty())
+                m_paths.push_back(DestDrive + o);
+            if (flag & 1)
+                m_paths.push_back(SrcDrive + subdirs[i]);
+        }
+        for (const QString& path : m_paths)
+            pool.request(path);
     }
+    ~ReadAhead()
+    {
+        ListingPool& pool = ListingPool::instance();
+        for (const QString& path : m_paths)
+            pool.forget(path);
+    }
+    ReadAhead(const ReadAhead&) = delete;
+    ReadAhead& operator=(const ReadAhead&) = delete;
+
+private:
+    std::vector<QString> m_paths;
+};
+
+// Listings made ahead belong to one scan: when the outermost FindAll ends, however it ends,
+// the pool is cleared, so no later scan takes a listing of the past.
+class ScanScope
+{
+public:
+    ScanScope() { ++s_depth; }
+    ~ScanScope()
+    {
+        if (--s_depth == 0)
+            ListingPool::instance().clear();
+    }
+    ScanScope(const ScanScope&) = delete;
+    ScanScope& operator=(const ScanScope&) = delete;
+
+private:
+    static inline int s_depth = 0;
+};
+
+} // namespace
+
+QString BuildOpposite(const QString& Dir, const QString& DeleteOffset, const QString& InsertOffset)
+{
+    QString d;
+    const QString result = oppositeOf(Dir, DeleteOffset, InsertOffset, d);
     if (result.isEmpty())
         reportProblem(QStringLiteral("SHORTENPATHSWRONG"), {Dir, d});
     return result;
@@ -555,6 +508,7 @@ void FindAll(const QString& SrcDrive, const QString& SrcBase, const QString& Des
 {
     if (fStop || !(Flag & 3))
         return;
+    const ScanScope scope;
     cParameters& p = Parameters;
     const ScanMasks& masks = scanMasks();
     bool excludeDir = IsSpecial && !masks.searchDirectories.matches(SrcBase);
@@ -621,6 +575,7 @@ void FindAll(const QString& SrcDrive, const QString& SrcBase, const QString& Des
             return;
         srcSubdirs.add(back, 2);
     }
+    const ReadAhead readAhead(SrcDrive, DestDrive, srcSubdirs);
     for (qsizetype i = 0; i < srcSubdirs.count() && !fStop; ++i)
         FindAll(SrcDrive, srcSubdirs[i], DestDrive, srcSubdirs.objects(i), true, IsSpecial, IsSnapshot);
 }

@@ -1,5 +1,6 @@
 #include "engine/Candidates.h"
 #include "engine/DirectoryScan.h"
+#include "engine/ListingPool.h"
 #include "engine/Masks.h"
 #include "engine/RunProgress.h"
 
@@ -259,6 +260,64 @@ private slots:
         if (expected.isEmpty())
             QCOMPARE(ui.events, QStringList({QStringLiteral("box SHORTENPATHSWRONG")}));
         fStop = false;
+    }
+
+    // Many folders, read ahead on the pool's workers: every scan sees the trees as they are
+    // then, also after a scan that was stopped halfway, and leaves no listing behind.
+    void wideTreeScansAlikeEveryTime()
+    {
+        SyncTree tree;
+        for (int i = 0; i < 40; ++i) {
+            const QString d = QStringLiteral("/d%1").arg(i);
+            SyncTree::makeFile(tree.src() + d + QStringLiteral("/top.txt"), m_new);
+            SyncTree::makeFile(tree.src() + d + QStringLiteral("/s/one.txt"), m_new);
+            SyncTree::makeFile(tree.src() + d + QStringLiteral("/s/two.txt"), m_new);
+            // The first ten are in the destination as well, named in capitals.
+            if (i < 10)
+                SyncTree::makeFile(tree.dest() + QStringLiteral("/D%1/s/ONE.txt").arg(i), m_old);
+        }
+        for (int i = 0; i < 5; ++i)
+            SyncTree::makeFile(tree.dest() + QStringLiteral("/e%1/only.txt").arg(i), m_new);
+        Parameters.ExcludeDirectories0 = TMyStringList();
+        const auto counts = [] {
+            int forward = 0, backward = 0;
+            for (const auto& c : Candidates) {
+                forward += (c->Flags & cfForward) ? 1 : 0;
+                backward += (c->Flags & cfBackward) ? 1 : 0;
+            }
+            return std::pair(forward, backward);
+        };
+
+        scan();
+        QCOMPARE(counts(), std::pair(120, 5));
+        QCOMPARE(cDirsSearched, 1 + 80 + 5);
+        QCOMPARE(ListingPool::instance().outstanding(), qsizetype(0));
+
+        // A scan stopped halfway.
+        class StoppingUi final : public UserInterface
+        {
+        public:
+            StoppingUi() { setInstance(this); }
+            ~StoppingUi() override { setInstance(nullptr); }
+            Button messageBox(const MessageRequest& request) override { return defaultAnswer(request); }
+            void timedError(const QString&, const QStringList&) override {}
+            void setDetailLabel(const QString&) override { fStop = fStop || ++folders == 12; }
+            int folders = 0;
+        };
+        {
+            StoppingUi ui;
+            Parameters.ShowExtra = true;
+            scan();
+            Parameters.ShowExtra = false;
+            QVERIFY(fStop);
+            QVERIFY(counts().first < 120);
+        }
+        QCOMPARE(ListingPool::instance().outstanding(), qsizetype(0));
+
+        SyncTree::makeFile(tree.src() + QStringLiteral("/d39/s/three.txt"), m_new);
+        QVERIFY(QFile::remove(tree.dest() + QStringLiteral("/e4/only.txt")));
+        scan();
+        QCOMPARE(counts(), std::pair(121, 4));
     }
 
     void deepestDirectories()

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "platform/FileSystem.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+// What the host holds in one folder, before any mask is applied.
+struct FolderListing
+{
+    QList<FindRecord> records;
+    QList<SkippedEntry> skipped;
+};
+
+// Lists the folder `path` (a Windows path) into `listing`, the copy pipeline's temporary files
+// left out; a folder that cannot be listed gives nothing (or what came before the failure).
+// Host work only: no log, no counters, no run state, so it may run on any thread.
+void ReadFolder(const QString& path, FolderListing& listing);
+
+// Lists folders ahead of the scan on a few worker threads, so that the scan's thread mostly
+// finds its next listings made. Most of a scan is waiting for the host's calls on each entry;
+// folders listed side by side take that time once for several. The scan asks for the folders
+// it will visit next; the newest request is listed first, since the scan descends depth first.
+// Only the scan's thread calls the pool; listings made ahead are only good for the scan that
+// asked for them (it clears the pool when it ends). Bounded: once MaxReady listings or
+// MaxReadyRecords entries wait to be taken, only requests newer than all of them are listed
+// (the scan needs those first); older ones wait in the queue.
+class ListingPool
+{
+public:
+    static constexpr int MaxReady = 64;
+    static constexpr qsizetype MaxReadyRecords = 65536;
+
+    // The scan's pool, with one worker less than the machine has cores (1 to 4).
+    static ListingPool& instance();
+
+    explicit ListingPool(int workers);
+    ~ListingPool();
+    ListingPool(const ListingPool&) = delete;
+    ListingPool& operator=(const ListingPool&) = delete;
+
+    // Asks for `path` to be listed ahead, before the requests made earlier.
+    void request(const QString& path);
+    // The listing of `path`: the one made ahead (waiting for it while a worker lists it), or
+    // one made here now when it was not asked for or no worker has begun it. Rethrows what
+    // the listing threw.
+    FolderListing take(const QString& path);
+    // Drops what was asked for `path` and not taken.
+    void forget(const QString& path);
+    // Drops every request and every listing made ahead.
+    void clear();
+
+    // Requests not yet taken or forgotten (for tests).
+    qsizetype outstanding() const;
+
+private:
+    struct Job;
+    void serve();
+    void startWorkers();
+    void drop(std::shared_ptr<Job> job);  // under m_mutex; held here while it leaves m_jobs
+    bool mayBegin(const Job& job) const; // under m_mutex
+
+    const int m_workerCount;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_workAvailable;
+    std::condition_variable m_jobDone;
+    QHash<QString, std::shared_ptr<Job>> m_jobs; // by path, until taken
+    std::vector<std::shared_ptr<Job>> m_queue;  // the back is listed first
+    std::multiset<quint64> m_ready;             // the orders of the listings not yet taken
+    qsizetype m_readyRecords = 0;
+    quint64 m_order = 0;
+    bool m_quit = false;
+    bool m_started = false;
+    std::vector<std::thread> m_threads;
+};

@@ -1,0 +1,87 @@
+#include "engine/ListingPool.h"
+
+#include "support/SyncTree.h"
+#include "support/TestEnvironment.h"
+
+#include <QtTest>
+
+namespace {
+
+QStringList names(const FolderListing& listing)
+{
+    QStringList result;
+    for (const FindRecord& r : listing.records)
+        result << r.name;
+    result.sort();
+    return result;
+}
+
+} // namespace
+
+class TestListingPool : public QObject
+{
+    Q_OBJECT
+
+    SyncTree m_tree;
+    static constexpr int FolderCount = 3 * ListingPool::MaxReady;
+
+    QString folder(int i) const { return TestEnvironment::win(m_tree.src() + QStringLiteral("/f%1").arg(i)); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_tree.isValid());
+        const QDateTime t(QDate(2024, 1, 1), QTime(12, 0));
+        // Folder i holds i % 7 + 1 files; more folders than may wait to be taken.
+        for (int i = 0; i < FolderCount; ++i)
+            for (int k = 0; k <= i % 7; ++k)
+                SyncTree::makeFile(m_tree.src() + QStringLiteral("/f%1/n%2.txt").arg(i).arg(k), t);
+        // A temporary file of the copy pipeline: never listed.
+        SyncTree::makeFile(m_tree.src() + QStringLiteral("/f0/~dvtmpCpyabcdefgh.tmp"), t);
+    }
+
+    void listingsMadeAheadEqualListingsMadeNow_data()
+    {
+        QTest::addColumn<int>("workers");
+        QTest::newRow("no worker") << 0;
+        QTest::newRow("one worker") << 1;
+        QTest::newRow("four workers") << 4;
+    }
+
+    void listingsMadeAheadEqualListingsMadeNow()
+    {
+        QFETCH(int, workers);
+        ListingPool pool(workers);
+        for (int i = 0; i < FolderCount; ++i)
+            pool.request(folder(i));
+        // Asked again: no second job.
+        pool.request(folder(5));
+        QCOMPARE(pool.outstanding(), qsizetype(FolderCount));
+        // Taken in another order than asked, some twice, one never asked for.
+        for (int i = FolderCount; i-- > 0;) {
+            const FolderListing made = pool.take(folder(i));
+            FolderListing now;
+            ReadFolder(folder(i), now);
+            QCOMPARE(names(made), names(now));
+            QCOMPARE(made.records.size(), qsizetype(i % 7 + 1));
+        }
+        QCOMPARE(pool.outstanding(), qsizetype(0));
+        QCOMPARE(names(pool.take(folder(3))).size(), qsizetype(4));
+        QVERIFY(pool.take(TestEnvironment::win(m_tree.src() + QStringLiteral("/missing"))).records.isEmpty());
+    }
+
+    void forgottenAndClearedRequestsAreGone()
+    {
+        ListingPool pool(2);
+        for (int i = 0; i < 10; ++i)
+            pool.request(folder(i));
+        pool.forget(folder(0));
+        pool.forget(folder(0));
+        QCOMPARE(pool.outstanding(), qsizetype(9));
+        pool.clear();
+        QCOMPARE(pool.outstanding(), qsizetype(0));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestListingPool)
+#include "tst_listingpool.moc"
