@@ -1,6 +1,7 @@
 #include "engine/CopyLoop.h"
 
 #include "engine/Candidates.h"
+#include "engine/CopyAhead.h"
 #include "engine/CopyPipeline.h"
 #include "engine/Interruption.h"
 #include "engine/RunExecution.h"
@@ -380,6 +381,57 @@ quint32 prepareTarget(const cParameters& p, const Pass& w, bool& changed)
     return attributes;
 }
 
+// Copies made ahead: at most this many pairs or bytes wait to be taken.
+constexpr int AheadPairs = 64;
+constexpr qint64 AheadBytes = 16 * 1024 * 1024;
+
+// A pair whose copy can be made ahead: a plain copy of contents in one piece.
+bool stageable(const cParameters& p, const cCandidate& pc)
+{
+    if (pc.Flags & (cfDone | cfSkip | cfDelete))
+        return false;
+    return isCopy(pc) && (pc.Flags & cfContents) && !p.DirZlib && !p.DirAes && fromSize(pc) <= CopyBlockSize;
+}
+
+// Stages the copies of the pairs after the one in hand, in the loop's order, as far as the
+// bounds allow. A pair's folder is made now, when the profile makes folders, since its copy
+// lands there before the loop reaches it.
+class Stager
+{
+public:
+    Stager(const cParameters& p, CopyAhead& ahead) : m_p(p), m_ahead(ahead) {}
+    void topUp(qint32 after)
+    {
+        if (!m_ahead.enabled())
+            return;
+        m_next = std::max(m_next, after + 1);
+        while (m_next < Candidates.Count() && m_ahead.count() < AheadPairs && m_ahead.bytes() < AheadBytes) {
+            const cCandidate& pc = *Candidates[m_next++];
+            if (!stageable(m_p, pc))
+                continue;
+            const bool forward = !(pc.Flags & cfBackward);
+            const QString srcDir = m_p.SrcDrive0 + m_p.SrcDirectories[pc.Index];
+            const QString destDir = m_p.DestDrive0 + m_p.DestDirectories[pc.Index];
+            const QString& toDir = forward ? destDir : srcDir;
+            if ((forward ? m_p.CreateDestDirs : m_p.CreateSrcDirs) && pc.Index != m_folderIndex) {
+                if (!FileSystem::directoryExists(toDir))
+                    (void)MyForceDirectories(toDir);
+                m_folderIndex = pc.Index;
+            }
+            const QString name = pc.Filen + pc.Ext;
+            const cFileInfo& from = forward ? pc.SrcFileInfo : pc.DestFileInfo;
+            m_ahead.stage(&pc, (forward ? srcDir : destDir) + name, toDir + name, from.Size, m_p.SafeCopy,
+                          !m_p.TransferPermissions && !m_p.TransferOwner, from.Attributes);
+        }
+    }
+
+private:
+    const cParameters& m_p;
+    CopyAhead& m_ahead;
+    qint32 m_next = 0;
+    qint32 m_folderIndex = -1;
+};
+
 } // namespace
 
 namespace {
@@ -418,6 +470,8 @@ void CopyPairs(cParameters& p, bool& CopyWindowOpen)
     ui.openCopyWindow(wmCopy, !MuteMode);
     CopyWindowOpen = true;
     qint32 oldIndex = -1;
+    CopyAhead ahead(CopyAhead::defaultWorkers());
+    Stager stager(p, ahead);
 
     for (qint32 i = 0; i < Candidates.Count(); ++i) {
         if (fStop)
@@ -425,6 +479,15 @@ void CopyPairs(cParameters& p, bool& CopyWindowOpen)
         ui.enableCopyInterruption();
         PumpEvents();
         cCandidate& pc = *Candidates[i];
+        stager.topUp(i);
+        // A copy made ahead is used only while the pair still asks for it: an answer to an
+        // earlier pair can have changed it.
+        StagedCopy staged;
+        bool wasStaged = ahead.take(&pc, staged);
+        if (wasStaged && !stageable(p, pc)) {
+            DiscardCopy(staged);
+            wasStaged = false;
+        }
         if (pc.Flags & cfDone)
             continue;
         Pass w = makePass(p, &pc);
@@ -467,7 +530,17 @@ void CopyPairs(cParameters& p, bool& CopyWindowOpen)
         finish.SetAttributes = !p.TransferPermissions && !p.TransferOwner;
         finish.Attributes = w.fromInfo->Attributes;
         quint32 rc = FileReadOnly;
-        if (!(targetAttributes & FileAttribute::ReadOnly)) {
+        if (targetAttributes & FileAttribute::ReadOnly) {
+            DiscardCopy(staged);
+        } else if (wasStaged && (fStop || fInterruption)) {
+            // Asked meanwhile: as a copy stopped at its first piece, it takes no place.
+            DiscardCopy(staged);
+            rc = CopyStopped;
+        } else if (wasStaged) {
+            rc = CommitCopy(staged, w.toPath, p.SafeCopy, true);
+            size = staged.Size;
+            finish = staged.Finish;
+        } else {
             rc = CheckDecryptingCopy(p, w.crypt);
             if (rc == 0)
                 rc = MyCopyFile(w.fromPath, w.toPath, size, w.zip, w.crypt, p.TAK,

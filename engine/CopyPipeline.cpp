@@ -87,8 +87,10 @@ bool isOwnFailure(quint32 code)
 
 // Builds the chain for the mode, copies, and finishes every stage. Returns the result code and,
 // for the pipeline's own failures, their text in `message`.
+// `Worker`: on a worker thread, which touches nothing of the run: no progress, no events, no
+// stop, and a buffer of its own.
 quint32 runChain(HostFile& source, HostFile& target, qint64& Size, int zip, int crypt, const QByteArray& Key,
-                 qint32 KeySize, bool ShowProgress, bool FixSize, QString& message)
+                 qint32 KeySize, bool ShowProgress, bool FixSize, bool Worker, QString& message)
 {
     FileSink fileSink(target);
     FileSource fileSource(source);
@@ -137,7 +139,21 @@ quint32 runChain(HostFile& source, HostFile& target, qint64& Size, int zip, int 
         readEnd = &*decompressor;
     }
 
-    SharedBuffer buffer(g_copyBuffer, g_copyBufferBusy, CopyBlockSize);
+    std::optional<SharedBuffer> shared;
+    std::unique_ptr<char[]> own;
+    char* data = nullptr;
+    const auto buffer = [&] {
+        if (!data) {
+            if (Worker) {
+                own.reset(new char[static_cast<size_t>(CopyBlockSize)]);
+                data = own.get();
+            } else {
+                shared.emplace(g_copyBuffer, g_copyBufferBusy, CopyBlockSize);
+                data = shared->data();
+            }
+        }
+        return data;
+    };
     qint64 totalRead = 0;
     qint64 totalWritten = 0;
     quint32 rc = 0;
@@ -159,7 +175,7 @@ quint32 runChain(HostFile& source, HostFile& target, qint64& Size, int zip, int 
             if (count == 0)
                 break;
         } else {
-            rc = readEnd->read(buffer.data(), CopyBlockSize, count);
+            rc = readEnd->read(buffer(), CopyBlockSize, count);
             if (rc) {
                 message = readEnd->errorMessage();
                 break;
@@ -171,7 +187,7 @@ quint32 runChain(HostFile& source, HostFile& target, qint64& Size, int zip, int 
             if (count == 0)
                 break;
             totalRead += count;
-            rc = writeEnd->write(buffer.data(), count);
+            rc = writeEnd->write(buffer(), count);
             if (rc) {
                 message = writeEnd->errorMessage();
                 break;
@@ -182,6 +198,8 @@ quint32 runChain(HostFile& source, HostFile& target, qint64& Size, int zip, int 
             rc = CopyTotalMismatch;
             break;
         }
+        if (Worker)
+            continue;
         if (ShowProgress && g_progress)
             g_progress->ShowProgress(totalRead, count);
         UserInterface::pumpEvents();
@@ -228,25 +246,24 @@ void SetCopyProgress(CopyProgress* progress)
     g_progress = progress;
 }
 
-quint32 MyCopyFile(const QString& SourceFilePath, const QString& DestFilePath, qint64& Size, qint32 Zip, qint32 Crypt,
-                   const QByteArray& Key, qint32 KeySize, bool CopySafely, bool ShowProgress, bool FixSize,
-                   CopyFinish* Finish)
+namespace {
+
+// A copy up to its closed temporary file: everything of MyCopyFile but the replacing. On a
+// failure the temporary file is gone; `message` holds the text of the pipeline's own failures.
+quint32 copyToTemporary(const QString& SourceFilePath, const QString& DestFilePath, qint64& Size, int zip, int crypt,
+                        const QByteArray& Key, qint32 KeySize, bool CopySafely, bool ShowProgress, bool FixSize,
+                        CopyFinish* Finish, bool Worker, QString& tempPath, QString& message)
 {
     if (Finish) {
         Finish->StampCode = 1;
         Finish->AttributesCode = 1;
     }
-    // The six modes; any other combination copies plainly.
-    const int zip = (Zip == 1 || Zip == 2) && (Crypt == 0 || Crypt == Zip) ? Zip : 0;
-    const int crypt = (Crypt == 1 || Crypt == 2) && (Zip == 0 || Zip == Crypt) ? Crypt : 0;
-
     const qsizetype slash = DestFilePath.lastIndexOf(QLatin1Char('\\'));
     if (slash < 0)
         return staged(CopySafely, CopyTempStage, CopySafely ? BadPathname : WinError::PathNotFound);
     const QString folder = DestFilePath.left(slash + 1);
 
     HostFile target;
-    QString tempPath;
     quint32 rc = target.createTemporary(folder, QStringLiteral("Cpy"), tempPath);
     if (rc) {
         if (CopySafely && (rc == WinError::PathNotFound || rc == WinError::FileNotFound))
@@ -254,12 +271,11 @@ quint32 MyCopyFile(const QString& SourceFilePath, const QString& DestFilePath, q
         return staged(CopySafely, CopyTempStage, rc);
     }
 
-    QString message;
     try {
         HostFile source;
         rc = source.openRead(SourceFilePath);
         if (!rc)
-            rc = runChain(source, target, Size, zip, crypt, Key, KeySize, ShowProgress, FixSize, message);
+            rc = runChain(source, target, Size, zip, crypt, Key, KeySize, ShowProgress, FixSize, Worker, message);
         // The times go on after the last write; the flush, the close and the rename keep them.
         if (!rc && Finish) {
             Finish->StampCode = target.copyTimesFrom(source);
@@ -278,15 +294,20 @@ quint32 MyCopyFile(const QString& SourceFilePath, const QString& DestFilePath, q
     if (!rc)
         rc = closeRc;
     if (rc) {
-        if (isOwnFailure(rc))
-            DirErrorMessage = message.isEmpty() ? QStringLiteral("Unknown failure") : message;
+        if (isOwnFailure(rc) && message.isEmpty())
+            message = QStringLiteral("Unknown failure");
         (void)FileSystem::deleteFile(tempPath);
-        return rc;
+        tempPath.clear();
     }
+    return rc;
+}
 
-    // The old file goes only now, in one step with the new one taking its place; the recycle
-    // bin keeps it when the profile asks for that.
+// The old file goes only now, in one step with the new one taking its place; the recycle bin
+// keeps it when the profile asks for that.
+quint32 replaceByTemporary(const QString& tempPath, const QString& DestFilePath, bool CopySafely)
+{
     bool recycled = false;
+    quint32 rc = 0;
     if (CopySafely && Parameters.Recycle && FileSystem::fileExists(DestFilePath)) {
         rc = RecycleFile(DestFilePath);
         if (rc && rc != WinError::FileNotFound) {
@@ -304,6 +325,61 @@ quint32 MyCopyFile(const QString& SourceFilePath, const QString& DestFilePath, q
         return staged(CopySafely, CopyReplaceStage, rc);
     }
     return 0;
+}
+
+} // namespace
+
+quint32 MyCopyFile(const QString& SourceFilePath, const QString& DestFilePath, qint64& Size, qint32 Zip, qint32 Crypt,
+                   const QByteArray& Key, qint32 KeySize, bool CopySafely, bool ShowProgress, bool FixSize,
+                   CopyFinish* Finish)
+{
+    // The six modes; any other combination copies plainly.
+    const int zip = (Zip == 1 || Zip == 2) && (Crypt == 0 || Crypt == Zip) ? Zip : 0;
+    const int crypt = (Crypt == 1 || Crypt == 2) && (Zip == 0 || Zip == Crypt) ? Crypt : 0;
+    QString tempPath, message;
+    const quint32 rc = copyToTemporary(SourceFilePath, DestFilePath, Size, zip, crypt, Key, KeySize, CopySafely,
+                                       ShowProgress, FixSize, Finish, false, tempPath, message);
+    if (rc) {
+        if (isOwnFailure(rc))
+            DirErrorMessage = message;
+        return rc;
+    }
+    return replaceByTemporary(tempPath, DestFilePath, CopySafely);
+}
+
+void StageCopy(const QString& SourceFilePath, const QString& DestFilePath, bool CopySafely, StagedCopy& Staged)
+{
+    Staged.Size = Staged.ExpectedSize;
+    try {
+        Staged.Code = copyToTemporary(SourceFilePath, DestFilePath, Staged.Size, 0, 0, QByteArray(), 0, CopySafely,
+                                      false, false, &Staged.Finish, true, Staged.TempPath, Staged.Message);
+    } catch (const std::exception& e) {
+        // Nothing may leave a worker thread; the temporary file, if any, was made and removed
+        // inside, where every other failure is caught.
+        Staged.Code = StreamFailed;
+        Staged.Message = QString::fromUtf8(e.what());
+    }
+}
+
+quint32 CommitCopy(StagedCopy& Staged, const QString& DestFilePath, bool CopySafely, bool ShowProgress)
+{
+    if (Staged.Code) {
+        if (isOwnFailure(Staged.Code))
+            DirErrorMessage = Staged.Message;
+        return Staged.Code;
+    }
+    if (ShowProgress && g_progress)
+        g_progress->ShowProgress(Staged.Size, Staged.Size);
+    const quint32 rc = replaceByTemporary(Staged.TempPath, DestFilePath, CopySafely);
+    Staged.TempPath.clear();
+    return rc;
+}
+
+void DiscardCopy(StagedCopy& Staged)
+{
+    if (!Staged.TempPath.isEmpty())
+        (void)FileSystem::deleteFile(Staged.TempPath);
+    Staged.TempPath.clear();
 }
 
 quint32 CheckDecryptingCopy(const cParameters& p, qint32 Crypt)

@@ -70,6 +70,28 @@ struct CopyFinish
                                  qint32 Crypt, const QByteArray& Key, qint32 KeySize, bool CopySafely,
                                  bool ShowProgress, bool FixSize, CopyFinish* Finish = nullptr);
 
+// A plain copy made ahead, away from the run's thread: the file is copied into a temporary file
+// beside the target, with the source's times and, when asked, its attributes (`Finish`), and
+// waits there; the run's thread then puts it in the target's place (CommitCopy) or removes it
+// (DiscardCopy). The destination so changes pair by pair, in the run's order.
+struct StagedCopy
+{
+    qint64 ExpectedSize = 0;
+    CopyFinish Finish;
+    quint32 Code = 1;  // 0 when the temporary file is complete
+    qint64 Size = 0;   // the bytes copied
+    QString TempPath;  // the temporary file's Windows path while it exists
+    QString Message;   // the text of the pipeline's own failures
+};
+// MyCopyFile's work up to the closed temporary file, for a plain copy without progress; it
+// touches nothing of the run, so it may run on any thread.
+void StageCopy(const QString& SourceFilePath, const QString& DestFilePath, bool CopySafely, StagedCopy& Staged);
+// On the run's thread: the staged copy's failure, or the copy window's progress and the
+// replacing of the target, with MyCopyFile's result codes.
+[[nodiscard]] quint32 CommitCopy(StagedCopy& Staged, const QString& DestFilePath, bool CopySafely, bool ShowProgress);
+// Removes a staged copy's temporary file.
+void DiscardCopy(StagedCopy& Staged);
+
 // A decrypting copy over a file of the user (a restore from the encrypted destination) is
 // refused while the profile stores no key check value: nothing else proves the key right, and a
 // wrong key would overwrite the file with garbage. Returns 0 when the copy may go ahead, else

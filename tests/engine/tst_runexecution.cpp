@@ -1,4 +1,5 @@
 #include "engine/Candidates.h"
+#include "engine/CopyAhead.h"
 #include "engine/CopyPipeline.h"
 #include "engine/DirectoryScan.h"
 #include "engine/RunExecution.h"
@@ -15,6 +16,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QQueue>
@@ -204,6 +206,8 @@ private slots:
         Faults::clear();
         pauses.clear();
         SetRunPause(recordPause);
+        // Faults are armed for the copy of a chosen pair: every copy is made in the loop's turn.
+        CopyAhead::setEnabled(false);
     }
     void cleanup()
     {
@@ -442,6 +446,80 @@ private slots:
         QCOMPARE(FileSystem::getAttributes(TestEnvironment::win(tree.dest() + QStringLiteral("/n.txt")), attributes), 0u);
         QCOMPARE(attributes, quint32(FileAttribute::Archive));
         QCOMPARE(contents(tree.dest() + QStringLiteral("/r.txt")), QByteArray("r"));
+    }
+
+    // Copies made ahead on the workers: each lands in its place only in the loop's turn, so a
+    // stop leaves the pairs after it untouched, a source gone since the scan is that pair's
+    // error, and no temporary file is left either way.
+    void copiesMadeAhead_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("all copied") << "none";
+        QTest::newRow("stop at the tenth pair") << "stop";
+        QTest::newRow("interruption at the tenth pair, retried") << "interrupt";
+        QTest::newRow("a source gone since the scan") << "gone";
+    }
+
+    void copiesMadeAhead()
+    {
+        QFETCH(QString, ending);
+        CopyAhead::setEnabled(true);
+        SyncTree tree;
+        QStringList names;
+        for (int d = 0; d < 6; ++d)
+            for (int f = 0; f < 10; ++f) {
+                names << QStringLiteral("d%1/k%2.txt").arg(d).arg(f);
+                SyncTree::makeFile(tree.src() + u'/' + names.last(), Old, names.last().toUtf8());
+            }
+        const QByteArray big(2 * 1024 * 1024 + 1, 'b'); // copied in the loop's own turn
+        SyncTree::makeFile(tree.src() + QStringLiteral("/d3/big.bin"), Old, big);
+        backup(tree);
+        Parameters.Problem4Message = false;
+        LoopUi ui;
+        int pairs = 0;
+        ui.onPair = [&](const QString&) {
+            if (++pairs == 10 && ending == u"stop")
+                fStop = true;
+            if (pairs == 10 && ending == u"interrupt")
+                fInterruption = true;
+        };
+        ui.interruptionAnswers.enqueue(11);
+        if (ending == u"gone")
+            ui.onOpen = [&](cWorkMode) { QVERIFY(QFile::remove(tree.src() + QStringLiteral("/d4/k7.txt"))); };
+
+        const cResultType result = run();
+        const QString log = readLog(tree);
+        int copied = 0;
+        for (const QString& name : std::as_const(names)) {
+            const QByteArray copy = contents(tree.dest() + u'/' + name);
+            if (copy != "<missing>") {
+                QCOMPARE(copy, name.toUtf8());
+                QCOMPARE(QFileInfo(tree.dest() + u'/' + name).lastModified(), Old);
+                ++copied;
+            }
+        }
+        QCOMPARE(log.count(QStringLiteral("File copied forward:")), cForward);
+        QCOMPARE(ui.interruptions.size(), ending == u"interrupt" ? 1 : 0);
+        if (ending == u"none" || ending == u"interrupt") {
+            QCOMPARE(result, rtOK);
+            QCOMPARE(copied, 60);
+            QCOMPARE(contents(tree.dest() + QStringLiteral("/d3/big.bin")), big);
+        } else if (ending == u"stop") {
+            // As a copy stopped at its first piece: an error without retries left.
+            QCOMPARE(result, rtError);
+            // The tenth pair was stopped before its copy: nothing after the ninth is there.
+            QCOMPARE(cForward, 9);
+            QCOMPARE(copied, 9);
+        } else {
+            QCOMPARE(result, rtError);
+            QCOMPARE(cError, 1);
+            QCOMPARE(copied, 59);
+            QVERIFY2(log.contains(QStringLiteral("k7.txt")) && log.contains(QStringLiteral("ERROR copying:")),
+                     qPrintable(log));
+        }
+        QDirIterator it(tree.dest(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            QVERIFY2(!it.next().contains(QStringLiteral("~dvtmp")), qPrintable(it.filePath()));
     }
 
     // A copy that differs from its origin when verified: an error, the pair skipped.

@@ -1,0 +1,129 @@
+#include "engine/CopyAhead.h"
+
+#include <algorithm>
+#include <atomic>
+#include <system_error>
+
+namespace {
+std::atomic<bool> g_enabled{true};
+} // namespace
+
+struct CopyAhead::Job
+{
+    QString source, dest;
+    bool copySafely = false;
+    bool done = false;
+    StagedCopy staged;
+};
+
+CopyAhead::CopyAhead(int workers) : m_workerCount(std::max(workers, 0))
+{
+    for (int i = 0; i < m_workerCount; ++i) {
+        try {
+            m_threads.emplace_back([this] { serve(); });
+        } catch (const std::system_error&) {
+            break; // fewer workers
+        }
+    }
+}
+
+CopyAhead::~CopyAhead()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_quit = true;
+        m_queue.clear();
+    }
+    m_workAvailable.notify_all();
+    for (std::thread& t : m_threads)
+        t.join();
+    for (const auto& job : std::as_const(m_jobs))
+        if (job->done)
+            DiscardCopy(job->staged);
+}
+
+int CopyAhead::defaultWorkers()
+{
+    if (!g_enabled.load())
+        return 0;
+    return std::clamp(static_cast<int>(std::thread::hardware_concurrency()) - 1, 1, 4);
+}
+
+void CopyAhead::setEnabled(bool enabled)
+{
+    g_enabled.store(enabled);
+}
+
+void CopyAhead::stage(const void* key, const QString& source, const QString& dest, qint64 expectedSize,
+                      bool copySafely, bool setAttributes, quint32 attributes)
+{
+    if (m_threads.empty())
+        return;
+    auto job = std::make_shared<Job>();
+    job->source = source;
+    job->dest = dest;
+    job->copySafely = copySafely;
+    job->staged.ExpectedSize = expectedSize;
+    job->staged.Finish.SetAttributes = setAttributes;
+    job->staged.Finish.Attributes = attributes;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_jobs.contains(key))
+            return;
+        m_jobs.insert(key, job);
+        m_queue.push_back(job);
+        m_bytes += expectedSize;
+    }
+    m_workAvailable.notify_one();
+}
+
+bool CopyAhead::take(const void* key, StagedCopy& staged)
+{
+    std::unique_lock lock(m_mutex);
+    const auto it = m_jobs.find(key);
+    if (it == m_jobs.end())
+        return false;
+    const std::shared_ptr<Job> job = *it;
+    m_jobs.erase(it);
+    m_bytes -= job->staged.ExpectedSize;
+    const auto queued = std::find(m_queue.begin(), m_queue.end(), job);
+    if (queued != m_queue.end()) {
+        // Not begun: copied here and now.
+        m_queue.erase(queued);
+        lock.unlock();
+        StageCopy(job->source, job->dest, job->copySafely, job->staged);
+    } else {
+        m_jobDone.wait(lock, [&] { return job->done; });
+    }
+    staged = std::move(job->staged);
+    return true;
+}
+
+int CopyAhead::count() const
+{
+    std::lock_guard lock(m_mutex);
+    return static_cast<int>(m_jobs.size());
+}
+
+qint64 CopyAhead::bytes() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_bytes;
+}
+
+void CopyAhead::serve()
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_workAvailable.wait(lock, [this] { return m_quit || !m_queue.empty(); });
+        if (m_quit)
+            return;
+        const std::shared_ptr<Job> job = std::move(m_queue.front());
+        m_queue.pop_front();
+        lock.unlock();
+        StageCopy(job->source, job->dest, job->copySafely, job->staged);
+        lock.lock();
+        job->done = true;
+        m_jobDone.notify_all();
+    }
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "engine/CopyPipeline.h"
+
+#include <QHash>
+#include <QString>
+
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// Copies small plain files ahead of the copy loop on a few worker threads, each into a
+// temporary file beside its target (StageCopy). The loop takes them in its own order and only
+// then puts each in its target's place (CommitCopy), logging it as it does, so the destination
+// changes pair by pair as the log says; what a stop leaves untaken is removed. Most of a copy
+// of a small file is the host's work on the new file, which several files share well.
+// Owned by one copy loop; only the loop's thread calls it.
+class CopyAhead
+{
+public:
+    // With 0 workers nothing is staged.
+    explicit CopyAhead(int workers);
+    // Waits for the copies in hand and removes every temporary file not taken.
+    ~CopyAhead();
+    CopyAhead(const CopyAhead&) = delete;
+    CopyAhead& operator=(const CopyAhead&) = delete;
+
+    bool enabled() const { return m_workerCount > 0; }
+    // Copies `source` to a temporary file beside `dest` ahead; `key` names the pair.
+    void stage(const void* key, const QString& source, const QString& dest, qint64 expectedSize, bool copySafely,
+               bool setAttributes, quint32 attributes);
+    // The staged copy of the pair named `key`, waiting for it; false when it was not staged.
+    bool take(const void* key, StagedCopy& staged);
+    // Staged copies not yet taken, and their bytes.
+    int count() const;
+    qint64 bytes() const;
+
+    // The workers of the run's copy loops: one less than the machine has cores (1 to 4), or 0
+    // while staging is switched off (tests that fail host calls in a chosen order).
+    static int defaultWorkers();
+    static void setEnabled(bool enabled);
+
+private:
+    struct Job;
+    void serve();
+
+    const int m_workerCount;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_workAvailable;
+    std::condition_variable m_jobDone;
+    QHash<const void*, std::shared_ptr<Job>> m_jobs; // until taken
+    std::deque<std::shared_ptr<Job>> m_queue;        // the front is copied first
+    qint64 m_bytes = 0;
+    bool m_quit = false;
+    std::vector<std::thread> m_threads;
+};
