@@ -135,7 +135,14 @@ class Bench:
         self.results = {}  # key -> {tool: [seconds]}
         self.notes = []
         self.memory = []
-        self.unison_env = dict(os.environ, UNISON=os.path.join(self.work, "unison-state"))
+        # The programs' own state (Dorvan's settings, profile and log, unison's archive) lives
+        # outside the work folder, as a user's home does when the backup goes to another disk:
+        # a flush of the settings then does not wait for the copies' data.
+        self.state_root = os.path.abspath(args.state)
+        self.unison_env = dict(os.environ, UNISON=self.state("unison-state"))
+
+    def state(self, name):
+        return os.path.join(self.state_root, name)
 
     def dorvan(self, source, dest, state, mode="backup"):
         argv = [self.driver, "--source", source, "--dest", dest, "--state", state, "--mode", mode]
@@ -188,7 +195,7 @@ class Bench:
             fresh(dst[tool.split()[0]])
 
         def dorvan(rep):
-            wall, fields = self.run_dorvan(self.dorvan(src, dst["dorvan"], os.path.join(self.work, "state-b1")), "B1")
+            wall, fields = self.run_dorvan(self.dorvan(src, dst["dorvan"], self.state("state-b1")), "B1")
             pairs = int(fields.get("examined", "0")) or self.file_count(src)
             base = int(fields.get("base_rss_kib", "0")) or self.program_base()
             if pairs:
@@ -216,14 +223,14 @@ class Bench:
             empty, dest = os.path.join(self.work, "empty-src"), os.path.join(self.work, "empty-dest")
             fresh(empty)
             fresh(dest)
-            _, fields = self.run_dorvan(self.dorvan(empty, dest, os.path.join(self.work, "state-empty")), "base")
+            _, fields = self.run_dorvan(self.dorvan(empty, dest, self.state("state-empty")), "base")
             self._base = int(fields["peak_rss_kib"])
         return self._base
 
     # B2
     def b2(self, src, dst, key="B2", state="state-b1"):
         self.interleave(key, {
-            "dorvan": lambda rep: self.run_dorvan(self.dorvan(src, dst["dorvan"], os.path.join(self.work, state)),
+            "dorvan": lambda rep: self.run_dorvan(self.dorvan(src, dst["dorvan"], self.state(state)),
                                                   key)[0],
             "rsync -a -n": lambda rep: timed(["rsync", "-a", "-n", src + "/", dst["rsync"] + "/"])[0],
         })
@@ -238,7 +245,7 @@ class Bench:
 
         self.interleave("B3", {
             "dorvan": lambda rep: self.run_dorvan(
-                self.dorvan(mutated, dst["dorvan"], os.path.join(self.work, "state-b1")), "B3")[0],
+                self.dorvan(mutated, dst["dorvan"], self.state("state-b1")), "B3")[0],
             "rsync -a --delete": lambda rep: timed(
                 ["rsync", "-a", "--delete"] + fsync + [mutated + "/", dst["rsync"] + "/"])[0],
         }, prepare)
@@ -250,7 +257,7 @@ class Bench:
     def b4(self, src):
         sides = {t: (os.path.join(self.work, "b4-%s-a" % t), os.path.join(self.work, "b4-%s-b" % t))
                  for t in ("dorvan", "unison")}
-        state = os.path.join(self.work, "state-b4")
+        state = self.state("state-b4")
         remove(state)
         remove(self.unison_env["UNISON"])
         unison = ["unison", sides["unison"][0], sides["unison"][1], "-batch", "-auto", "-times", "-silent",
@@ -295,7 +302,7 @@ class Bench:
 
         self.interleave("B5", {
             "dorvan": lambda rep: self.run_dorvan(
-                self.dorvan(src, dst["dorvan"], os.path.join(self.work, "state-b5")), "B5")[0],
+                self.dorvan(src, dst["dorvan"], self.state("state-b5")), "B5")[0],
             "cp": lambda rep: timed(["cp", big, os.path.join(dst["cp"], "big.bin")])[0],
         }, prepare, max(self.args.reps, 5))  # one large copy varies most with the disk's write-back
         self.big_size = size
@@ -340,6 +347,8 @@ def main():
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--reps", type=int, default=3)
     parser.add_argument("--work", default="/var/tmp/dorvan7-bench", help="scratch folder on the disk to measure")
+    parser.add_argument("--state", default=os.path.join(tempfile.gettempdir(), "dorvan7-bench-state"),
+                        help="the programs' settings, logs and archives (default: in the system's temporary folder)")
     parser.add_argument("--driver", help="dorvan7_bench_run (default: the newest under ../build*/bench)")
     parser.add_argument("--only", default="B1,B2,B3,B4,B5,L", help="which benchmarks, e.g. B2,L")
     parser.add_argument("--big-size", type=int, help="bytes of the B5 file (default 2 GiB x scale, at least 64 MiB)")
@@ -388,7 +397,7 @@ def main():
         sdst = {t: os.path.join(bench.work, "l-" + t) for t in ("dorvan", "rsync")}
         for t in sdst:
             fresh(sdst[t])
-        bench.run_dorvan(bench.dorvan(small, sdst["dorvan"], os.path.join(bench.work, "state-l")), "L first run")
+        bench.run_dorvan(bench.dorvan(small, sdst["dorvan"], bench.state("state-l")), "L first run")
         run(["rsync", "-a", small + "/", sdst["rsync"] + "/"])
         say("L  B2 at a tenth of the scale")
         bench.b2(small, sdst, "B2-tenth", "state-l")

@@ -394,30 +394,43 @@ bool stageable(const cParameters& p, const cCandidate& pc)
 }
 
 // Stages the copies of the pairs after the one in hand, in the loop's order, as far as the
-// bounds allow. A pair's folder is made now, when the profile makes folders, since its copy
-// lands there before the loop reaches it.
+// bounds allow. A pair whose folder does not exist yet waits, and the pairs after it with it:
+// the loop makes and logs the folder in its own turn (folderMade).
 class Stager
 {
 public:
     Stager(const cParameters& p, CopyAhead& ahead) : m_p(p), m_ahead(ahead) {}
+
     void topUp(qint32 after)
     {
         if (!m_ahead.enabled())
             return;
+        // Once the loop is past a missing folder's first pair in another folder, look again.
+        if (m_missingIndex >= 0 && after > m_missingAt && Candidates[after]->Index != m_missingIndex)
+            m_missingIndex = -1;
         m_next = std::max(m_next, after + 1);
         while (m_next < Candidates.Count() && m_ahead.count() < AheadPairs && m_ahead.bytes() < AheadBytes) {
-            const cCandidate& pc = *Candidates[m_next++];
-            if (!stageable(m_p, pc))
+            const cCandidate& pc = *Candidates[m_next];
+            if (!stageable(m_p, pc)) {
+                ++m_next;
                 continue;
+            }
             const bool forward = !(pc.Flags & cfBackward);
             const QString srcDir = m_p.SrcDrive0 + m_p.SrcDirectories[pc.Index];
             const QString destDir = m_p.DestDrive0 + m_p.DestDirectories[pc.Index];
             const QString& toDir = forward ? destDir : srcDir;
-            if ((forward ? m_p.CreateDestDirs : m_p.CreateSrcDirs) && pc.Index != m_folderIndex) {
-                if (!FileSystem::directoryExists(toDir))
-                    (void)MyForceDirectories(toDir);
+            if (pc.Index != m_folderIndex) {
+                // A missing folder is looked for once: the search for its name costs a listing.
+                if (pc.Index == m_missingIndex)
+                    return;
+                if (!FileSystem::directoryExists(toDir)) {
+                    m_missingIndex = pc.Index;
+                    m_missingAt = m_next;
+                    return;
+                }
                 m_folderIndex = pc.Index;
             }
+            ++m_next;
             const QString name = pc.Filen + pc.Ext;
             const cFileInfo& from = forward ? pc.SrcFileInfo : pc.DestFileInfo;
             m_ahead.stage(&pc, (forward ? srcDir : destDir) + name, toDir + name, from.Size, m_p.SafeCopy,
@@ -425,11 +438,21 @@ public:
         }
     }
 
+    // The loop made the folder of the pair `at`.
+    void folderMade(qint32 at)
+    {
+        if (Candidates[at]->Index == m_missingIndex)
+            m_missingIndex = -1;
+        topUp(at);
+    }
+
 private:
     const cParameters& m_p;
     CopyAhead& m_ahead;
     qint32 m_next = 0;
-    qint32 m_folderIndex = -1;
+    qint32 m_folderIndex = -1;  // the folder last found to exist
+    qint32 m_missingIndex = -1; // the folder found missing, until the loop makes it
+    qint32 m_missingAt = -1;    // the pair it was found missing for
 };
 
 } // namespace
@@ -509,8 +532,10 @@ void CopyPairs(cParameters& p, bool& CopyWindowOpen)
         ui.setCopyWindowPair(w.texts());
         PumpEvents();
         if ((w.forward ? p.CreateDestDirs : p.CreateSrcDirs) && pc.Index != oldIndex) {
-            if (!FileSystem::directoryExists(w.toDir))
+            if (!FileSystem::directoryExists(w.toDir)) {
                 (void)MyForceDirectories(w.toDir);
+                stager.folderMade(i);
+            }
             oldIndex = pc.Index;
         }
         bool attributesChanged = false;

@@ -274,6 +274,8 @@ quint32 copyToTemporary(const QString& SourceFilePath, const QString& DestFilePa
     try {
         HostFile source;
         rc = source.openRead(SourceFilePath);
+        if (!rc && Size > CopyBlockSize)
+            source.adviseSequential();
         if (!rc)
             rc = runChain(source, target, Size, zip, crypt, Key, KeySize, ShowProgress, FixSize, Worker, message);
         // The times go on after the last write; the flush, the close and the rename keep them.

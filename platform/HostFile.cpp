@@ -177,6 +177,12 @@ quint32 HostFile::copyFrom(HostFile& source, qint64 maxBytes, qint64& copied)
     }
 }
 
+void HostFile::adviseSequential()
+{
+    if (m_fd >= 0)
+        (void)::posix_fadvise(m_fd, 0, 0, POSIX_FADV_SEQUENTIAL); // advice only: nothing to report
+}
+
 quint32 HostFile::flush()
 {
     if (m_fd < 0)

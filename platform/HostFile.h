@@ -39,6 +39,8 @@ public:
     // of the source. NotSupported (50) when the kernel cannot copy between these two files: the
     // caller then reads and writes. Asks the fault seam for a read and a write.
     [[nodiscard]] quint32 copyFrom(HostFile& source, qint64 maxBytes, qint64& copied);
+    // Tells the kernel the file will be read from start to end, so that it reads ahead further.
+    void adviseSequential();
     // Flushes the file's data to the disk (fsync).
     [[nodiscard]] quint32 flush();
     // Gives this file the last access and last write times of `source` through the two open

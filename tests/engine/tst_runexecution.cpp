@@ -504,6 +504,23 @@ private slots:
             QCOMPARE(result, rtOK);
             QCOMPARE(copied, 60);
             QCOMPARE(contents(tree.dest() + QStringLiteral("/d3/big.bin")), big);
+            // Each folder is made, and logged, in the loop's turn: just before its first copy.
+            QStringList order;
+            for (const QString& line : log.split(u'\n')) {
+                const qsizetype at = line.indexOf(QStringLiteral("\\d"));
+                const QString tag = line.contains(QStringLiteral("Directory created:")) ? QStringLiteral("made ")
+                                    : line.contains(QStringLiteral("File copied forward:")) ? QStringLiteral("copied ")
+                                                                                            : QString();
+                if (tag.isEmpty() || at < 0)
+                    continue;
+                const QString entry = tag + line.mid(at + 1, 2);
+                if (order.isEmpty() || order.last() != entry)
+                    order << entry;
+            }
+            QStringList expected;
+            for (int d = 0; d < 6; ++d)
+                expected << QStringLiteral("made d%1").arg(d) << QStringLiteral("copied d%1").arg(d);
+            QCOMPARE(order, expected);
         } else if (ending == u"stop") {
             // As a copy stopped at its first piece: an error without retries left.
             QCOMPARE(result, rtError);
