@@ -503,11 +503,12 @@ void CopyPairs(cParameters& p, bool& CopyWindowOpen)
         PumpEvents();
         cCandidate& pc = *Candidates[i];
         stager.topUp(i);
-        // A copy made ahead is used only while the pair still asks for it: an answer to an
-        // earlier pair can have changed it.
+        // A copy made ahead is used only while the pair still asks for it (an answer to an
+        // earlier pair can have changed it) and when it was made whole (the file can have grown
+        // beyond one piece since the scan).
         StagedCopy staged;
         bool wasStaged = ahead.take(&pc, staged);
-        if (wasStaged && !stageable(p, pc)) {
+        if (wasStaged && (!stageable(p, pc) || staged.Code == CopyStopped)) {
             DiscardCopy(staged);
             wasStaged = false;
         }

@@ -198,8 +198,15 @@ quint32 runChain(HostFile& source, HostFile& target, qint64& Size, int zip, int 
             rc = CopyTotalMismatch;
             break;
         }
-        if (Worker)
+        if (Worker) {
+            // A worker copies one piece: a file that has grown since the scan is left to the
+            // loop, which shows its progress and can stop it.
+            if (totalRead > CopyBlockSize) {
+                rc = CopyStopped;
+                break;
+            }
             continue;
+        }
         if (ShowProgress && g_progress)
             g_progress->ShowProgress(totalRead, count);
         UserInterface::pumpEvents();

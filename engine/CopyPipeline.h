@@ -83,8 +83,9 @@ struct StagedCopy
     QString TempPath;  // the temporary file's Windows path while it exists
     QString Message;   // the text of the pipeline's own failures
 };
-// MyCopyFile's work up to the closed temporary file, for a plain copy without progress; it
-// touches nothing of the run, so it may run on any thread.
+// MyCopyFile's work up to the closed temporary file, for a plain copy of one piece without
+// progress; it touches nothing of the run, so it may run on any thread. A file longer than a
+// piece ends it with CopyStopped and no temporary file: it is left to MyCopyFile.
 void StageCopy(const QString& SourceFilePath, const QString& DestFilePath, bool CopySafely, StagedCopy& Staged);
 // On the run's thread: the staged copy's failure, or the copy window's progress and the
 // replacing of the target, with MyCopyFile's result codes.

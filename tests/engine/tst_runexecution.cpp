@@ -458,6 +458,7 @@ private slots:
         QTest::newRow("stop at the tenth pair") << "stop";
         QTest::newRow("interruption at the tenth pair, retried") << "interrupt";
         QTest::newRow("a source gone since the scan") << "gone";
+        QTest::newRow("a source grown beyond a piece since the scan") << "grown";
     }
 
     void copiesMadeAhead()
@@ -477,15 +478,33 @@ private slots:
         Parameters.Problem4Message = false;
         LoopUi ui;
         int pairs = 0;
-        ui.onPair = [&](const QString&) {
+        QString current;
+        // The pieces of each file's copy as the copy window sees them.
+        class Pieces final : public CopyProgress
+        {
+        public:
+            explicit Pieces(const QString& file) : m_file(file) { SetCopyProgress(this); }
+            ~Pieces() override { SetCopyProgress(nullptr); }
+            void ShowProgress(qint64, qint64) override { ++counts[m_file]; }
+            QHash<QString, int> counts;
+
+        private:
+            const QString& m_file;
+        } pieces(current);
+        ui.onPair = [&](const QString& file) {
+            current = file;
             if (++pairs == 10 && ending == u"stop")
                 fStop = true;
             if (pairs == 10 && ending == u"interrupt")
                 fInterruption = true;
         };
         ui.interruptionAnswers.enqueue(11);
+        const QString changed = tree.src() + QStringLiteral("/d4/k7.txt");
+        const QByteArray grown = QByteArray("d4/k7.txt") + QByteArray(CopyBlockSize + 10, 'g');
         if (ending == u"gone")
-            ui.onOpen = [&](cWorkMode) { QVERIFY(QFile::remove(tree.src() + QStringLiteral("/d4/k7.txt"))); };
+            ui.onOpen = [&](cWorkMode) { QVERIFY(QFile::remove(changed)); };
+        if (ending == u"grown")
+            ui.onOpen = [&](cWorkMode) { SyncTree::makeFile(changed, Old, grown); };
 
         const cResultType result = run();
         const QString log = readLog(tree);
@@ -493,14 +512,14 @@ private slots:
         for (const QString& name : std::as_const(names)) {
             const QByteArray copy = contents(tree.dest() + u'/' + name);
             if (copy != "<missing>") {
-                QCOMPARE(copy, name.toUtf8());
+                QCOMPARE(copy, ending == u"grown" && name == u"d4/k7.txt" ? grown : name.toUtf8());
                 QCOMPARE(QFileInfo(tree.dest() + u'/' + name).lastModified(), Old);
                 ++copied;
             }
         }
         QCOMPARE(log.count(QStringLiteral("File copied forward:")), cForward);
         QCOMPARE(ui.interruptions.size(), ending == u"interrupt" ? 1 : 0);
-        if (ending == u"none" || ending == u"interrupt") {
+        if (ending == u"none" || ending == u"interrupt" || ending == u"grown") {
             QCOMPARE(result, rtOK);
             QCOMPARE(copied, 60);
             QCOMPARE(contents(tree.dest() + QStringLiteral("/d3/big.bin")), big);
@@ -521,6 +540,10 @@ private slots:
             for (int d = 0; d < 6; ++d)
                 expected << QStringLiteral("made d%1").arg(d) << QStringLiteral("copied d%1").arg(d);
             QCOMPARE(order, expected);
+            // A file grown beyond one piece is copied in the loop's turn, piece by piece: one
+            // piece for each of the six k7.txt, two for the grown one.
+            QCOMPARE(pieces.counts.value(QStringLiteral("k7.txt")), ending == u"grown" ? 7 : 6);
+            QCOMPARE(pieces.counts.value(QStringLiteral("big.bin")), 3);
         } else if (ending == u"stop") {
             // As a copy stopped at its first piece: an error without retries left.
             QCOMPARE(result, rtError);
