@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <system_error>
 
 namespace {
 std::atomic<bool> g_enabled{true};
@@ -16,16 +15,8 @@ struct CopyAhead::Job
     StagedCopy staged;
 };
 
-CopyAhead::CopyAhead(int workers) : m_workerCount(std::max(workers, 0))
-{
-    for (int i = 0; i < m_workerCount; ++i) {
-        try {
-            m_threads.emplace_back([this] { serve(); });
-        } catch (const std::system_error&) {
-            break; // fewer workers
-        }
-    }
-}
+CopyAhead::CopyAhead(int workers) : m_workers(workers) {}
+
 
 CopyAhead::~CopyAhead()
 {
@@ -35,8 +26,7 @@ CopyAhead::~CopyAhead()
         m_queue.clear();
     }
     m_workAvailable.notify_all();
-    for (std::thread& t : m_threads)
-        t.join();
+    m_workers.join();
     for (const auto& job : std::as_const(m_jobs))
         if (job->done)
             DiscardCopy(job->staged);
@@ -57,7 +47,7 @@ void CopyAhead::setEnabled(bool enabled)
 void CopyAhead::stage(const void* key, const QString& source, const QString& dest, qint64 expectedSize,
                       bool copySafely, bool setAttributes, quint32 attributes)
 {
-    if (m_threads.empty())
+    if (!enabled())
         return;
     auto job = std::make_shared<Job>();
     job->source = source;
@@ -73,6 +63,7 @@ void CopyAhead::stage(const void* key, const QString& source, const QString& des
         m_jobs.insert(key, job);
         m_queue.push_back(job);
         m_bytes += expectedSize;
+        m_workers.grow(m_queue.size(), [this] { serve(); });
     }
     m_workAvailable.notify_one();
 }

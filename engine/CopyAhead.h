@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/WorkerThreads.h"
 #include "engine/CopyPipeline.h"
 
 #include <QHash>
@@ -9,7 +10,6 @@
 #include <deque>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 // Copies small plain files ahead of the copy loop on a few worker threads, each into a
@@ -28,7 +28,7 @@ public:
     CopyAhead(const CopyAhead&) = delete;
     CopyAhead& operator=(const CopyAhead&) = delete;
 
-    bool enabled() const { return m_workerCount > 0; }
+    bool enabled() const { return m_workers.maximum() > 0; }
     // Copies `source` to a temporary file beside `dest` ahead; `key` names the pair.
     void stage(const void* key, const QString& source, const QString& dest, qint64 expectedSize, bool copySafely,
                bool setAttributes, quint32 attributes);
@@ -47,7 +47,6 @@ private:
     struct Job;
     void serve();
 
-    const int m_workerCount;
     mutable std::mutex m_mutex;
     std::condition_variable m_workAvailable;
     std::condition_variable m_jobDone;
@@ -55,5 +54,5 @@ private:
     std::deque<std::shared_ptr<Job>> m_queue;        // the front is copied first
     qint64 m_bytes = 0;
     bool m_quit = false;
-    std::vector<std::thread> m_threads;
+    WorkerThreads m_workers; // started as the queue grows
 };

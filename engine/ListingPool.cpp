@@ -3,7 +3,6 @@
 #include "platform/Wildcard.h"
 
 #include <algorithm>
-#include <system_error>
 #include <utility>
 
 void ReadFolder(const QString& path, FolderListing& listing)
@@ -36,7 +35,7 @@ ListingPool& ListingPool::instance()
     return pool;
 }
 
-ListingPool::ListingPool(int workers) : m_workerCount(std::max(workers, 0)) {}
+ListingPool::ListingPool(int workers) : m_workers(workers) {}
 
 ListingPool::~ListingPool()
 {
@@ -45,27 +44,13 @@ ListingPool::~ListingPool()
         m_quit = true;
     }
     m_workAvailable.notify_all();
-    for (std::thread& t : m_threads)
-        t.join();
+    m_workers.join();
 }
 
-void ListingPool::startWorkers()
-{
-    m_started = true;
-    for (int i = 0; i < m_workerCount; ++i) {
-        try {
-            m_threads.emplace_back([this] { serve(); });
-        } catch (const std::system_error&) {
-            break; // fewer workers; with none, take() lists everything itself
-        }
-    }
-}
 
 void ListingPool::request(const QString& path)
 {
     std::lock_guard lock(m_mutex);
-    if (!m_started)
-        startWorkers();
     auto it = m_jobs.find(path);
     if (it != m_jobs.end()) {
         // Asked again: to the front, when no worker has begun it. The older entry in the
@@ -80,6 +65,7 @@ void ListingPool::request(const QString& path)
         m_jobs.insert(path, job);
         m_queue.push_back(std::move(job));
     }
+    m_workers.grow(m_queue.size(), [this] { serve(); });
     m_workAvailable.notify_one();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/WorkerThreads.h"
 #include "platform/FileSystem.h"
 
 #include <QHash>
@@ -11,7 +12,6 @@
 #include <memory>
 #include <mutex>
 #include <set>
-#include <thread>
 #include <vector>
 
 // What the host holds in one folder, before any mask is applied.
@@ -65,11 +65,9 @@ public:
 private:
     struct Job;
     void serve();
-    void startWorkers();
     void drop(std::shared_ptr<Job> job);  // under m_mutex; held here while it leaves m_jobs
     bool mayBegin(const Job& job) const; // under m_mutex
 
-    const int m_workerCount;
     mutable std::mutex m_mutex;
     std::condition_variable m_workAvailable;
     std::condition_variable m_jobDone;
@@ -79,6 +77,5 @@ private:
     qsizetype m_readyRecords = 0;
     quint64 m_order = 0;
     bool m_quit = false;
-    bool m_started = false;
-    std::vector<std::thread> m_threads;
+    WorkerThreads m_workers; // started as the queue grows
 };

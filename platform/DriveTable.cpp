@@ -326,10 +326,20 @@ bool DriveTable::matchCase(QString& hostPath, bool keepLast) const
     const QString path = WinPath::isCleanHostPath(hostPath) ? hostPath : WinPath::cleanHostPath(hostPath);
     const DriveEntry* e = coveringEntry(d->entries, path);
     const qsizetype rootLength = e && e->hostRoot.size() > 1 ? e->hostRoot.size() : 0;
-    QString out = path.left(rootLength);
+    // The folders that exist as they are need no listing (a listing of a large parent such as
+    // /tmp costs far more than a stat): matching starts below the deepest one.
+    qsizetype start = rootLength;
+    for (qsizetype cut = path.lastIndexOf(u'/'); cut > rootLength; cut = path.lastIndexOf(u'/', cut - 1)) {
+        struct stat st;
+        if (::stat(QFile::encodeName(path.left(cut)).constData(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            start = cut;
+            break;
+        }
+    }
+    QString out = path.left(start);
     out.reserve(path.size());
     NameCache::Pass pass(d->names);
-    qsizetype i = rootLength + 1;
+    qsizetype i = start + 1;
     while (i < path.size()) {
         qsizetype next = path.indexOf(u'/', i);
         if (next < 0)

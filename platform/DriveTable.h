@@ -80,9 +80,10 @@ public:
     // Where an exact lookup failed: replaces each component of `hostPath` that does not exist
     // by the unique existing name that equals it without regard to case. With `keepLast` the
     // last component is left as it is (for creating it). Returns false when some component
-    // has no unique match. Only components below the drive's root are matched. Directory
-    // listings are cached per folder and checked with one stat per folder and call (read again
-    // when the folder changed); `forget` drops the cache.
+    // has no unique match. Only components below the drive's root are matched, and only those
+    // below the deepest folder that exists as it is. Directory listings are cached per folder
+    // and checked with one stat per folder and call (read again when the folder changed);
+    // `forget` drops the cache.
     bool matchCase(QString& hostPath, bool keepLast) const;
     void forget();
 

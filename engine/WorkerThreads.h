@@ -1,0 +1,41 @@
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+// The threads of a pool that starts them as its queue grows, up to a maximum. When the system
+// refuses one more, the pool works with those it has (with none, its caller does the work).
+// The pool calls grow() under its own lock and join() after telling its threads to end.
+class WorkerThreads
+{
+public:
+    explicit WorkerThreads(int maximum) : m_maximum(std::max(maximum, 0)) {}
+
+    int maximum() const { return m_maximum; }
+    // Starts one more thread running `serve` when more jobs are queued than threads run.
+    template <typename Serve>
+    void grow(size_t queued, Serve serve)
+    {
+        if (m_refused || static_cast<int>(m_threads.size()) >= m_maximum || queued <= m_threads.size())
+            return;
+        try {
+            m_threads.emplace_back(serve);
+        } catch (const std::system_error&) {
+            m_refused = true;
+        }
+    }
+    void join()
+    {
+        for (std::thread& t : m_threads)
+            t.join();
+        m_threads.clear();
+    }
+
+private:
+    const int m_maximum;
+    bool m_refused = false;
+    std::vector<std::thread> m_threads;
+};
