@@ -367,6 +367,9 @@ void StageCopy(const QString& SourceFilePath, const QString& DestFilePath, bool 
         // inside, where every other failure is caught.
         Staged.Code = StreamFailed;
         Staged.Message = QString::fromUtf8(e.what());
+    } catch (...) {
+        Staged.Code = StreamFailed;
+        Staged.Message = QStringLiteral("Unknown failure");
     }
 }
 
@@ -377,7 +380,8 @@ quint32 CommitCopy(StagedCopy& Staged, const QString& DestFilePath, bool CopySaf
             DirErrorMessage = Staged.Message;
         return Staged.Code;
     }
-    if (ShowProgress && g_progress)
+    // As the one piece of a copy made here (an empty file has none).
+    if (ShowProgress && g_progress && Staged.Size > 0)
         g_progress->ShowProgress(Staged.Size, Staged.Size);
     const quint32 rc = replaceByTemporary(Staged.TempPath, DestFilePath, CopySafely);
     Staged.TempPath.clear();
