@@ -1,6 +1,5 @@
 #include "platform/HostFile.h"
 
-#include "platform/DosAttrib.h"
 #include "platform/Faults.h"
 #include "platform/FileSystem.h"
 #include "platform/HostPath.h"
@@ -209,13 +208,8 @@ quint32 HostFile::setNewFileAttributes(quint32 attributes, bool dotName)
 {
     if (m_fd < 0 || !m_created || m_mode == 0)
         return WinError::InvalidHandle;
-    const quint32 rc = FileSystem::setNewFileAttributes(m_fd, m_mode, dotName, attributes);
-    if (rc == WinError::Success) {
-        // What the file now has, for a second call.
-        m_mode = (attributes & FileAttribute::ReadOnly) ? (m_mode & ~quint32(0222)) : (m_mode | S_IWUSR);
-        m_created = (attributes & (FileAttribute::Archive | FileAttribute::System)) == FileAttribute::Archive;
-    }
-    return rc;
+    m_created = false; // once: what the file holds now is no longer known here
+    return FileSystem::setNewFileAttributes(m_fd, m_mode, dotName, attributes);
 }
 
 quint32 HostFile::seek(qint64 position)

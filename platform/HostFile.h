@@ -47,8 +47,8 @@ public:
     // descriptors (no path, no reopen). Call it after the last write: a write moves them again.
     [[nodiscard]] quint32 copyTimesFrom(const HostFile& source);
     // Gives a file made by createTemporary the attributes `attributes` (FileSystem::setAttributes)
-    // through its descriptor; `dotName`: the name it will take begins with ".". InvalidHandle
-    // for a file this object did not create.
+    // through its descriptor, once; `dotName`: the name it will take begins with ".".
+    // InvalidHandle for a file this object did not create, or after the first call.
     [[nodiscard]] quint32 setNewFileAttributes(quint32 attributes, bool dotName);
     [[nodiscard]] quint32 seek(qint64 position);
     [[nodiscard]] quint32 size(qint64& bytes) const;
