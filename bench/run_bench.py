@@ -74,7 +74,10 @@ def run(argv, env=None, check=True):
 
 
 def timed(argv, env=None, check=True):
-    """A timed run with the page cache written out first."""
+    """A timed run with the page cache written out first. Twice: a work folder on a loop device
+    hands its data to the page cache of the image file, which the first sync may have passed
+    already; the run after it would otherwise pay for writing it out."""
+    os.sync()
     os.sync()
     return run(argv, env=env, check=check)
 
