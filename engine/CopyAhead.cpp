@@ -17,7 +17,6 @@ struct CopyAhead::Job
 
 CopyAhead::CopyAhead(int workers) : m_workers(workers) {}
 
-
 CopyAhead::~CopyAhead()
 {
     {
@@ -36,7 +35,7 @@ int CopyAhead::defaultWorkers()
 {
     if (!g_enabled.load())
         return 0;
-    return std::clamp(static_cast<int>(std::thread::hardware_concurrency()) - 1, 1, 4);
+    return WorkerThreads::forMachine();
 }
 
 void CopyAhead::setEnabled(bool enabled)

@@ -31,7 +31,7 @@ struct ListingPool::Job
 
 ListingPool& ListingPool::instance()
 {
-    static ListingPool pool(std::clamp(static_cast<int>(std::thread::hardware_concurrency()) - 1, 1, 4));
+    static ListingPool pool(WorkerThreads::forMachine());
     return pool;
 }
 

@@ -14,6 +14,9 @@ class WorkerThreads
 public:
     explicit WorkerThreads(int maximum) : m_maximum(std::max(maximum, 0)) {}
 
+    // One thread less than the machine has cores, 1 to 4: the run's own thread keeps one.
+    static int forMachine() { return std::clamp(static_cast<int>(std::thread::hardware_concurrency()) - 1, 1, 4); }
+
     int maximum() const { return m_maximum; }
     // Starts one more thread running `serve` when more jobs are queued than threads run.
     template <typename Serve>
