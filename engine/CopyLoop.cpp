@@ -455,6 +455,18 @@ private:
     qint32 m_missingAt = -1;    // the pair it was found missing for
 };
 
+// The end of a pass over the pairs: its rate logged under `rateKey`, its window closed.
+void closeLoopWindow(const QString& rateKey, bool& CopyWindowOpen)
+{
+    UserInterface& ui = UserInterface::instance();
+    const QString rate = ui.copyWindowRate();
+    if (!rate.isEmpty())
+        MyLog.Write(rateKey, {rate});
+    ui.closeCopyWindow();
+    CopyWindowOpen = false;
+    ui.setStepLabel(QString());
+}
+
 } // namespace
 
 namespace {
@@ -610,12 +622,7 @@ void CopyPairs(cParameters& p, bool& CopyWindowOpen)
         --i;
     }
 
-    const QString rate = ui.copyWindowRate();
-    if (!rate.isEmpty())
-        MyLog.Write(QStringLiteral("WRITERATE"), {rate});
-    ui.closeCopyWindow();
-    CopyWindowOpen = false;
-    ui.setStepLabel(QString());
+    closeLoopWindow(QStringLiteral("WRITERATE"), CopyWindowOpen);
 }
 
 void VerifyPairs(cParameters& p, bool& CopyWindowOpen)
@@ -688,10 +695,5 @@ void VerifyPairs(cParameters& p, bool& CopyWindowOpen)
         --i;
     }
 
-    const QString rate = ui.copyWindowRate();
-    if (!rate.isEmpty())
-        MyLog.Write(QStringLiteral("READRATE"), {rate});
-    ui.closeCopyWindow();
-    CopyWindowOpen = false;
-    ui.setStepLabel(QString());
+    closeLoopWindow(QStringLiteral("READRATE"), CopyWindowOpen);
 }
