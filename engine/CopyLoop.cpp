@@ -70,14 +70,34 @@ struct Pass
     }
 };
 
+// The two folders of a pair and its name.
+struct PairPlaces
+{
+    QString name, srcDir, destDir;
+};
+
+PairPlaces pairPlaces(const cParameters& p, const cCandidate& pc)
+{
+    return {pc.Filen + pc.Ext, p.SrcDrive0 + p.SrcDirectories[pc.Index], p.DestDrive0 + p.DestDirectories[pc.Index]};
+}
+
+// The copy's attributes go on the new file in the pipeline unless owner and permissions are
+// transferred after it: those come first and the attributes last, so that a read-only source
+// gives a read-only copy.
+bool attributesOnNewFile(const cParameters& p)
+{
+    return !p.TransferPermissions && !p.TransferOwner;
+}
+
 Pass makePass(const cParameters& p, cCandidate* pc)
 {
     Pass w;
     w.pc = pc;
     w.forward = !(pc->Flags & cfBackward);
-    w.name = pc->Filen + pc->Ext;
-    w.srcDir = p.SrcDrive0 + p.SrcDirectories[pc->Index];
-    w.destDir = p.DestDrive0 + p.DestDirectories[pc->Index];
+    PairPlaces places = pairPlaces(p, *pc);
+    w.name = std::move(places.name);
+    w.srcDir = std::move(places.srcDir);
+    w.destDir = std::move(places.destDir);
     w.srcPath = w.srcDir + w.name;
     w.destPath = w.destDir + w.name;
     w.src = sideTexts(pc->SrcFileInfo);
@@ -246,9 +266,8 @@ void copySucceeded(cParameters& p, Pass& w, qint64 size, const CopyFinish& finis
         pc.Flags |= cfVerify;
 
     // The copy's attributes are set once, to the From side's: clearing them first would only
-    // cost calls on a file that is new anyway. The pipeline set them on the new file when the
-    // owner and permissions are not transferred after it (those come first and the attributes
-    // last, so that a read-only source gives a read-only copy).
+    // cost calls on a file that is new anyway. Not again when the pipeline set them on the new
+    // file (attributesOnNewFile).
     transferStamps(p, w, finish.StampCode);
     if (fStop)
         return;
@@ -416,9 +435,9 @@ public:
                 continue;
             }
             const bool forward = !(pc.Flags & cfBackward);
-            const QString srcDir = m_p.SrcDrive0 + m_p.SrcDirectories[pc.Index];
-            const QString destDir = m_p.DestDrive0 + m_p.DestDirectories[pc.Index];
-            const QString& toDir = forward ? destDir : srcDir;
+            const PairPlaces places = pairPlaces(m_p, pc);
+            const QString& fromDir = forward ? places.srcDir : places.destDir;
+            const QString& toDir = forward ? places.destDir : places.srcDir;
             if (pc.Index != m_folderIndex) {
                 // A missing folder is looked for once: the search for its name costs a listing.
                 if (pc.Index == m_missingIndex)
@@ -431,10 +450,9 @@ public:
                 m_folderIndex = pc.Index;
             }
             ++m_next;
-            const QString name = pc.Filen + pc.Ext;
             const cFileInfo& from = forward ? pc.SrcFileInfo : pc.DestFileInfo;
-            m_ahead.stage(&pc, (forward ? srcDir : destDir) + name, toDir + name, from.Size, m_p.SafeCopy,
-                          !m_p.TransferPermissions && !m_p.TransferOwner, from.Attributes);
+            m_ahead.stage(&pc, fromDir + places.name, toDir + places.name, from.Size, m_p.SafeCopy,
+                          attributesOnNewFile(m_p), from.Attributes);
         }
     }
 
@@ -565,7 +583,7 @@ void CopyPairs(cParameters& p, bool& CopyWindowOpen)
 
         qint64 size = w.expectedSize;
         CopyFinish finish;
-        finish.SetAttributes = !p.TransferPermissions && !p.TransferOwner;
+        finish.SetAttributes = attributesOnNewFile(p);
         finish.Attributes = w.fromInfo->Attributes;
         quint32 rc = FileReadOnly;
         if (targetAttributes & FileAttribute::ReadOnly) {

@@ -118,9 +118,10 @@ struct XattrArgs
 };
 std::atomic<bool> getxattratMissing{false};
 
-// Archive and system of `name` in the open folder `dirFd` (following links); `path` is the
-// same object's full path, used where the kernel has no getxattrat.
-DosRead readDosBitsAt(int dirFd, const char* name, const char* path, quint32& bits)
+// Archive and system of `name` in the open folder `dirFd` (following links). `pathOf` gives the
+// same object's full path, built only where the kernel has no getxattrat.
+template <typename PathOf>
+DosRead readDosBitsAt(int dirFd, const char* name, PathOf pathOf, quint32& bits)
 {
     char value[256];
     if (!getxattratMissing.load(std::memory_order_relaxed)) {
@@ -132,7 +133,7 @@ DosRead readDosBitsAt(int dirFd, const char* name, const char* path, quint32& bi
         if (errno == ENOSYS)
             getxattratMissing.store(true, std::memory_order_relaxed);
     }
-    return readDosBits(path, bits);
+    return readDosBits(pathOf(), bits);
 }
 
 quint32 modeAttributes(mode_t mode, bool dotName)
@@ -245,7 +246,8 @@ quint32 findEntries(const QString& winFolder, const Wildcard& mask, QList<FindRe
         return WinError::fromErrno(err);
     }
 
-    // One reusable buffer for "folder/name", the path that user.DOSATTRIB is read from.
+    // One reusable buffer for "folder/name": the path of a skipped entry, and the one that
+    // user.DOSATTRIB is read from where the kernel has no getxattrat.
     std::string path(folder.constData(), static_cast<size_t>(folder.size()));
     if (path.empty() || path.back() != '/')
         path.push_back('/');
@@ -253,11 +255,15 @@ quint32 findEntries(const QString& winFolder, const Wildcard& mask, QList<FindRe
     path.reserve(folderLength + 256);
     bool readDos = options.dosAttributes;
 
+    auto fullPath = [&](const char* name) {
+        path.resize(folderLength);
+        path.append(name);
+        return path.c_str();
+    };
     auto skip = [&](const char* name, SkippedEntry::Reason reason, quint32 code) {
         if (!skipped)
             return;
-        path.resize(folderLength);
-        path.append(name);
+        fullPath(name);
         skipped->append(
             SkippedEntry{QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size())), reason, code});
     };
@@ -316,12 +322,8 @@ quint32 findEntries(const QString& winFolder, const Wildcard& mask, QList<FindRe
         r.name = std::move(qname);
         r.attributes = modeAttributes(facts.mode, name[0] == '.');
         quint32 dosBits = FileAttribute::Archive;
-        if (readDos) {
-            path.resize(folderLength);
-            path.append(name, length);
-            if (readDosBitsAt(dirfd(dir), name, path.c_str(), dosBits) == DosRead::Unsupported)
-                readDos = false;
-        }
+        if (readDos && readDosBitsAt(dirfd(dir), name, [&] { return fullPath(name); }, dosBits) == DosRead::Unsupported)
+            readDos = false;
         r.attributes = finish(r.attributes | dosBits);
         fillTimes(facts, r);
         r.size = S_ISDIR(facts.mode) ? 0 : facts.size;
