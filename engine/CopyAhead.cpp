@@ -43,8 +43,8 @@ void CopyAhead::setEnabled(bool enabled)
     g_enabled.store(enabled);
 }
 
-void CopyAhead::stage(const void* key, const QString& source, const QString& dest, qint64 expectedSize,
-                      bool copySafely, bool setAttributes, quint32 attributes)
+void CopyAhead::stage(const void* key, const QString& source, const QString& dest, qint64 expectedSize, bool copySafely,
+                      bool setAttributes, quint32 attributes)
 {
     if (!enabled())
         return;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/WorkerThreads.h"
 #include "engine/CopyPipeline.h"
+#include "engine/WorkerThreads.h"
 
 #include <QHash>
 #include <QString>

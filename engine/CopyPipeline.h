@@ -78,10 +78,10 @@ struct StagedCopy
 {
     qint64 ExpectedSize = 0;
     CopyFinish Finish;
-    quint32 Code = 1;  // 0 when the temporary file is complete
-    qint64 Size = 0;   // the bytes copied
-    QString TempPath;  // the temporary file's Windows path while it exists
-    QString Message;   // the text of the pipeline's own failures
+    quint32 Code = 1; // 0 when the temporary file is complete
+    qint64 Size = 0;  // the bytes copied
+    QString TempPath; // the temporary file's Windows path while it exists
+    QString Message;  // the text of the pipeline's own failures
 };
 // MyCopyFile's work up to the closed temporary file, for a plain copy of one piece without
 // progress; it touches nothing of the run, so it may run on any thread. A file longer than a

@@ -438,7 +438,8 @@ public:
         for (qsizetype i = subdirs.count(); i-- > 0;) {
             const qint32 flag = subdirs.objects(i);
             QString d;
-            const QString o = (flag & 2) ? oppositeOf(subdirs[i], p.CommonDirectory, p.ActualDestDirectory, d) : QString();
+            const QString o =
+                (flag & 2) ? oppositeOf(subdirs[i], p.CommonDirectory, p.ActualDestDirectory, d) : QString();
             if (!o.isEmpty())
                 m_paths.push_back(DestDrive + o);
             if (flag & 1)

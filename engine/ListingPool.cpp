@@ -47,7 +47,6 @@ ListingPool::~ListingPool()
     m_workers.join();
 }
 
-
 void ListingPool::request(const QString& path)
 {
     std::lock_guard lock(m_mutex);

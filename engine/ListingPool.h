@@ -65,15 +65,15 @@ public:
 private:
     struct Job;
     void serve();
-    void drop(std::shared_ptr<Job> job);  // under m_mutex; held here while it leaves m_jobs
+    void drop(std::shared_ptr<Job> job); // under m_mutex; held here while it leaves m_jobs
     bool mayBegin(const Job& job) const; // under m_mutex
 
     mutable std::mutex m_mutex;
     std::condition_variable m_workAvailable;
     std::condition_variable m_jobDone;
     QHash<QString, std::shared_ptr<Job>> m_jobs; // by path, until taken
-    std::vector<std::shared_ptr<Job>> m_queue;  // the back is listed first
-    std::multiset<quint64> m_ready;             // the orders of the listings not yet taken
+    std::vector<std::shared_ptr<Job>> m_queue;   // the back is listed first
+    std::multiset<quint64> m_ready;              // the orders of the listings not yet taken
     qsizetype m_readyRecords = 0;
     quint64 m_order = 0;
     bool m_quit = false;

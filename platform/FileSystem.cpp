@@ -322,7 +322,8 @@ quint32 findEntries(const QString& winFolder, const Wildcard& mask, QList<FindRe
         r.name = std::move(qname);
         r.attributes = modeAttributes(facts.mode, name[0] == '.');
         quint32 dosBits = FileAttribute::Archive;
-        if (readDos && readDosBitsAt(dirfd(dir), name, [&] { return fullPath(name); }, dosBits) == DosRead::Unsupported)
+        const auto pathOf = [&] { return fullPath(name); };
+        if (readDos && readDosBitsAt(dirfd(dir), name, pathOf, dosBits) == DosRead::Unsupported)
             readDos = false;
         r.attributes = finish(r.attributes | dosBits);
         fillTimes(facts, r);
@@ -422,7 +423,8 @@ quint32 applyAttributes(mode_t mode, quint32 oldBits, bool dotName, quint32 attr
         return WinError::Success;
     if (const int err = Faults::check(Faults::Op::SetAttributes))
         return WinError::fromErrno(err);
-    const quint32 stored = modeAttributes(S_ISDIR(mode) ? S_IFDIR | newMode : newMode, dotName) | (attributes & dosMask);
+    const quint32 stored =
+        modeAttributes(S_ISDIR(mode) ? S_IFDIR | newMode : newMode, dotName) | (attributes & dosMask);
     const QByteArray value = DosAttrib::format(stored);
     if (const int err = storeDos(value); err != 0 && err != ENOTSUP)
         return WinError::fromErrno(err);
@@ -445,8 +447,8 @@ quint32 setAttributes(const QString& winPath, quint32 attributes)
         facts.mode, oldBits, lastComponent(host).startsWith('.'), attributes,
         [&](mode_t m) { return ::chmod(host.constData(), m) == 0 ? 0 : errno; },
         [&](const QByteArray& v) {
-            return ::setxattr(host.constData(), DosAttrib::XattrName, v.constData(), static_cast<size_t>(v.size()), 0) ==
-                           0
+            return ::setxattr(host.constData(), DosAttrib::XattrName, v.constData(), static_cast<size_t>(v.size()),
+                              0) == 0
                        ? 0
                        : errno;
         });
@@ -460,7 +462,7 @@ quint32 setNewFileAttributes(int fd, quint32 mode, bool dotName, quint32 attribu
         [&](mode_t m) { return ::fchmod(fd, m) == 0 ? 0 : errno; },
         [&](const QByteArray& v) {
             return ::fsetxattr(fd, DosAttrib::XattrName, v.constData(), static_cast<size_t>(v.size()), 0) == 0 ? 0
-                                                                                                                : errno;
+                                                                                                               : errno;
         });
 }
 

@@ -441,9 +441,11 @@ private slots:
         QCOMPARE(run(), rtOK);
         QCOMPARE(cError, 0);
         quint32 attributes = 0;
-        QCOMPARE(FileSystem::getAttributes(TestEnvironment::win(tree.dest() + QStringLiteral("/r.txt")), attributes), 0u);
+        QCOMPARE(FileSystem::getAttributes(TestEnvironment::win(tree.dest() + QStringLiteral("/r.txt")), attributes),
+                 0u);
         QCOMPARE(attributes, wanted);
-        QCOMPARE(FileSystem::getAttributes(TestEnvironment::win(tree.dest() + QStringLiteral("/n.txt")), attributes), 0u);
+        QCOMPARE(FileSystem::getAttributes(TestEnvironment::win(tree.dest() + QStringLiteral("/n.txt")), attributes),
+                 0u);
         QCOMPARE(attributes, quint32(FileAttribute::Archive));
         QCOMPARE(contents(tree.dest() + QStringLiteral("/r.txt")), QByteArray("r"));
     }
@@ -527,7 +529,7 @@ private slots:
             QStringList order;
             for (const QString& line : log.split(u'\n')) {
                 const qsizetype at = line.indexOf(QStringLiteral("\\d"));
-                const QString tag = line.contains(QStringLiteral("Directory created:")) ? QStringLiteral("made ")
+                const QString tag = line.contains(QStringLiteral("Directory created:"))     ? QStringLiteral("made ")
                                     : line.contains(QStringLiteral("File copied forward:")) ? QStringLiteral("copied ")
                                                                                             : QString();
                 if (tag.isEmpty() || at < 0)
