@@ -1,8 +1,11 @@
-// Dorvan 7: wiring only. The program block owns the program's life.
+// Dorvan 7: wiring only. The program block owns the program's life; the preview and the
+// configuration dialogs are installed into the main window it creates.
+#include "config/windows/ConfigInstall.h"
 #include "mainwindow/windows/ProgramBlock.h"
+#include "preview/windows/PreviewInstall.h"
 
 int main(int argc, char** argv)
 {
     TDorvanApplication app(argc, argv);
-    return RunProgramBlock(app);
+    return RunProgramBlock(app, {InstallPreviewWindow, InstallConfigDialogs});
 }

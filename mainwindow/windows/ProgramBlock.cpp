@@ -58,7 +58,7 @@ bool TDorvanApplication::notify(QObject* receiver, QEvent* event)
     return false;
 }
 
-int RunProgramBlock(QApplication& app)
+int RunProgramBlock(QApplication& app, const std::vector<WindowInstaller>& installers)
 {
     WidgetUserInterface ui;
     int exitCode = 0;
@@ -86,6 +86,8 @@ int RunProgramBlock(QApplication& app)
         MainFrm = frm.get();
         InstallRunWindows(ui, frm.get());
         InstallReportWindows(ui);
+        for (const WindowInstaller& install : installers)
+            install(*frm, ui);
         // The path-too-long dialog belongs to the run's check dialogs, which create it.
         QObject::connect(frm.get(), &TMainFrm::closed, &app, &QCoreApplication::quit);
         QObject::connect(frm.get(), &TMainFrm::exitRequested, &app, [](int code) { QCoreApplication::exit(code); });

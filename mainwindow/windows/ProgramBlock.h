@@ -2,6 +2,12 @@
 
 #include <QApplication>
 
+#include <functional>
+#include <vector>
+
+class TMainFrm;
+class WidgetUserInterface;
+
 // The application object of the program: an exception that escapes an event handler is
 // reported and the message loop goes on.
 class TDorvanApplication : public QApplication
@@ -11,7 +17,11 @@ public:
     bool notify(QObject* receiver, QEvent* event) override;
 };
 
+// Installs the windows of a later subsystem (the preview, the configuration dialogs) into the
+// main window and the user-interface seam once both exist.
+using WindowInstaller = std::function<void(TMainFrm&, WidgetUserInterface&)>;
+
 // The program block: start-up, the message loop and shutdown, in their order. Returns the
 // process's exit status: 0, or the status a run or a failed mute start asked for; 2 when the
 // block itself failed (after its error box).
-int RunProgramBlock(QApplication& app);
+int RunProgramBlock(QApplication& app, const std::vector<WindowInstaller>& installers = {});
