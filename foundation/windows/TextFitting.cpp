@@ -6,21 +6,45 @@
 #include <QPainter>
 #include <QScrollBar>
 
+#include <algorithm>
+
+namespace {
+
+// Where the gap lies after `removed` characters were taken out of the middle of a text of
+// `length` characters, one at a time, each at position length div 2 (counted from 1) of what
+// was left. Each removal takes the character just before or just after the gap, so the removed
+// characters are always one run, and the gap is where the last one was taken.
+qsizetype gapAfter(qsizetype length, qsizetype removed)
+{
+    return std::max<qsizetype>((length - removed + 1) / 2 - 1, 0);
+}
+
+} // namespace
+
 QString FitLabelCaption(const QLabel* Lbl, const QString& Caption)
 {
     const QFontMetrics metrics(Lbl->font());
+    const int limit = Lbl->width();
+    if (metrics.horizontalAdvance(Caption) <= limit)
+        return Caption;
     const int w0 = metrics.horizontalAdvance(QStringLiteral(" ... "));
-    int w = metrics.horizontalAdvance(Caption);
-    QString text = Caption;
-    qsizetype removedAt = -1;
-    while (Lbl->width() < w && !text.isEmpty()) {
-        // The middle character: position length div 2 counted from 1 (the first for one left).
-        removedAt = std::max<qsizetype>(text.size() / 2 - 1, 0);
-        text.remove(removedAt, 1);
-        w = metrics.horizontalAdvance(text) + w0;
+    const qsizetype n = Caption.size();
+    const auto rest = [&](qsizetype removed) {
+        const qsizetype gap = gapAfter(n, removed);
+        return Caption.left(gap) + Caption.mid(gap + removed);
+    };
+    // The fewest removals after which the rest and the ellipsis fit, found by bisection: the
+    // width only shrinks as characters go. Removing everything always ends the search.
+    qsizetype low = 1, high = n;
+    while (low < high) {
+        const qsizetype mid = low + (high - low) / 2;
+        if (metrics.horizontalAdvance(rest(mid)) + w0 <= limit)
+            high = mid;
+        else
+            low = mid + 1;
     }
-    if (removedAt >= 0)
-        text.insert(removedAt, QStringLiteral(" ... "));
+    QString text = rest(low);
+    text.insert(gapAfter(n, low), QStringLiteral(" ... "));
     return text;
 }
 

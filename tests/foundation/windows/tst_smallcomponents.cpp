@@ -134,6 +134,38 @@ void TestSmallComponents::fitLabelCaption()
     QVERIFY(CanvasTextWidth(&label, fitted) <= label.width());
     QCOMPARE(DCTextExtent(label.font(), QString()), QSize(0, 0));
     QVERIFY(CanvasTextExtent(&label, "x").height() > 0);
+
+    // The text is the one that taking out the middle character, one at a time, until the rest
+    // and " ... " fit would give; it is found without measuring once per character.
+    const auto oneAtATime = [](const QLabel& l, const QString& caption) {
+        const QFontMetrics metrics(l.font());
+        const int w0 = metrics.horizontalAdvance(QStringLiteral(" ... "));
+        int w = metrics.horizontalAdvance(caption);
+        QString text = caption;
+        qsizetype removedAt = -1;
+        while (l.width() < w && !text.isEmpty()) {
+            removedAt = std::max<qsizetype>(text.size() / 2 - 1, 0);
+            text.remove(removedAt, 1);
+            w = metrics.horizontalAdvance(text) + w0;
+        }
+        if (removedAt >= 0)
+            text.insert(removedAt, QStringLiteral(" ... "));
+        return text;
+    };
+    for (const int width : {0, 1, 30, 57, 120, 121, 300}) {
+        label.resize(width, 20);
+        for (const QString& caption : {QStringLiteral("x"), QStringLiteral("ab"), longText, longText + "z",
+                                       QStringLiteral("in S:\\a\\b\\c and D:\\backup\\a\\b\\c")})
+            QCOMPARE(FitLabelCaption(&label, caption), oneAtATime(label, caption));
+    }
+
+    // A path of a deeply nested folder: fitting it stays quick.
+    label.resize(400, 20);
+    const QString deep = QStringLiteral("C:") + QStringLiteral("\\a folder with a long name").repeated(4000);
+    const QString fittedDeep = FitLabelCaption(&label, deep);
+    QVERIFY(fittedDeep.startsWith("C:\\a folder"));
+    QVERIFY(fittedDeep.contains(" ... "));
+    QVERIFY(CanvasTextWidth(&label, fittedDeep) <= label.width());
 }
 
 void TestSmallComponents::horizontalScrollBar()
