@@ -4,6 +4,7 @@
 #include "engine/CheckDialogs.h"
 #include "engine/DirectoryScan.h"
 #include "engine/Login.h"
+#include "engine/Masks.h"
 #include "engine/PairDecisions.h"
 #include "foundation/DestinationVariation.h"
 #include "foundation/FileServices.h"
@@ -17,7 +18,10 @@
 #include "foundation/UserInterface.h"
 #include "foundation/Variables.h"
 #include "platform/DriveTable.h"
+#include "platform/FileSystem.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QLocale>
 
 namespace {
@@ -284,7 +288,7 @@ void CheckBeforeScan(cParameters& p)
         askMidnight(p);
     if (!fStop)
         MakeDestination(p);
-    if (!fStop && p.SourceEqualsDestination && DestinationOverlaps(p))
+    if (!fStop && DestinationOverlaps(p))
         reportError(QStringLiteral("OVERLAP"));
 }
 
@@ -322,7 +326,10 @@ void CheckAfterScan(cParameters& p, bool& fNothingFound)
         checkFreeSpace(p);
 }
 
-bool DestinationOverlaps(const cParameters& p)
+namespace {
+
+// The old test on the directory texts, for drives whose host folders cannot be told.
+bool directoriesOverlap(const cParameters& p)
 {
     const QString dest = AsciiLower(p.ActualDestDirectory);
     for (qsizetype i = 0; i < p.SearchDirectories0.count(); ++i) {
@@ -334,6 +341,90 @@ bool DestinationOverlaps(const cParameters& p)
             if (dest.startsWith(base) || base.startsWith(dest))
                 return true;
         } else if (MySameText(s, p.ActualDestDirectory)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether the host folder `inner` is `outer` or lies below it.
+bool hostWithin(const QString& inner, const QString& outer)
+{
+    if (outer == QLatin1String("/"))
+        return true;
+    return inner == outer || (inner.startsWith(outer) && inner.at(outer.size()) == QLatin1Char('/'));
+}
+
+} // namespace
+
+QString ResolvedHostFolder(const QString& winFolder)
+{
+    const QString drive = ExtractFileDrive(winFolder);
+    if (drive.isEmpty())
+        return QString();
+    const QStringList parts = winFolder.mid(drive.size()).split(QLatin1Char('\\'), Qt::SkipEmptyParts);
+    // The deepest folder that exists is resolved through the drive table (names matched as
+    // Windows would) and its links; what is below it is not there yet and is added as it is.
+    for (qsizetype existing = parts.size(); existing >= 0; --existing) {
+        const QString win = drive + QLatin1Char('\\') + parts.mid(0, existing).join(QLatin1Char('\\'));
+        QString host;
+        if (FileSystem::toHostPath(win, host) != 0)
+            continue;
+        QString resolved = QFileInfo(host).canonicalFilePath();
+        if (resolved.isEmpty())
+            continue;
+        for (qsizetype i = existing; i < parts.size(); ++i)
+            resolved += (resolved.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + parts[i];
+        return QDir::cleanPath(resolved);
+    }
+    return QString();
+}
+
+bool DestinationOverlaps(const cParameters& p)
+{
+    const QString dest = ResolvedHostFolder(p.DestDrive0 + p.ActualDestDirectory);
+    if (dest.isEmpty())
+        return p.SourceEqualsDestination && directoriesOverlap(p);
+    // A wildcard exclude entry leaves out the directory it matches with everything below it;
+    // an entry without one only that directory.
+    TMyStringList treeEntries;
+    for (qsizetype i = 0; i < p.ExcludeDirectories0.count(); ++i) {
+        const QString& e = p.ExcludeDirectories0[i];
+        if (e.contains(QLatin1Char('*')) || e.contains(QLatin1Char('?')))
+            treeEntries.add(e);
+    }
+    const cDirectoryMasks excludedTrees(treeEntries);
+    const cDirectoryMasks excluded(p.ExcludeDirectories0);
+
+    for (qsizetype i = 0; i < p.SearchDirectories0.count(); ++i) {
+        const QString& s = p.SearchDirectories0[i];
+        const bool tree = s.contains(QLatin1Char('*')) || s.contains(QLatin1Char('?'));
+        QString base = s;
+        if (tree) {
+            base = ExtractFilePath(s);
+            EnsureTrailingBackslash(base);
+        }
+        const QString searched = ResolvedHostFolder(p.SrcDrive0 + base);
+        if (searched.isEmpty()) {
+            if (p.SourceEqualsDestination && directoriesOverlap(p))
+                return true;
+            continue;
+        }
+        if (!tree) {
+            // One folder alone: only the destination folder itself is a clash.
+            if (searched == dest && !excluded.matches(base))
+                return true;
+            continue;
+        }
+        if (hostWithin(dest, searched)) {
+            // The destination lies in the searched tree: fine only when the search leaves its
+            // folder out with everything below it.
+            QString inner = base + dest.mid(searched.size() + (searched == QLatin1String("/") ? 0 : 1));
+            inner.replace(QLatin1Char('/'), QLatin1Char('\\'));
+            EnsureTrailingBackslash(inner);
+            if (!excludedTrees.matches(inner))
+                return true;
+        } else if (hostWithin(searched, dest) && !excludedTrees.matches(base)) {
             return true;
         }
     }

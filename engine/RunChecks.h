@@ -21,11 +21,18 @@ void CheckBeforeScan(cParameters& p);
 // found no pair; the remaining checks, the defaults and the free-space test are then skipped.
 void CheckAfterScan(cParameters& p, bool& fNothingFound);
 
-// Whether a search entry of SearchDirectories0 overlaps ActualDestDirectory (both on one
-// drive): an entry with a wildcard covers its base directory and everything below it, and
-// overlaps when either that base or the destination lies within the other; an entry without
-// one overlaps only the same directory. Letters A-Z compare without regard to case.
+// Whether a folder searched in the source and the destination folder of this run are nested,
+// compared as host folders (drive table, then links resolved), so that two drives mapped into
+// one another are caught. An entry with a wildcard covers its base folder and everything below
+// it and clashes when either that base or the destination lies within the other, unless the
+// search leaves the inner folder out with its whole tree; an entry without one clashes only
+// with the same folder. Drives whose folders cannot be resolved fall back to comparing the
+// directory texts on one drive (letters A-Z without regard to case).
 bool DestinationOverlaps(const cParameters& p);
+
+// The host folder of a Windows folder path with the drive table and links resolved; folders
+// below the deepest existing one are added as they are. Empty when the drive has no folder.
+QString ResolvedHostFolder(const QString& winFolder);
 
 // The share of deletions as the run tests it: deletions × 100 div pairs, in whole percent;
 // 0 without pairs.
