@@ -57,6 +57,9 @@ enum cCandidateFlag : quint16
     cfPathTooLong = 0x0100,
     cfVerify = 0x0200,
     cfDone = 0x0400,
+    // The two sides' names differ only in case: a copy onto the destination replaces the
+    // entry there under its own name.
+    cfCaseFolded = 0x0800,
 };
 constexpr quint16 cfCategory = cfForward | cfSkip | cfDelete | cfBackward;
 

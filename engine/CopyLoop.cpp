@@ -3,6 +3,7 @@
 #include "engine/Candidates.h"
 #include "engine/CopyAhead.h"
 #include "engine/CopyPipeline.h"
+#include "engine/DirectoryScan.h"
 #include "engine/Interruption.h"
 #include "engine/RunExecution.h"
 #include "foundation/FileServices.h"
@@ -99,7 +100,9 @@ Pass makePass(const cParameters& p, cCandidate* pc)
     w.srcDir = std::move(places.srcDir);
     w.destDir = std::move(places.destDir);
     w.srcPath = w.srcDir + w.name;
-    w.destPath = w.destDir + w.name;
+    // A destination named differently only in case is the same file to Windows: it is
+    // written under its own name, not beside it.
+    w.destPath = w.destDir + ((pc->Flags & cfCaseFolded) ? ExistingName(w.destDir, w.name) : w.name);
     w.src = sideTexts(pc->SrcFileInfo);
     w.dest = sideTexts(pc->DestFileInfo);
     if (w.forward) {
@@ -680,7 +683,9 @@ void VerifyPairs(cParameters& p, bool& CopyWindowOpen)
         bool canceled = false;
         quint32 ec = 1;
         QString plain;
-        DirectoryMakeTempFile(p.DestDrive0, p.DestDirectories[pc.Index], pc.Filen, pc.Ext, plainSize, p, false,
+        // Under the destination's own name, which the pass resolved.
+        const QString destName = w.destPath.mid(w.destDir.size());
+        DirectoryMakeTempFile(p.DestDrive0, p.DestDirectories[pc.Index], destName, QString(), plainSize, p, false,
                               canceled, ec, plain);
         if (canceled) {
             fStop = true;

@@ -16,8 +16,10 @@
 #include "foundation/UserInterface.h"
 #include "platform/FileSystem.h"
 #include "platform/FileTime.h"
+#include "platform/WinError.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QLocale>
 #include <QSet>
 #include <QThread>
@@ -103,39 +105,110 @@ bool sameFolded(const QString& a, const QString& b)
     return a.size() == b.size() && a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-// Finds texts of a list by their case-folded form; each can be taken once, the first in list
-// order first (a case-sensitive host may hold names that differ only in case).
-class FoldedIndex
-{
-public:
-    explicit FoldedIndex(const std::vector<const QString*>& texts) : m_texts(texts), m_taken(texts.size(), false)
-    {
-        m_byHash.reserve(texts.size());
-        for (size_t i = 0; i < texts.size(); ++i)
-            m_byHash.emplace(foldedHash(*texts[i]), static_cast<int>(i));
-    }
-    // The position of an untaken text equal to `text` ignoring case, taken now; -1 for none.
-    int take(const QString& text)
-    {
-        int best = -1;
-        const auto range = m_byHash.equal_range(foldedHash(text));
-        for (auto it = range.first; it != range.second; ++it) {
-            const int i = it->second;
-            if (!m_taken[static_cast<size_t>(i)] && (best < 0 || i < best) &&
-                sameFolded(*m_texts[static_cast<size_t>(i)], text))
-                best = i;
-        }
-        if (best >= 0)
-            m_taken[static_cast<size_t>(best)] = true;
-        return best;
-    }
-    bool taken(size_t i) const { return m_taken[i]; }
+// --- pairing the names of the two sides -----------------------------------------------------
 
-private:
-    const std::vector<const QString*>& m_texts;
-    std::vector<bool> m_taken;
-    std::unordered_multimap<size_t, int> m_byHash;
+// The names of a directory pair's two sides paired as Windows sees them, where names that
+// differ only in case are one name. A name pairs with the same name on the other side first;
+// with one spelled differently only when that spelling is the only one of its kind on both
+// sides. Names that share their case-folded form with another name of their side (twins this
+// host allows), have no partner of the same spelling, and meet that form on the other side
+// cannot be paired safely: they are left out, never written over each other nor deleted.
+struct NamePairs
+{
+    std::vector<std::pair<int, int>> pairs; // source position or -1, destination position or -1
+    std::vector<int> srcTwins, destTwins;   // positions left out as twins
 };
+
+// `pairs` lists the source names in their order, each with its partner, then the destination
+// names left, in their order.
+NamePairs pairNames(const std::vector<const QString*>& src, const std::vector<const QString*>& dest)
+{
+    struct Fold
+    {
+        int next = -1; // the next fold whose form has the same hash
+        int srcFirst = -1, destFirst = -1;
+        int srcCount = 0, destCount = 0;
+    };
+    std::vector<Fold> folds;
+    folds.reserve(src.size() + dest.size());
+    std::unordered_map<size_t, int> byHash;
+    byHash.reserve(src.size() + dest.size());
+    const auto foldOf = [&](const QString& name) {
+        const auto [it, inserted] = byHash.try_emplace(foldedHash(name), static_cast<int>(folds.size()));
+        int g = it->second;
+        if (inserted) {
+            folds.emplace_back();
+            return g;
+        }
+        for (;;) {
+            const Fold& f = folds[static_cast<size_t>(g)];
+            const QString& member =
+                f.srcFirst >= 0 ? *src[static_cast<size_t>(f.srcFirst)] : *dest[static_cast<size_t>(f.destFirst)];
+            if (sameFolded(member, name))
+                return g;
+            if (f.next < 0)
+                break;
+            g = f.next;
+        }
+        const int added = static_cast<int>(folds.size());
+        folds[static_cast<size_t>(g)].next = added;
+        folds.emplace_back();
+        return added;
+    };
+    std::vector<int> destFold(dest.size()), srcFold(src.size());
+    for (size_t j = 0; j < dest.size(); ++j) {
+        const int g = foldOf(*dest[j]);
+        Fold& f = folds[static_cast<size_t>(g)];
+        if (f.destCount++ == 0)
+            f.destFirst = static_cast<int>(j);
+        destFold[j] = g;
+    }
+    for (size_t i = 0; i < src.size(); ++i) {
+        const int g = foldOf(*src[i]);
+        Fold& f = folds[static_cast<size_t>(g)];
+        if (f.srcCount++ == 0)
+            f.srcFirst = static_cast<int>(i);
+        srcFold[i] = g;
+    }
+
+    // A form held by both sides, more than once on at least one: only equal spellings pair.
+    const auto twins = [](const Fold& f) { return f.srcCount > 0 && f.destCount > 0 && f.srcCount + f.destCount > 2; };
+    QHash<QString, int> exactDest;
+    for (size_t j = 0; j < dest.size(); ++j) {
+        if (twins(folds[static_cast<size_t>(destFold[j])]))
+            exactDest.insert(*dest[j], static_cast<int>(j));
+    }
+
+    NamePairs result;
+    result.pairs.reserve(src.size() + dest.size());
+    std::vector<bool> destTaken(dest.size(), false);
+    for (size_t i = 0; i < src.size(); ++i) {
+        const Fold& f = folds[static_cast<size_t>(srcFold[i])];
+        int partner = -1;
+        if (twins(f)) {
+            const auto it = exactDest.constFind(*src[i]);
+            if (it == exactDest.constEnd()) {
+                result.srcTwins.push_back(static_cast<int>(i));
+                continue;
+            }
+            partner = it.value();
+        } else if (f.destCount > 0) {
+            partner = f.destFirst;
+        }
+        if (partner >= 0)
+            destTaken[static_cast<size_t>(partner)] = true;
+        result.pairs.emplace_back(static_cast<int>(i), partner);
+    }
+    for (size_t j = 0; j < dest.size(); ++j) {
+        if (destTaken[j])
+            continue;
+        if (folds[static_cast<size_t>(destFold[j])].srcCount > 0)
+            result.destTwins.push_back(static_cast<int>(j));
+        else
+            result.pairs.emplace_back(-1, static_cast<int>(j));
+    }
+    return result;
+}
 
 // --- one side of a directory pair -----------------------------------------------------------
 
@@ -153,11 +226,26 @@ struct ScanFile
     cFileInfo info;
 };
 
+// An entry that the listing of a side left out (a link to a folder, a FIFO, a name Windows
+// cannot carry, ...). The entry of the same name on the other side is left alone in this run:
+// what stands here is unknown, so the other side's one cannot count as one-sided.
+struct LeftOut
+{
+    QString name;
+    SkippedEntry entry;
+    bool hides = false; // an entry of the other side was left alone for it
+};
+
 struct Side
 {
     std::vector<ScanFile> files;
-    std::array<std::vector<int>, GroupCount> groups; // positions in `files`, sorted by key
-    TMyStringList subdirectories{false, TMyStringList::dupAccept};
+    std::array<std::vector<int>, GroupCount> groups;               // positions in `files`, sorted by key
+    TMyStringList subdirectories{false, TMyStringList::dupAccept}; // names
+    std::vector<LeftOut> leftOut;
+    QHash<QString, int> leftOutByFold; // position in leftOut by the case-folded name
+    // The folder is there but could not be listed (to its end): nothing of it is known, and
+    // no entry of the other side's folder counts as one-sided.
+    quint32 failure = 0;
 };
 
 QString keyOf(const QString& name)
@@ -165,32 +253,92 @@ QString keyOf(const QString& name)
     return name.contains(QLatin1Char('.')) ? name : name + QLatin1Char('.');
 }
 
-void reportSkipped(const QList<SkippedEntry>& skipped, const ScanMasks& masks)
+// The name of a key: Windows names never end in a dot, so a final dot is the one keyOf added.
+QString nameOf(const QString& key)
 {
-    for (const SkippedEntry& entry : skipped) {
-        if (entry.reason == SkippedEntry::Reason::LinkToDirectory)
-            continue;
-        const QString name = entry.hostPath.mid(entry.hostPath.lastIndexOf(QLatin1Char('/')) + 1);
-        if (masks.excludeFiles.matches(keyOf(name)))
-            continue;
-        MyLog.Write(QStringLiteral("GENERALERROR"),
-                    {QStringLiteral("\"%1\" is left out: %2").arg(entry.hostPath, GetErrorMessage(entry.code))});
-        ++cError;
-    }
+    return key.endsWith(QLatin1Char('.')) ? key.chopped(1) : key;
 }
 
-// Sorts the listing of one folder into `side`: subdirectories as `base` + name + "\" when
-// `subs`, files of a directory that is not excluded into their mask group.
-void fillSide(const FolderListing& listing, const QString& base, bool subs, bool excludeDir, bool isSnapshot,
-              const ScanMasks& masks, Side& side)
+// Whether the entry `name` of the other side is to be left alone because `side` could not
+// look at its namesake; marks the entry that hides it.
+bool hidden(Side& side, const QString& name)
+{
+    if (side.failure)
+        return true;
+    if (side.leftOut.empty())
+        return false;
+    const auto it = side.leftOutByFold.constFind(name.toCaseFolded());
+    if (it == side.leftOutByFold.constEnd())
+        return false;
+    side.leftOut[static_cast<size_t>(it.value())].hides = true;
+    return true;
+}
+
+void reportLeftOut(const QString& path, const QString& reason)
+{
+    MyLog.Write(QStringLiteral("GENERALERROR"), {QStringLiteral("\"%1\" is left out: %2").arg(path, reason)});
+    ++cError;
+}
+
+const QString& sameNameLeftAlone()
+{
+    static const QString text = QStringLiteral("; the entry of the same name on the other side is left as it is");
+    return text;
+}
+
+// Logs, as errors of the run, what the listings of a directory pair left out: a folder that
+// could not be listed, and each entry skipped where its folder's files are processed and the
+// masks do not leave it out anyway, or where it kept an entry of the other side from being
+// treated as one-sided.
+void reportSides(const Side& src, const Side& dest, const QString& s, const QString& t, const QString& srcBase,
+                 const QString& destBase, bool excludeDir, const ScanMasks& masks)
+{
+    const auto report = [&](const Side& side, const QString& folder, const QString& base) {
+        if (side.failure)
+            reportLeftOut(folder, GetErrorMessage(side.failure) + sameNameLeftAlone());
+        for (const LeftOut& l : side.leftOut) {
+            if (!l.hides && (excludeDir || masks.excludeFiles.matches(keyOf(l.name)) ||
+                             masks.excludeDirectories.matches(base + l.name + QLatin1Char('\\'))))
+                continue;
+            QString reason = l.entry.reason == SkippedEntry::Reason::LinkToDirectory
+                                 ? QStringLiteral("it is a link to a folder, which is not followed")
+                                 : GetErrorMessage(l.entry.code);
+            if (l.hides)
+                reason += sameNameLeftAlone();
+            reportLeftOut(l.entry.hostPath, reason);
+        }
+    };
+    report(src, s, srcBase);
+    report(dest, t, destBase);
+}
+
+void reportTwin(const QString& path, const QString& s, const QString& t)
+{
+    reportLeftOut(path, QStringLiteral("its name differs only in upper and lower case from another name in \"%1\" or "
+                                       "\"%2\", so it cannot be paired safely")
+                            .arg(s, t));
+}
+
+// Sorts the listing of one folder into `side`: subdirectory names when `subs`, files of a
+// directory that is not excluded into their mask group, and what the listing left out.
+void fillSide(const FolderListing& listing, bool subs, bool excludeDir, bool isSnapshot, const ScanMasks& masks,
+              Side& side)
 {
     const cParameters& p = Parameters;
+    if (listing.code != WinError::Success && listing.code != WinError::FileNotFound &&
+        listing.code != WinError::PathNotFound)
+        side.failure = listing.code;
+    for (const SkippedEntry& entry : listing.skipped) {
+        LeftOut l{entry.hostPath.mid(entry.hostPath.lastIndexOf(QLatin1Char('/')) + 1), entry};
+        side.leftOutByFold.insert(l.name.toCaseFolded(), static_cast<int>(side.leftOut.size()));
+        side.leftOut.push_back(std::move(l));
+    }
     const QList<FindRecord>& records = listing.records;
     side.files.reserve(static_cast<size_t>(records.size()));
     for (const FindRecord& record : records) {
         if (record.isDirectory()) {
             if (subs)
-                side.subdirectories.add(base + record.name + QLatin1Char('\\'));
+                side.subdirectories.add(record.name);
             continue;
         }
         if (excludeDir)
@@ -217,8 +365,6 @@ void fillSide(const FolderListing& listing, const QString& base, bool subs, bool
         side.groups[group].push_back(static_cast<int>(side.files.size()));
         side.files.push_back(ScanFile{std::move(key), cFileInfo(record)});
     }
-    if (!excludeDir)
-        reportSkipped(listing.skipped, masks);
 }
 
 // Sorts each group by the string lists' comparison (the user locale, ignoring case).
@@ -259,28 +405,32 @@ void pairGroup(Group group, Side& src, Side& dest, const QString& srcBase, const
     const std::vector<int>& S = src.groups[group];
     const std::vector<int>& D = dest.groups[group];
 
-    // Source names in order, each with its destination namesake; then the destination names
-    // left, in order.
-    std::vector<const QString*> destKeys;
+    std::vector<const QString*> srcKeys, destKeys;
+    srcKeys.reserve(S.size());
     destKeys.reserve(D.size());
+    for (const int i : S)
+        srcKeys.push_back(&src.files[static_cast<size_t>(i)].key);
     for (const int d : D)
         destKeys.push_back(&dest.files[static_cast<size_t>(d)].key);
-    FoldedIndex destIndex(destKeys);
-    std::vector<std::pair<int, int>> pairs;
-    pairs.reserve(S.size() + D.size());
-    for (const int si : S) {
-        const int di = destIndex.take(src.files[static_cast<size_t>(si)].key);
-        pairs.emplace_back(si, di < 0 ? -1 : D[static_cast<size_t>(di)]);
-    }
-    for (size_t i = 0; i < D.size(); ++i) {
-        if (!destIndex.taken(i))
-            pairs.emplace_back(-1, D[i]);
+    const NamePairs named = pairNames(srcKeys, destKeys);
+    if (!isSnapshot) {
+        for (const int i : named.srcTwins)
+            reportTwin(s + nameOf(*srcKeys[static_cast<size_t>(i)]), s, t);
+        for (const int j : named.destTwins)
+            reportTwin(t + nameOf(*destKeys[static_cast<size_t>(j)]), s, t);
     }
 
+    qint32 examined = 0;
     cFileInfo missing; // never written: only an existing destination's size is
-    for (const auto& [si, di] : pairs) {
-        const ScanFile* srcFile = si < 0 ? nullptr : &src.files[static_cast<size_t>(si)];
-        ScanFile* destFile = di < 0 ? nullptr : &dest.files[static_cast<size_t>(di)];
+    for (const auto& [a, b] : named.pairs) {
+        ScanFile* srcFile = a < 0 ? nullptr : &src.files[static_cast<size_t>(S[static_cast<size_t>(a)])];
+        ScanFile* destFile = b < 0 ? nullptr : &dest.files[static_cast<size_t>(D[static_cast<size_t>(b)])];
+        // A file whose namesake on the other side could not be looked at is no one-sided file.
+        if (!destFile && hidden(dest, nameOf(srcFile->key)))
+            continue;
+        if (!srcFile && hidden(src, nameOf(destFile->key)))
+            continue;
+        ++examined;
         const cFileInfo& srcInfo = srcFile ? srcFile->info : missing;
         cFileInfo& destInfo = destFile ? destFile->info : missing;
         const QString& key = srcFile ? srcFile->key : destFile->key;
@@ -332,11 +482,13 @@ void pairGroup(Group group, Side& src, Side& dest, const QString& srcBase, const
         }
         if (!listed)
             continue;
+        if (srcFile && destFile && srcFile->key != destFile->key)
+            flags |= cfCaseFolded;
         QString filen, ext;
         SplitFileExt(key, filen, ext);
         Candidates.Emplace(index, filen, sharedExtension(ext), srcInfo, destInfo, flags);
     }
-    cFilesExamined += static_cast<qint32>(pairs.size());
+    cFilesExamined += examined;
 }
 
 // Lists, pairs and decides the files of one directory pair; fills the subdirectory lists.
@@ -359,9 +511,9 @@ void scanDirectoryPair(const QString& s, const QString& t, const QString& srcBas
     if (listDestination)
         destListing = pool.take(t);
     if (listSource)
-        fillSide(srcListing, srcBase, subs, excludeDir, isSnapshot, masks, src);
+        fillSide(srcListing, subs, excludeDir, isSnapshot, masks, src);
     if (!fStop && listDestination)
-        fillSide(destListing, destBase, subs, excludeDir, isSnapshot, masks, dest);
+        fillSide(destListing, subs, excludeDir, isSnapshot, masks, dest);
     if (excludeDir || index == -1)
         return;
     if (!fStop && Parameters.MonitorPulse)
@@ -420,6 +572,13 @@ QString oppositeOf(const QString& Dir, const QString& DeleteOffset, const QStrin
     return QString();
 }
 
+// A subdirectory pair to visit: its source and destination directory and which sides exist.
+struct Visit
+{
+    QString src, dest;
+    qint32 flag;
+};
+
 // Asks the pool for the listings of a directory's subdirectories, in the order FindAll visits
 // them, and drops what was not taken when the visits are over (a stop, a mapping that
 // failed). Without it (a scan slowed down on purpose) only the two sides of each pair are
@@ -427,23 +586,19 @@ QString oppositeOf(const QString& Dir, const QString& DeleteOffset, const QStrin
 class ReadAhead
 {
 public:
-    ReadAhead(const QString& SrcDrive, const QString& DestDrive, const TMyStringList& subdirs)
+    ReadAhead(const QString& SrcDrive, const QString& DestDrive, const std::vector<Visit>& visits)
     {
         const cParameters& p = Parameters;
         if (p.ShowExtra && p.SlowDown > 0)
             return;
         ListingPool& pool = ListingPool::instance();
-        m_paths.reserve(static_cast<size_t>(2 * subdirs.count()));
+        m_paths.reserve(2 * visits.size());
         // The newest request is listed first: the last subdirectory is asked for first.
-        for (qsizetype i = subdirs.count(); i-- > 0;) {
-            const qint32 flag = subdirs.objects(i);
-            QString d;
-            const QString o =
-                (flag & 2) ? oppositeOf(subdirs[i], p.CommonDirectory, p.ActualDestDirectory, d) : QString();
-            if (!o.isEmpty())
-                m_paths.push_back(DestDrive + o);
-            if (flag & 1)
-                m_paths.push_back(SrcDrive + subdirs[i]);
+        for (auto it = visits.rbegin(); it != visits.rend(); ++it) {
+            if (it->flag & 2)
+                m_paths.push_back(DestDrive + it->dest);
+            if (it->flag & 1)
+                m_paths.push_back(SrcDrive + it->src);
         }
         for (const QString& path : m_paths)
             pool.request(path);
@@ -504,8 +659,55 @@ void GetDeepestDirectories(const TMyStringList& AllDirs, TMyStringList& DeepestD
     }
 }
 
-void FindAll(const QString& SrcDrive, const QString& SrcBase, const QString& DestDrive, qint32 Flag, bool Subs,
-             bool IsSpecial, bool IsSnapshot)
+namespace {
+
+// The subdirectories of a directory pair paired by name (names that differ only in case pair
+// as pairNames says), in the order of the walk: those of the source in sorted order, then
+// those only in the destination. A folder whose namesake on the other side could not be looked
+// at is not visited: neither it nor anything below it counts as one-sided.
+std::vector<Visit> subdirectoryVisits(Side& src, Side& dest, const QString& SrcBase, const QString& destBase,
+                                      const QString& s, const QString& t, bool IsSnapshot)
+{
+    src.subdirectories.sort();
+    dest.subdirectories.sort();
+    std::vector<const QString*> srcNames, destNames;
+    srcNames.reserve(static_cast<size_t>(src.subdirectories.count()));
+    destNames.reserve(static_cast<size_t>(dest.subdirectories.count()));
+    for (qsizetype i = 0; i < src.subdirectories.count(); ++i)
+        srcNames.push_back(&src.subdirectories.items()[i].text);
+    for (qsizetype i = 0; i < dest.subdirectories.count(); ++i)
+        destNames.push_back(&dest.subdirectories.items()[i].text);
+    const NamePairs named = pairNames(srcNames, destNames);
+    if (!IsSnapshot) {
+        for (const int i : named.srcTwins)
+            reportTwin(s + *srcNames[static_cast<size_t>(i)] + QLatin1Char('\\'), s, t);
+        for (const int j : named.destTwins)
+            reportTwin(t + *destNames[static_cast<size_t>(j)] + QLatin1Char('\\'), s, t);
+    }
+    std::vector<Visit> visits;
+    visits.reserve(named.pairs.size());
+    const QLatin1Char backslash('\\');
+    for (const auto& [a, b] : named.pairs) {
+        if (a >= 0 && b >= 0) {
+            visits.push_back({SrcBase + *srcNames[static_cast<size_t>(a)] + backslash,
+                              destBase + *destNames[static_cast<size_t>(b)] + backslash, 3});
+        } else if (a >= 0) {
+            const QString& name = *srcNames[static_cast<size_t>(a)];
+            if (!hidden(dest, name))
+                visits.push_back({SrcBase + name + backslash, destBase + name + backslash, 1});
+        } else {
+            const QString& name = *destNames[static_cast<size_t>(b)];
+            if (!hidden(src, name))
+                visits.push_back({SrcBase + name + backslash, destBase + name + backslash, 2});
+        }
+    }
+    return visits;
+}
+
+// FindAll with the destination directory known: given for a subdirectory (its spelling on the
+// destination side), mapped from the source directory for a search entry.
+void findAll(const QString& SrcDrive, const QString& SrcBase, const QString* knownDestBase, const QString& DestDrive,
+             qint32 Flag, bool Subs, bool IsSpecial, bool IsSnapshot)
 {
     if (fStop || !(Flag & 3))
         return;
@@ -519,7 +721,8 @@ void FindAll(const QString& SrcDrive, const QString& SrcBase, const QString& Des
         return;
     if (!excludeDir && p.TransferDirProperties && p.ThisTouchDest)
         p.TransferDirs.add(SrcBase);
-    const QString destBase = BuildOpposite(SrcBase, p.CommonDirectory, p.ActualDestDirectory);
+    const QString destBase =
+        knownDestBase ? *knownDestBase : BuildOpposite(SrcBase, p.CommonDirectory, p.ActualDestDirectory);
     if (fStop)
         return;
     const QString s = SrcDrive + SrcBase;
@@ -542,43 +745,36 @@ void FindAll(const QString& SrcDrive, const QString& SrcBase, const QString& Des
     }
 
     // The file lists live only while this pair is scanned, not during the descent.
-    TMyStringList srcSubdirs, destSubdirs;
+    std::vector<Visit> visits;
     {
         Side src, dest;
         scanDirectoryPair(s, t, SrcBase, destBase, Flag, Subs, excludeDir, IsSnapshot, index, src, dest);
-        srcSubdirs = std::move(src.subdirectories);
-        destSubdirs = std::move(dest.subdirectories);
+        if (fStop)
+            return;
+        visits = subdirectoryVisits(src, dest, SrcBase, destBase, s, t, IsSnapshot);
+        if (!IsSnapshot)
+            reportSides(src, dest, s, t, SrcBase, destBase, excludeDir, masks);
     }
-    if (fStop)
-        return;
+    const ReadAhead readAhead(SrcDrive, DestDrive, visits);
+    for (size_t i = 0; i < visits.size() && !fStop; ++i)
+        findAll(SrcDrive, visits[i].src, &visits[i].dest, DestDrive, visits[i].flag, true, IsSpecial, IsSnapshot);
+}
 
-    // Subdirectories: those of the source in order, each with its destination namesake, then
-    // those only in the destination, mapped back.
-    srcSubdirs.sort();
-    destSubdirs.sort();
-    std::vector<const QString*> destTexts;
-    destTexts.reserve(static_cast<size_t>(destSubdirs.count()));
-    for (qsizetype i = 0; i < destSubdirs.count(); ++i)
-        destTexts.push_back(&destSubdirs.items()[i].text);
-    FoldedIndex destIndex(destTexts);
-    const qsizetype sourceCount = srcSubdirs.count();
-    for (qsizetype i = 0; i < sourceCount; ++i) {
-        const QString o = BuildOpposite(srcSubdirs[i], p.CommonDirectory, p.ActualDestDirectory);
-        if (fStop)
-            return;
-        srcSubdirs.setObject(i, destIndex.take(o) >= 0 ? 3 : 1);
-    }
-    for (qsizetype i = 0; i < destSubdirs.count(); ++i) {
-        if (destIndex.taken(static_cast<size_t>(i)))
-            continue;
-        const QString back = BuildOpposite(destSubdirs[i], p.ActualDestDirectory, p.CommonDirectory);
-        if (fStop)
-            return;
-        srcSubdirs.add(back, 2);
-    }
-    const ReadAhead readAhead(SrcDrive, DestDrive, srcSubdirs);
-    for (qsizetype i = 0; i < srcSubdirs.count() && !fStop; ++i)
-        FindAll(SrcDrive, srcSubdirs[i], DestDrive, srcSubdirs.objects(i), true, IsSpecial, IsSnapshot);
+} // namespace
+
+void FindAll(const QString& SrcDrive, const QString& SrcBase, const QString& DestDrive, qint32 Flag, bool Subs,
+             bool IsSpecial, bool IsSnapshot)
+{
+    findAll(SrcDrive, SrcBase, nullptr, DestDrive, Flag, Subs, IsSpecial, IsSnapshot);
+}
+
+QString ExistingName(const QString& Folder, const QString& Name)
+{
+    QString host;
+    if (FileSystem::toHostPath(Folder + Name, host) != WinError::Success)
+        return Name;
+    const QString found = host.mid(host.lastIndexOf(QLatin1Char('/')) + 1);
+    return found.compare(Name, Qt::CaseInsensitive) == 0 ? found : Name;
 }
 
 void ScanSearchDirectories(bool IsSnapshot)

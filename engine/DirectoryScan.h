@@ -28,6 +28,13 @@ void ScanSearchDirectories(bool IsSnapshot);
 // only, 2 the destination side only, 3 both. `IsSpecial`: process only directories that match
 // a search entry. `IsSnapshot`: the walk serves the snapshot (no delete or enforce files, and
 // identical pairs are listed).
+// The two sides are paired by name as Windows sees it: the same spelling first, a spelling
+// that differs only in case when it is the only one of its kind on both sides (the pair gets
+// cfCaseFolded). Twins this host allows ("a.txt", "A.txt") that cannot be paired so are left
+// out as errors of the run. An entry that the listing of one side leaves out (a link to a
+// folder, a dangling link, a FIFO, a name Windows cannot carry), and a folder that cannot be
+// listed, are errors of the run too, and the entry of the same name on the other side, with
+// everything below it, is left alone: it is neither paired as one-sided nor visited.
 void FindAll(const QString& SrcDrive, const QString& SrcBase, const QString& DestDrive, qint32 Flag, bool Subs,
              bool IsSpecial, bool IsSnapshot);
 
@@ -35,6 +42,11 @@ void FindAll(const QString& SrcDrive, const QString& SrcBase, const QString& Des
 // `InsertOffset` put there instead. The cut is made only at a folder boundary. An empty result
 // is a failure: "SHORTENPATHSWRONG" is logged and shown, counted, and the run stops.
 QString BuildOpposite(const QString& Dir, const QString& DeleteOffset, const QString& InsertOffset);
+
+// The name under which `Name` exists in the folder `Folder` (a Windows path with its trailing
+// backslash): `Name` itself when it exists so, else the one entry whose name differs from it
+// only in case; `Name` when there is neither.
+QString ExistingName(const QString& Folder, const QString& Name);
 
 // Appends to `DeepestDirs` every directory of `AllDirs` without a subdirectory in `AllDirs`.
 void GetDeepestDirectories(const TMyStringList& AllDirs, TMyStringList& DeepestDirs);

@@ -9,7 +9,7 @@ void ReadFolder(const QString& path, FolderListing& listing)
 {
     FindOptions options;
     options.hideTemporary = true;
-    (void)FileSystem::findEntries(path, Wildcard(), listing.records, &listing.skipped, options);
+    listing.code = FileSystem::findEntries(path, Wildcard(), listing.records, &listing.skipped, options);
 }
 
 struct ListingPool::Job

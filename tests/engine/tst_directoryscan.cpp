@@ -141,8 +141,8 @@ private slots:
             QStringLiteral("\\both.del ") + QString::number(cfDelete, 16),
             QStringLiteral("\\only\\o.txt ") + B,
             QStringLiteral("\\README. ") + F,
-            // one pair for names differing in case only
-            QStringLiteral("\\Report.TXT ") + F,
+            // one pair for names differing in case only, marked so
+            QStringLiteral("\\Report.TXT ") + QString::number(cfForward | cfContents | cfCaseFolded, 16),
             QStringLiteral("\\x\\sub\\f2.txt ") + F,
         });
         expected.sort();

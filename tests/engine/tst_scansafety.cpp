@@ -1,0 +1,389 @@
+#include "engine/RunDriver.h"
+#include "engine/RunExecution.h"
+
+#include "foundation/Parameters.h"
+#include "foundation/RunState.h"
+#include "platform/DriveTable.h"
+#include "platform/FileTime.h"
+#include "platform/ProgramInfo.h"
+#include "support/ScriptedUi.h"
+#include "support/SyncTree.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// Whole runs on temporary trees mapped as "S:" and "D:" where what a side holds cannot be taken
+// at face value: names that differ only in case, drives mapped into one another, folders
+// replaced by links or special files, and folders beyond the host's path limit. Nothing may be
+// written over or deleted on a guess, and whatever a run leaves alone is an error of the run.
+
+namespace {
+
+const QDateTime Old = QDateTime(QDate(2024, 3, 1), QTime(10, 0));
+const QDateTime LastRunTime = Old.addDays(1);
+const QDateTime Changed = Old.addDays(2);
+
+QByteArray contents(const QString& hostPath)
+{
+    return SyncTree::contents(hostPath);
+}
+
+// The names in a host folder, sorted.
+QStringList namesIn(const QString& hostFolder)
+{
+    return QDir(hostFolder)
+        .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden, QDir::Name);
+}
+
+// A mirror backup: every file only in the destination is deleted.
+void setUpMirror(const SyncTree& tree)
+{
+    tree.setUpBackupProfile();
+    Parameters.OrphanModeD1 = omForward;
+    Parameters.OrphanModeD2 = omDelete;
+}
+
+// A synchronisation that decides one-sided files by the snapshot of the last run.
+void setUpSync(const SyncTree& tree)
+{
+    tree.setUpBackupProfile();
+    cParameters& p = Parameters;
+    p.TouchSrc = p.TouchDest = true;
+    p.OrphanModeB = omLookup;
+    p.CreateSrcDirs = p.CreateDestDirs = true;
+}
+
+void mapDrives(const QString& src, const QString& dest)
+{
+    DriveEntry s, d;
+    s.drive = QStringLiteral("S:");
+    s.hostRoot = src;
+    d.drive = QStringLiteral("D:");
+    d.hostRoot = dest;
+    DriveTable::instance().setEntries({s, d});
+}
+
+void makeLink(const QString& target, const QString& link)
+{
+    QVERIFY2(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()) == 0,
+             qPrintable(link));
+}
+
+// A chain of folders below `root` whose path passes the host's limit, with a file at its end.
+// The chain is made one level at a time through open folders, as no whole path reaches it.
+class DeepChain
+{
+public:
+    // `levels` folders of 200 characters each.
+    DeepChain(const QString& root, int levels, const QByteArray& fileContents) : m_root(root), m_levels(levels)
+    {
+        int fd = ::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY);
+        QVERIFY(fd >= 0);
+        for (int i = 0; i < m_levels; ++i) {
+            const QByteArray name = level(i);
+            QVERIFY(::mkdirat(fd, name.constData(), 0755) == 0);
+            const int next = ::openat(fd, name.constData(), O_RDONLY | O_DIRECTORY);
+            ::close(fd);
+            QVERIFY(next >= 0);
+            fd = next;
+        }
+        const int file = ::openat(fd, "deep.txt", O_WRONLY | O_CREAT, 0644);
+        QVERIFY(file >= 0);
+        QCOMPARE(::write(file, fileContents.constData(), static_cast<size_t>(fileContents.size())),
+                 static_cast<ssize_t>(fileContents.size()));
+        ::close(file);
+        ::close(fd);
+        m_made = true;
+    }
+    // Moves the lower half of the chain up to the root, so that ordinary calls can remove it.
+    ~DeepChain()
+    {
+        if (!m_made)
+            return;
+        int fd = ::open(QFile::encodeName(m_root).constData(), O_RDONLY | O_DIRECTORY);
+        for (int i = 0; i < m_levels / 2 && fd >= 0; ++i) {
+            const int next = ::openat(fd, level(i).constData(), O_RDONLY | O_DIRECTORY);
+            ::close(fd);
+            fd = next;
+        }
+        if (fd >= 0) {
+            const int root = ::open(QFile::encodeName(m_root).constData(), O_RDONLY | O_DIRECTORY);
+            (void)::renameat(fd, level(m_levels / 2).constData(), root, "lower-half");
+            ::close(root);
+            ::close(fd);
+        }
+    }
+    DeepChain(const DeepChain&) = delete;
+    DeepChain& operator=(const DeepChain&) = delete;
+
+    static QByteArray level(int i) { return QByteArray(200, 'a' + static_cast<char>(i % 26)); }
+    // The file at the end of the chain: whether it is there and holds `expected`.
+    bool holds(const QByteArray& expected) const
+    {
+        int fd = ::open(QFile::encodeName(m_root).constData(), O_RDONLY | O_DIRECTORY);
+        for (int i = 0; i < m_levels && fd >= 0; ++i) {
+            const int next = ::openat(fd, level(i).constData(), O_RDONLY | O_DIRECTORY);
+            ::close(fd);
+            fd = next;
+        }
+        if (fd < 0)
+            return false;
+        const int file = ::openat(fd, "deep.txt", O_RDONLY);
+        ::close(fd);
+        if (file < 0)
+            return false;
+        QByteArray bytes(256, '\0');
+        const ssize_t n = ::read(file, bytes.data(), static_cast<size_t>(bytes.size()));
+        ::close(file);
+        return n >= 0 && bytes.left(n) == expected;
+    }
+
+private:
+    QString m_root;
+    int m_levels;
+    bool m_made = false;
+};
+
+} // namespace
+
+class TestScanSafety : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        fStop = false;
+        ProgramInfo::setParametersOverride({});
+        SetRunPause([](qint32) {});
+    }
+    void cleanup()
+    {
+        ProgramInfo::clearParametersOverride();
+        SetRunPause(nullptr);
+    }
+
+    // A newer source file whose backup is spelled differently only in case replaces the backup
+    // under the backup's name instead of landing beside it; folders alike.
+    void caseOnlyDifferenceReplacesUnderExistingName()
+    {
+        SyncTree tree;
+        SyncTree::makeFile(tree.src() + QStringLiteral("/Report.TXT"), Changed, "new report");
+        SyncTree::makeFile(tree.dest() + QStringLiteral("/report.txt"), Old, "old report");
+        SyncTree::makeFile(tree.src() + QStringLiteral("/Docs/a.txt"), Changed, "new a");
+        SyncTree::makeFile(tree.dest() + QStringLiteral("/docs/a.txt"), Old, "old a");
+        setUpMirror(tree);
+        Parameters.Verify = true;
+        ScriptedUi ui;
+        QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+        QCOMPARE(cForward, 2);
+        QCOMPARE(cDelete, 0);
+        QCOMPARE(cVerify, 2);
+        QCOMPARE(namesIn(tree.dest()), QStringList({"docs", "report.txt"}));
+        QCOMPARE(contents(tree.dest() + QStringLiteral("/report.txt")), QByteArray("new report"));
+        QCOMPARE(namesIn(tree.dest() + QStringLiteral("/docs")), QStringList({"a.txt"}));
+        QCOMPARE(contents(tree.dest() + QStringLiteral("/docs/a.txt")), QByteArray("new a"));
+        const QString log = tree.readLog();
+        QVERIFY2(log.contains(QStringLiteral("D:\\report.txt")), qPrintable(log));
+        QVERIFY(!log.contains(QStringLiteral("ERROR")));
+
+        // A synchronisation afterwards finds the pairs equal and copies nothing back.
+        Parameters.TouchSrc = true;
+        ui.clear();
+        QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+        QCOMPARE(cForward + cBackward, 0);
+        QCOMPARE(namesIn(tree.src()), QStringList({"Docs", "Report.TXT"}));
+    }
+
+    // Twins this host allows ("a.txt" and "A.txt") meet one of their names on the other side:
+    // the same spelling pairs, the other twin is an error and is neither written over nor
+    // deleted, whichever side holds the twins. Folders alike.
+    void twinsAreNeverWrittenOverOrDeleted_data()
+    {
+        QTest::addColumn<bool>("sync");
+        QTest::newRow("synchronisation, twins in the source") << true;
+        QTest::newRow("mirror backup, twins in the destination") << false;
+    }
+    void twinsAreNeverWrittenOverOrDeleted()
+    {
+        QFETCH(bool, sync);
+        SyncTree tree;
+        const QString twins = sync ? tree.src() : tree.dest();
+        const QString single = sync ? tree.dest() : tree.src();
+        SyncTree::makeFile(twins + QStringLiteral("/a.txt"), Old, "lower");
+        SyncTree::makeFile(twins + QStringLiteral("/A.txt"), Old, "upper");
+        SyncTree::makeFile(single + QStringLiteral("/a.txt"), Changed, "edited");
+        SyncTree::makeFile(twins + QStringLiteral("/docs/x.txt"), Old, "x");
+        SyncTree::makeFile(twins + QStringLiteral("/Docs/y.txt"), Old, "y");
+        SyncTree::makeFile(single + QStringLiteral("/docs/x.txt"), Old, "x");
+        if (sync)
+            setUpSync(tree);
+        else
+            setUpMirror(tree);
+        ScriptedUi ui;
+        QCOMPARE(CallUpdate(255, ctManually, false), rtError);
+        QCOMPARE(cError, 2);
+        QCOMPARE(cDelete, 0);
+        QCOMPARE(contents(twins + QStringLiteral("/a.txt")), QByteArray("edited"));
+        QCOMPARE(contents(twins + QStringLiteral("/A.txt")), QByteArray("upper"));
+        QCOMPARE(namesIn(single), QStringList({"a.txt", "docs"}));
+        QCOMPARE(namesIn(twins + QStringLiteral("/Docs")), QStringList({"y.txt"}));
+        QCOMPARE(namesIn(single + QStringLiteral("/docs")), QStringList({"x.txt"}));
+        const QString log = tree.readLog();
+        QVERIFY2(log.contains(QStringLiteral("A.txt\" is left out: its name differs only in upper and lower case")),
+                 qPrintable(log));
+        QVERIFY(log.contains(QStringLiteral("Docs\\\" is left out")));
+    }
+
+    // Two drives can map to nested host folders: a destination inside the searched source (or
+    // the source inside the destination), by the drive table or through a link, stops the run
+    // before anything is scanned, unless the search leaves the inner folder out.
+    void nestedDrivesOverlap_data()
+    {
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<bool>("overlap");
+        QTest::newRow("destination drive inside the source") << "destInside" << true;
+        QTest::newRow("source drive inside the destination") << "srcInside" << true;
+        QTest::newRow("destination drive through a link") << "link" << true;
+        QTest::newRow("inner folder excluded from the search") << "excluded" << false;
+        QTest::newRow("side by side") << "apart" << false;
+    }
+    void nestedDrivesOverlap()
+    {
+        QFETCH(QString, layout);
+        QFETCH(bool, overlap);
+        SyncTree tree;
+        const QString inner = tree.src() + QStringLiteral("/backup");
+        SyncTree::makeFile(tree.src() + QStringLiteral("/keep.txt"), Old, "keep");
+        SyncTree::makeFile(inner + QStringLiteral("/old.txt"), Old, "old");
+        setUpMirror(tree);
+        if (layout == u"destInside" || layout == u"excluded") {
+            mapDrives(tree.src(), inner);
+        } else if (layout == u"srcInside") {
+            mapDrives(inner, tree.src());
+        } else if (layout == u"link") {
+            makeLink(inner, tree.path() + QStringLiteral("/backup-link"));
+            mapDrives(tree.src(), tree.path() + QStringLiteral("/backup-link"));
+        }
+        if (layout == u"excluded")
+            Parameters.ExcludeDirectories.add(QStringLiteral("\\backup\\*"));
+        ScriptedUi ui;
+        const cResultType result = CallUpdate(255, ctManually, false);
+        const QString log = tree.readLog();
+        QCOMPARE(log.contains(QStringLiteral("ERROR: Source and destination overlap")), overlap);
+        QCOMPARE(contents(tree.src() + QStringLiteral("/keep.txt")), QByteArray("keep"));
+        if (overlap) {
+            QCOMPARE(result, rtError);
+            QCOMPARE(cDirsSearched, 0);
+            QCOMPARE(namesIn(inner), QStringList({"old.txt"}));
+        } else {
+            QCOMPARE(result, rtOK);
+            // The mirror does its work in the destination, and only there.
+            QCOMPARE(cForward, layout == u"excluded" ? 1 : 2);
+        }
+    }
+
+    // A folder of one side replaced by a link to a folder, a link loop, a dangling link or a
+    // FIFO: the scan leaves that entry out, logs it as an error, and the folder or file of the
+    // same name on the other side is neither deleted nor copied as one-sided.
+    void leftOutEntryKeepsItsNamesake_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("link to a folder") << "folderLink";
+        QTest::newRow("link loop") << "loop";
+        QTest::newRow("dangling link") << "dangling";
+        QTest::newRow("FIFO") << "fifo";
+    }
+    void leftOutEntryKeepsItsNamesake()
+    {
+        QFETCH(QString, kind);
+        SyncTree tree;
+        SyncTree::makeFile(tree.src() + QStringLiteral("/a.txt"), Old, "a");
+        SyncTree::makeFile(tree.dest() + QStringLiteral("/sub/b.txt"), Old, "b");
+        SyncTree::makeFile(tree.dest() + QStringLiteral("/sub/deeper/c.txt"), Old, "c");
+        SyncTree::makeFile(tree.path() + QStringLiteral("/elsewhere/e.txt"), Old, "e");
+        const QString sub = tree.src() + QStringLiteral("/sub");
+        if (kind == u"folderLink")
+            makeLink(tree.path() + QStringLiteral("/elsewhere"), sub);
+        else if (kind == u"loop")
+            makeLink(sub, sub);
+        else if (kind == u"dangling")
+            makeLink(tree.path() + QStringLiteral("/gone"), sub);
+        else
+            QVERIFY(::mkfifo(QFile::encodeName(sub).constData(), 0644) == 0);
+        setUpMirror(tree);
+        ScriptedUi ui;
+        QCOMPARE(CallUpdate(255, ctManually, false), rtError);
+        QCOMPARE(cError, 1);
+        QCOMPARE(cDelete, 0);
+        QCOMPARE(cForward, 1);
+        QCOMPARE(contents(tree.dest() + QStringLiteral("/sub/b.txt")), QByteArray("b"));
+        QCOMPARE(contents(tree.dest() + QStringLiteral("/sub/deeper/c.txt")), QByteArray("c"));
+        QVERIFY(!QFile::exists(tree.dest() + QStringLiteral("/sub/e.txt")));
+        const QString log = tree.readLog();
+        QVERIFY2(log.contains(QStringLiteral("sub\" is left out: ")), qPrintable(log));
+        QVERIFY(log.contains(QStringLiteral("the entry of the same name on the other side is left as it is")));
+    }
+
+    // A synchronisation with the snapshot: the destination's folder became a link to a moved
+    // folder, or a dangling one. The source's files that the snapshot lists for it are kept.
+    void destinationFolderBecameLinkInSync_data()
+    {
+        QTest::addColumn<bool>("dangling");
+        QTest::newRow("link to the moved folder") << false;
+        QTest::newRow("dangling link") << true;
+    }
+    void destinationFolderBecameLinkInSync()
+    {
+        QFETCH(bool, dangling);
+        SyncTree tree;
+        SyncTree::makeFile(tree.src() + QStringLiteral("/a.txt"), Old, "a");
+        SyncTree::makeFile(tree.src() + QStringLiteral("/sub/b.txt"), Old, "b");
+        setUpSync(tree);
+        ScriptedUi ui;
+        QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+        QCOMPARE(contents(tree.dest() + QStringLiteral("/sub/b.txt")), QByteArray("b"));
+        Parameters.LastRun = FileTime::toLocal(FileTime::fromDateTime(LastRunTime));
+
+        const QString moved = tree.path() + QStringLiteral("/moved");
+        QVERIFY(QDir().rename(tree.dest() + QStringLiteral("/sub"), moved));
+        makeLink(dangling ? tree.path() + QStringLiteral("/gone") : moved, tree.dest() + QStringLiteral("/sub"));
+        ui.clear();
+        QCOMPARE(CallUpdate(255, ctManually, false), rtError);
+        QCOMPARE(cDelete, 0);
+        QCOMPARE(cError, 1);
+        QCOMPARE(contents(tree.src() + QStringLiteral("/sub/b.txt")), QByteArray("b"));
+        QCOMPARE(contents(moved + QStringLiteral("/b.txt")), QByteArray("b"));
+        QVERIFY(tree.readLog().contains(QStringLiteral("sub\" is left out: ")));
+    }
+
+    // A source folder whose path is beyond the host's limit cannot be listed: what it holds is
+    // neither copied nor silently passed over; the run ends with an error that names it.
+    void folderBeyondPathLimit()
+    {
+        SyncTree tree;
+        int levels = 1;
+        while (tree.src().size() + 201 * levels < 4096)
+            ++levels;
+        const DeepChain chain(tree.src(), levels, "deep");
+        SyncTree::makeFile(tree.src() + QStringLiteral("/a.txt"), Old, "a");
+        setUpMirror(tree);
+        ScriptedUi ui;
+        QCOMPARE(CallUpdate(255, ctManually, false), rtError);
+        QCOMPARE(cError, 1);
+        QCOMPARE(cForward, 1);
+        QVERIFY(chain.holds("deep"));
+        const QString log = tree.readLog();
+        QVERIFY2(log.contains(
+                     QStringLiteral("\\%1\\\" is left out: ").arg(QString::fromLatin1(DeepChain::level(levels - 1)))),
+                 qPrintable(log));
+    }
+};
+
+DORVAN_TEST_MAIN(TestScanSafety)
+#include "tst_scansafety.moc"
