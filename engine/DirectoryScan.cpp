@@ -259,6 +259,12 @@ QString nameOf(const QString& key)
     return key.endsWith(QLatin1Char('.')) ? key.chopped(1) : key;
 }
 
+// Whether `side` left anything out, so that `hidden` can be true.
+bool mayHide(const Side& side)
+{
+    return side.failure || !side.leftOut.empty();
+}
+
 // Whether the entry `name` of the other side is to be left alone because `side` could not
 // look at its namesake; marks the entry that hides it.
 bool hidden(Side& side, const QString& name)
@@ -426,9 +432,9 @@ void pairGroup(Group group, Side& src, Side& dest, const QString& srcBase, const
         ScanFile* srcFile = a < 0 ? nullptr : &src.files[static_cast<size_t>(S[static_cast<size_t>(a)])];
         ScanFile* destFile = b < 0 ? nullptr : &dest.files[static_cast<size_t>(D[static_cast<size_t>(b)])];
         // A file whose namesake on the other side could not be looked at is no one-sided file.
-        if (!destFile && hidden(dest, nameOf(srcFile->key)))
+        if (!destFile && mayHide(dest) && hidden(dest, nameOf(srcFile->key)))
             continue;
-        if (!srcFile && hidden(src, nameOf(destFile->key)))
+        if (!srcFile && mayHide(src) && hidden(src, nameOf(destFile->key)))
             continue;
         ++examined;
         const cFileInfo& srcInfo = srcFile ? srcFile->info : missing;
