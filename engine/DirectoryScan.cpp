@@ -280,16 +280,11 @@ bool hidden(Side& side, const QString& name)
     return true;
 }
 
+// An error of the run for an entry the run leaves alone; `reason` is one or more sentences.
 void reportLeftOut(const QString& path, const QString& reason)
 {
     MyLog.Write(QStringLiteral("GENERALERROR"), {QStringLiteral("\"%1\" is left out: %2").arg(path, reason)});
     ++cError;
-}
-
-const QString& sameNameLeftAlone()
-{
-    static const QString text = QStringLiteral("; the entry of the same name on the other side is left as it is");
-    return text;
 }
 
 // Logs, as errors of the run, what the listings of a directory pair left out: a folder that
@@ -301,16 +296,17 @@ void reportSides(const Side& src, const Side& dest, const QString& s, const QStr
 {
     const auto report = [&](const Side& side, const QString& folder, const QString& base) {
         if (side.failure)
-            reportLeftOut(folder, GetErrorMessage(side.failure) + sameNameLeftAlone());
+            reportLeftOut(folder, GetErrorMessage(side.failure) +
+                                      QStringLiteral(" What the other side holds there is left as it is."));
         for (const LeftOut& l : side.leftOut) {
             if (!l.hides && (excludeDir || masks.excludeFiles.matches(keyOf(l.name)) ||
                              masks.excludeDirectories.matches(base + l.name + QLatin1Char('\\'))))
                 continue;
             QString reason = l.entry.reason == SkippedEntry::Reason::LinkToDirectory
-                                 ? QStringLiteral("it is a link to a folder, which is not followed")
+                                 ? QStringLiteral("It is a link to a folder, which is not followed.")
                                  : GetErrorMessage(l.entry.code);
             if (l.hides)
-                reason += sameNameLeftAlone();
+                reason += QStringLiteral(" The entry of the same name on the other side is left as it is.");
             reportLeftOut(l.entry.hostPath, reason);
         }
     };
@@ -320,8 +316,8 @@ void reportSides(const Side& src, const Side& dest, const QString& s, const QStr
 
 void reportTwin(const QString& path, const QString& s, const QString& t)
 {
-    reportLeftOut(path, QStringLiteral("its name differs only in upper and lower case from another name in \"%1\" or "
-                                       "\"%2\", so it cannot be paired safely")
+    reportLeftOut(path, QStringLiteral("Its name differs only in upper and lower case from another name in \"%1\" or "
+                                       "\"%2\", so the two cannot be paired safely.")
                             .arg(s, t));
 }
 

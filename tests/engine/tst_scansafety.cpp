@@ -235,7 +235,7 @@ private slots:
         QCOMPARE(namesIn(twins + QStringLiteral("/Docs")), QStringList({"y.txt"}));
         QCOMPARE(namesIn(single + QStringLiteral("/docs")), QStringList({"x.txt"}));
         const QString log = tree.readLog();
-        QVERIFY2(log.contains(QStringLiteral("A.txt\" is left out: its name differs only in upper and lower case")),
+        QVERIFY2(log.contains(QStringLiteral("A.txt\" is left out: Its name differs only in upper and lower case")),
                  qPrintable(log));
         QVERIFY(log.contains(QStringLiteral("Docs\\\" is left out")));
     }
@@ -327,7 +327,7 @@ private slots:
         QVERIFY(!QFile::exists(tree.dest() + QStringLiteral("/sub/e.txt")));
         const QString log = tree.readLog();
         QVERIFY2(log.contains(QStringLiteral("sub\" is left out: ")), qPrintable(log));
-        QVERIFY(log.contains(QStringLiteral("the entry of the same name on the other side is left as it is")));
+        QVERIFY(log.contains(QStringLiteral("The entry of the same name on the other side is left as it is.")));
     }
 
     // A synchronisation with the snapshot: the destination's folder became a link to a moved
