@@ -18,7 +18,9 @@
 #include "platform/FileTime.h"
 
 #include <exception>
-#include <limits>
+#include <optional>
+#include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -98,6 +100,20 @@ void resolveVariables(cParameters& p)
     p.DestDirectory0 = ResolveVariables(p.DestDirectory);
 }
 
+// A size limit in bytes. One too large for 64 bits ends the run as an error: taking it as no
+// limit would drop every file for a minimum and still report success.
+qint64 sizeLimit(qint64 value, qint64 unit, const char* which)
+{
+    const std::optional<qint64> size = MakeSize(value, unit);
+    if (!size) {
+        static const char* const units[] = {"bytes", "KB", "MB", "GB", "TB"};
+        const char* unitName = units[unit >= 0 && unit <= 4 ? unit : 2];
+        throw std::overflow_error(std::string("Integer overflow: the ") + which + " file size of " +
+                                  std::to_string(value) + " " + unitName + " is too large");
+    }
+    return *size;
+}
+
 // Step 5: the age and size filters of the scan. Dates become file times without a zone shift,
 // as the scan compares them with local file times.
 void setFilters(cParameters& p)
@@ -120,10 +136,8 @@ void setFilters(cParameters& p)
     }
     p.InvertAge = (p.AgeMode & 4) != 0;
     if (p.SizeMode) {
-        // A limit too large for 64 bits is no limit.
-        constexpr qint64 unlimited = std::numeric_limits<qint64>::max();
-        p.MinSize = MakeSize(p.Size1Value, p.Size1Unit).value_or(unlimited);
-        p.MaxSize = MakeSize(p.Size2Value, p.Size2Unit).value_or(unlimited);
+        p.MinSize = sizeLimit(p.Size1Value, p.Size1Unit, "minimum");
+        p.MaxSize = sizeLimit(p.Size2Value, p.Size2Unit, "maximum");
     }
 }
 

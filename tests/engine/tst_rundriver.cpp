@@ -558,6 +558,35 @@ private slots:
         QCOMPARE(readLog(tree).contains(QStringLiteral("Canceled")), result == rtCancel);
     }
 
+    // A size limit too large for 64 bits is an error that ends the run before the scan; it is
+    // never taken as "no limit".
+    void sizeLimitTooLarge_data()
+    {
+        QTest::addColumn<bool>("minimum");
+        QTest::newRow("minimum") << true;
+        QTest::newRow("maximum") << false;
+    }
+    void sizeLimitTooLarge()
+    {
+        QFETCH(bool, minimum);
+        SyncTree tree;
+        SyncTree::makeFile(tree.src() + QStringLiteral("/a.txt"), New);
+        setUpProfile(tree);
+        cParameters& p = Parameters;
+        p.SizeMode = true;
+        p.Size1Value = minimum ? 8388608 : 0;
+        p.Size1Unit = 4;
+        p.Size2Value = minimum ? 1 : 8388608;
+        p.Size2Unit = 4;
+        ScriptedUi ui;
+        QCOMPARE(CallUpdate(255, ctManually, false), rtError);
+        QVERIFY(problemKeys(ui).contains(QStringLiteral("GENERALERROR")));
+        QVERIFY(!ui.events().contains(QStringLiteral("preview")));
+        QCOMPARE(cFilesExamined, 0);
+        QVERIFY(!QFile::exists(tree.dest() + QStringLiteral("/a.txt")));
+        QVERIFY(readLog(tree).contains(QStringLiteral("Integer overflow")));
+    }
+
     // An exception in the middle of a run (here: a directory mask of no known form) ends it as
     // an error with the log closed properly.
     void exceptionEndsRunAsError()
