@@ -164,7 +164,9 @@ void checkFlaggedPairs(cParameters& p, CheckKind kind)
 }
 
 // Gives every pair with `flag` the category of the dialog's default action: 0 the newer side
-// wins, 1 forward, 2 skip, 3 backward; 4 (none) and unknown values leave the pairs alone.
+// wins, 1 forward, 2 skip, 3 backward; 4 (none) and unknown values leave the pairs alone. A
+// one-sided pair (a file kept because it changed on one side and was deleted on the other) is
+// never pointed at its missing side: such an action leaves it as it is, so the file is kept.
 void applyDefault(quint16 flag, qint32 action)
 {
     if (action < 0 || action >= CheckDefaultNone)
@@ -187,6 +189,9 @@ void applyDefault(quint16 flag, qint32 action)
         default:
             break;
         }
+        if ((category == cfForward && !c->SrcFileInfo.Exists()) ||
+            (category == cfBackward && !c->DestFileInfo.Exists()))
+            continue;
         c->Flags = static_cast<quint16>((c->Flags & ~cfCategory) | category);
     }
 }
