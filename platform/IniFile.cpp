@@ -10,9 +10,11 @@
 #include <QHash>
 #include <QList>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -141,7 +143,14 @@ void buildIndex(Model& m)
     }
 }
 
-Model parse(const QByteArray& bytes)
+bool isAscii(const QByteArray& bytes)
+{
+    return std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// `kept` is the encoding decided for this file before, if any: a file without a mark that has
+// become plain ASCII stays UTF-8 once it was found to be UTF-8.
+Model parse(const QByteArray& bytes, std::optional<TextEncoding> kept = std::nullopt)
 {
     Model m;
     m.exists = true;
@@ -150,16 +159,9 @@ Model parse(const QByteArray& bytes)
     if (bytes.isEmpty()) {
         // An empty file has no encoding to keep; it gets the one of a new file.
         enc = TextEncoding::Utf16LE;
-    } else if (enc == TextEncoding::Utf8) {
+    } else if (enc == TextEncoding::Utf8 && isAscii(bytes) && kept != TextEncoding::Utf8) {
         // Without a mark, plain ASCII is what Windows takes for ANSI, and stays ANSI.
-        bool ascii = true;
-        for (const char c : bytes)
-            if (static_cast<unsigned char>(c) >= 0x80) {
-                ascii = false;
-                break;
-            }
-        if (ascii)
-            enc = TextEncoding::Windows1252;
+        enc = TextEncoding::Windows1252;
     }
     m.encoding = enc;
     if ((enc == TextEncoding::Utf16LE || enc == TextEncoding::Utf16BE) && bytes.size() % 2 != 0)
@@ -193,7 +195,10 @@ Model parse(const QByteArray& bytes)
     return m;
 }
 
-QByteArray serialise(const Model& m)
+// The file's bytes in its encoding. An ANSI file that cannot carry the text as it is (a
+// character without a Windows-1252 byte), or whose bytes would then read as UTF-8 and so mean
+// other characters, becomes UTF-16LE with a mark, the program's own form: no value is altered.
+QByteArray serialise(Model& m)
 {
     qsizetype length = 0;
     for (const Line& line : m.lines)
@@ -204,21 +209,17 @@ QByteArray serialise(const Model& m)
         text += line.text;
         text += line.eol;
     }
-    return TextFile::encode(text, m.encoding) + m.tail;
-}
-
-// The value as it reads back after a write in `encoding` (ANSI turns what it cannot carry into "?").
-QString storable(const QString& value, TextEncoding encoding)
-{
-    switch (encoding) {
-    case TextEncoding::Windows1252:
-        return Cp1252::toUnicode(Cp1252::fromUnicode(value));
-    case TextEncoding::Utf8:
-    case TextEncoding::Utf8Bom:
-        return QString::fromUtf8(value.toUtf8());
-    default:
-        return value;
+    if (m.encoding == TextEncoding::Windows1252) {
+        if (Cp1252::canEncode(text)) {
+            QByteArray bytes = Cp1252::fromUnicode(text);
+            TextEncoding readsAs;
+            (void)TextFile::decode(bytes, &readsAs);
+            if (readsAs != TextEncoding::Utf8 || isAscii(bytes))
+                return bytes;
+        }
+        m.encoding = TextEncoding::Utf16LE;
     }
+    return TextFile::encode(text, m.encoding) + m.tail;
 }
 
 bool hasLineBreak(QStringView s)
@@ -320,6 +321,9 @@ struct IniFile::Private
     const Model& current();
     const Section* findSection(const QString& section);
     const Line* findKey(const QString& section, const QString& key);
+    // The encoding decided when the file was first read or written, kept for the object's life.
+    std::optional<TextEncoding> encoding;
+
     // Writes `m` and takes it as the new parsed copy.
     quint32 commit(Model& m);
 };
@@ -343,8 +347,10 @@ const Model& IniFile::Private::current()
         buildIndex(model);
         stamp = now;
     } else {
-        model = parse(bytes);
+        model = parse(bytes, encoding);
         stamp = readStamp;
+        if (!bytes.isEmpty())
+            encoding = model.encoding;
     }
     generation = gen;
     // A file that could not be read is tried again next time: the error may pass.
@@ -374,7 +380,8 @@ quint32 IniFile::Private::commit(Model& m)
     TextFile::Host::FileStamp written;
     if (const quint32 rc = TextFile::Host::writeAtomically(hostPath, bytes, false, &written))
         return rc;
-    model = parse(bytes);
+    model = parse(bytes, m.encoding);
+    encoding = model.encoding;
     stamp = written;
     loadError = 0;
     generation = writeGeneration.fetch_add(1) + 1;
@@ -436,7 +443,7 @@ quint32 IniFile::writeString(const QString& section, const QString& key, const Q
         const int ki = s.keyIndex.value(fold(keyName), -1);
         if (ki >= 0) {
             Line& line = m.lines[ki];
-            if (line.value == trimmed(storable(text, m.encoding)))
+            if (line.value == trimmed(text))
                 return WinError::Success; // the file already says so
             line.text = line.name + QLatin1Char('=') + text;
             return d->commit(m);

@@ -16,11 +16,14 @@
 // - "[name]" lines open sections (the name ends at the line's last "]"), "key=value" lines hold
 //   keys; names and values are trimmed of blanks. Lines starting with ";" and all other lines
 //   are kept as they are and never match. Of two sections or keys of one name the first counts.
-// - Encodings: UTF-16LE/BE or UTF-8 with a mark stay so; a file without a mark stays without:
-//   UTF-8 when it holds valid UTF-8 beyond ASCII, else ANSI (Windows-1252), where a character
-//   the code page cannot carry is written as "?" (so it reads back as "?"). An empty or
-//   missing file becomes UTF-16LE with a mark. Line breaks of the file are kept; new lines get
-//   the file's first line break, else CR LF.
+// - Encodings: UTF-16LE/BE or UTF-8 with a mark stay so. A file without a mark is UTF-8 when
+//   it holds valid UTF-8 beyond ASCII, else ANSI (Windows-1252); that is decided when the object
+//   first reads it and kept (a UTF-8 file that becomes plain ASCII stays UTF-8). Not as Windows
+//   (sound form): where ANSI cannot carry a written name or value, or the file's bytes would
+//   then read as UTF-8 and so mean other characters, the file becomes UTF-16LE with a mark (the
+//   program's own form) instead of getting "?". An empty or missing file becomes UTF-16LE with
+//   a mark. Line breaks of the file are kept; new lines get the file's first line break, else
+//   CR LF.
 // - Writes: a changed key's line becomes "Name=value" with the file's spelling of the name; a
 //   new key goes after the last non-blank line of its section; a new section at the end of the
 //   file. Writing the value a key already has writes nothing.

@@ -54,7 +54,8 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::newRow("UTF-16LE with mark, CR LF") << QStringLiteral("utf16");
-        QTest::newRow("ANSI stays ANSI") << QStringLiteral("ansi");
+        // A character that Windows-1252 lacks turns the file into UTF-16LE with a mark.
+        QTest::newRow("ANSI becomes UTF-16LE") << QStringLiteral("ansi");
         QTest::newRow("UTF-8 without mark, LF, no final break") << QStringLiteral("utf8");
     }
     void editsKeepEveryOtherByte()
@@ -80,9 +81,9 @@ private slots:
                  TestEnvironment::readFile(golden(name + QStringLiteral(".expected.ini"))));
         QCOMPARE(fx.entries(), QStringList{"Dorvan7.ini"});
 
-        const QString omega = name == QLatin1String("ansi") ? QStringLiteral("?.dvp") : QStringLiteral("Ω.dvp");
         IniFile again(fx.win);
-        QCOMPARE(again.readString(QStringLiteral("top twelve"), QStringLiteral("profile1"), {}), omega);
+        QCOMPARE(again.readString(QStringLiteral("top twelve"), QStringLiteral("profile1"), {}),
+                 QStringLiteral("Ω.dvp"));
         QCOMPARE(again.readString(QStringLiteral("Program Options"), QStringLiteral("LastFile"), {}),
                  QStringLiteral("C:\\x\\ñ.dvp"));
         QCOMPARE(again.readSections(), (QStringList{"Program Options", "Foreign", "Use", "Top Twelve"}));
@@ -98,6 +99,45 @@ private slots:
         QCOMPARE(ini.writeString(QStringLiteral("A"), QStringLiteral("x"), QStringLiteral("é€")), 0u);
         QCOMPARE(TestEnvironment::readFile(fx.host), QByteArray("[A]\r\nx=\xE9\x80\r\n"));
         QCOMPARE(IniFile(fx.win).readString(QStringLiteral("A"), QStringLiteral("x"), {}), QStringLiteral("é€"));
+    }
+
+    // A file without a mark keeps the encoding it was found in: UTF-8 stays UTF-8 though it
+    // becomes plain ASCII for a while; ANSI stays ANSI while it can carry the text and reads back
+    // as written, else it becomes UTF-16LE with a mark. Every value and key reads back as written.
+    void encodingIsKept_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QStringList>("writes"); // key=value, in order, in section [A]
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("UTF-8 through plain ASCII")
+            << QByteArray("[A]\nx=\xC3\xA9\n") << QStringList{"x=1", "y=ü"} << QByteArray("[A]\nx=1\ny=\xC3\xBC\n");
+        QTest::newRow("ANSI value that would read as UTF-8")
+            << QByteArray("[A]\r\nx=1\r\n") << QStringList{"x=Ã©"} << utf16(QStringLiteral("[A]\r\nx=Ã©\r\n"));
+        QTest::newRow("ANSI beside a foreign byte stays ANSI")
+            << QByteArray("[A]\r\nx=\xFC\r\n") << QStringList{"y=Ã©"} << QByteArray("[A]\r\nx=\xFC\r\ny=\xC3\xA9\r\n");
+        QTest::newRow("ANSI value it lacks") << QByteArray("[A]\r\nx=\xFC\r\n") << QStringList{"y=Ω €"}
+                                             << utf16(QStringLiteral("[A]\r\nx=ü\r\ny=Ω €\r\n"));
+        QTest::newRow("ANSI key it lacks")
+            << QByteArray("[A]\r\nx=1\r\n") << QStringList{"Ω=2"} << utf16(QStringLiteral("[A]\r\nx=1\r\nΩ=2\r\n"));
+    }
+    void encodingIsKept()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QStringList, writes);
+        QFETCH(QByteArray, expected);
+        Fixture fx;
+        TestEnvironment::writeFile(fx.host, file);
+        IniFile ini(fx.win);
+        for (const QString& w : writes) {
+            const qsizetype eq = w.indexOf(u'=');
+            QCOMPARE(ini.writeString(QStringLiteral("A"), w.left(eq), w.mid(eq + 1)), 0u);
+        }
+        QCOMPARE(TestEnvironment::readFile(fx.host), expected);
+        IniFile again(fx.win);
+        for (const QString& w : writes) {
+            const qsizetype eq = w.indexOf(u'=');
+            QCOMPARE(again.readString(QStringLiteral("A"), w.left(eq), {}), w.mid(eq + 1));
+        }
     }
 
     void oddFileEndsAreKept()
