@@ -15,6 +15,28 @@ KeyPrompt* g_prompt = nullptr;
 
 constexpr qint32 RunKeyBits = RunKeyBytes * 8;
 
+// Whether a key text matches the profile's key check value; without one any key does.
+bool matchesCheckValue(const cParameters& p, const QString& keyText)
+{
+    return p.DirAesHash == 0 || KeyCheckValue(keyText) == p.DirAesHash;
+}
+
+// A key that does not match the check value would encrypt backups that the right key cannot
+// read, or restore garbage over the user's files: it is an error of the run and is not used.
+// The box is shown only where no key dialog follows to say so.
+void reportWrongKey(const QString& keyFile, bool box)
+{
+    if (IsUpdating) {
+        MyLog.Write(QStringLiteral("DIRWRONGKEY"), {keyFile});
+        ++cError;
+    }
+    if (box) {
+        UserInterface::instance().setCancelHintVisible(false);
+        (void)ShowProblem(QStringLiteral("DIRWRONGKEY"), {keyFile});
+        UserInterface::instance().setCancelHintVisible(true);
+    }
+}
+
 } // namespace
 
 void SetKeyPrompt(KeyPrompt* prompt)
@@ -62,27 +84,51 @@ bool GAK(cParameters& p)
 
     QString keyText;
     QByteArray keyBytes;
+    QString keyFile;
+    bool wrongKey = false;
     const bool binaryFile = p.DirAesStorage == 1 && p.DirAesBinary;
     if (p.DirAesStorage == 0) {
         keyText = p.DirAesKey;
         keyBytes = KeyTextToBytes(keyText);
+        wrongKey = keyBytes.size() >= RunKeyBytes && !matchesCheckValue(p, keyText);
     } else if (p.DirAesStorage == 1) {
         QString result;
         RAK(p, keyText, result);
         keyBytes = KeyStringToBytes(result);
+        // A binary key has no text: its check value is taken of its bytes as characters.
+        wrongKey = keyBytes.size() >= RunKeyBytes && !matchesCheckValue(p, binaryFile ? result : keyText);
         OverwriteKeyText(result);
+        keyFile = ResolveVariables(p.DirAesFileName);
+    }
+    if (wrongKey) {
+        WipeKeyBytes(keyBytes);
+        OverwriteKeyText(keyText);
+        keyText.clear();
     }
 
     if (keyBytes.size() < RunKeyBytes) {
-        MyLog.Write(QStringLiteral("DIRKEY"), {RunKeyBits});
-        HandleSound(p.Problem3Sound, p.Problem3Beep, p.Problem3File);
-        if (p.Problem3Message && IsUpdating && !binaryFile && g_prompt) {
+        const bool ask = p.Problem3Message && IsUpdating && !binaryFile && g_prompt;
+        if (wrongKey) {
+            reportWrongKey(keyFile, !ask);
+        } else {
+            MyLog.Write(QStringLiteral("DIRKEY"), {RunKeyBits});
+        }
+        if (!wrongKey || ask)
+            HandleSound(p.Problem3Sound, p.Problem3Beep, p.Problem3File);
+        if (ask) {
             UserInterface& ui = UserInterface::instance();
             ui.setCancelHintVisible(false);
             ui.setTrayCancelEnabled(false);
-            if (g_prompt->askKey(p, RunKeyBits, keyText)) {
+            // Asked again until a key matches the check value or the user cancels.
+            while (g_prompt->askKey(p, RunKeyBits, keyText)) {
                 WipeKeyBytes(keyBytes);
                 keyBytes = KeyTextToBytes(keyText);
+                if (keyBytes.size() < RunKeyBytes || matchesCheckValue(p, keyText))
+                    break;
+                WipeKeyBytes(keyBytes);
+                OverwriteKeyText(keyText);
+                keyText.clear();
+                reportWrongKey(QString(), false);
             }
             ui.setCancelHintVisible(true);
             ui.setTrayCancelEnabled(true);

@@ -24,8 +24,11 @@ public:
 void SetKeyPrompt(KeyPrompt* prompt);
 KeyPrompt* GetKeyPrompt();
 
-// Obtains the run key into `p.TAK` (32 bytes) unless it is there already. True when no usable
-// key came: `p.TAK` is then empty and the caller stops the run.
+// Obtains the run key into `p.TAK` (32 bytes) unless it is there already. A key, stored, read
+// from the key file or typed, that does not match the profile's key check value (when it has
+// one) is not used: it is logged and counted as an error ("DIRWRONGKEY"), and the key dialog
+// asks again where it may. True when no usable key came: `p.TAK` is then empty and the caller
+// stops the run.
 [[nodiscard]] bool GAK(cParameters& p);
 
 // Reads the key file of `p` (DirAesFileName, variables resolved), asking to retry ("DIRKEYNOTREAD")

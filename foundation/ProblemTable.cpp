@@ -42,6 +42,7 @@ const Row rows[] = {
     {u"DIRNOZLIBMARKER",          S::Group3,      true,  6, Kind::Error,        YNH,  Def,    nullptr,          R},
     {u"DIRZLIBFAILED",            S::Group3,      true,  6, Kind::Error,        YNH,  Def,    nullptr,          R},
     {u"DIRKEYNOTREAD",            S::Group3,      true,  7, Kind::Error,        YNH,  Def,    nullptr,          T},
+    {u"DIRWRONGKEY",              S::Group3,      false, 1, Kind::Error,        OH,   Def,    u"DirectoryOptions", T},
     {u"NOTHINGTODO",              S::Group3,      false, 1, Kind::Error,        OH,   Def,    nullptr,          R},
     {u"BATCHEMPTY",               S::Batch,       false, 1, Kind::Information,  OH,   Def,    u"BatchProfiles", T},
     {u"IDENTICAL",                S::Group3,      false, 1, Kind::Error,        OH,   Def,    nullptr,          R},
@@ -187,6 +188,12 @@ QString text(const QString& key, const cValues& v, quint32 errorCode)
             errorCode == 12601 ? QStringLiteral("The file contains only %1 bits.").arg(v.at(3).number()) : E();
         return QStringLiteral("Cannot read the %1 bit key for encryption/decryption from \"%2\":\r\r%3\r\rRetry?")
             .arg(QString::number(v.at(1).number()), V(2), reason);
+    }
+    if (key == u"DIRWRONGKEY") {
+        const QString origin = V(1).isEmpty() ? QString() : QStringLiteral(" read from \"%1\"").arg(V(1));
+        return QStringLiteral("The key for encryption/decryption%1 does not match the key check value of the "
+                              "profile.\r\rNo file is encrypted or decrypted with it.")
+            .arg(origin);
     }
     if (key == u"NOTHINGTODO")
         return QStringLiteral("Nothing to do.\rYou must select at least 1 directory and 1 file or file type to "

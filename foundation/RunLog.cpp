@@ -558,6 +558,11 @@ void cLog::writeEntry(const QString& key, const cValues& v, quint32 errorCode)
             errorCode == 12601 ? QStringLiteral("The file contains only %1 bits.").arg(v.at(3).number()) : E();
         WriteLn(QStringLiteral("ERROR: Cannot read the %1 bit key for encryption/decryption from \"%2\": %3")
                     .arg(QString::number(v.at(1).number()), V(2), reason));
+    } else if (key == u"DIRWRONGKEY") {
+        const QString origin = V(1).isEmpty() ? QString() : QStringLiteral(" read from \"%1\"").arg(V(1));
+        WriteLn(QStringLiteral("ERROR: The key for encryption/decryption%1 does not match the key check value of "
+                               "the profile")
+                    .arg(origin));
     } else if (key == u"DIRKEY") {
         WriteLn(QStringLiteral("%1 bit key required for encryption/decryption").arg(v.at(1).number()));
     } else if (key == u"NOTHINGTODO") {

@@ -1,4 +1,5 @@
 #include "engine/Key.h"
+#include "engine/KeyAcquisition.h"
 #include "engine/RunDriver.h"
 #include "engine/RunExecution.h"
 
@@ -47,6 +48,27 @@ QDateTime modified(const QString& hostPath)
 {
     return QFileInfo(hostPath).lastModified();
 }
+
+// The key dialog: gives the scripted keys in turn, then Cancel; records the texts it was
+// opened with.
+class ScriptedKeyPrompt final : public KeyPrompt
+{
+public:
+    explicit ScriptedKeyPrompt(const QStringList& keys) : m_keys(keys) { SetKeyPrompt(this); }
+    ~ScriptedKeyPrompt() override { SetKeyPrompt(nullptr); }
+    bool askKey(cParameters&, qint32, QString& keyText) override
+    {
+        asked << keyText;
+        if (m_keys.isEmpty())
+            return false;
+        keyText = m_keys.takeFirst();
+        return true;
+    }
+    QStringList asked;
+
+private:
+    QStringList m_keys;
+};
 
 } // namespace
 
@@ -137,6 +159,54 @@ private slots:
         QCOMPARE(log.count(QStringLiteral("File deleted:")), 1);
     }
 
+    // A file deleted on one side and changed on the other is kept as a double modification. A
+    // default (or the check dialog's answer) that would copy from the missing side leaves it
+    // skipped, without an error; one that copies the existing side across does so.
+    void keptOneSidedFileAndDoubleModificationDefault_data()
+    {
+        QTest::addColumn<bool>("deletedInDest");
+        QTest::addColumn<int>("action");
+        QTest::addColumn<bool>("answered"); // given in the check dialog rather than as the default
+        QTest::addColumn<bool>("copied");
+        QTest::newRow("deleted in destination, backward") << true << 3 << false << false;
+        QTest::newRow("deleted in destination, backward answered") << true << 3 << true << false;
+        QTest::newRow("deleted in destination, forward") << true << 1 << false << true;
+        QTest::newRow("deleted in destination, newer") << true << 0 << false << true;
+        QTest::newRow("deleted in source, forward") << false << 1 << false << false;
+        QTest::newRow("deleted in source, backward") << false << 3 << false << true;
+    }
+    void keptOneSidedFileAndDoubleModificationDefault()
+    {
+        QFETCH(bool, deletedInDest);
+        QFETCH(int, action);
+        QFETCH(bool, answered);
+        QFETCH(bool, copied);
+        SyncTree tree;
+        SyncTree::makeFile(tree.src() + QStringLiteral("/keep.txt"), Old, "keep");
+        setUpProfile(tree);
+        Parameters.TouchSrc = Parameters.TouchDest = true;
+        ScriptedUi ui;
+        QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+        QCOMPARE(contents(tree.dest() + QStringLiteral("/keep.txt")), QByteArray("keep"));
+        Parameters.LastRun = FileTime::toLocal(FileTime::fromDateTime(LastRunTime));
+
+        const QString deleted = (deletedInDest ? tree.dest() : tree.src()) + QStringLiteral("/keep.txt");
+        const QString changed = (deletedInDest ? tree.src() : tree.dest()) + QStringLiteral("/keep.txt");
+        QVERIFY(QFile::remove(deleted));
+        SyncTree::makeFile(changed, Changed, "keep, changed");
+        Parameters.DoubleModificationsWarn = answered;
+        Parameters.DoubleModificationsDefault = answered ? 2 : action;
+        ui.answerCheck(true, [action](UserInterface::CheckRequest& r) { r.defaultAction = action; });
+
+        QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+        QCOMPARE(cError, 0);
+        QCOMPARE(cDelete, 0);
+        QCOMPARE(contents(changed), QByteArray("keep, changed"));
+        QCOMPARE(contents(deleted), copied ? QByteArray("keep, changed") : QByteArray("<missing>"));
+        QCOMPARE(cSkip, copied ? 0 : 1);
+        QVERIFY(!readLog(tree).contains(QStringLiteral("ERROR")));
+    }
+
     // When none of the snapshot's destination folders exists any more, the snapshot cannot tell
     // a deletion from a lost disk: the source files are copied again, never deleted.
     void snapshotWithVanishedDestination()
@@ -221,6 +291,84 @@ private slots:
         // Unchanged: the next run finds nothing to do, though the stored copy differs in bytes.
         QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
         QCOMPARE(cForward, 0);
+    }
+
+    // A key that does not match the profile's check value, however it was obtained, is the
+    // wrong-key error: nothing is restored from the encrypted backup, and the key dialog asks
+    // again where the user can answer (not for a binary key file, which cannot be typed).
+    void wrongKeyCopiesNothing_data()
+    {
+        QTest::addColumn<int>("storage"); // 0 stored, 1 text key file, 2 binary key file
+        QTest::addColumn<bool>("synchronise");
+        QTest::addColumn<bool>("dialog");
+        QTest::addColumn<QStringList>("typed"); // the keys typed in turn; then Cancel
+        QTest::addColumn<bool>("restored");
+        QTest::addColumn<int>("errors");
+        const QStringList none;
+        QTest::newRow("stored key, restore") << 0 << false << false << none << false << 1;
+        QTest::newRow("text key file, backward synchronisation") << 1 << true << false << none << false << 1;
+        QTest::newRow("binary key file, not asked") << 2 << false << true << QStringList{Key32} << false << 1;
+        QTest::newRow("stored key, dialog cancelled") << 0 << false << true << none << false << 1;
+        QTest::newRow("typed key wrong too") << 0 << false << true << QStringList{Key32.toUpper()} << false << 2;
+        QTest::newRow("stored key, right key typed") << 0 << false << true << QStringList{Key32} << true << 1;
+        QTest::newRow("text key file, right key typed") << 1 << true << true << QStringList{Key32} << true << 1;
+    }
+    void wrongKeyCopiesNothing()
+    {
+        QFETCH(int, storage);
+        QFETCH(bool, synchronise);
+        QFETCH(bool, dialog);
+        QFETCH(QStringList, typed);
+        QFETCH(bool, restored);
+        QFETCH(int, errors);
+        SyncTree tree;
+        SyncTree::makeFile(tree.src() + QStringLiteral("/doc.txt"), Old, "saved");
+        SyncTree::makeFile(tree.src() + QStringLiteral("/lost.txt"), Old, "lost");
+        setUpProfile(tree);
+        cParameters& p = Parameters;
+        p.DirAes = true;
+        p.DirAesStorage = 0;
+        p.DirAesKey = Key32;
+        p.DirAesHash = KeyCheckValue(Key32);
+        ScriptedUi ui;
+        QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+        QCOMPARE(cForward, 2);
+
+        // The source is older than its backup, or gone: a restore would copy both back.
+        SyncTree::makeFile(tree.src() + QStringLiteral("/doc.txt"), Old.addDays(-1), "mine");
+        QVERIFY(QFile::remove(tree.src() + QStringLiteral("/lost.txt")));
+        const QString wrong(32, u'w');
+        const QString keyFile = tree.path() + QStringLiteral("/key.txt");
+        TestEnvironment::writeFile(keyFile, wrong.toLatin1());
+        p.DirAesStorage = storage == 0 ? 0 : 1;
+        p.DirAesKey = wrong;
+        p.DirAesBinary = storage == 2;
+        p.DirAesFileName = TestEnvironment::win(keyFile);
+        p.TouchSrc = true;
+        p.TouchDest = synchronise;
+        std::unique_ptr<ScriptedKeyPrompt> prompt;
+        if (dialog)
+            prompt = std::make_unique<ScriptedKeyPrompt>(typed);
+        ui.clear();
+        IsUpdating = true;
+        QCOMPARE(CallUpdate(255, ctManually, false), rtError);
+        IsUpdating = false;
+
+        QCOMPARE(cError, errors);
+        QCOMPARE(readLog(tree).count(QStringLiteral("does not match the key check value")), errors);
+        const bool asked = dialog && storage != 2;
+        // The wrong key is not offered again; each showing starts empty.
+        if (prompt)
+            QCOMPARE(prompt->asked, QStringList(asked ? std::max<qsizetype>(1, errors) : 0, QString()));
+        // Where no dialog asks, a box says why the run stopped.
+        QCOMPARE(ui.requests().size(), asked ? 0 : 1);
+        if (!asked)
+            QCOMPARE(ui.requests().first().key, QStringLiteral("DIRWRONGKEY"));
+        QCOMPARE(cBackward, restored ? 2 : 0);
+        QCOMPARE(contents(tree.src() + QStringLiteral("/doc.txt")),
+                 restored ? QByteArray("saved") : QByteArray("mine"));
+        QCOMPARE(contents(tree.src() + QStringLiteral("/lost.txt")),
+                 restored ? QByteArray("lost") : QByteArray("<missing>"));
     }
 
     void destinationByWeekday()
