@@ -2,6 +2,7 @@
 #include "engine/KeyAcquisition.h"
 #include "foundation/Parameters.h"
 #include "foundation/RunState.h"
+#include "platform/TextFile.h"
 #include "support/ScriptedUi.h"
 #include "support/TestEnvironment.h"
 
@@ -135,6 +136,7 @@ private slots:
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<bool>("binary");
         QTest::addColumn<QByteArray>("key");
+        QTest::addColumn<QString>("keyText"); // the text whose check value the key must match
         QByteArray utf16("\xFF\xFE", 2);
         for (int i = 0; i < 16; ++i) {
             utf16 += QByteArray(1, static_cast<char>('A' + i)) + QByteArray(1, '\0');
@@ -148,23 +150,38 @@ private slots:
         for (int i = 0; i < 40; ++i)
             raw[i] = static_cast<char>(i * 7 + 1);
         QTest::newRow("8-bit text with a line break")
-            << QByteArray("abcdefghijklmnop\r\nqrstuvwxyz012345\r\n") << false << Key32.toLatin1();
-        QTest::newRow("UTF-16 with line breaks") << utf16 << false << utf16Key;
-        QTest::newRow("binary") << raw << true << raw.left(32);
+            << QByteArray("abcdefghijklmnop\r\nqrstuvwxyz012345\r\n") << false << Key32.toLatin1() << Key32;
+        QTest::newRow("UTF-16 with line breaks") << utf16 << false << utf16Key << QStringLiteral("ABCDEFGHIJKLMNOP");
+        QTest::newRow("binary") << raw << true << raw.left(32) << Cp1252::toUnicode(raw.left(32));
     }
     void keyFiles()
     {
         QFETCH(QByteArray, file);
         QFETCH(bool, binary);
         QFETCH(QByteArray, key);
+        QFETCH(QString, keyText);
         ScriptedUi ui;
         cParameters p;
         p.DirAesStorage = 1;
         p.DirAesBinary = binary;
         p.DirAesFileName = keyFile(file);
+        p.DirAesHash = KeyCheckValue(keyText);
         QVERIFY(!GAK(p));
         QCOMPARE(p.TAK.toHex(), key.toHex());
         QVERIFY(ui.requests().isEmpty());
+        QVERIFY(m_prompt.asked.isEmpty());
+
+        // The same file against another key's check value is refused; without the dialog a box
+        // says why.
+        p.TAK.clear();
+        p.DirAesHash = KeyCheckValue(Key32.toUpper());
+        p.Problem3Message = false;
+        cError = 0;
+        QVERIFY(GAK(p));
+        QVERIFY(p.TAK.isEmpty());
+        QCOMPARE(cError, 1);
+        QCOMPARE(ui.requests().size(), 1);
+        QCOMPARE(ui.requests().first().key, QStringLiteral("DIRWRONGKEY"));
         QVERIFY(m_prompt.asked.isEmpty());
     }
 
