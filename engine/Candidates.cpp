@@ -113,7 +113,10 @@ QString sizeTitle(int digits)
 
 int sizeDigits(qint64 size)
 {
-    return size <= 0 ? 0 : static_cast<int>(QString::number(size).size());
+    int digits = 0;
+    for (; size > 0; size /= 10)
+        ++digits;
+    return digits;
 }
 
 quint64 dayOf(quint64 fileTime)
@@ -232,6 +235,7 @@ void MakeFolders()
         // Grouping keys as numbers (path, size, stamp, category) or folded text (type).
         qint64 previousNumber = 0;
         QString previousText;
+        QString previousExt;
         for (int i = 0; i < n; ++i) {
             const cCandidate* c = Candidates[i];
             qint64 number = 0;
@@ -241,7 +245,9 @@ void MakeFolders()
                 number = c->Index;
                 break;
             case smType:
-                text = c->Ext.toLower();
+                // Lower-cased only where the extension differs from the last pair's as it stands.
+                text = i > 0 && c->Ext == previousExt ? previousText : c->Ext.toLower();
+                previousExt = c->Ext;
                 break;
             case smSize:
                 number = sizeDigits(c->Size);
