@@ -317,7 +317,9 @@ quint32 replaceByTemporary(const QString& tempPath, const QString& DestFilePath,
 {
     bool recycled = false;
     quint32 rc = 0;
-    if (CopySafely && Parameters.Recycle && FileSystem::fileExists(DestFilePath)) {
+    // Only the file of exactly this name is the old one: a twin whose name differs only in
+    // case (which this host allows) is another file and stays where it is.
+    if (CopySafely && Parameters.Recycle && FileSystem::fileExistsExactly(DestFilePath)) {
         rc = RecycleFile(DestFilePath);
         if (rc && rc != WinError::FileNotFound) {
             (void)FileSystem::deleteFile(tempPath);

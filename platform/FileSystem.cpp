@@ -372,6 +372,17 @@ bool fileExists(const QString& winPath)
     return statPath(winPath, facts, host) == WinError::Success && S_ISREG(facts.mode);
 }
 
+bool fileExistsExactly(const QString& winPath)
+{
+    QByteArray exact;
+    if (HostPath::encode(winPath, exact) != WinError::Success)
+        return false;
+    Facts facts;
+    QByteArray host;
+    return statPath(winPath, facts, host) == WinError::Success && S_ISREG(facts.mode) &&
+           lastComponent(host) == lastComponent(exact);
+}
+
 bool directoryExists(const QString& winPath)
 {
     Facts facts;

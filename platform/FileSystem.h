@@ -71,7 +71,10 @@ bool isWindowsName(const char* name, size_t length);
 
 // The facts of one file or folder, following a link. `record.name` is the last component.
 [[nodiscard]] quint32 getInfo(const QString& winPath, FindRecord& record);
-bool fileExists(const QString& winPath);      // a file or a link to one
+bool fileExists(const QString& winPath); // a file or a link to one
+// The same, under exactly the last name given: a name that differs only in case is another
+// file on this host.
+bool fileExistsExactly(const QString& winPath);
 bool directoryExists(const QString& winPath); // a folder or a link to one
 // The size of a file; FileNotFound/PathNotFound when missing, AccessDenied for a folder.
 [[nodiscard]] quint32 fileSize(const QString& winPath, quint64& size);

@@ -240,6 +240,23 @@ private slots:
         QVERIFY(log.contains(QStringLiteral("Docs\\\" is left out")));
     }
 
+    // Twins whose name the other side does not hold at all are copied as any files are.
+    void twinsWithoutNamesakeAreCopied()
+    {
+        SyncTree tree;
+        SyncTree::makeFile(tree.src() + QStringLiteral("/a.txt"), Old, "lower");
+        SyncTree::makeFile(tree.src() + QStringLiteral("/A.txt"), Old, "upper");
+        setUpMirror(tree);
+        ScriptedUi ui;
+        QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+        QCOMPARE(cForward, 2);
+        QCOMPARE(contents(tree.dest() + QStringLiteral("/a.txt")), QByteArray("lower"));
+        QCOMPARE(contents(tree.dest() + QStringLiteral("/A.txt")), QByteArray("upper"));
+        ui.clear();
+        QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+        QCOMPARE(cForward + cDelete, 0);
+    }
+
     // Two drives can map to nested host folders: a destination inside the searched source (or
     // the source inside the destination), by the drive table or through a link, stops the run
     // before anything is scanned, unless the search leaves the inner folder out.
