@@ -288,9 +288,9 @@ void reportLeftOut(const QString& path, const QString& reason)
 }
 
 // Logs, as errors of the run, what the listings of a directory pair left out: a folder that
-// could not be listed, and each entry skipped where its folder's files are processed and the
-// masks do not leave it out anyway, or where it kept an entry of the other side from being
-// treated as one-sided.
+// could not be listed, and each entry skipped that the masks do not leave out anyway, where its
+// folder's files are processed or where it kept an entry of the other side from being treated
+// as one-sided. (An entry the user excluded is left alone quietly, with its namesake.)
 void reportSides(const Side& src, const Side& dest, const QString& s, const QString& t, const QString& srcBase,
                  const QString& destBase, bool excludeDir, const ScanMasks& masks)
 {
@@ -299,8 +299,8 @@ void reportSides(const Side& src, const Side& dest, const QString& s, const QStr
             reportLeftOut(folder, GetErrorMessage(side.failure) +
                                       QStringLiteral(" What the other side holds there is left as it is."));
         for (const LeftOut& l : side.leftOut) {
-            if (!l.hides && (excludeDir || masks.excludeFiles.matches(keyOf(l.name)) ||
-                             masks.excludeDirectories.matches(base + l.name + QLatin1Char('\\'))))
+            if ((excludeDir && !l.hides) || masks.excludeFiles.matches(keyOf(l.name)) ||
+                masks.excludeDirectories.matches(base + l.name + QLatin1Char('\\')))
                 continue;
             QString reason = l.entry.reason == SkippedEntry::Reason::LinkToDirectory
                                  ? QStringLiteral("It is a link to a folder, which is not followed.")

@@ -315,6 +315,7 @@ private slots:
         QTest::newRow("link loop") << "loop";
         QTest::newRow("dangling link") << "dangling";
         QTest::newRow("FIFO") << "fifo";
+        QTest::newRow("link to a folder the profile excludes") << "excludedLink";
     }
     void leftOutEntryKeepsItsNamesake()
     {
@@ -325,7 +326,7 @@ private slots:
         SyncTree::makeFile(tree.dest() + QStringLiteral("/sub/deeper/c.txt"), Old, "c");
         SyncTree::makeFile(tree.path() + QStringLiteral("/elsewhere/e.txt"), Old, "e");
         const QString sub = tree.src() + QStringLiteral("/sub");
-        if (kind == u"folderLink")
+        if (kind == u"folderLink" || kind == u"excludedLink")
             makeLink(tree.path() + QStringLiteral("/elsewhere"), sub);
         else if (kind == u"loop")
             makeLink(sub, sub);
@@ -334,15 +335,23 @@ private slots:
         else
             QVERIFY(::mkfifo(QFile::encodeName(sub).constData(), 0644) == 0);
         setUpMirror(tree);
+        // An entry the user excluded is left alone without a word.
+        const bool excluded = kind == u"excludedLink";
+        if (excluded)
+            Parameters.ExcludeDirectories.add(QStringLiteral("\\sub\\*"));
         ScriptedUi ui;
-        QCOMPARE(CallUpdate(255, ctManually, false), rtError);
-        QCOMPARE(cError, 1);
+        QCOMPARE(CallUpdate(255, ctManually, false), excluded ? rtOK : rtError);
+        QCOMPARE(cError, excluded ? 0 : 1);
         QCOMPARE(cDelete, 0);
         QCOMPARE(cForward, 1);
         QCOMPARE(contents(tree.dest() + QStringLiteral("/sub/b.txt")), QByteArray("b"));
         QCOMPARE(contents(tree.dest() + QStringLiteral("/sub/deeper/c.txt")), QByteArray("c"));
         QVERIFY(!QFile::exists(tree.dest() + QStringLiteral("/sub/e.txt")));
         const QString log = tree.readLog();
+        if (excluded) {
+            QVERIFY(!log.contains(QStringLiteral("ERROR")));
+            return;
+        }
         QVERIFY2(log.contains(QStringLiteral("sub\" is left out: ")), qPrintable(log));
         QVERIFY(log.contains(QStringLiteral("The entry of the same name on the other side is left as it is.")));
     }
