@@ -7,6 +7,7 @@
 #include "platform/WinPath.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QSet>
 
@@ -59,16 +60,64 @@ bool isBelowVolumeParent(const QString& mountPoint, const QStringList& parents)
     return false;
 }
 
-// "//server/share" of a CIFS mount as the share drive "\\server\share"; empty otherwise.
+// The share drive "\\server\share" of a network mount; empty for other mounts. CIFS gives
+// its own "//server/share"; NFS ("server:/export/music") and sshfs ("user@host:/home/ann")
+// name the server and a path, whose last folder names the share.
 QString shareOfMount(const MountPoint& m)
 {
-    if (m.fsType != QLatin1StringView("cifs") && m.fsType != QLatin1StringView("smb3"))
+    const QString& fs = m.fsType;
+    QString drive;
+    if (fs == QLatin1StringView("cifs") || fs == QLatin1StringView("smb3") || fs == QLatin1StringView("smbfs")) {
+        if (!m.source.startsWith(QLatin1StringView("//")))
+            return {};
+        drive = m.source;
+        drive.replace(u'/', u'\\');
+    } else if (fs == QLatin1StringView("nfs") || fs == QLatin1StringView("nfs4") ||
+               fs == QLatin1StringView("fuse.sshfs")) {
+        const qsizetype colon = m.source.indexOf(u':');
+        if (colon <= 0)
+            return {};
+        QString server = m.source.left(colon);
+        server = server.mid(server.lastIndexOf(u'@') + 1);
+        const QStringList folders = m.source.mid(colon + 1).split(u'/', Qt::SkipEmptyParts);
+        if (server.isEmpty() || folders.isEmpty())
+            return {};
+        drive = QStringLiteral("\\\\") + server + u'\\' + folders.last();
+    } else {
         return {};
-    if (!m.source.startsWith(QLatin1StringView("//")))
-        return {};
-    QString drive = m.source;
-    drive.replace(u'/', u'\\');
+    }
     return WinPath::isDrive(drive) ? drive : QString();
+}
+
+// The shares the desktop's virtual file system has mounted below `gvfsFolder`: a folder named
+// "smb-share:server=nas,share=music[,user=...]" is the share "\\nas\music".
+QList<DriveEntry> gvfsShares(const QString& gvfsFolder)
+{
+    QList<DriveEntry> shares;
+    if (gvfsFolder.isEmpty())
+        return shares;
+    const QStringList names = QDir(gvfsFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString& name : names) {
+        if (!name.startsWith(QLatin1StringView("smb-share:")))
+            continue;
+        QString server;
+        QString share;
+        for (const QString& pair : name.mid(10).split(u',')) {
+            if (pair.startsWith(QLatin1StringView("server=")))
+                server = pair.mid(7);
+            else if (pair.startsWith(QLatin1StringView("share=")))
+                share = pair.mid(6);
+        }
+        const QString drive = QStringLiteral("\\\\") + server + u'\\' + share;
+        if (server.isEmpty() || share.isEmpty() || !WinPath::isDrive(drive))
+            continue;
+        DriveEntry e;
+        e.drive = drive;
+        e.hostRoot = WinPath::cleanHostPath(gvfsFolder + u'/' + name);
+        e.automatic = true;
+        shares.append(e);
+    }
+    return shares;
 }
 
 // Whether `folder` is a mount point (see DriveTable::isReady). Runs on the probe thread.
@@ -117,6 +166,12 @@ DriveTable& DriveTable::instance()
 void DriveTable::setSystemPaths(const SystemPaths& paths)
 {
     d->system = paths;
+}
+
+QString DriveTable::defaultGvfsFolder()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return runtime.isEmpty() ? QString() : runtime + QStringLiteral("/gvfs");
 }
 
 DriveTable::SystemPaths DriveTable::systemPaths() const
@@ -234,6 +289,10 @@ void DriveTable::load(const QString& settingsFolder)
         e.automatic = true;
         table.append(e);
     }
+    // The desktop's shares are folders of one mount, not mount points of their own.
+    for (const DriveEntry& e : gvfsShares(d->system.gvfs))
+        if (!findIn(table, e.drive))
+            table.append(e);
 
     if (changed && (readable || !existed)) {
         // Failing to remember a letter costs only its stability; this run still has it.

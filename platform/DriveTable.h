@@ -39,22 +39,26 @@ public:
     static DriveTable& instance();
 
     // Where the table learns about the system; tests point these at fakes.
+    static QString defaultGvfsFolder();
     struct SystemPaths
     {
         QString mountInfo = QStringLiteral("/proc/self/mountinfo");
         QString byUuid = QStringLiteral("/dev/disk/by-uuid");
         QString byLabel = QStringLiteral("/dev/disk/by-label");
         QStringList volumeParents{QStringLiteral("/media"), QStringLiteral("/run/media"), QStringLiteral("/mnt")};
+        // The desktop's virtual file system ($XDG_RUNTIME_DIR/gvfs); empty: none.
+        QString gvfs = defaultGvfsFolder();
     };
     void setSystemPaths(const SystemPaths& paths);
     SystemPaths systemPaths() const;
 
     // Reads Drives.ini from `settingsFolder` (host path), adds the mounted volumes under
     // /media, /run/media and /mnt with their remembered or first free letters (D: to Z:; a
-    // volume needs a file-system UUID to get one), and CIFS mounts of "//server/share" as the
-    // share "\\server\share" unless a line maps it. Newly given letters and new mount folders
-    // are written back, atomically. Without a call the table holds "C:" -> "/" alone.
-    // `load` and `setEntries` are for start-up: they invalidate what `find` returned.
+    // volume needs a file-system UUID to get one), and the network mounts as shares unless a
+    // line maps them: CIFS "//server/share" as "\\server\share", NFS and sshfs "server:/a/b"
+    // as "\\server\b", and the desktop's SMB shares under `gvfs` as "\\server\share". Newly given letters and new mount
+    // folders are written back, atomically. Without a call the table holds "C:" -> "/" alone. `load` and `setEntries`
+    // are for start-up: they invalidate what `find` returned.
     void load(const QString& settingsFolder);
     // Replaces the table (tests). "C:" -> "/" is added when `entries` has no "C:".
     void setEntries(const QList<DriveEntry>& entries);

@@ -68,6 +68,7 @@ class TestDriveTable : public QObject
         paths.byUuid = m_sys + "/by-uuid";
         paths.byLabel = m_sys + "/by-label";
         paths.volumeParents = {m_sys + "/media", m_sys + "/mnt"};
+        paths.gvfs = m_sys + "/gvfs";
         table().setSystemPaths(paths);
     }
 
@@ -439,6 +440,30 @@ private slots:
         QCOMPARE(table().find("E:")->hostRoot, m_sys + "/media/ann/BACKUP1");
         table().load(settings.path());
         QCOMPARE(table().find("D:")->hostRoot, myDisk);
+    }
+
+    // Network file systems mounted now become shares; a line of Drives.ini keeps its own mapping.
+    void networkMountsBecomeShares()
+    {
+        QTemporaryDir settings;
+        writeFile(settings.path() + "/Drives.ini", "\\\\NAS\\MUSIC | /srv/music\n");
+        for (const char* f : {"gvfs/smb-share:server=box,share=photos,user=ann", "gvfs/sftp:host=box", "mnt/a", "mnt/b",
+                              "mnt/c", "mnt/d"})
+            QDir().mkpath(m_sys + '/' + f);
+        useFakeSystem(mountLine(1, m_sys + "/mnt/a", "nfs4", "nas:/volume1/music") +
+                      mountLine(2, m_sys + "/mnt/b", "fuse.sshfs", "ann@server:/home/ann") +
+                      mountLine(3, m_sys + "/mnt/c", "nfs", "nas:/") +
+                      mountLine(4, m_sys + "/mnt/d", "smb3", "//files/public"));
+        table().load(settings.path());
+        QStringList shares;
+        for (const DriveEntry& e : table().entries())
+            if (e.drive.startsWith("\\\\"))
+                shares << e.drive + " > " + (e.hostRoot.startsWith(m_sys) ? e.hostRoot.mid(m_sys.size()) : e.hostRoot);
+        QCOMPARE(shares,
+                 QStringList({"\\\\NAS\\MUSIC > /srv/music", "\\\\server\\ann > /mnt/b", "\\\\files\\public > /mnt/d",
+                              "\\\\box\\photos > /gvfs/smb-share:server=box,share=photos,user=ann"}));
+        QVERIFY(!table().find("\\\\box\\photos")->volume);
+        QVERIFY(QDir(m_sys + "/gvfs").removeRecursively());
     }
 
     void volumeMappedByTheUserGetsNoSecondLetter()
