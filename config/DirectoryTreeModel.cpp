@@ -1,0 +1,416 @@
+#include "config/DirectoryTreeModel.h"
+
+#include "foundation/MyStringList.h"
+#include "foundation/PathServices.h"
+#include "platform/DriveKinds.h"
+#include "platform/DriveTable.h"
+#include "platform/FileSystem.h"
+
+#include <algorithm>
+
+namespace {
+
+// The state the children of a node take when they are listed.
+int inheritedState(int parentState)
+{
+    return (parentState & 4) ? 5 : 0;
+}
+
+} // namespace
+
+TDirectoryTreeModel::TDirectoryTreeModel(QObject* parent) : QAbstractItemModel(parent) {}
+
+TDirectoryTreeModel::~TDirectoryTreeModel() = default;
+
+void TDirectoryTreeModel::Read(const QString& Drv)
+{
+    beginResetModel();
+    m_drive = Drv;
+    switch (PreviewMode) {
+    case pmNever:
+        m_doPreview = false;
+        break;
+    case pmAlways:
+        m_doPreview = true;
+        break;
+    case pmAutomatic:
+        m_doPreview = Drv.size() >= 2 && Drv.at(1) == u':';
+        break;
+    }
+    const DriveTable& table = DriveTable::instance();
+    const DriveEntry* entry = table.find(Drv);
+    m_ready = entry && table.isReady(Drv, ReadyTimeoutMs);
+    m_remote = entry && DriveKinds::kindOf(*entry, DriveKinds::currentMounts()) == DriveKinds::Kind::Remote;
+    m_root = std::make_unique<Node>();
+    m_root->name = Drv;
+    List(m_root.get());
+    if (m_doPreview)
+        for (auto& child : m_root->children)
+            List(child.get());
+    m_root->loaded = true;
+    endResetModel();
+}
+
+QModelIndex TDirectoryTreeModel::rootIndex() const
+{
+    return m_root ? createIndex(0, 0, m_root.get()) : QModelIndex();
+}
+
+TDirectoryTreeModel::Node* TDirectoryTreeModel::nodeOf(const QModelIndex& index) const
+{
+    return index.isValid() ? static_cast<Node*>(index.internalPointer()) : nullptr;
+}
+
+QModelIndex TDirectoryTreeModel::indexOf(const Node* node) const
+{
+    if (!node)
+        return {};
+    if (!node->parent)
+        return rootIndex();
+    const auto& siblings = node->parent->children;
+    const auto it = std::find_if(siblings.begin(), siblings.end(), [node](const auto& n) { return n.get() == node; });
+    return createIndex(static_cast<int>(it - siblings.begin()), 0, const_cast<Node*>(node));
+}
+
+QString TDirectoryTreeModel::pathOf(const Node* node) const
+{
+    QString path = QStringLiteral("\\");
+    QStringList names;
+    for (const Node* n = node; n && n->parent; n = n->parent)
+        names.prepend(n->name);
+    for (const QString& name : std::as_const(names))
+        path += name + u'\\';
+    return path;
+}
+
+QString TDirectoryTreeModel::GetPath(const QModelIndex& index) const
+{
+    return pathOf(nodeOf(index));
+}
+
+void TDirectoryTreeModel::List(Node* node)
+{
+    if (node->listed)
+        return;
+    node->listed = true;
+    // A share is asked again before each listing: it may have died since the drive was read.
+    if (!m_ready || (m_remote && node != m_root.get() && !DriveTable::instance().isReady(m_drive, ReadyTimeoutMs)))
+        return;
+    QList<FindRecord> records;
+    (void)FileSystem::findEntries(m_drive + pathOf(node), Wildcard(), records);
+    QStringList names;
+    for (const FindRecord& r : std::as_const(records))
+        if (r.isDirectory())
+            names.append(r.name);
+    if (names.isEmpty())
+        return;
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) { return LocaleCompare(a, b) < 0; });
+    // The children are not shown before the node is loaded, so the view needs no word here.
+    const int state = inheritedState(node->state);
+    for (const QString& name : std::as_const(names)) {
+        auto child = std::make_unique<Node>();
+        child->name = name;
+        child->parent = node;
+        child->state = state;
+        node->children.push_back(std::move(child));
+    }
+}
+
+void TDirectoryTreeModel::Load(Node* node)
+{
+    if (node->loaded)
+        return;
+    List(node);
+    if (m_doPreview)
+        for (auto& child : node->children)
+            List(child.get());
+    const bool visible = node == m_root.get() || node->parent->loaded;
+    if (!visible) {
+        node->loaded = true;
+        return;
+    }
+    const QModelIndex i = indexOf(node);
+    if (node->children.empty()) {
+        node->loaded = true;
+        emit dataChanged(i, i);
+        return;
+    }
+    beginInsertRows(i, 0, static_cast<int>(node->children.size()) - 1);
+    node->loaded = true;
+    endInsertRows();
+}
+
+void TDirectoryTreeModel::Expand(const QModelIndex& index)
+{
+    if (Node* node = nodeOf(index))
+        Load(node);
+}
+
+TDirectoryTreeModel::Node* TDirectoryTreeModel::Walk(const QString& sought, bool load, bool& exact)
+{
+    exact = false;
+    if (!m_root)
+        return nullptr;
+    const QString s = sought.toLower();
+    QString prefix;
+    Node* found = nullptr;
+    Node* n = m_root.get();
+    while (n) {
+        const QString t = (prefix + n->name + u'\\').toLower();
+        if (t == s) {
+            exact = true;
+            return n;
+        }
+        if (s.startsWith(t)) {
+            found = n;
+            prefix += n->name + u'\\';
+            if (load) {
+                Load(n);
+                emit walkedInto(indexOf(n));
+            }
+            n = n->children.empty() ? nullptr : n->children.front().get();
+            continue;
+        }
+        // The next sibling.
+        Node* parentNode = n->parent;
+        if (!parentNode)
+            break;
+        auto& siblings = parentNode->children;
+        auto it = std::find_if(siblings.begin(), siblings.end(), [n](const auto& c) { return c.get() == n; });
+        ++it;
+        n = it == siblings.end() ? nullptr : it->get();
+    }
+    return found;
+}
+
+QModelIndex TDirectoryTreeModel::FindPath(const QString& Sel, bool* exact)
+{
+    bool isExact = false;
+    Node* n = Walk(m_drive + Sel, true, isExact);
+    if (exact)
+        *exact = isExact;
+    return indexOf(n);
+}
+
+int TDirectoryTreeModel::State(const QModelIndex& index) const
+{
+    const Node* n = nodeOf(index);
+    return n ? n->state : 0;
+}
+
+void TDirectoryTreeModel::SetState(Node* node, int state)
+{
+    if (node->state == state)
+        return;
+    node->state = state;
+    if (node == m_root.get() || node->parent->loaded) {
+        const QModelIndex i = indexOf(node);
+        emit dataChanged(i, i, {StateRole});
+    }
+}
+
+void TDirectoryTreeModel::SetSubTree(Node* node, int state)
+{
+    for (auto& child : node->children) {
+        SetState(child.get(), state);
+        SetSubTree(child.get(), state);
+    }
+}
+
+void TDirectoryTreeModel::SetParentNode(Node* node)
+{
+    for (Node* p = node->parent; p; p = p->parent) {
+        const bool all =
+            std::all_of(p->children.begin(), p->children.end(), [](const auto& c) { return c->state == 5; });
+        const bool some =
+            std::any_of(p->children.begin(), p->children.end(), [](const auto& c) { return c->state != 0; });
+        SetState(p, (p->state & ~6) | (all ? 4 : some ? 2 : 0));
+    }
+}
+
+void TDirectoryTreeModel::Tick(const QModelIndex& index, bool Shift)
+{
+    Node* n = nodeOf(index);
+    if (!n)
+        return;
+    int k = n->state;
+    if (Shift) {
+        // Whether it has sub-directories must be known: a directory in state 4 stands for them.
+        List(n);
+        k ^= 1;
+        if (n->children.empty() && k == 4)
+            k = 0;
+    } else {
+        k = (k & 1) ? 0 : 5;
+        SetSubTree(n, k);
+    }
+    SetState(n, k);
+    SetParentNode(n);
+}
+
+bool TDirectoryTreeModel::SetPath(const QString& Directory)
+{
+    QString dir = Directory;
+    const bool subs = dir.endsWith(u'*');
+    if (subs)
+        dir.chop(1);
+    if (!m_root || !dir.endsWith(u'\\'))
+        return false;
+    bool exact = false;
+    Node* n = Walk(m_drive + dir, true, exact);
+    if (!exact)
+        return false;
+    if (subs) {
+        SetState(n, 5);
+        SetSubTree(n, 5);
+    } else {
+        SetState(n, 1);
+    }
+    SetParentNode(n);
+    return true;
+}
+
+int TDirectoryTreeModel::SetSelections(const QStringList& Selections, QList<int>& Successes, QList<int>& Failures)
+{
+    for (qsizetype i = 0; i < Selections.size(); ++i)
+        (SetPath(Selections.at(i)) ? Successes : Failures).append(static_cast<int>(i));
+    return static_cast<int>(Failures.size());
+}
+
+QModelIndex TDirectoryTreeModel::SetSelection(const QString& Directory)
+{
+    if (SetPath(Directory)) {
+        QString dir = Directory;
+        if (dir.endsWith(u'*'))
+            dir.chop(1);
+        bool exact = false;
+        return indexOf(Walk(m_drive + dir, false, exact));
+    }
+    QString dir = Directory;
+    if (dir.endsWith(u'*'))
+        dir.chop(1);
+    bool exact = false;
+    return indexOf(Walk(m_drive + dir, true, exact));
+}
+
+void TDirectoryTreeModel::GetSubTree(Node* node, QStringList& Selections)
+{
+    const int state = node->state;
+    if (state == 0)
+        return;
+    if (state == 5) {
+        Selections.append(pathOf(node) + u'*');
+        return;
+    }
+    if (state & 1)
+        Selections.append(pathOf(node));
+    // A directory whose sub-directories are all ticked is told by their strings.
+    if ((state & 4) && !node->listed) {
+        List(node);
+        if (node->children.empty() && !(state & 1))
+            return;
+    }
+    for (auto& child : node->children)
+        GetSubTree(child.get(), Selections);
+}
+
+int TDirectoryTreeModel::GetSelections(QStringList& Selections)
+{
+    const qsizetype before = Selections.size();
+    if (m_root)
+        GetSubTree(m_root.get(), Selections);
+    return static_cast<int>(Selections.size() - before);
+}
+
+void TDirectoryTreeModel::ClearSelections()
+{
+    if (!m_root)
+        return;
+    SetState(m_root.get(), 0);
+    SetSubTree(m_root.get(), 0);
+}
+
+bool TDirectoryTreeModel::IsSelectable(const QString& Directory) const
+{
+    QString dir = Directory;
+    if (dir.endsWith(u'*'))
+        dir.chop(1);
+    bool exact = false;
+    const_cast<TDirectoryTreeModel*>(this)->Walk(m_drive + dir, false, exact);
+    return exact;
+}
+
+QModelIndex TDirectoryTreeModel::index(int row, int column, const QModelIndex& parent) const
+{
+    if (column != 0 || row < 0 || !m_root)
+        return {};
+    if (!parent.isValid())
+        return row == 0 ? rootIndex() : QModelIndex();
+    const Node* p = nodeOf(parent);
+    if (!p->loaded || row >= static_cast<int>(p->children.size()))
+        return {};
+    return createIndex(row, 0, p->children.at(static_cast<size_t>(row)).get());
+}
+
+QModelIndex TDirectoryTreeModel::parent(const QModelIndex& child) const
+{
+    const Node* n = nodeOf(child);
+    return n ? indexOf(n->parent) : QModelIndex();
+}
+
+int TDirectoryTreeModel::rowCount(const QModelIndex& parent) const
+{
+    if (!parent.isValid())
+        return m_root ? 1 : 0;
+    const Node* p = nodeOf(parent);
+    return p->loaded ? static_cast<int>(p->children.size()) : 0;
+}
+
+int TDirectoryTreeModel::columnCount(const QModelIndex&) const
+{
+    return 1;
+}
+
+bool TDirectoryTreeModel::hasChildren(const QModelIndex& parent) const
+{
+    if (!parent.isValid())
+        return static_cast<bool>(m_root);
+    const Node* p = nodeOf(parent);
+    return p->listed ? !p->children.empty() : m_ready;
+}
+
+bool TDirectoryTreeModel::canFetchMore(const QModelIndex& parent) const
+{
+    const Node* p = nodeOf(parent);
+    return p && !p->loaded;
+}
+
+void TDirectoryTreeModel::fetchMore(const QModelIndex& parent)
+{
+    if (Node* p = nodeOf(parent))
+        Load(p);
+}
+
+QVariant TDirectoryTreeModel::data(const QModelIndex& index, int role) const
+{
+    const Node* n = nodeOf(index);
+    if (!n)
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+        return n->name;
+    case StateRole:
+        return n->state;
+    case LoadedRole:
+        return n->loaded;
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags TDirectoryTreeModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
+}
