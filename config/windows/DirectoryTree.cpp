@@ -1,0 +1,215 @@
+#include "config/windows/DirectoryTree.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QStyle>
+#include <QStyledItemDelegate>
+
+namespace {
+
+// The square of a tick state: the left part the directory itself (white or black), the right
+// part its sub-directories (white none, silver some, black all), in a grey frame.
+QPixmap squarePicture(int state)
+{
+    QPixmap pm(16, 13);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.fillRect(0, 0, 16, 13, QColor(128, 128, 128));
+    p.fillRect(1, 1, 10, 11, (state & 1) ? Qt::black : Qt::white);
+    const QColor subs = (state & 4) ? QColor(Qt::black) : (state & 2) ? QColor(192, 192, 192) : QColor(Qt::white);
+    p.fillRect(11, 1, 4, 11, subs);
+    return pm;
+}
+
+// Folder pictures for the plain tree, squares for the selectable one.
+class TreeDelegate : public QStyledItemDelegate
+{
+public:
+    TreeDelegate(TDirectoryTree* tree, bool squares) : QStyledItemDelegate(tree), m_tree(tree), m_squares(squares) {}
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->features |= QStyleOptionViewItem::HasDecoration;
+        if (m_squares) {
+            option->icon = QIcon(squarePicture(index.data(TDirectoryTreeModel::StateRole).toInt()));
+            option->decorationSize = QSize(16, 13);
+            return;
+        }
+        const QStyle* style = m_tree->style();
+        if (!index.parent().isValid())
+            option->icon = style->standardIcon(QStyle::SP_DriveHDIcon);
+        else if (m_tree->isExpanded(index))
+            option->icon = QIcon::fromTheme(QStringLiteral("folder-open"), style->standardIcon(QStyle::SP_DirOpenIcon));
+        else
+            option->icon = QIcon::fromTheme(QStringLiteral("folder"), style->standardIcon(QStyle::SP_DirClosedIcon));
+        // A drive that did not answer shows its root greyed: no listing, not an empty drive.
+        if (!index.parent().isValid() && !m_tree->Model()->DriveReady())
+            option->state &= ~QStyle::State_Enabled;
+    }
+
+private:
+    TDirectoryTree* m_tree;
+    bool m_squares;
+};
+
+} // namespace
+
+TDirectoryTree::TDirectoryTree(QWidget* parent) : QTreeView(parent), m_model(new TDirectoryTreeModel(this))
+{
+    setObjectName(QStringLiteral("DirectoryTvw"));
+    setModel(m_model);
+    setHeaderHidden(true);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setIndentation(21);
+    setItemDelegate(new TreeDelegate(this, false));
+    // The selection stays visible while another control has the focus.
+    QPalette pal = palette();
+    pal.setColor(QPalette::Inactive, QPalette::Highlight, pal.color(QPalette::Active, QPalette::Highlight));
+    pal.setColor(QPalette::Inactive, QPalette::HighlightedText, pal.color(QPalette::Active, QPalette::HighlightedText));
+    setPalette(pal);
+    connect(m_model, &TDirectoryTreeModel::walkedInto, this, [this](const QModelIndex& i) { expand(i); });
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
+        if (!m_quiet)
+            emit Change();
+    });
+}
+
+void TDirectoryTree::Read(const QString& Drv)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_model->Read(Drv);
+    const QModelIndex root = m_model->rootIndex();
+    expand(root);
+    QApplication::restoreOverrideCursor();
+}
+
+QString TDirectoryTree::GetSelection() const
+{
+    const QModelIndex current = currentIndex();
+    return current.isValid() ? m_model->GetPath(current) : QStringLiteral("\\");
+}
+
+void TDirectoryTree::SetSelection(const QString& Sel)
+{
+    m_quiet = true;
+    const QModelIndex found = m_model->FindPath(Sel);
+    if (found.isValid()) {
+        setCurrentIndex(found);
+        scrollTo(found);
+    }
+    m_quiet = false;
+}
+
+QString TDirectoryTree::GetPath(const QModelIndex& Node, QString& Drv, QString& Dir) const
+{
+    Drv = m_model->Drive();
+    Dir = m_model->GetPath(Node);
+    return Dir;
+}
+
+void TDirectoryTree::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::RightButton) {
+        const QModelIndex at = indexAt(event->position().toPoint());
+        if (at.isValid())
+            setCurrentIndex(at);
+        else
+            selectionModel()->clearCurrentIndex();
+    }
+    QTreeView::mousePressEvent(event);
+}
+
+TSelectableDirectoryTree::TSelectableDirectoryTree(QWidget* parent) : TDirectoryTree(parent)
+{
+    setItemDelegate(new TreeDelegate(this, true));
+    setIconSize(QSize(16, 13));
+    setMouseTracking(true);
+    SetLanguage(tlGerman);
+}
+
+void TSelectableDirectoryTree::SetLanguage(TTreeLanguage lang)
+{
+    m_language = lang;
+    setToolTip(lang == tlEnglish ? QStringLiteral("Press Shift to not propagate to subdirectories")
+                                 : QStringLiteral("Umschalt drücken, um nicht auf Unterverzeichnisse auszubreiten"));
+}
+
+int TSelectableDirectoryTree::SetSelections(const QStringList& Selections, QList<int>& Successes, QList<int>& Failures)
+{
+    const int failures = m_model->SetSelections(Selections, Successes, Failures);
+    viewport()->update();
+    return failures;
+}
+
+int TSelectableDirectoryTree::GetSelections(QStringList& Selections)
+{
+    return m_model->GetSelections(Selections);
+}
+
+QModelIndex TSelectableDirectoryTree::SetSelection(const QString& Directory)
+{
+    const QModelIndex node = m_model->SetSelection(Directory);
+    m_quiet = true;
+    if (node.isValid()) {
+        setCurrentIndex(node);
+        scrollTo(node);
+    } else {
+        selectionModel()->clearCurrentIndex();
+    }
+    m_quiet = false;
+    return node;
+}
+
+void TSelectableDirectoryTree::ClearSelections()
+{
+    m_model->ClearSelections();
+    viewport()->update();
+}
+
+bool TSelectableDirectoryTree::IsSelectable(const QString& Directory) const
+{
+    return m_model->IsSelectable(Directory);
+}
+
+QRect TSelectableDirectoryTree::SquareRect(const QModelIndex& index) const
+{
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = visualRect(index);
+    option.features |= QStyleOptionViewItem::HasDecoration;
+    option.decorationSize = QSize(16, 13);
+    return style()->subElementRect(QStyle::SE_ItemViewItemDecoration, &option, this);
+}
+
+void TSelectableDirectoryTree::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPoint pos = event->position().toPoint();
+    const QModelIndex at = indexAt(pos);
+    const bool hand = at.isValid() && SquareRect(at).contains(pos);
+    if (hand != m_hand) {
+        m_hand = hand;
+        if (hand)
+            viewport()->setCursor(Qt::PointingHandCursor);
+        else
+            viewport()->unsetCursor();
+    }
+    TDirectoryTree::mouseMoveEvent(event);
+}
+
+void TSelectableDirectoryTree::mousePressEvent(QMouseEvent* event)
+{
+    TDirectoryTree::mousePressEvent(event);
+    if (event->button() != Qt::LeftButton)
+        return;
+    const QPoint pos = event->position().toPoint();
+    const QModelIndex at = indexAt(pos);
+    if (!at.isValid() || !SquareRect(at).contains(pos))
+        return;
+    m_model->Tick(at, event->modifiers() & Qt::ShiftModifier);
+    viewport()->update();
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "config/DirectoryTreeModel.h"
+
+#include <QStringList>
+#include <QTreeView>
+
+enum TTreeLanguage
+{
+    tlGerman = 0,
+    tlEnglish = 1
+};
+
+// The read-only tree of a drive's directories beside a drive picker: the owner calls Read with
+// the picker's drive whenever it changes, SetSelection with the profile's directory, and reads
+// GetSelection back. Levels are read as they are opened (TDirectoryTreeModel); a drive that
+// does not answer in time shows its root alone, greyed. Right click selects the node under the
+// pointer; the selection stays visible without the focus.
+class TDirectoryTree : public QTreeView
+{
+    Q_OBJECT
+
+public:
+    explicit TDirectoryTree(QWidget* parent = nullptr);
+
+    TDirectoryTreeModel* Model() const { return m_model; }
+    TPreviewMode PreviewMode() const { return m_model->PreviewMode; }
+    void SetPreviewMode(TPreviewMode mode) { m_model->PreviewMode = mode; }
+    // Kept for the owners' settings; a listing never shows a system error box here.
+    bool SuppressError = true;
+
+    QString Drive() const { return m_model->Drive(); }
+    void Read(const QString& Drv);
+    // The path of the selected node, "\" when none is.
+    QString GetSelection() const;
+    // Selects the node of `Sel` (or its deepest existing ancestor) and scrolls it into view,
+    // without raising Change.
+    void SetSelection(const QString& Sel);
+    // `Drv` := the root's text, `Dir` := the node's path; returns the path.
+    QString GetPath(const QModelIndex& Node, QString& Drv, QString& Dir) const;
+
+signals:
+    // The selected node changed, by the user or from code other than SetSelection.
+    void Change();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+
+    TDirectoryTreeModel* m_model;
+    bool m_quiet = false;
+};
+
+// The tree with a square before every directory: a click ticks the directory with all its
+// sub-directories, Shift+click the directory alone; the ticks convert to and from directory
+// selection strings. The express setup places one for the source directories.
+class TSelectableDirectoryTree : public TDirectoryTree
+{
+    Q_OBJECT
+
+public:
+    explicit TSelectableDirectoryTree(QWidget* parent = nullptr);
+
+    TTreeLanguage Language() const { return m_language; }
+    void SetLanguage(TTreeLanguage lang);
+
+    // Ticks the directories of `Selections`; each index goes to `Successes` or `Failures`.
+    // Returns the number of failures.
+    int SetSelections(const QStringList& Selections, QList<int>& Successes, QList<int>& Failures);
+    // Appends the ticked directories as selection strings; returns how many.
+    int GetSelections(QStringList& Selections);
+    // Ticks the directory of one selection string and selects its node (or the deepest node
+    // on its way, unticked); returns the selected node. Selecting without ticking stays
+    // available as TDirectoryTree::SetSelection.
+    QModelIndex SetSelection(const QString& Directory);
+    void ClearSelections();
+    bool IsSelectable(const QString& Directory) const;
+
+    // The square of a node in the view's coordinates.
+    QRect SquareRect(const QModelIndex& index) const;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    TTreeLanguage m_language = tlGerman;
+    bool m_hand = false;
+};
