@@ -1,6 +1,10 @@
 #include "config/windows/ConfigInstall.h"
 
-void InstallConfigDialogs(TMainFrm& /*frm*/, WidgetUserInterface& /*ui*/)
+#include "config/windows/SourceDlg.h"
+#include "mainwindow/windows/MainFrm.h"
+
+void InstallConfigDialogs(TMainFrm& frm, WidgetUserInterface& /*ui*/)
 {
     // Each dialog registers its factory here as it lands.
+    frm.setDialogFactory(TMainFrm::ConfigDialog::Source, [](QWidget* p) { return std::make_unique<TSourceDlg>(p); });
 }
