@@ -1,5 +1,6 @@
 #include "config/windows/ConfigInstall.h"
 
+#include "config/windows/DestinationDlg.h"
 #include "config/windows/SourceDlg.h"
 #include "mainwindow/windows/MainFrm.h"
 
@@ -7,4 +8,6 @@ void InstallConfigDialogs(TMainFrm& frm, WidgetUserInterface& /*ui*/)
 {
     // Each dialog registers its factory here as it lands.
     frm.setDialogFactory(TMainFrm::ConfigDialog::Source, [](QWidget* p) { return std::make_unique<TSourceDlg>(p); });
+    frm.setDialogFactory(TMainFrm::ConfigDialog::Destination,
+                         [&frm](QWidget* p) { return TDestinationDlg::Create(frm, p); });
 }

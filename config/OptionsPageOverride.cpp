@@ -1,0 +1,4 @@
+#include "config/OptionsPageOverride.h"
+
+bool OverrideOptionsPage = false;
+int ThisOptionsPage = 0;
