@@ -1,6 +1,19 @@
 #include "preview/windows/PreviewInstall.h"
 
-void InstallPreviewWindow(TMainFrm& /*frm*/, WidgetUserInterface& /*ui*/)
+#include "foundation/windows/WidgetUserInterface.h"
+#include "mainwindow/windows/MainFrm.h"
+#include "preview/windows/ListDlg.h"
+
+#include <QPointer>
+
+bool ExecPreview(QWidget* owner)
 {
-    // Until the preview window exists, the run's stand-in confirmation stays in place.
+    TListDlg dlg(owner);
+    return dlg.exec() == QDialog::Accepted;
+}
+
+void InstallPreviewWindow(TMainFrm& frm, WidgetUserInterface& ui)
+{
+    QPointer<QWidget> owner(&frm);
+    ui.handlers().showPreview = [owner] { return ExecPreview(owner.data()); };
 }

@@ -155,46 +155,6 @@ private slots:
         QCOMPARE(wnd.Rate2Lbl->text(), QLocale().toString(2.0, 'f', 1) + QStringLiteral(" kB/sec"));
     }
 
-    // Without the preview list, a run that asks for its preview is carried out only after the
-    // user confirmed the counts of what it will do.
-    void previewStandInAsksBeforeTheRun_data()
-    {
-        QTest::addColumn<QString>("button");
-        QTest::addColumn<bool>("goesOn");
-        QTest::newRow("confirmed") << "Yes" << true;
-        QTest::newRow("declined") << "No" << false;
-    }
-    void previewStandInAsksBeforeTheRun()
-    {
-        QFETCH(QString, button);
-        QFETCH(bool, goesOn);
-        WidgetUserInterface ui;
-        InstallRunWindows(ui, nullptr);
-        Candidates.Clear();
-        const cFileInfo none;
-        Candidates.Emplace(0, QStringLiteral("a"), QStringLiteral(".txt"), none, none, quint16(cfForward));
-        Candidates.Emplace(0, QStringLiteral("b"), QStringLiteral(".txt"), none, none, quint16(cfForward));
-        Candidates.Emplace(0, QStringLiteral("c"), QStringLiteral(".txt"), none, none, quint16(cfDelete));
-        QString shown;
-        QTimer answer;
-        QObject::connect(&answer, &QTimer::timeout, [&] {
-            QWidget* box = QApplication::activeModalWidget();
-            if (!box)
-                return;
-            answer.stop();
-            for (QLabel* label : box->findChildren<QLabel*>())
-                shown += label->text();
-            for (QPushButton* b : box->findChildren<QPushButton*>())
-                if (b->text().remove(QLatin1Char('&')) == button)
-                    QTest::mouseClick(b, Qt::LeftButton);
-        });
-        answer.start(10);
-        QCOMPARE(ui.showPreview(), goesOn);
-        QVERIFY2(shown.contains(QStringLiteral("Files to copy forward: 2")), qPrintable(shown));
-        QVERIFY(shown.contains(QStringLiteral("Files to delete: 1")));
-        Candidates.Clear();
-    }
-
     void copyWindowThroughTheSeam()
     {
         WidgetUserInterface ui;

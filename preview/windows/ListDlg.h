@@ -1,0 +1,101 @@
+#pragma once
+
+#include "foundation/ParameterTypes.h"
+#include "preview/PreviewModel.h"
+#include "preview/SelectionAnalysis.h"
+#include "preview/windows/ListDrawing.h"
+
+#include <QDialog>
+#include <QImage>
+
+#include <functional>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QToolBar;
+class QToolButton;
+class TPreviewListBox;
+
+// The preview window of a run: shown modally over the run's `Candidates` and `Folders`, which
+// it edits in place; OK lets the run carry out the pairs as they now stand, Cancel (also Esc
+// and the close box) stops it. One per run; the run's hand-over creates and releases it.
+class TListDlg : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TListDlg(QWidget* parent = nullptr);
+    ~TListDlg() override;
+
+    // The rows (Part of the model) and the figures above them.
+    void Fill(bool Rebuild);
+    void Calculate();
+    void ForwardSkipDeleteBackward(quint16 Flag);
+    // Analyses the selection and enables the commands by it.
+    void ListClick();
+    // Draws the window into an image of its current size (for reviews and the benchmark).
+    QImage Snapshot();
+
+    cPreviewModel Model;
+    cListDrawing Drawing;
+    cSelectionAnalysis Selection;
+    QString MyHelpContext = QStringLiteral("List");
+
+    // Components, named as their object names.
+    QWidget *TopPnl, *TopRightPnl, *PaintBox, *ButtonPnl, *BottomLeftPnl, *BottomRightPnl;
+    QToolBar* ToolBar;
+    QAction *Lines1Btn, *Lines2Btn, *Sort1Btn, *Sort2Btn, *Sort3Btn, *Sort4Btn, *Sort5Btn, *Sort6Btn, *ReverseBtn;
+    QAction *FiltersA1Btn, *FiltersA2Btn, *FiltersA3Btn, *FiltersA4Btn;
+    QAction *FiltersB1Btn, *FiltersB2Btn, *FiltersB3Btn, *FiltersB4Btn;
+    QToolButton* RereadBtn;
+    QLabel *ForwardDetailsLbl, *ForwardTotalLbl, *BackwardTotalLbl, *BackwardDetailsLbl;
+    QLabel *SkipDetailsLbl, *SkipTotalLbl, *DeleteTotalLbl, *DeleteDetailsLbl, *TransferLbl, *CountImg;
+    QToolButton *ForwardBtn, *SkipBtn, *DeleteBtn, *BackwardBtn, *OpenBtn;
+    QToolButton *OkBtn, *CancelBtn, *HelpBtn, *PrintBtn;
+    TPreviewListBox* List;
+    QMenu *List1Pop, *List2Pop;
+    QAction *ForwardItm, *SkipItm, *DeleteItm, *BackwardItm;
+    QAction *OpenThisItm, *CloseThisItm, *OpenSubsItm, *CloseSubsItm, *OpenPathItm, *ClosePathItm;
+    QAction *OpenAllItm, *CloseAllItm, *OpenAll2Itm, *CloseAll2Itm;
+
+    // The button that reads the printers; replaced by tests.
+    std::function<bool()> HasPrinter;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void createToolBar();
+    void createCountPanel();
+    void createButtons();
+    void createMenus();
+    QAction* menuItem(QMenu* menu, const char* name, const QString& caption, const QKeySequence& key = {});
+    void layoutCountPanel();
+    void placeRereadButton();
+    void enableCommands();
+    void setButtonsFromFields();
+
+    // Handlers.
+    void SortBtnClick(cSortMode mode);
+    void ReverseBtnClick();
+    void LinesBtnClick(bool oneLine);
+    void FilterBtnClick();
+    void OpenClose(cPreviewModel::Folding which, bool open);
+    void RereadBtnClick();
+    void PrintBtnClick();
+    void HelpBtnClick();
+    void SelectAllRows(bool select);
+    void ListMouseDown(Qt::MouseButton button, const QPoint& pos);
+    void ListDblClick(const QPoint& pos);
+    void PopUp(const QPoint& globalPos);
+    void AdvancePair(int row);
+    // Whether a point of the list at `X` lies on the category arrow (within 2 pixels).
+    bool onArrow(int X) const;
+    void RepaintList();
+
+    QList<QAction*> m_ruled; // items enabled by a rule, with the rule's name as property
+};

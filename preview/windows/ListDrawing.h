@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+
+class QPainter;
+class QPalette;
+class QRect;
+class cFolder;
+class cCandidate;
+
+// The drawing of the preview's rows and of the free-space strip: the measures taken once when
+// the window is made (from the list font of the profile's preview settings), the colours, and
+// the column geometry of folder rows and of one-line and two-line pair rows.
+class cListDrawing
+{
+public:
+    // Takes the colours and the font from Parameters.Preview and measures every column.
+    // `logicalDpiY` turns the font's point size into pixels, as the platform's font does.
+    void Setup(const QPalette& palette, int logicalDpiY);
+
+    // Row heights: folder rows and one-line pair rows szLittleItem, two-line pairs szBigItem.
+    int FolderHeight() const { return szLittleItem; }
+    int PairHeight(bool oneLine) const { return oneLine ? szLittleItem : szBigItem; }
+
+    // Draws row `Index` (a folder or a pair) into `Rect`.
+    void DrawFolderRow(QPainter& p, const QRect& Rect, int Index, const cFolder* pf, bool selected);
+    void DrawPairRow(QPainter& p, const QRect& Rect, int Index, const cCandidate* pc, bool selected, bool oneLine);
+    // The free-space strip: the drives and their free-space texts standing over the two side
+    // blocks of the rows, whose client area starts at `left` in the strip and is `clientWidth`
+    // wide. Returns the left edge of the reread button, centred over the arrow column.
+    int PaintStrip(QPainter& p, int left, int clientWidth, int height, int buttonWidth) const;
+
+    // The left edge of the arrow column in a row `rowWidth` wide (the same in both layouts).
+    int ArrowColumn(int rowWidth) const;
+
+    // The text `T` fitted into x .. x + W with the middle ellipsis (head, " ... ", tail).
+    void DrawMiddleEllipsis(QPainter& p, const QString& T, int x, int y, int W, int H) const;
+
+    QFont Font, BoldFont;
+    QColor Block1Clr, Block2Clr, ForwardClr, SkipClr, DeleteClr, BackwardClr;
+    QColor WindowText, GrayText, Highlight, HighlightText;
+    int szCounter = 0;
+    int szFolderX = 15, szFolderY = 12;
+    int szProblemX = 7, szProblemY = 7;
+    int szArrowX = 21, szArrowY = 16;
+    int szMargin = 2;
+    int szIndent = 19;
+    int szGap = 5;
+    int szSize = 0, szDate = 0, szTime = 0, szEllipsis = 0;
+    int szLittleItem = 16, szBigItem = 30;
+    int CharHeight = 11;
+    // Inner width of the last row drawn (-1 before the first) and the left edge of the arrow
+    // column of the last pair row drawn.
+    int oldba = -1;
+    int colArrow = 0;
+
+private:
+    void drawSide(QPainter& p, const cCandidate* pc, bool source, int x, int N, int c, int lineHeight, int numbersY,
+                  int numbersH, int numbersRight, bool oneLine) const;
+    void text(QPainter& p, const QRect& r, int align, const QString& s) const;
+};
+
+// 0x00BBGGRR as a colour.
+QColor ColorOf(qint32 colorRef);

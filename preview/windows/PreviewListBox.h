@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QAbstractScrollArea>
+
+#include <functional>
+
+class cPreviewModel;
+
+// The preview's list box: rows of two heights over a `cPreviewModel`, several selectable, drawn
+// by a callback for the visible rows only. It scrolls by whole rows, as a list box with rows of
+// varying height does (the scroll bar's value is the top row), so nothing is laid out per row
+// and a list of hundreds of thousands of rows costs nothing to show.
+class TPreviewListBox : public QAbstractScrollArea
+{
+    Q_OBJECT
+
+public:
+    explicit TPreviewListBox(QWidget* parent = nullptr);
+
+    void setModel(cPreviewModel* model) { m_model = model; }
+    cPreviewModel* model() const { return m_model; }
+    // Folder rows are `folder` high, pair rows `pair`.
+    void setRowHeights(int folder, int pair);
+    using DrawRow = std::function<void(QPainter& p, const QRect& rect, int row, bool selected)>;
+    void setDrawRow(DrawRow draw) { m_draw = std::move(draw); }
+
+    // After the rows changed: the scroll range is set again and the visible rows repainted.
+    void RowsChanged();
+    int RowHeight(int row) const;
+    int TopIndex() const;
+    void SetTopIndex(int row);
+    // Scrolls as little as needed to show `row`.
+    void MakeVisible(int row);
+    // The row at a point of the viewport; -1 outside every row.
+    int ItemAtPos(const QPoint& pos) const;
+    // A visible row's rectangle in the viewport; empty when it is not visible.
+    QRect ItemRect(int row) const;
+    // Rows fully visible from the top row.
+    int VisibleRows() const;
+
+signals:
+    // The user changed the selection (keys, mouse).
+    void selectionChanged();
+    // A mouse button went down on the viewport, after the list's own selection handling.
+    void mousePressed(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, const QPoint& pos);
+    void doubleClicked(const QPoint& pos);
+    // The context-menu key or Shift+F10.
+    void keyboardContextMenu();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    void updateScrollRange();
+    int lastTop() const;
+    void selectRange(int from, int to, bool keepOthers);
+    void moveCaret(int row, Qt::KeyboardModifiers modifiers);
+
+    cPreviewModel* m_model = nullptr;
+    DrawRow m_draw;
+    int m_folderHeight = 16;
+    int m_pairHeight = 16;
+    int m_anchor = -1;
+    bool m_dragging = false;
+    bool m_dragKeeps = false;
+};

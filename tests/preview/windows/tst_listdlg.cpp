@@ -1,0 +1,435 @@
+#include "engine/Candidates.h"
+#include "foundation/Parameters.h"
+#include "preview/windows/ListDlg.h"
+#include "preview/windows/PreviewListBox.h"
+
+#include "support/GuiTestMain.h"
+#include "support/ScriptedUi.h"
+
+#include <QAction>
+#include <QDir>
+#include <QLabel>
+#include <QMenu>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
+
+// The preview window driven offscreen: keys and pointer select rows and change categories, the
+// commands follow the selection analysis, the buttons sort, filter and fold, and the window
+// closes with the results the run reads.
+
+namespace {
+
+constexpr quint64 T = 133000000000000000ULL; // 2022
+
+cFileInfo side(qint64 size)
+{
+    cFileInfo info;
+    if (size >= 0) {
+        info.LastWriteTime = T;
+        info.Size = size;
+    }
+    return info;
+}
+
+cCandidate* add(int dir, const QString& key, qint64 src, qint64 dest, quint16 flags)
+{
+    const qsizetype dot = key.lastIndexOf(QLatin1Char('.'));
+    return Candidates.Emplace(dir, key.left(dot), key.mid(dot), side(src), side(dest), flags);
+}
+
+// A run's lists as the preview gets them. Rows (grouped by path, all open):
+// 0 [\a\], 1 x1 (source only), 2 x2 (both), 3 [\a\sub\], 4 y1 (destination only), 5 y2 (both),
+// 6 [\b\], 7 z1 (destination only), 8 z2 (source only).
+void setUpRun()
+{
+    Parameters = cParameters();
+    Parameters.InitProfile();
+    cParameters& p = Parameters;
+    p.ProfileName = QStringLiteral("C:\\profiles\\Job.dvp");
+    p.SrcDrive0 = QStringLiteral("S:");
+    p.DestDrive0 = QStringLiteral("D:");
+    p.SrcFree = 50 * 1048576LL;
+    p.DestFree = 1048576;
+    p.ThisSortMode = smPath;
+    p.ThisOneLineFiles = false;
+    for (const char* d : {"\\a\\", "\\a\\sub\\", "\\b\\"}) {
+        p.SrcDirectories.add(QString::fromLatin1(d));
+        p.DestDirectories.add(QString::fromLatin1(d));
+    }
+    Candidates.Clear();
+    Folders.Clear();
+    add(0, QStringLiteral("x1.txt"), 10, -1, cfForward | cfContents);
+    add(0, QStringLiteral("x2.txt"), 20, 20, cfSkip | cfSizeDifference);
+    add(1, QStringLiteral("y1.txt"), -1, 30, cfDelete | cfDoubleModification);
+    add(1, QStringLiteral("y2.txt"), 40, 5, cfForward | cfContents | cfPathTooLong);
+    add(2, QStringLiteral("z1.txt"), -1, 50, cfBackward | cfContents | cfDifferentProperties);
+    add(2, QStringLiteral("z2.txt"), 60, -1, cfSkip);
+    SortCandidates();
+    MakeFolders();
+    CalculateFolders();
+}
+
+// A point on a row of the list: `x` from the left, or the middle of the name column.
+QPoint at(TListDlg& dlg, int row, int x = 60)
+{
+    const QRect r = dlg.List->ItemRect(row);
+    return QPoint(x, r.center().y());
+}
+
+quint16 category(int pair)
+{
+    return Candidates[pair]->Flags & cfCategory;
+}
+
+} // namespace
+
+class TestListDlg : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<ScriptedUi> m_ui;
+
+    std::unique_ptr<TListDlg> shown()
+    {
+        auto dlg = std::make_unique<TListDlg>();
+        dlg->show();
+        dlg->activateWindow();
+        if (!QTest::qWaitForWindowActive(dlg.get()))
+            qWarning("window not active");
+        dlg->List->setFocus();
+        return dlg;
+    }
+
+private slots:
+    void init()
+    {
+        m_ui = std::make_unique<ScriptedUi>();
+        setUpRun();
+    }
+    void cleanup()
+    {
+        m_ui.reset();
+        Folders.Clear();
+        Candidates.Clear();
+    }
+
+    // The window is made from the run's fields: caption, tool bar states, rows and counts; the
+    // commands that need a selection start disabled.
+    void creation()
+    {
+        Parameters.ThisForwardFilter = true;
+        Parameters.ThisReverseOrder = true;
+        TListDlg dlg;
+        QCOMPARE(dlg.windowTitle(), QStringLiteral("Preview - Job.dvp - Dorvan 7"));
+        QVERIFY(dlg.Sort1Btn->isChecked());
+        QVERIFY(dlg.Lines2Btn->isChecked());
+        QVERIFY(dlg.ReverseBtn->isChecked());
+        QVERIFY(dlg.FiltersB1Btn->isChecked());
+        QVERIFY(!dlg.FiltersB2Btn->isChecked());
+        QCOMPARE(dlg.Model.Count(), 5); // three folders, the two forward pairs
+        for (QToolButton* b : {dlg.ForwardBtn, dlg.SkipBtn, dlg.DeleteBtn, dlg.BackwardBtn, dlg.OpenBtn})
+            QVERIFY(!b->isEnabled());
+        QVERIFY(dlg.OkBtn->isEnabled());
+        QCOMPARE(dlg.ForwardTotalLbl->text(), QStringLiteral("2"));
+        QCOMPARE(dlg.OkBtn->text(), QStringLiteral("&OK"));
+        QCOMPARE(dlg.PrintBtn->text(), QStringLiteral("&Print ..."));
+        QVERIFY(dlg.minimumWidth() >= 1024);
+        QCOMPARE(Parameters.DestString, FormatNumber(1.0 - 35.0 / 1048576.0, 3) + QStringLiteral(" MB remain"));
+        // Tool tips only when the program options ask for them.
+        QVERIFY(dlg.List->toolTip().isEmpty());
+        Parameters.Programm.pTooltips = true;
+        TListDlg withHints;
+        QCOMPARE(withHints.List->toolTip(), QStringLiteral("Right-click for commands"));
+        QCOMPARE(withHints.Sort5Btn->toolTip(), QStringLiteral("Sort by date/time"));
+    }
+
+    // Clicks, Ctrl-clicks and the arrow keys select rows; every change is analysed and the
+    // commands follow; Ctrl+A and Ctrl+Shift+A select and deselect everything.
+    void keysAndMouseSelect()
+    {
+        auto dlg = shown();
+        QTest::mouseClick(dlg->List->viewport(), Qt::LeftButton, {}, at(*dlg, 1));
+        QCOMPARE(dlg->Model.SelCount(), 1);
+        QVERIFY(dlg->Model.Selected(1));
+        QCOMPARE(int(dlg->Selection.SelectionState), 0x0011);
+        QVERIFY(dlg->ForwardBtn->isEnabled());
+        QVERIFY(dlg->OpenThisItm->isEnabled());
+        QVERIFY(dlg->OpenSubsItm->isEnabled());
+        // Commands of other windows stay disabled whatever the selection.
+        QVERIFY(!dlg->findChild<QAction*>(QStringLiteral("Rename1Itm"))->isEnabled());
+        QVERIFY(!dlg->OpenBtn->isEnabled());
+
+        QTest::mouseClick(dlg->List->viewport(), Qt::LeftButton, Qt::ControlModifier, at(*dlg, 4));
+        QCOMPARE(dlg->Model.SelCount(), 2);
+        QCOMPARE(int(dlg->Selection.SelectionState), 0x0096);
+
+        QTest::keyClick(dlg->List, Qt::Key_Down);
+        QCOMPARE(dlg->Model.SelCount(), 1);
+        QVERIFY(dlg->Model.Selected(5));
+        QCOMPARE(int(dlg->Selection.SelectionState), 0x0009);
+        QTest::keyClick(dlg->List, Qt::Key_Down, Qt::ShiftModifier);
+        QCOMPARE(dlg->Model.SelCount(), 2);
+        QVERIFY(dlg->Model.Selected(6));
+        QCOMPARE(int(dlg->Selection.SelectionState), 0);
+
+        QTest::keyClick(dlg->List, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(dlg->Model.SelCount(), dlg->Model.Count());
+        QVERIFY(dlg->ForwardBtn->isEnabled());
+        QTest::keyClick(dlg->List, Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(dlg->Model.SelCount(), 0);
+        QVERIFY(!dlg->ForwardBtn->isEnabled());
+        QVERIFY(!dlg->OpenThisItm->isEnabled());
+        QVERIFY(dlg->OpenAllItm->isEnabled());
+    }
+
+    // Ins, Del and their Shift forms set the category of the selected rows (the menu items'
+    // shortcuts), with the refusals for a missing side; the counts follow.
+    void categoryKeys_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("shift");
+        QTest::addColumn<int>("pair");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("Ins: skip") << 5 << int(Qt::Key_Insert) << false << 3 << int(cfSkip);
+        QTest::newRow("Del: delete") << 5 << int(Qt::Key_Delete) << false << 3 << int(cfDelete);
+        QTest::newRow("Shift+Del: backward") << 5 << int(Qt::Key_Delete) << true << 3 << int(cfBackward);
+        QTest::newRow("Shift+Ins on a destination-only pair: refused")
+            << 4 << int(Qt::Key_Insert) << true << 2 << int(cfDelete);
+        QTest::newRow("Shift+Del on a source-only pair: refused")
+            << 1 << int(Qt::Key_Delete) << true << 0 << int(cfForward);
+    }
+    void categoryKeys()
+    {
+        QFETCH(int, row);
+        QFETCH(int, key);
+        QFETCH(bool, shift);
+        QFETCH(int, pair);
+        QFETCH(int, expected);
+        auto dlg = shown();
+        QTest::mouseClick(dlg->List->viewport(), Qt::LeftButton, {}, at(*dlg, row));
+        QTest::keyClick(dlg->List, Qt::Key(key), shift ? Qt::ShiftModifier : Qt::NoModifier);
+        QCOMPARE(int(category(pair)), expected);
+        QCOMPARE(dlg->ForwardTotalLbl->text(), QString::number(Parameters.ForwardCount));
+    }
+
+    // The buttons act on every selected row: a selected folder changes all its pairs.
+    void categoryButtonOnAFolder()
+    {
+        auto dlg = shown();
+        QTest::mouseClick(dlg->List->viewport(), Qt::LeftButton, {}, at(*dlg, 6));
+        QTest::mouseClick(dlg->SkipBtn, Qt::LeftButton);
+        QCOMPARE(int(category(4)), int(cfSkip));
+        QCOMPARE(int(category(5)), int(cfSkip));
+        QCOMPARE(Folders[2]->SkipCount, 2);
+    }
+
+    // A click on the folder strip opens or closes a folder, on a pair's strip or arrow it
+    // advances the category; elsewhere it only selects; a double click advances too.
+    void pointerCommands()
+    {
+        auto dlg = shown();
+        QCOMPARE(dlg->Model.Count(), 9);
+        QTest::mouseClick(dlg->List->viewport(), Qt::LeftButton, {}, at(*dlg, 3, 5));
+        QCOMPARE(dlg->Model.Count(), 7);
+        QVERIFY(!Folders[1]->Open);
+        QTest::mouseClick(dlg->List->viewport(), Qt::LeftButton, {}, at(*dlg, 3, 5));
+        QCOMPARE(dlg->Model.Count(), 9);
+
+        QTest::mouseClick(dlg->List->viewport(), Qt::LeftButton, {}, at(*dlg, 5, 5));
+        QCOMPARE(int(category(3)), int(cfSkip));
+        const int arrow = dlg->Drawing.ArrowColumn(dlg->List->viewport()->width());
+        QTest::mouseClick(dlg->List->viewport(), Qt::LeftButton, {}, at(*dlg, 5, arrow + 10));
+        QCOMPARE(int(category(3)), int(cfDelete));
+        QTest::mouseClick(dlg->List->viewport(), Qt::LeftButton, {}, at(*dlg, 5, arrow - 3));
+        QCOMPARE(int(category(3)), int(cfDelete));
+        QVERIFY(dlg->Model.Selected(5));
+        QCOMPARE(Parameters.DeleteCount, 2);
+        // A double click on a destination-only pair advances it from backward to skip.
+        QTest::mouseClick(dlg->List->viewport(), Qt::LeftButton, {}, at(*dlg, 7));
+        QCOMPARE(int(category(4)), int(cfBackward));
+        QTest::mouseDClick(dlg->List->viewport(), Qt::LeftButton, {}, at(*dlg, 7));
+        QCOMPARE(int(category(4)), int(cfSkip));
+    }
+
+    // Right-click: an unselected row is selected alone, a selected one keeps the selection, and
+    // below the last row everything is deselected and the second menu pops up.
+    void rightClick()
+    {
+        auto dlg = shown();
+        QTest::mouseClick(dlg->List->viewport(), Qt::LeftButton, {}, at(*dlg, 1));
+        QTest::mouseClick(dlg->List->viewport(), Qt::LeftButton, Qt::ControlModifier, at(*dlg, 2));
+        QTest::mouseClick(dlg->List->viewport(), Qt::RightButton, {}, at(*dlg, 2));
+        QCOMPARE(dlg->Model.SelCount(), 2);
+        QTRY_VERIFY(dlg->List1Pop->isVisible());
+        dlg->List1Pop->close();
+        QTest::mouseClick(dlg->List->viewport(), Qt::RightButton, {}, at(*dlg, 5));
+        QCOMPARE(dlg->Model.SelCount(), 1);
+        QVERIFY(dlg->Model.Selected(5));
+        QCOMPARE(int(dlg->Selection.SelectionState), 0x0009);
+        QTRY_VERIFY(dlg->List1Pop->isVisible());
+        dlg->List1Pop->close();
+        const QRect last = dlg->List->ItemRect(8);
+        QTest::mouseClick(dlg->List->viewport(), Qt::RightButton, {}, QPoint(60, last.bottom() + 20));
+        QCOMPARE(dlg->Model.SelCount(), 0);
+        QTRY_VERIFY(dlg->List2Pop->isVisible());
+        dlg->List2Pop->close();
+    }
+
+    // Sorting, reversing and filtering change only the run's copies of the settings.
+    void sortAndFilterButtons()
+    {
+        auto dlg = shown();
+        dlg->Sort2Btn->trigger();
+        QCOMPARE(Parameters.ThisSortMode, smName);
+        QCOMPARE(Folders.Count(), 1);
+        QVERIFY(!dlg->OpenSubsItm->isEnabled() || dlg->Model.SelCount() == 0);
+        QTest::mouseClick(dlg->List->viewport(), Qt::LeftButton, {}, at(*dlg, 0));
+        QVERIFY(dlg->OpenThisItm->isEnabled());
+        QVERIFY(!dlg->OpenSubsItm->isEnabled());
+        QVERIFY(!dlg->OpenPathItm->isEnabled());
+        // The button that is down already changes nothing: the selection stays.
+        dlg->Sort2Btn->trigger();
+        QCOMPARE(dlg->Model.SelCount(), 1);
+        dlg->ReverseBtn->trigger();
+        QVERIFY(Parameters.ThisReverseOrder);
+        QCOMPARE(dlg->Model.SelCount(), 0);
+        QCOMPARE(Candidates[0]->Filen, QStringLiteral("z2"));
+        dlg->FiltersB3Btn->trigger();
+        QVERIFY(Parameters.ThisDeleteFilter);
+        QCOMPARE(dlg->Model.Count(), 2);
+        dlg->Lines1Btn->trigger();
+        QVERIFY(Parameters.ThisOneLineFiles);
+        QCOMPARE(dlg->List->RowHeight(1), dlg->Drawing.szLittleItem);
+        QVERIFY(!Parameters.ReverseOrder);
+        QVERIFY(!Parameters.Preview.pDeleteFilter);
+        QVERIFY(!Parameters.IsDirty);
+    }
+
+    // The folding items act on the selected rows' folders and select the anchor folder.
+    void foldingItems()
+    {
+        auto dlg = shown();
+        QTest::mouseClick(dlg->List->viewport(), Qt::LeftButton, {}, at(*dlg, 4));
+        QTest::keyClick(dlg->List, Qt::Key_F12, Qt::ShiftModifier);
+        QCOMPARE(dlg->Model.Count(), 7);
+        QVERIFY(dlg->Model.Selected(3));
+        QTest::keyClick(dlg->List, Qt::Key_F12, Qt::AltModifier);
+        QCOMPARE(dlg->Model.Count(), 3);
+        QVERIFY(dlg->Model.Selected(1));
+        QCOMPARE(dlg->Model.ItemIndex, 1);
+        QTest::keyClick(dlg->List, Qt::Key_F11, Qt::ControlModifier);
+        QCOMPARE(dlg->Model.Count(), 7); // the folder and the one above it open again
+        QVERIFY(dlg->Model.Selected(3));
+    }
+
+    // OK returns OK; Cancel, Esc and the close box return Cancel; Enter closes nothing.
+    void closing_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("result");
+        QTest::newRow("OK") << "ok" << int(QDialog::Accepted);
+        QTest::newRow("Cancel") << "cancel" << int(QDialog::Rejected);
+        QTest::newRow("Esc") << "esc" << int(QDialog::Rejected);
+        QTest::newRow("close box") << "close" << int(QDialog::Rejected);
+        QTest::newRow("Enter, then Esc") << "enter" << int(QDialog::Rejected);
+    }
+    void closing()
+    {
+        QFETCH(QString, how);
+        QFETCH(int, result);
+        TListDlg dlg;
+        bool stillOpenAfterEnter = false;
+        QTimer::singleShot(0, &dlg, [&] {
+            auto* open = qobject_cast<TListDlg*>(QApplication::activeModalWidget());
+            QVERIFY(open);
+            if (how == QLatin1String("ok")) {
+                QTest::mouseClick(open->OkBtn, Qt::LeftButton);
+            } else if (how == QLatin1String("cancel")) {
+                QTest::mouseClick(open->CancelBtn, Qt::LeftButton);
+            } else if (how == QLatin1String("esc")) {
+                QTest::keyClick(open->List, Qt::Key_Escape);
+            } else if (how == QLatin1String("close")) {
+                open->close();
+            } else {
+                QTest::keyClick(open->List, Qt::Key_Return);
+                QTest::keyClick(open->List, Qt::Key_Enter);
+                stillOpenAfterEnter = open->isVisible();
+                QTest::keyClick(open->List, Qt::Key_Escape);
+            }
+        });
+        QCOMPARE(dlg.exec(), result);
+        if (how == QLatin1String("enter"))
+            QVERIFY(stillOpenAfterEnter);
+    }
+
+    // Without a printer the print button says so; the window keeps its position for the next run.
+    void printAndPosition()
+    {
+        auto dlg = shown();
+        dlg->HasPrinter = [] { return false; };
+        QTest::mouseClick(dlg->PrintBtn, Qt::LeftButton);
+        QCOMPARE(m_ui->requests().size(), 1);
+        QCOMPARE(m_ui->requests().first().text, QStringLiteral("No printer installed."));
+        QCOMPARE(m_ui->requests().first().caption, QStringLiteral("Job.dvp - Dorvan 7"));
+        dlg->resize(1100, 650);
+        dlg->hide();
+        QCOMPARE(Parameters.ListPos.Right - Parameters.ListPos.Left, 1100);
+        QCOMPARE(Parameters.ListPos.Bottom - Parameters.ListPos.Top, 650);
+    }
+
+    // The count panel abbreviates its words when its detail labels are narrow, and never grows
+    // beyond 1000 pixels.
+    void countPanelFollowsTheWidth()
+    {
+        Candidates[0]->Flags = cfForward;
+        auto dlg = shown();
+        dlg->resize(1024, 600);
+        QVERIFY(dlg->ForwardDetailsLbl->width() < 280);
+        QCOMPARE(dlg->ForwardDetailsLbl->text(), QStringLiteral("1 O + 1 P ="));
+        dlg->resize(2400, 600);
+        QCOMPARE(dlg->TopRightPnl->width(), 1000);
+        QVERIFY(dlg->ForwardDetailsLbl->width() >= 280);
+        QCOMPARE(dlg->ForwardDetailsLbl->text(), QStringLiteral("1 orphan + 1 pair ="));
+    }
+
+    // A picture of the window with a few hundred pairs for review, in both layouts, written
+    // beside the tests (not compared: the fonts differ between hosts).
+    void windowPicture()
+    {
+        Parameters.SrcDirectories.add(QStringLiteral("\\Documents\\Projects\\A rather long folder name\\"));
+        Parameters.DestDirectories.add(QStringLiteral("\\Documents\\Projects\\A rather long folder name\\"));
+        for (int i = 0; i < 300; ++i) {
+            const quint16 flags =
+                quint16((i % 7 == 0   ? cfBackward
+                         : i % 5 == 0 ? cfDelete
+                         : i % 3      ? cfForward
+                                      : cfSkip) |
+                        (i % 11 == 0 ? cfSizeDifference : 0) | (i % 13 == 0 ? cfDoubleModification : 0));
+            const QString name = i % 17 == 0
+                                     ? QStringLiteral("a very long file name that will not fit its column %1.jpeg")
+                                     : QStringLiteral("photo_%1.jpg");
+            add(3, name.arg(i, 4, 10, QLatin1Char('0')), i % 7 == 0 ? -1 : 1000 * i, i % 3 ? 999 * i : -1, flags);
+        }
+        SortCandidates();
+        MakeFolders();
+        CalculateFolders();
+        Parameters.DestFree = 1000;
+        for (const bool oneLine : {false, true}) {
+            Parameters.ThisOneLineFiles = oneLine;
+            auto dlg = shown();
+            dlg->resize(1200, 700);
+            QTest::mouseClick(dlg->List->viewport(), Qt::LeftButton, {}, at(*dlg, 5));
+            QTest::mouseClick(dlg->List->viewport(), Qt::LeftButton, Qt::ControlModifier, at(*dlg, 7));
+            const QImage image = dlg->Snapshot();
+            QVERIFY(!image.isNull());
+            const QString file =
+                QStringLiteral(QT_TESTCASE_BUILDDIR "/preview-%1.png").arg(oneLine ? "one-line" : "two-line");
+            QVERIFY(image.save(file));
+        }
+    }
+};
+
+DORVAN_GUI_TEST_MAIN(TestListDlg)
+#include "tst_listdlg.moc"
