@@ -223,7 +223,10 @@ void TDestinationDlg::ReadDriveBtnClick()
     ReadDriveBtn->setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     DriveLst->AddDrive(resolved);
+    // The directory typed stays: it is looked for on the drive just read.
+    m_treeChangeOff = true;
     DirectoryTvw->Read(resolved);
+    m_treeChangeOff = false;
     ShowDirectoryBtnClick();
     QApplication::restoreOverrideCursor();
     ReadDriveBtn->setEnabled(true);

@@ -30,6 +30,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QStyle>
 #include <QTabBar>
@@ -153,7 +154,6 @@ protected:
         const bool shift = QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier;
         event->setDropAction(Qt::CopyAction);
         event->accept();
-        m_dlg->DirectoriesTarget();
         if (m_dlg->SearchDirectoriesLst == this || m_dlg->ExcludeDirectoriesLst == this)
             m_dlg->DirectoriesLstDragDrop(this, source, shift);
         else
@@ -586,7 +586,10 @@ void TSourceDlg::ReadDriveBtnClick()
     ReadDriveBtn->setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     DriveLst->AddDrive(resolved);
+    // The directory typed stays: it is looked for on the drive just read.
+    m_treeChangeOff = true;
     DirectoryTvw->Read(resolved);
+    m_treeChangeOff = false;
     ShowDirectoryBtnClick();
     QApplication::restoreOverrideCursor();
     ReadDriveBtn->setEnabled(true);
@@ -1017,8 +1020,6 @@ bool TSourceDlg::AcceptsDrag(QListWidget* target, QWidget* source) const
 
 void TSourceDlg::DirectoriesLstDragDrop(QListWidget* target, QWidget* source, bool shift)
 {
-    if (source->parentWidget() == DirectoryTvw || source->parentWidget() == target->parentWidget())
-        source = source->parentWidget() == DirectoryTvw ? DirectoryTvw : source;
     SetImage(target);
     if (source == DirectoryTvw || source->parentWidget() == DirectoryTvw)
         AddDirectoriesBtnClick(shift ? AddDirectoriesBtn : AddDirectoriesSubsBtn);
@@ -1068,6 +1069,12 @@ void TSourceDlg::dropEvent(QDropEvent* event)
 bool TSourceDlg::eventFilter(QObject* watched, QEvent* event)
 {
     auto* w = qobject_cast<QWidget*>(watched);
+    // A right click on the file edit puts the caret at its end first, as on the other edits.
+    if (event->type() == QEvent::MouseButtonPress && w == FileEdt &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+        FileEdt->setFocus(Qt::MouseFocusReason);
+        FileEdt->setCursorPosition(static_cast<int>(FileEdt->text().size()));
+    }
     if (event->type() == QEvent::FocusIn) {
         if (IsDirectoryList(w)) {
             const bool any = selectedCount(static_cast<QListWidget*>(w)) > 0;

@@ -316,6 +316,24 @@ private slots:
         dlg->reject();
     }
 
+    // A folder dropped from the tree: with its sub-directories, alone while Shift is held.
+    void dropFromTheTree()
+    {
+        loadProfile([](cParameters& p) { p.SearchDirectories.add("\\Data\\"); });
+        auto dlg = open();
+        dlg->DirectoryTvw->setCurrentIndex(dlg->DirectoryTvw->Model()->FindPath("\\Pictures\\"));
+        QVERIFY(dlg->AcceptsDrag(dlg->ExcludeDirectoriesLst, dlg->DirectoryTvw));
+        QVERIFY(!dlg->AcceptsDrag(dlg->CompareFilesLst, dlg->DirectoryTvw));
+        QVERIFY(!dlg->AcceptsDrag(dlg->ExcludeDirectoriesLst, dlg->SearchDirectoriesLst)); // nothing selected
+        dlg->DirectoriesLstDragDrop(dlg->ExcludeDirectoriesLst, dlg->DirectoryTvw, true);
+        QCOMPARE(texts(dlg->ExcludeDirectoriesLst), QStringList{"\\Pictures\\"});
+        QVERIFY(!dlg->ExcludeDirectoriesImg->isHidden()); // the drop made it the target
+        dlg->DirectoryTvw->setCurrentIndex(dlg->DirectoryTvw->Model()->FindPath("\\Data\\Old\\"));
+        dlg->DirectoriesLstDragDrop(dlg->SearchDirectoriesLst, dlg->DirectoryTvw, false);
+        QCOMPARE(texts(dlg->SearchDirectoriesLst), QStringList({"\\Data\\", "\\Data\\Old\\*"}));
+        dlg->reject();
+    }
+
     void identifyShowsOneDialogPerExtension()
     {
         loadProfile([](cParameters& p) { p.SearchDirectories.add("\\Data\\"); });
