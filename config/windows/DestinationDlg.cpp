@@ -4,6 +4,7 @@
 #include "config/windows/DirectoryTree.h"
 #include "config/windows/DiskDlg.h"
 #include "config/windows/DriveList.h"
+#include "config/windows/FormPlacement.h"
 #include "config/windows/HintDisplay.h"
 #include "config/windows/PickerSetup.h"
 #include "foundation/Parameters.h"
@@ -190,6 +191,7 @@ void TDestinationDlg::showEvent(QShowEvent* event)
     if (m_shown)
         return;
     m_shown = true;
+    CentreOnScreen(this);
     DriveLst->SetSelection(ResolveVariables(Parameters.DestDrive));
     DriveEdt->setText(Parameters.DestDrive);
     DirectoryEdt->setText(Parameters.DestDirectory);

@@ -4,6 +4,7 @@
 #include "config/windows/DriveList.h"
 #include "config/windows/EmptyDirectoriesDlg.h"
 #include "config/windows/EmptyFilesDlg.h"
+#include "config/windows/FormPlacement.h"
 #include "config/windows/HintDisplay.h"
 #include "config/windows/PickerSetup.h"
 #include "engine/Candidates.h"
@@ -522,6 +523,7 @@ void TSourceDlg::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     if (!m_shown) {
         m_shown = true;
+        CentreOnScreen(this);
         FormShow();
     }
 }
