@@ -7,7 +7,8 @@ DORVAN_PACKAGES=(
     cmake g++ ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev libegl-dev
     zlib1g-dev libssl-dev openssl libcurl4-openssl-dev
-    libacl1-dev libattr1-dev
+    libacl1-dev libattr1-dev libxcb1-dev
+    desktop-file-utils
     python3 python3-aiosmtpd
 )
 

@@ -9,7 +9,10 @@
 #include "foundation/windows/TextFitting.h"
 #include "foundation/windows/WidgetUserInterface.h"
 #include "mainwindow/DroppedFiles.h"
+#include "mainwindow/NotifyThread.h"
 #include "mainwindow/windows/Pictures.h"
+#include "mainwindow/windows/SchedulerDlg.h"
+#include "mainwindow/windows/ShortcutDlg.h"
 #include "mainwindow/windows/StopWindow.h"
 #include "mainwindow/windows/TopTwelveDlg.h"
 #include "platform/DriveTable.h"
@@ -117,14 +120,7 @@ TMainFrm::TMainFrm(WidgetUserInterface* ui, QWidget* parent)
     Delay2Tmr.setObjectName(QStringLiteral("Delay2Tmr"));
     Delay2Tmr.setInterval(500);
     connect(&Delay2Tmr, &QTimer::timeout, this, &TMainFrm::delay2Tick);
-    const std::pair<QTimer*, const char*> automationTimers[] = {
-        {&App1Tmr, "App1Tmr"}, {&App2Tmr, "App2Tmr"}, {&Sense1Tmr, "Sense1Tmr"}, {&Sense2Tmr, "Sense2Tmr"}};
-    for (const auto& [timer, name] : automationTimers)
-        timer->setObjectName(QString::fromLatin1(name));
-    App1Tmr.setInterval(5000);
-    App2Tmr.setInterval(5000);
-    Sense1Tmr.setInterval(10000);
-    Sense2Tmr.setInterval(10000);
+    buildAutomationTimers();
     TrayAnimationTmr.setObjectName(QStringLiteral("TrayAnimationTmr"));
     TrayAnimationTmr.setInterval(500);
     connect(&TrayAnimationTmr, &QTimer::timeout, this, [this] {
@@ -135,6 +131,10 @@ TMainFrm::TMainFrm(WidgetUserInterface* ui, QWidget* parent)
     RunDriver = CallUpdate;
     setDialogFactory(ConfigDialog::TopTwelve,
                      [](QWidget* owner) { return std::unique_ptr<QDialog>(new TTopTwelveDlg(owner)); });
+    setDialogFactory(ConfigDialog::Scheduler,
+                     [](QWidget* owner) { return std::unique_ptr<QDialog>(new TSchedulerDlg(owner)); });
+    setDialogFactory(ConfigDialog::Shortcut,
+                     [](QWidget* owner) { return std::unique_ptr<QDialog>(new TShortcutDlg(owner)); });
 
     RunProgress::setInstance(this);
     if (m_ui) {
@@ -187,6 +187,10 @@ TMainFrm::~TMainFrm()
     Delay1Tmr.stop();
     Delay2Tmr.stop();
     TrayAnimationTmr.stop();
+    for (QTimer* t : {&App1Tmr, &App2Tmr, &Sense1Tmr, &Sense2Tmr, &MonitorTmr, &SchedulerTmr})
+        t->stop();
+    // Every watcher is stopped and waited for before the window goes.
+    NotifyList.clear();
     releaseStopWindow();
     m_heartbeat.reset();
     if (&RunProgress::instance() == this)
@@ -273,6 +277,7 @@ void TMainFrm::buildPanels()
     buildInfoPanel(m_panels[InfoPanel].Pnl);
     buildTopTwelvePanel(m_panels[Top12Panel].Pnl);
     buildRecentsPanel(m_panels[RecentsPanel].Pnl);
+    buildAutomationPanel(m_panels[AutomationPanel].Pnl);
 }
 
 void TMainFrm::buildInfoPanel(QFrame* pnl)

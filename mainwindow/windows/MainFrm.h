@@ -2,7 +2,10 @@
 
 #include "engine/RunProgress.h"
 #include "foundation/ParameterTypes.h"
+#include "mainwindow/AutomationRules.h"
+#include "mainwindow/ScheduleEntry.h"
 
+#include <QDateTime>
 #include <QIcon>
 #include <QPointer>
 #include <QTimer>
@@ -158,6 +161,20 @@ public:
     void TopLblClick(QObject* sender);
     void RecentLblClick(QObject* sender);
 
+    // Automation (MainFrmAutomation.cpp): the timers' handlers, each doing nothing while a
+    // configuration dialog is open or a run goes on, and the click on a row of the Automation
+    // panel.
+    void SchedulerTmrTimer();
+    void AppTmrTimer(QTimer* Sender);
+    void Sense1TmrTimer();
+    void Sense2TmrTimer();
+    void MonitorTmrTimer();
+    void AutomationClick(QObject* Sender);
+    // The local wall-clock time the scheduler compares with; tests set their own.
+    std::function<QDateTime()> Clock;
+    // Connects a share for the availability test; `DoLogin` unless a test puts a fake in place.
+    LoginFunction Login;
+
     // Dropped files and folders (host paths), with Shift and Ctrl read from the seam.
     void DropFiles(const QStringList& hostPaths);
 
@@ -188,6 +205,8 @@ public:
     // The one-shot automation triggers that a run switches off (watched application,
     // availability) and the one that re-arms availability; their work belongs to the automation.
     QTimer App1Tmr, App2Tmr, Sense1Tmr, Sense2Tmr;
+    // The scheduler (once a minute) and the change monitor (takes the watchers' hit).
+    QTimer SchedulerTmr, MonitorTmr;
     // Alternates the tray icon's two images during a run in mute mode.
     QTimer TrayAnimationTmr;
     // The Top 12 panel (key, description and last-run labels) and the recent-files panel
@@ -196,6 +215,19 @@ public:
     std::array<QLabel*, 10> RecentsaLbls{}, RecentsbLbls{};
     QMenu* TopPop = nullptr;
     QAction* TopItm = nullptr;
+    // The Automation panel's rows by `AutomationRow`: an on image, an off image and a label
+    // ("RunOnImg", "RunOffImg", "RunLbl", ...), all three answering a click.
+    struct AutomationRowControls
+    {
+        TSimpleImageButton* OnImg = nullptr;
+        TSimpleImageButton* OffImg = nullptr;
+        TSimpleImageButton* Lbl = nullptr;
+    };
+    std::array<AutomationRowControls, static_cast<size_t>(AutomationRow::Count)> AutomationRows{};
+    const AutomationRowControls& automationRow(AutomationRow row) const
+    {
+        return AutomationRows[static_cast<size_t>(row)];
+    }
 
     struct PanelRow
     {
@@ -239,6 +271,10 @@ private:
     void buildInfoPanel(QFrame* pnl);
     void buildTopTwelvePanel(QFrame* pnl);
     void buildRecentsPanel(QFrame* pnl);
+    void buildAutomationPanel(QFrame* pnl);
+    void buildAutomationTimers();
+    void colourAutomationLabels();
+    bool automationPaused() const;
     bool quickKey(QKeyEvent* event);
     void openAndRun(const QString& fileName, bool run);
     void showStopWindow();
@@ -262,6 +298,7 @@ private:
     TClickWnd* m_clickWnd = nullptr;
     std::unique_ptr<cHeartbeatThread> m_heartbeat;
     int m_trayImage = 0;
+    cSchedulerClock m_schedulerClock;
 };
 
 // The one main window; nullptr while there is none.

@@ -216,7 +216,7 @@ void TMainFrm::UpdateFileType()
     setItem(ProgramItm, true, available(ConfigDialog::Program));
     setItem(TopTwelveItm, true, available(ConfigDialog::TopTwelve));
     GoBtn->setEnabled(anyFile);
-    // The automation labels' colours belong to the automation panel.
+    colourAutomationLabels();
     if (profile)
         m_saveFilters = ProfileSaveFilters;
     else if (kind == ftBatch)
@@ -256,13 +256,6 @@ void TMainFrm::UpdateInfo()
     GetFileStamp(name, stamp);
     LastModifcation2Lbl->setText(FitLabelCaption(LastModifcation2Lbl, PrintDateTime(FileTimeToDateTime(stamp, false))));
     LastRun2Lbl->setText(FitLabelCaption(LastRun2Lbl, PrintLastRun(GetLastRun(name), false)));
-}
-
-void TMainFrm::UpdateAutomation()
-{
-    // Every re-arming starts from nothing: the start-up timers too.
-    Delay1Tmr.stop();
-    Delay2Tmr.stop();
 }
 
 void TMainFrm::RefreshAfterChange()

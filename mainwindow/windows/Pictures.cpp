@@ -198,4 +198,28 @@ QIcon ApplicationIcon()
     return icon;
 }
 
+QPixmap Switch(bool on)
+{
+    QPixmap pm(14, 14);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r(1, 1, 12, 12);
+    if (on) {
+        QRadialGradient g(r.center(), 7, QPointF(4.5, 4.5));
+        g.setColorAt(0, QColor(170, 255, 170));
+        g.setColorAt(1, QColor(0, 150, 0));
+        p.setPen(QPen(QColor(0, 90, 0), 1));
+        p.setBrush(g);
+        p.drawEllipse(r);
+        p.setPen(QPen(Qt::white, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPolyline(QPolygonF({QPointF(4, 7), QPointF(6, 9.5), QPointF(10, 4.5)}));
+    } else {
+        p.setPen(QPen(QColor(110, 110, 110), 1.2));
+        p.setBrush(QColor(40, 40, 40));
+        p.drawEllipse(r);
+    }
+    return pm;
+}
+
 } // namespace Pictures

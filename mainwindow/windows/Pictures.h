@@ -22,6 +22,9 @@ enum class ButtonKind
 QPixmap Button(ButtonKind kind, bool pressed);
 // A small triangle pointing right (a shut panel) or down (an open one).
 QPixmap Arrow(bool down);
+// The Automation panel's on and off images, 14 x 14: a lit green lamp with a tick, or an unlit
+// grey one.
+QPixmap Switch(bool on);
 // The window's background for a client area of `size`.
 QPixmap Background(QSize size);
 // The tray icons "ICON_POSITIV" (idle) and "ICON_NEGATIV" (the other picture of a run's blinking).

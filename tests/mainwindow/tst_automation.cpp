@@ -1,0 +1,389 @@
+#include "foundation/MyStringList.h"
+#include "foundation/Parameters.h"
+#include "mainwindow/AutomationRules.h"
+#include "mainwindow/ClockFace.h"
+#include "mainwindow/NotifyThread.h"
+#include "mainwindow/ScheduleEntry.h"
+#include "mainwindow/WatchedApplication.h"
+#include "platform/DriveTable.h"
+
+#include "support/SyncTree.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+using namespace ScheduleEntry;
+
+namespace {
+
+constexpr quint32 Monday = 1u << 30;
+constexpr quint32 Saturday = 1u << 25;
+constexpr quint32 Sunday = 1u << 24;
+
+TMyStringList entries(const QList<qint32>& values)
+{
+    TMyStringList list;
+    for (qint32 v : values)
+        list.add(QString(), v);
+    return list;
+}
+
+QDateTime at(int year, int month, int day, int hour, int minute, int second = 0)
+{
+    return QDateTime(QDate(year, month, day), QTime(hour, minute, second));
+}
+
+void touch(const QString& path)
+{
+    QFile f(path);
+    QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(path));
+    f.write("x");
+}
+
+} // namespace
+
+// The automation's rules without the main window: schedule entries, the fill series, the clock
+// faces' geometry, the Automation panel's toggles, the change monitor's folders and watchers,
+// the watched application and the availability test.
+class TestAutomation : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void entryBits()
+    {
+        QCOMPARE(NewEntry, 2080374784);
+        QCOMPARE(toggled(NewEntry, 0), -67108864); // switched off: bit 31
+        QVERIFY(!isOn(toggled(NewEntry, 0)));
+        QCOMPARE(toggled(0, 7), qint32(Sunday));
+        QCOMPARE(toggled(toggled(0, 7), 7), 0);
+        QCOMPARE(toggled(0, 1), qint32(Monday));
+        QCOMPARE(minuteOf(withMinute(NewEntry | 5, 930)), 930);
+        QCOMPARE(withMinute(NewEntry | 5, 930) & ~0xFFFF, NewEntry);
+        QCOMPARE(text(930), QStringLiteral("0930"));
+        QCOMPARE(text(NewEntry), QStringLiteral("0000"));
+    }
+
+    // A Monday 09:30 entry is due in every second of that minute on a Monday, and only then.
+    void dueEntry_data()
+    {
+        QTest::addColumn<QList<qint32>>("list");
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<int>("due");
+        const qint32 monday930 = qint32(Monday | 570);
+        // 2026-12-14 is a Monday.
+        QTest::newRow("start of the minute") << QList<qint32>{monday930} << at(2026, 12, 14, 9, 30, 0) << 0;
+        QTest::newRow("end of the minute") << QList<qint32>{monday930} << at(2026, 12, 14, 9, 30, 59) << 0;
+        QTest::newRow("next minute") << QList<qint32>{monday930} << at(2026, 12, 14, 9, 31, 0) << -1;
+        QTest::newRow("Tuesday") << QList<qint32>{monday930} << at(2026, 12, 15, 9, 30) << -1;
+        QTest::newRow("switched off") << QList<qint32>{qint32(OffBit | Monday | 570)} << at(2026, 12, 14, 9, 30) << -1;
+        QTest::newRow("no weekday") << QList<qint32>{570} << at(2026, 12, 14, 9, 30) << -1;
+        QTest::newRow("Sunday 23:59") << QList<qint32>{qint32(Sunday | 1439)} << at(2026, 12, 20, 23, 59) << 0;
+        QTest::newRow("first of two") << QList<qint32>{qint32(Monday | 100), monday930, monday930}
+                                      << at(2026, 12, 14, 9, 30) << 1;
+    }
+    void dueEntry()
+    {
+        QFETCH(QList<qint32>, list);
+        QFETCH(QDateTime, now);
+        QFETCH(int, due);
+        QCOMPARE(int(ScheduleEntry::dueEntry(entries(list), now)), due);
+    }
+
+    void activeEntries()
+    {
+        QVERIFY(!hasActiveEntry(entries({})));
+        QVERIFY(!hasActiveEntry(entries({qint32(OffBit | Monday)})));
+        QVERIFY(hasActiveEntry(entries({qint32(OffBit | Monday), 5})));
+    }
+
+    // A tick that comes twice in one minute starts one run; the next minute may start another.
+    void schedulerClockOncePerMinute()
+    {
+        cSchedulerClock clock;
+        QVERIFY(clock.take(at(2026, 12, 14, 9, 30, 1)));
+        QVERIFY(!clock.take(at(2026, 12, 14, 9, 30, 58)));
+        QVERIFY(clock.take(at(2026, 12, 14, 9, 31, 0)));
+        QVERIFY(clock.take(at(2026, 12, 21, 9, 31, 0))); // a week later
+    }
+
+    void fill_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("until");
+        QTest::addColumn<int>("step");
+        QTest::addColumn<QList<int>>("minutes");
+        QTest::newRow("08:00-09:00 every 15 minutes") << 480 << 540 << 15 << QList<int>{480, 495, 510, 525, 540};
+        QList<int> twoHours;
+        for (int m = 0; m < 1440; m += 120)
+            twoHours << m;
+        QTest::newRow("every 2 hours all day") << 0 << 1439 << 120 << twoHours;
+        QTest::newRow("until before from") << 600 << 540 << 15 << QList<int>{};
+        QTest::newRow("step 0") << 0 << 100 << 0 << QList<int>{};
+        QTest::newRow("from equals until") << 600 << 600 << 30 << QList<int>{600};
+    }
+    void fill()
+    {
+        QFETCH(int, from);
+        QFETCH(int, until);
+        QFETCH(int, step);
+        QFETCH(QList<int>, minutes);
+        const QList<qint32> series = fillSeries(from, until, step, Saturday);
+        QCOMPARE(series.size(), minutes.size());
+        for (qsizetype i = 0; i < series.size(); ++i) {
+            QCOMPARE(minuteOf(series[i]), minutes[i]);
+            QCOMPARE(quint32(series[i]) & 0xFF000000u, Saturday); // on, Saturday only
+        }
+    }
+
+    void fillInputs()
+    {
+        QCOMPARE(countOf(QStringLiteral("15")), 15);
+        QCOMPARE(countOf(QStringLiteral("x")), 1);
+        QCOMPARE(countOf(QString()), 1);
+        QCOMPARE(countOf(QStringLiteral("0")), 0);
+        QCOMPARE(minuteOfTime(QTime(8, 0)), 480);
+        QCOMPARE(minuteOfTime(QTime(0, 0, 30)), 0); // a half to the even neighbour
+        QCOMPARE(minuteOfTime(QTime(0, 1, 30)), 2);
+        QCOMPARE(minuteOfTime(QTime(0, 0, 31)), 1);
+    }
+
+    // Minute 0 points up, 180 right, 360 down, 540 left; the lower face is the afternoon.
+    void clockGeometry_data()
+    {
+        QTest::addColumn<int>("minute");
+        const int minutes[] = {0, 180, 360, 540, 719, 720, 900, 1439};
+        for (int m : minutes)
+            QTest::newRow(qPrintable(QString::number(m))) << m;
+    }
+    void clockGeometry()
+    {
+        QFETCH(int, minute);
+        cClockFace face;
+        face.radius = 120;
+        face.margin = 16;
+        const QPoint rim = face.MinToPos(minute);
+        const int back = face.PosToMin(rim.x(), rim.y());
+        // The rim point is truncated to whole pixels: within a degree (two minutes).
+        QVERIFY2(qAbs(back - minute) <= 2, qPrintable(QStringLiteral("%1 -> %2").arg(minute).arg(back)));
+        QCOMPARE(back >= 720, minute >= 720);
+        // The marker's tip lies on the rim; its wide end outside it.
+        QVERIFY(face.markerContains(minute, rim));
+        const QPoint c = face.centreOfMinute(minute);
+        QVERIFY(!face.markerContains(minute, c));
+    }
+
+    void clockDirections()
+    {
+        cClockFace face;
+        face.radius = 100;
+        face.margin = 16;
+        const int c = 116;
+        QCOMPARE(face.PosToMin(c, c - 100), 0);
+        QCOMPARE(face.PosToMin(c + 100, c), 180);
+        QCOMPARE(face.PosToMin(c, c + 100), 360);
+        QCOMPARE(face.PosToMin(c - 100, c), 540);
+        QCOMPARE(face.PosToMin(c + 100, c + face.itemHeight()), 900);
+        QCOMPARE(face.MinToPos(0), QPoint(c, c - 100));
+        QCOMPARE(face.MinToPos(720), QPoint(c, c - 100 + face.itemHeight()));
+    }
+
+    void toggles()
+    {
+        cParameters p;
+        QVERIFY(!ToggleAutomation(p, AutomationRow::Run)); // no file
+        p.InitProfile();
+        p.AutoShutdown = 3;
+        QVERIFY(ToggleAutomation(p, AutomationRow::Shutdown));
+        QCOMPARE(p.AutoShutdown, 0);
+        QVERIFY(ToggleAutomation(p, AutomationRow::Shutdown));
+        QCOMPARE(p.AutoShutdown, 1);
+        QVERIFY(ToggleAutomation(p, AutomationRow::Monitor));
+        QVERIFY(p.AutoMonitor);
+        QVERIFY(!ToggleAutomation(p, AutomationRow::Scheduleds));
+        QCOMPARE(ShutdownCaption(1), QStringLiteral("Exit Windows after run and shut down"));
+        QCOMPARE(ShutdownCaption(0), QStringLiteral("Exit Windows after run"));
+
+        p.InitBatch();
+        const bool sense = p.AutoSense1;
+        QVERIFY(ToggleAutomation(p, AutomationRow::Sense)); // counts as a click, changes nothing
+        QCOMPARE(p.AutoSense1, sense);
+        QVERIFY(!AutomationRowApplies(p, AutomationRow::Sense));
+        QVERIFY(AutomationRowApplies(p, AutomationRow::Exit));
+        p.Batch.bAutoShutdown = 2;
+        QVERIFY(ToggleAutomation(p, AutomationRow::Shutdown));
+        QCOMPARE(p.Batch.bAutoShutdown, 0);
+        QVERIFY(ToggleAutomation(p, AutomationRow::Run));
+        QVERIFY(p.Batch.bAutoRun);
+        const cAutomationFlags f = AutomationFlagsOf(p);
+        QVERIFY(f.run && !f.app && !f.sense && !f.monitor);
+        QCOMPARE(f.schedule, &p.Batch.bScheduleds);
+    }
+
+    void watchedFolders()
+    {
+        cParameters p;
+        p.InitProfile();
+        p.SrcDrive = QStringLiteral("S:");
+        p.SearchDirectories.clear();
+        for (const char* d : {"\\Data\\*", "\\data\\*", "\\Docs\\", "\\Docs\\*", "\\"})
+            p.SearchDirectories.add(QString::fromLatin1(d));
+        const QList<cWatchedFolder> folders = WatchedFoldersOf(p);
+        QCOMPARE(folders.size(), 4);
+        int data = 0;
+        for (const cWatchedFolder& f : folders) {
+            if (f.directory.compare(QStringLiteral("S:\\Data\\"), Qt::CaseInsensitive) == 0) {
+                ++data;
+                QVERIFY(f.subTree);
+            }
+        }
+        QCOMPARE(data, 1);
+        QVERIFY(folders.contains(cWatchedFolder{QStringLiteral("S:\\Docs\\"), false}));
+        QVERIFY(folders.contains(cWatchedFolder{QStringLiteral("S:\\Docs\\"), true}));
+        QVERIFY(folders.contains(cWatchedFolder{QStringLiteral("S:\\"), false}));
+
+        QCOMPARE(MonitorFilterOf(p), 0x13u);
+        p.CompareProperties = true;
+        QCOMPARE(MonitorFilterOf(p), 0x117u);
+    }
+
+    // A sub-tree watcher follows folders made after it began and leaves the program's own
+    // temporary copies alone; a missing folder ends its watcher.
+    void watcherFollowsTree()
+    {
+        SyncTree tree;
+        QDir().mkpath(tree.src() + QStringLiteral("/Data"));
+        {
+            TNotifyThread missing(QStringLiteral("S:\\Nothing\\"), true, 0x13);
+            QVERIFY(!missing.waitUntilWatching());
+        }
+        TNotifyThread watcher(QStringLiteral("S:\\data\\"), true, 0x13);
+        QVERIFY(watcher.waitUntilWatching());
+        QCOMPARE(watcher.watchedFolders(), 1);
+        NotifyHit = false;
+
+        // One folder at a time, so that no event of the first is still on its way below.
+        QVERIFY(QDir().mkdir(tree.src() + QStringLiteral("/Data/new")));
+        QTRY_COMPARE(watcher.watchedFolders(), 2);
+        QTRY_VERIFY(NotifyHit.load());
+        QVERIFY(QDir().mkdir(tree.src() + QStringLiteral("/Data/new/deeper")));
+        QTRY_COMPARE(watcher.watchedFolders(), 3);
+        QTRY_VERIFY(NotifyHit.load());
+        NotifyHit = false;
+        const int reads = watcher.readCount();
+        touch(tree.src() + QStringLiteral("/Data/new/deeper/~dvtmp1234"));
+        QTRY_VERIFY(watcher.readCount() > reads);
+        QVERIFY(!NotifyHit.load());
+
+        touch(tree.src() + QStringLiteral("/Data/new/deeper/file.txt"));
+        QTRY_VERIFY(NotifyHit.load());
+        NotifyHit = false;
+        QVERIFY(QDir(tree.src() + QStringLiteral("/Data/new")).removeRecursively());
+        QTRY_COMPARE(watcher.watchedFolders(), 1);
+        QTRY_VERIFY(NotifyHit.load());
+    }
+
+    // Without the attributes in the filter, a change of permissions is no change; a new
+    // last-write time is.
+    void watcherFilter()
+    {
+        SyncTree tree;
+        const QString file = tree.src() + QStringLiteral("/a.txt");
+        SyncTree::makeFile(file, at(2020, 1, 1, 12, 0));
+        TNotifyThread watcher(QStringLiteral("S:\\"), false, 0x13);
+        QVERIFY(watcher.waitUntilWatching());
+        NotifyHit = false;
+        int reads = watcher.readCount();
+        QVERIFY(QFile::setPermissions(file, QFile::ReadOwner));
+        QTRY_VERIFY(watcher.readCount() > reads);
+        QVERIFY(!NotifyHit.load());
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(QDateTime::currentDateTime(), QFileDevice::FileModificationTime));
+        QTRY_VERIFY(NotifyHit.load());
+
+        TNotifyThread properties(QStringLiteral("S:\\"), false, 0x117);
+        QVERIFY(properties.waitUntilWatching());
+        NotifyHit = false;
+        QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner));
+        QTRY_VERIFY(NotifyHit.load());
+    }
+
+    void applicationMatch_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("case of the title") << "My EDITOR - file.txt"
+                                           << "Editor" << true;
+        QTest::newRow("not there") << "Calculator"
+                                   << "Editor" << false;
+        QTest::newRow("empty search") << "Editor"
+                                      << "" << false;
+        QTest::newRow("only ASCII folded") << QStringLiteral("\u00C4rger") << QStringLiteral("\u00E4rger") << false;
+        QTest::newRow("beyond 255 characters") << QString(255, QLatin1Char('x')) + "Editor"
+                                               << "Editor" << false;
+    }
+    void applicationMatch()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, search);
+        QFETCH(bool, found);
+        QCOMPARE(WatchedApplication::contains(text, search), found);
+    }
+
+    // Each process by its short name and by the file name of argv[0].
+    void processNames()
+    {
+        const QString root = TestEnvironment::home() + QStringLiteral("/proc");
+        TestEnvironment::writeFile(root + QStringLiteral("/42/comm"), "shortname\n");
+        TestEnvironment::writeFile(root + QStringLiteral("/42/cmdline"),
+                                   QByteArray("/opt/app/LongProgramName\0-x\0", 28));
+        TestEnvironment::writeFile(root + QStringLiteral("/7/comm"), "kthreadd\n");
+        TestEnvironment::writeFile(root + QStringLiteral("/7/cmdline"), QByteArray());
+        TestEnvironment::writeFile(root + QStringLiteral("/self/comm"), "ignored\n");
+        const QStringList names = WatchedApplication::processNames(root);
+        QCOMPARE(names.size(), 3);
+        QVERIFY(names.contains(QStringLiteral("shortname")));
+        QVERIFY(names.contains(QStringLiteral("LongProgramName")));
+        QVERIFY(names.contains(QStringLiteral("kthreadd")));
+    }
+
+    // A drive becomes reachable once its folder is there; a share that is not connected is
+    // logged in with the stored login, and not without one.
+    void availability()
+    {
+        const QList<DriveEntry> saved = DriveTable::instance().entries();
+        const QString base = TestEnvironment::home() + QStringLiteral("/avail");
+        QDir(base).removeRecursively();
+        DriveEntry r;
+        r.drive = QStringLiteral("R:");
+        r.hostRoot = base + QStringLiteral("/later");
+        DriveTable::instance().setEntries({r});
+        QStringList logins;
+        const LoginFunction login = [&](const QString& drive, const QString& user, const QString& password) {
+            logins << drive + QLatin1Char(' ') + user + QLatin1Char(' ') + password;
+            DriveEntry share;
+            share.drive = QStringLiteral("\\\\NAS\\Backup");
+            share.hostRoot = base;
+            DriveTable::instance().setEntries({r, share});
+            return quint32(0);
+        };
+        QVERIFY(!DriveReachable(QStringLiteral("R:"), QString(), QString(), true, login));
+        QVERIFY(QDir().mkpath(r.hostRoot));
+        QVERIFY(DriveReachable(QStringLiteral("R:"), QString(), QString(), true, login));
+        QVERIFY(logins.isEmpty());
+
+        QVERIFY(!DriveReachable(QStringLiteral("\\\\NAS\\Backup"), QStringLiteral("ann"), QString(), true, login));
+        QVERIFY(logins.isEmpty());
+        QVERIFY(DriveReachable(QStringLiteral("\\\\NAS\\Backup"), QStringLiteral("ann"), QStringLiteral("pw"), true,
+                               login));
+        QCOMPARE(logins, QStringList{QStringLiteral("\\\\NAS\\Backup ann pw")});
+        DriveTable::instance().setEntries(saved);
+    }
+};
+
+DORVAN_TEST_MAIN(TestAutomation)
+#include "tst_automation.moc"
