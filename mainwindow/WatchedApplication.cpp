@@ -51,9 +51,12 @@ QStringList processNames(const QString& procRoot)
         if (!isNumber)
             continue;
         const QString dir = procRoot + QLatin1Char('/') + pid;
-        add(QString::fromUtf8(readSmall(dir + QStringLiteral("/comm"))).trimmed());
-        // argv[0] ends at the first NUL; kernel threads have none.
+        // Kernel threads have no command line; they are no applications.
         const QByteArray cmdline = readSmall(dir + QStringLiteral("/cmdline"));
+        if (cmdline.isEmpty())
+            continue;
+        add(QString::fromUtf8(readSmall(dir + QStringLiteral("/comm"))).trimmed());
+        // argv[0] ends at the first NUL.
         const QString argv0 = QString::fromUtf8(cmdline.left(cmdline.indexOf('\0')));
         add(argv0.mid(argv0.lastIndexOf(QLatin1Char('/')) + 1));
     }

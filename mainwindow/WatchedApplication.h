@@ -16,7 +16,8 @@ namespace WatchedApplication {
 bool contains(const QString& text, const QString& search);
 
 // The names of the running processes: each process's short name (/proc/<pid>/comm) and the
-// file name of its argv[0], without duplicates. `procRoot` is for tests.
+// file name of its argv[0], without duplicates; kernel threads are left out. `procRoot` is for
+// tests.
 QStringList processNames(const QString& procRoot = QStringLiteral("/proc"));
 
 // The titles of the desktop's top-level windows: all of them, visible or not, or with

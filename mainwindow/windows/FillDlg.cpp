@@ -48,6 +48,8 @@ TFillDlg::TFillDlg(QWidget* parent) : QDialog(parent)
     EveryUpBtn->setArrowType(Qt::UpArrow);
     EveryDownBtn = new QToolButton(this);
     EveryDownBtn->setArrowType(Qt::DownArrow);
+    for (QToolButton* b : {EveryUpBtn, EveryDownBtn})
+        b->setFixedSize(18, 13);
     EveryCbo = new QComboBox(this);
     EveryCbo->addItems({QStringLiteral("minute"), QStringLiteral("hour")});
     EveryCbo->setCurrentIndex(0);

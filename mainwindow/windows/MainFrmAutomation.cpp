@@ -38,8 +38,9 @@ const RowSpec RowSpecs[] = {
 
 constexpr int RowTop = 6;
 constexpr int RowStep = 21;
-constexpr int ColumnLefts[] = {8, 272};
-constexpr int ColumnWidth = 255;
+// The left column holds the longest caption.
+constexpr int ColumnLefts[] = {8, 300};
+constexpr int ColumnWidths[] = {290, 227};
 
 } // namespace
 
@@ -66,7 +67,7 @@ void TMainFrm::buildAutomationPanel(QFrame* pnl)
         row.Lbl->setObjectName(name + QStringLiteral("Lbl"));
         row.Lbl->setTextFormat(Qt::PlainText);
         row.Lbl->setText(QString::fromLatin1(spec.caption));
-        row.Lbl->setGeometry(x + 20, y, ColumnWidth - 20, 18);
+        row.Lbl->setGeometry(x + 20, y, ColumnWidths[i % 2] - 20, 18);
         row.Lbl->setCursor(Qt::PointingHandCursor);
         for (TSimpleImageButton* c : {row.OnImg, row.OffImg, row.Lbl})
             connect(c, &TSimpleImageButton::clicked, this, [this, c] { AutomationClick(c); });

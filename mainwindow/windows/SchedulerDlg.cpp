@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStyledItemDelegate>
 #include <QTime>
 
@@ -65,9 +66,15 @@ QPixmap makeCheckImage()
     return pm;
 }
 
+// The locale's short time without seconds, which some locales' short format carries.
 QString shortTime(int minute)
 {
-    return QLocale().toString(QTime(minute / 60, minute % 60), QLocale::ShortFormat);
+    static const QString format = [] {
+        QString f = QLocale().timeFormat(QLocale::ShortFormat);
+        f.remove(QRegularExpression(QStringLiteral("[:.,]?s+")));
+        return f;
+    }();
+    return QLocale().toString(QTime(minute / 60, minute % 60), format);
 }
 
 } // namespace
@@ -233,6 +240,14 @@ void TSchedulerDlg::resizeEvent(QResizeEvent* event)
     const int ch = ClockLst->height();
     Face.radius = std::max(1, std::min(cw - 2 * Face.margin, (ch - 4 * Face.margin) / 2) / 2);
     ClockLst->update();
+}
+
+void TSchedulerDlg::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // The list would make its first entry current when it took the focus: nothing is
+    // selected until the user picks an entry.
+    PlusBtn->setFocus();
 }
 
 void TSchedulerDlg::ListBoxClick()

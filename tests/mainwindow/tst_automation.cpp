@@ -334,7 +334,7 @@ private slots:
         QCOMPARE(WatchedApplication::contains(text, search), found);
     }
 
-    // Each process by its short name and by the file name of argv[0].
+    // Each process by its short name and by the file name of argv[0]; no kernel threads.
     void processNames()
     {
         const QString root = TestEnvironment::home() + QStringLiteral("/proc");
@@ -345,10 +345,9 @@ private slots:
         TestEnvironment::writeFile(root + QStringLiteral("/7/cmdline"), QByteArray());
         TestEnvironment::writeFile(root + QStringLiteral("/self/comm"), "ignored\n");
         const QStringList names = WatchedApplication::processNames(root);
-        QCOMPARE(names.size(), 3);
+        QCOMPARE(names.size(), 2);
         QVERIFY(names.contains(QStringLiteral("shortname")));
         QVERIFY(names.contains(QStringLiteral("LongProgramName")));
-        QVERIFY(names.contains(QStringLiteral("kthreadd")));
     }
 
     // A drive becomes reachable once its folder is there; a share that is not connected is
