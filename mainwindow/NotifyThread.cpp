@@ -138,6 +138,10 @@ TNotifyThread::TNotifyThread(const QString& ADirectory, bool ASubTree, quint32 A
     : m_directory(ADirectory), m_subTree(ASubTree), m_filter(ANotifyFilter)
 {
     m_killEvent = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    // Resolved here, on the caller's thread: the drive table and its name cache belong to the
+    // user-interface thread. A folder that cannot be found leaves the path empty.
+    if (FileSystem::toHostPath(m_directory, m_hostPath, false) != 0)
+        m_hostPath.clear();
     start(QThread::LowestPriority);
 }
 
@@ -170,9 +174,8 @@ bool TNotifyThread::waitUntilWatching()
 
 void TNotifyThread::run()
 {
-    QString host;
-    const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (fd < 0 || m_killEvent < 0 || FileSystem::toHostPath(m_directory, host, false) != 0) {
+    const int fd = m_hostPath.isEmpty() ? -1 : ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd < 0 || m_killEvent < 0) {
         if (fd >= 0)
             ::close(fd);
         announce(false);
@@ -183,7 +186,7 @@ void TNotifyThread::run()
     if (m_subTree)
         mask |= NameEvents;
     Watches watches(fd, mask | IN_EXCL_UNLINK, m_subTree);
-    if (!watches.addTree(QFile::encodeName(host), true)) {
+    if (!watches.addTree(QFile::encodeName(m_hostPath), true)) {
         // A folder that cannot be watched (missing, no access) ends its watcher silently.
         ::close(fd);
         announce(false);

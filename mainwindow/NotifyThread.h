@@ -54,6 +54,7 @@ private:
     void announce(bool watching);
 
     QString m_directory;
+    QString m_hostPath;
     bool m_subTree;
     quint32 m_filter;
     int m_killEvent = -1; // an eventfd, polled with the inotify descriptor

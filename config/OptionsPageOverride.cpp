@@ -1,4 +1,0 @@
-#include "config/OptionsPageOverride.h"
-
-bool OverrideOptionsPage = false;
-int ThisOptionsPage = 0;
