@@ -83,6 +83,9 @@ public:
     };
     bool OpenClose(Folding which, bool open, int& Anchor);
 
+    // The memory the rows take (row pointers and their selection), in bytes.
+    size_t MemoryBytes() const { return m_rows.capacity() * sizeof(cGeneric*) + m_selected.capacity(); }
+
     // Recounts the run's figures (Parameters.Calculate), sets the free-space texts SrcString,
     // DestString, SrcLacking and DestLacking, and recounts every folder.
     void Calculate();

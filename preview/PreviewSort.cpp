@@ -4,10 +4,12 @@
 #include "foundation/MyStringList.h"
 #include "foundation/Parameters.h"
 
+#include <QHash>
 #include <QStringList>
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <numeric>
 #include <vector>
 
@@ -85,7 +87,8 @@ QChar charAt(const QString& s1, const QString& s2, qsizetype i)
 
 // A text as the sort compares it: the table weights of its first 16 characters packed into two
 // integers (0 after its end, so that a shorter text sorts first), which decide most comparisons
-// with two integer comparisons.
+// with two integer comparisons. `ascii`: the text can go through the table (it is printable
+// ASCII and the table is usable).
 struct Packed
 {
     quint64 w[2] = {0, 0};
@@ -97,20 +100,28 @@ Packed pack(const QString& s1, const QString& s2)
 {
     Packed p;
     p.length = static_cast<qint32>(s1.size() + s2.size());
-    p.ascii = IsPrintableAscii(s1) && IsPrintableAscii(s2);
+    const WeightTable& t = table();
+    // Without a usable table every text counts as one the table cannot compare.
+    p.ascii = t.usable;
     if (!p.ascii)
         return p;
-    const WeightTable& t = table();
-    const qsizetype n = std::min<qsizetype>(p.length, 16);
-    for (qsizetype i = 0; i < n; ++i)
-        p.w[i / 8] |= quint64(t.weight[charAt(s1, s2, i).unicode()]) << (56 - 8 * (i % 8));
+    for (qsizetype i = 0; i < p.length; ++i) {
+        const char16_t c = charAt(s1, s2, i).unicode();
+        if (c < FirstPrintable || c > LastPrintable) {
+            p.ascii = false;
+            p.w[0] = p.w[1] = 0;
+            return p;
+        }
+        if (i < 16)
+            p.w[i / 8] |= quint64(t.weight[c]) << (56 - 8 * (i % 8));
+    }
     return p;
 }
 
 int comparePacked(const Packed& a, const QString& a1, const QString& a2, const Packed& b, const QString& b1,
                   const QString& b2)
 {
-    if (a.ascii && b.ascii && table().usable) {
+    if (a.ascii && b.ascii) {
         for (int k = 0; k < 2; ++k) {
             if (a.w[k] != b.w[k])
                 return a.w[k] < b.w[k] ? -1 : 1;
@@ -121,29 +132,18 @@ int comparePacked(const Packed& a, const QString& a1, const QString& a2, const P
     return CollateConcatenations(a1, a2, a.ascii, b1, b2, b.ascii);
 }
 
-// One pair as the sort sees it: its directory rank and its packed texts.
+// One pair as the sort sees it, everything the comparison reads held in the entry itself (no
+// trip to the pair object but for a text the packed form cannot decide): the mode's criterion
+// as numbers or a packed text, the packed file name with its extension, the directory's rank.
 struct Entry
 {
-    cCandidate* c;
-    qint32 position;
+    quint64 primary; // the criterion of the other modes as a number (by type: the extension's rank)
+    Packed text;     // Filen when sorting by name
+    Packed key;      // Filen + Ext
     qint32 directoryRank;
-    Packed key;     // Filen + Ext
-    Packed primary; // Filen when sorting by name, Ext by type
+    qint32 position;
+    cCandidate* c;
 };
-
-int compareNumbers(cSortMode mode, const cCandidate* a, const cCandidate* b)
-{
-    switch (mode) {
-    case smSize:
-        return a->Size > b->Size ? -1 : (a->Size < b->Size ? 1 : 0);
-    case smStamp:
-        return b->Stamp < a->Stamp ? -1 : (b->Stamp > a->Stamp ? 1 : 0);
-    case smCategory:
-        return (a->Flags & 15) - (b->Flags & 15);
-    default:
-        return 0;
-    }
-}
 
 // The ranks of the source directories in the locale's order (equal texts share a rank); the
 // slot after the last stands for an index outside the list, which compares as an empty text.
@@ -216,36 +216,61 @@ void SortCandidatesForPreview()
     const cSortMode mode = Parameters.ThisSortMode;
     const bool reverse = Parameters.ThisReverseOrder;
     const QString none;
-    std::vector<Entry> entries(static_cast<size_t>(n));
+    // Extensions are few: each gets its rank in the locale's order once.
+    QHash<QString, qint32> extensionRank;
+    if (mode == smType) {
+        for (int i = 0; i < n; ++i)
+            extensionRank.insert(Candidates[i]->Ext, 0);
+        QStringList exts = extensionRank.keys();
+        std::sort(exts.begin(), exts.end(), [](const QString& a, const QString& b) { return LocaleCompare(a, b) < 0; });
+        qint32 r = 0;
+        for (qsizetype i = 0; i < exts.size(); ++i) {
+            if (i > 0 && LocaleCompare(exts[i - 1], exts[i]) != 0)
+                ++r;
+            extensionRank[exts[i]] = r;
+        }
+    }
+    // Filled below field by field: not zeroed first, as the list may be long.
+    const auto entries = std::make_unique_for_overwrite<Entry[]>(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
         cCandidate* c = Candidates[i];
         Entry& e = entries[static_cast<size_t>(i)];
+        e.primary = 0;
+        e.text = Packed();
         e.c = c;
         e.position = i;
         e.directoryRank = dirRank[static_cast<size_t>(c->Index >= 0 && c->Index < outside ? c->Index : outside)];
         e.key = pack(c->Filen, c->Ext);
-        if (mode == smName)
-            e.primary = pack(c->Filen, none);
-        else if (mode == smType)
-            e.primary = pack(c->Ext, none);
+        switch (mode) {
+        case smPath:
+            e.primary = static_cast<quint64>(e.directoryRank);
+            break;
+        case smName:
+            e.text = pack(c->Filen, none);
+            break;
+        case smType:
+            e.primary = static_cast<quint64>(extensionRank.value(c->Ext));
+            break;
+        case smSize: // the larger first
+            e.primary = ~static_cast<quint64>(std::max<qint64>(c->Size, 0));
+            break;
+        case smStamp: // the newer first
+            e.primary = ~c->Stamp;
+            break;
+        default:
+            e.primary = c->Flags & 15;
+            break;
+        }
     }
+    const bool byText = mode == smName;
     // The order of CandidatesCompare: the mode's own criterion, then the file name with its
     // extension, then the directory; reversed as a whole.
     const auto compare = [&](const Entry& a, const Entry& b) {
         int result = 0;
-        switch (mode) {
-        case smPath:
-            result = a.directoryRank - b.directoryRank;
-            break;
-        case smName:
-            result = comparePacked(a.primary, a.c->Filen, none, b.primary, b.c->Filen, none);
-            break;
-        case smType:
-            result = comparePacked(a.primary, a.c->Ext, none, b.primary, b.c->Ext, none);
-            break;
-        default:
-            result = compareNumbers(mode, a.c, b.c);
-            break;
+        if (byText) {
+            result = comparePacked(a.text, a.c->Filen, none, b.text, b.c->Filen, none);
+        } else if (a.primary != b.primary) {
+            result = a.primary < b.primary ? -1 : 1;
         }
         if (result == 0)
             result = comparePacked(a.key, a.c->Filen, a.c->Ext, b.key, b.c->Filen, b.c->Ext);
@@ -254,7 +279,7 @@ void SortCandidatesForPreview()
         result = sign(result);
         return reverse ? -result : result;
     };
-    std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) { return compare(a, b) < 0; });
+    std::sort(entries.get(), entries.get() + n, [&](const Entry& a, const Entry& b) { return compare(a, b) < 0; });
     std::vector<int> order(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i)
         order[static_cast<size_t>(i)] = entries[static_cast<size_t>(i)].position;
