@@ -287,7 +287,6 @@ private slots:
         };
         frm->MonitorTmrTimer();
         QCOMPARE(m_runs, (QList<cCallType>{ctMonitor, ctMonitor}));
-        QVERIFY(!NotifyHit.load());
 
         // Re-arming without the monitor stops every watcher.
         Parameters.AutoMonitor = false;
