@@ -18,14 +18,14 @@
 
 namespace {
 
-struct RowSpec
+struct RowCaption
 {
     const char* name;
     const char* caption;
 };
 
 // By `AutomationRow`; the exit-Windows row's caption is set by UpdateAutomation.
-const RowSpec RowSpecs[] = {
+const RowCaption RowCaptions[] = {
     {"Run", "Run after opening"},
     {"App", "Run when application has finished"},
     {"Sense", "Run when source and destination are available"},
@@ -50,10 +50,10 @@ void TMainFrm::buildAutomationPanel(QFrame* pnl)
     const QPixmap on = Pictures::Switch(true);
     const QPixmap off = Pictures::Switch(false);
     for (int i = 0; i < int(AutomationRow::Count); ++i) {
-        const RowSpec& spec = RowSpecs[i];
+        const RowCaption& caption = RowCaptions[i];
         const int x = ColumnLefts[i % 2];
         const int y = RowTop + (i / 2) * RowStep;
-        const QString name = QString::fromLatin1(spec.name);
+        const QString name = QString::fromLatin1(caption.name);
         AutomationRowControls& row = AutomationRows[i];
         row.OnImg = new TSimpleImageButton(pnl);
         row.OnImg->setObjectName(name + QStringLiteral("OnImg"));
@@ -66,7 +66,7 @@ void TMainFrm::buildAutomationPanel(QFrame* pnl)
         row.Lbl = new TSimpleImageButton(pnl);
         row.Lbl->setObjectName(name + QStringLiteral("Lbl"));
         row.Lbl->setTextFormat(Qt::PlainText);
-        row.Lbl->setText(QString::fromLatin1(spec.caption));
+        row.Lbl->setText(QString::fromLatin1(caption.caption));
         row.Lbl->setGeometry(x + 20, y, ColumnWidths[i % 2] - 20, 18);
         row.Lbl->setCursor(Qt::PointingHandCursor);
         for (TSimpleImageButton* c : {row.OnImg, row.OffImg, row.Lbl})
