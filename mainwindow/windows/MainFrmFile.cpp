@@ -202,8 +202,7 @@ void TMainFrm::UpdateFileType()
     setItem(SaveItm, anyFile, true);
     setItem(SaveAsItm, anyFile, true);
     setItem(ShortcutItm, anyFile, available(ConfigDialog::Shortcut));
-    // The log viewer is not part of the program yet.
-    setItem(ViewItm, anyFile, false);
+    setItem(ViewItm, anyFile, true);
     setItem(ExpressSetupItm, profile, available(ConfigDialog::ExpressSetup));
     setItem(SourceItm, profile, available(ConfigDialog::Source));
     setItem(DestinationItm, profile, available(ConfigDialog::Destination));
@@ -236,7 +235,7 @@ void TMainFrm::UpdateMenu()
 {
     SaveItm->setEnabled(SaveItm->isVisible() && !Parameters.IsNew && Parameters.IsDirty);
     ShortcutItm->setEnabled(ShortcutItm->isVisible() && !Parameters.IsNew && available(ConfigDialog::Shortcut));
-    ViewItm->setEnabled(false); // the log viewer is not part of the program yet
+    ViewItm->setEnabled(ViewItm->isVisible() && !Parameters.Log.lFileName.isEmpty());
     // A changed file that a refused close left unsaved keeps the shutdown block; once it is
     // saved or replaced, the block goes.
     ShutdownBlock::Sync();
@@ -489,9 +488,6 @@ bool TMainFrm::SaveAsItmClick()
     configuringChanged(-1);
     return saved;
 }
-
-// The log viewer is not part of the program yet; its item stays disabled.
-void TMainFrm::ViewItmClick() {}
 
 bool TMainFrm::HandleDirty()
 {
