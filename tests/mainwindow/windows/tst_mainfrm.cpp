@@ -156,8 +156,9 @@ private slots:
     void keys()
     {
         auto frm = makeWindow();
-        // S with Save disabled (a new file) does nothing; L without a log viewer neither.
+        // S with Save disabled (a new file) does nothing; L without a log file name neither.
         Parameters.IsDirty = true;
+        Parameters.Log.lFileName.clear();
         frm->UpdateMenu();
         QTest::keyClick(frm.get(), Qt::Key_S);
         QTest::keyClick(frm.get(), Qt::Key_L);
