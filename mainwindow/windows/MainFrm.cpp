@@ -10,6 +10,7 @@
 #include "foundation/windows/WidgetUserInterface.h"
 #include "mainwindow/DroppedFiles.h"
 #include "mainwindow/NotifyThread.h"
+#include "mainwindow/windows/LogDlg.h"
 #include "mainwindow/windows/Pictures.h"
 #include "mainwindow/windows/SchedulerDlg.h"
 #include "mainwindow/windows/ShortcutDlg.h"
@@ -135,6 +136,7 @@ TMainFrm::TMainFrm(WidgetUserInterface* ui, QWidget* parent)
                      [](QWidget* owner) { return std::unique_ptr<QDialog>(new TSchedulerDlg(owner)); });
     setDialogFactory(ConfigDialog::Shortcut,
                      [](QWidget* owner) { return std::unique_ptr<QDialog>(new TShortcutDlg(owner)); });
+    setDialogFactory(ConfigDialog::Log, [](QWidget* owner) { return std::unique_ptr<QDialog>(new TLogDlg(owner)); });
 
     RunProgress::setInstance(this);
     if (m_ui) {
