@@ -1,4 +1,5 @@
 // The main window's life: its first showing, the close query, keys, and the run command.
+#include "mainwindow/windows/MailCommWnd.h"
 #include "mainwindow/windows/MainFrm.h"
 
 #include "foundation/Parameters.h"
@@ -92,7 +93,7 @@ void TMainFrm::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    // The mail module and the mail conversation window are released here once mailing exists.
+    delete MailCommWnd;
     event->accept();
     TrayIcn->hide();
     emit closed();

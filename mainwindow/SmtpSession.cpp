@@ -1,0 +1,175 @@
+#include "mainwindow/SmtpSession.h"
+
+#include <curl/curl.h>
+
+#include <cstring>
+
+namespace {
+
+struct Upload
+{
+    const QByteArray* data;
+    size_t pos = 0;
+};
+
+size_t readMessage(char* buffer, size_t size, size_t count, void* user)
+{
+    auto* u = static_cast<Upload*>(user);
+    const size_t n = std::min(size * count, static_cast<size_t>(u->data->size()) - u->pos);
+    std::memcpy(buffer, u->data->constData() + u->pos, n);
+    u->pos += n;
+    return n;
+}
+
+int debug(CURL*, curl_infotype type, char* data, size_t size, void* user)
+{
+    static_cast<SmtpSession*>(user)->traffic(type, data, size);
+    return 0;
+}
+
+int progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return *static_cast<std::atomic_bool*>(user) ? 1 : 0;
+}
+
+const char* mechanism(qint32 auth)
+{
+    switch (auth) {
+    case 1:
+        return "AUTH=PLAIN";
+    case 2:
+        return "AUTH=LOGIN";
+    case 3:
+        return "AUTH=CRAM-MD5";
+    case 5:
+        return "AUTH=NTLM";
+    case 7:
+        return "AUTH=XOAUTH2";
+    case 8:
+        return "AUTH=OAUTHBEARER";
+    default:
+        return nullptr; // 6: whatever the server offers; 4 (CRAM-SHA1) is not offered by libcurl
+    }
+}
+
+} // namespace
+
+void SmtpSession::traffic(int kind, const char* data, size_t size)
+{
+    const auto emitLines = [this](QByteArray& pending, const char* prefix, bool out) {
+        qsizetype nl;
+        while ((nl = pending.indexOf('\n')) >= 0) {
+            QByteArray l = pending.left(nl);
+            pending.remove(0, nl + 1);
+            if (l.endsWith('\r'))
+                l.chop(1);
+            if (out) {
+                if (m_hideNext)
+                    l = "***";
+                else if (l.toUpper().startsWith("AUTH ")) {
+                    // The mechanism stays readable; an initial response is a secret.
+                    const qsizetype second = l.indexOf(' ', 5);
+                    if (second > 0)
+                        l = l.left(second) + " ***";
+                }
+            } else {
+                m_hideNext = l.startsWith("334");
+            }
+            line(QString::fromLatin1(prefix) + QString::fromUtf8(l));
+        }
+    };
+    switch (kind) {
+    case CURLINFO_TEXT: {
+        QByteArray t(data, static_cast<qsizetype>(size));
+        while (t.endsWith('\n') || t.endsWith('\r'))
+            t.chop(1);
+        line(QString::fromUtf8(t));
+        break;
+    }
+    case CURLINFO_HEADER_IN:
+        m_pendingIn.append(data, static_cast<qsizetype>(size));
+        emitLines(m_pendingIn, "< ", false);
+        break;
+    case CURLINFO_HEADER_OUT:
+        m_pendingOut.append(data, static_cast<qsizetype>(size));
+        emitLines(m_pendingOut, "> ", true);
+        break;
+    default:
+        break; // the message itself is not shown
+    }
+}
+
+bool SmtpSession::send(const SmtpSettings& s, const QByteArray& message)
+{
+    static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    (void)initialised;
+    CURL* curl = curl_easy_init();
+    if (!curl) {
+        line(QStringLiteral("Error, stopped sending mail"));
+        return false;
+    }
+    const QByteArray url = (s.tls == 1 ? QByteArray("smtps://") : QByteArray("smtp://")) + s.server.toUtf8() + ':' +
+                           QByteArray::number(s.port);
+    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
+    curl_easy_setopt(curl, CURLOPT_IPRESOLVE, CURL_IPRESOLVE_V4);
+    if (s.tls == 2)
+        curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+    // The peer and its name are always checked; tests and private CAs name their certificates
+    // through SSL_CERT_FILE, which libcurl does not read by itself.
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(curl, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+    const QByteArray caFile = qgetenv("SSL_CERT_FILE");
+    if (!caFile.isEmpty())
+        curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.constData());
+    const QByteArray user = s.userName.toUtf8();
+    const QByteArray password = s.password.toUtf8();
+    if (s.auth != 0) {
+        curl_easy_setopt(curl, CURLOPT_USERNAME, user.constData());
+        if (s.auth == 7 || s.auth == 8)
+            curl_easy_setopt(curl, CURLOPT_XOAUTH2_BEARER, password.constData());
+        else
+            curl_easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
+        if (const char* m = mechanism(s.auth))
+            curl_easy_setopt(curl, CURLOPT_LOGIN_OPTIONS, m);
+    }
+    const QByteArray from = '<' + s.fromAddress.toUtf8() + '>';
+    curl_easy_setopt(curl, CURLOPT_MAIL_FROM, from.constData());
+    curl_slist* rcpt = nullptr;
+    QList<QByteArray> rcptTexts;
+    for (const QString& r : s.recipients)
+        rcptTexts << '<' + r.toUtf8() + '>';
+    for (const QByteArray& r : rcptTexts)
+        rcpt = curl_slist_append(rcpt, r.constData());
+    curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, rcpt);
+    Upload upload{&message};
+    curl_easy_setopt(curl, CURLOPT_READFUNCTION, readMessage);
+    curl_easy_setopt(curl, CURLOPT_READDATA, &upload);
+    curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(message.size()));
+    // The connection ends with the transfer, so that QUIT is part of the conversation shown.
+    curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
+    curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
+    curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, debug);
+    curl_easy_setopt(curl, CURLOPT_DEBUGDATA, this);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, progress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &m_abort);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, s.timeoutSeconds);
+    char errors[CURL_ERROR_SIZE] = {0};
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errors);
+
+    line(QStringLiteral("Connecting to SMTP server..."));
+    const CURLcode rc = curl_easy_perform(curl);
+    curl_slist_free_all(rcpt);
+    curl_easy_cleanup(curl);
+    if (rc != CURLE_OK) {
+        line(QStringLiteral("RequestDone Error=") + QString::fromUtf8(errors[0] ? errors : curl_easy_strerror(rc)));
+        line(QStringLiteral("Error, stopped sending mail"));
+        return false;
+    }
+    line(QStringLiteral("Sending mail done."));
+    return true;
+}

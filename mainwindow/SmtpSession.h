@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+
+// One SMTP conversation through libcurl: connect (plain, implicit TLS or STARTTLS), log in with
+// the chosen mechanism, send one message to its recipients, quit. The server's certificate and
+// host name are always verified (SSL_CERT_FILE, when set, names the trusted certificates).
+// The conversation is reported line by line: commands with ">", replies with "<", libcurl's
+// own notes as they are; an AUTH argument and every line sent after a 334 reply are hidden.
+// Runs on the calling thread; the caller puts it on a worker.
+struct SmtpSettings
+{
+    QString server;
+    qint32 port = 465;
+    qint32 tls = 1;  // 0 none, 1 implicit, 2 STARTTLS
+    qint32 auth = 2; // 0 none, 1 PLAIN, 2 LOGIN, 3 CRAM-MD5, 4 CRAM-SHA1, 5 NTLM, 6 any, 7 XOAUTH2, 8 OAUTHBEARER
+    QString userName;
+    QString password; // or the bearer token for 7 and 8
+    QString fromAddress;
+    QStringList recipients; // addresses
+    long timeoutSeconds = 60;
+};
+
+class SmtpSession
+{
+public:
+    using LineSink = std::function<void(const QString& line)>;
+
+    explicit SmtpSession(LineSink sink) : m_sink(std::move(sink)) {}
+
+    // Sends `message`; true when the server took it. On failure the last line written is
+    // "Error, stopped sending mail".
+    bool send(const SmtpSettings& settings, const QByteArray& message);
+    // Asks a running conversation to end at its next step (from any thread).
+    void abort() { m_abort = true; }
+
+    // For the debug callback.
+    void traffic(int kind, const char* data, size_t size);
+
+private:
+    void line(const QString& text) { m_sink(text); }
+
+    LineSink m_sink;
+    std::atomic_bool m_abort{false};
+    bool m_hideNext = false; // a 334 reply came: what the client sends next is a secret
+    QByteArray m_pendingIn, m_pendingOut;
+};

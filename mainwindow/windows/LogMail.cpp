@@ -1,0 +1,121 @@
+#include "mainwindow/windows/LogMail.h"
+
+#include "foundation/Parameters.h"
+#include "foundation/PathServices.h"
+#include "foundation/Problems.h"
+#include "foundation/RunFigures.h"
+#include "foundation/RunLog.h"
+#include "foundation/RunState.h"
+#include "foundation/UserInterface.h"
+#include "foundation/Variables.h"
+#include "foundation/windows/TextFitting.h"
+#include "mainwindow/MailMessage.h"
+#include "mainwindow/SmtpSession.h"
+#include "mainwindow/windows/MailCommWnd.h"
+#include "mainwindow/windows/MainFrm.h"
+#include "platform/TextFile.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QLabel>
+#include <QThread>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+void commLine(const QString& line)
+{
+    // From the worker: the line goes to the window on the user-interface thread.
+    QMetaObject::invokeMethod(
+        qApp,
+        [line] {
+            if (MailCommWnd)
+                MailCommWnd->Log(line);
+        },
+        Qt::QueuedConnection);
+}
+
+// The checks of the OAuth2 kinds that can be made without signing in. The conversation goes on
+// all the same and fails at the login.
+void checkOAuth2(const cLogParameters& log)
+{
+    if (log.lId.isEmpty()) {
+        commLine(QStringLiteral("OAuth2 authentication requires a client application account"));
+        return;
+    }
+    const bool google = log.lServer.contains(QLatin1String("gmail"));
+    const bool microsoft =
+        log.lServer.contains(QLatin1String("office365")) || log.lServer.contains(QLatin1String("outlook"));
+    if (!google && !microsoft)
+        commLine(QStringLiteral("Cannot use OAuth2 Authentication with this SMTP Server"));
+}
+
+} // namespace
+
+void MailRunLog(TMainFrm& frm)
+{
+    UserInterface& ui = UserInterface::instance();
+    cLogParameters& log = Parameters.Log;
+    if (log.lThisFileName.isEmpty())
+        MakeThisFileName(log, true);
+    frm.Info1Lbl->setText(QStringLiteral("Sending log to ..."));
+    ui.processEvents();
+
+    delete MailCommWnd;
+    MailCommWnd = new TMailCommWnd(&frm);
+    MailCommWnd->setWindowFlag(Qt::Window);
+    if (!MuteMode)
+        MailCommWnd->show();
+
+    MailMessage m;
+    m.fromAddress = ResolveVariables(log.lSenderAddress);
+    m.from = MailAddressText(ResolveVariables(log.lSenderName), m.fromAddress);
+    m.toAddresses << ResolveVariables(log.lRecipient1Address);
+    m.to << MailAddressText(ResolveVariables(log.lRecipient1Name), m.toAddresses.last());
+    if (!log.lRecipient2Address.isEmpty()) {
+        m.toAddresses << ResolveVariables(log.lRecipient2Address);
+        m.to << MailAddressText(ResolveVariables(log.lRecipient2Name), m.toAddresses.last());
+    }
+    const QString toText = m.to.join(QStringLiteral(", "));
+    frm.Info2Lbl->setText(FitLabelCaption(frm.Info2Lbl, toText));
+    m.subject = log.lSubject;
+    m.bodyLines = {QStringLiteral("See attachment."), QString(), QString()};
+    WriteSummary(Parameters, &m.bodyLines);
+    m.attachmentName = ExtractFileName(log.lThisFileName);
+
+    const quint32 rc = TextFile::readBytes(log.lThisFileName, m.attachment);
+    if (rc != 0) {
+        ui.timedError(RunCaption(), {QStringLiteral("Error sending log to ..."), toText, GetErrorMessage(rc)});
+    } else {
+        SmtpSettings s;
+        s.server = log.lServer;
+        s.port = log.lPort;
+        s.tls = log.lTls;
+        s.auth = log.lAuth;
+        s.userName = log.lUserName;
+        s.password = log.lPassword;
+        s.fromAddress = m.fromAddress;
+        s.recipients = m.toAddresses;
+        if (s.auth == 7 || s.auth == 8)
+            checkOAuth2(log);
+        const QByteArray message = ComposeMail(m);
+        auto session = std::make_shared<SmtpSession>(commLine);
+        std::unique_ptr<QThread> worker(QThread::create([session, s, message] { (void)session->send(s, message); }));
+        QEventLoop loop;
+        QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        worker->start();
+        loop.exec();
+        if (worker->isRunning()) {
+            // The limit: the conversation is told to stop and ends at its next step.
+            session->abort();
+            worker->wait();
+        }
+        // The last lines of the worker are still queued.
+        QCoreApplication::processEvents();
+    }
+    frm.Info2Lbl->clear();
+    ui.processEvents();
+}

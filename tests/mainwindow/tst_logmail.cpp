@@ -1,0 +1,271 @@
+#include "mainwindow/MailMessage.h"
+#include "mainwindow/SmtpSession.h"
+
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+
+namespace {
+
+// Runs openssl with `args` in `dir`; fails the test when it does not succeed.
+bool openssl(const QString& dir, const QStringList& args)
+{
+    QProcess p;
+    p.setWorkingDirectory(dir);
+    p.start(QStringLiteral("openssl"), args);
+    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
+        qWarning() << "openssl" << args << p.readAllStandardError();
+        return false;
+    }
+    return true;
+}
+
+// The decoded bodies of a multipart message's base64 parts.
+QList<QByteArray> parts(const QByteArray& mail)
+{
+    QList<QByteArray> out;
+    const QRegularExpression boundaryRx(QStringLiteral("boundary=\"([^\"]+)\""));
+    const auto m = boundaryRx.match(QString::fromLatin1(mail));
+    if (!m.hasMatch())
+        return out;
+    const QByteArray boundary = "--" + m.captured(1).toLatin1();
+    const QList<QByteArray> pieces = mail.split('\n');
+    QByteArray current;
+    bool inBody = false;
+    bool inPart = false;
+    for (QByteArray line : pieces) {
+        line = line.trimmed();
+        if (line.startsWith(boundary)) {
+            if (inPart)
+                out << QByteArray::fromBase64(current);
+            current.clear();
+            inPart = true;
+            inBody = false;
+            continue;
+        }
+        if (!inPart)
+            continue;
+        if (!inBody) {
+            inBody = line.isEmpty();
+            continue;
+        }
+        current += line;
+    }
+    return out;
+}
+
+} // namespace
+
+class TestLogMail : public QObject
+{
+    Q_OBJECT
+
+    QString m_dir;
+    QString m_out;
+    QProcess m_server;
+    int m_port = 0;
+    QStringList m_lines;
+
+    bool startServer(const QString& mode, const QStringList& extra = {})
+    {
+        QDir(m_out).removeRecursively();
+        QDir().mkpath(m_out);
+        QStringList args{QStringLiteral(DORVAN_TEST_DATA "/mail/smtp_server.py"), m_out, mode};
+        if (mode != QLatin1String("plain"))
+            args << m_dir + QStringLiteral("/server.pem") << m_dir + QStringLiteral("/server.key");
+        args += extra;
+        m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_server.start(QStringLiteral("/usr/bin/python3"), args);
+        if (!m_server.waitForStarted(10000))
+            return false;
+        while (!m_server.canReadLine())
+            if (!m_server.waitForReadyRead(20000))
+                return false;
+        const QByteArray ready = m_server.readLine().trimmed();
+        if (!ready.startsWith("READY "))
+            return false;
+        m_port = ready.mid(6).toInt();
+        return true;
+    }
+
+    void stopServer()
+    {
+        if (m_server.state() == QProcess::NotRunning)
+            return;
+        m_server.closeWriteChannel();
+        if (!m_server.waitForFinished(10000))
+            m_server.kill();
+        m_server.waitForFinished(5000);
+    }
+
+    bool send(SmtpSettings s, const QByteArray& message)
+    {
+        m_lines.clear();
+        s.server = QStringLiteral("localhost");
+        s.port = m_port;
+        SmtpSession session([this](const QString& l) { m_lines << l; });
+        return session.send(s, message);
+    }
+
+    // The client's commands, without their arguments.
+    QStringList commands() const
+    {
+        QStringList out;
+        for (const QString& l : m_lines)
+            if (l.startsWith(QLatin1String("> ")))
+                out << l.mid(2).section(QLatin1Char(' '), 0, 0).section(QLatin1Char(':'), 0, 0);
+        return out;
+    }
+
+    static MailMessage message()
+    {
+        MailMessage m;
+        m.from = MailAddressText(QStringLiteral("Dorvan Backup"), QStringLiteral("backup@example.org"));
+        m.fromAddress = QStringLiteral("backup@example.org");
+        m.to = {MailAddressText(QString(), QStringLiteral("ann@example.org"))};
+        m.toAddresses = {QStringLiteral("ann@example.org")};
+        m.subject = QStringLiteral("Log of Büro");
+        m.bodyLines = {QStringLiteral("See attachment."), QString(), QString(), QStringLiteral("Errors: 0")};
+        m.attachmentName = QStringLiteral("run.log");
+        for (int i = 0; i < 3000; ++i)
+            m.attachment.append(char(i * 7 % 256));
+        return m;
+    }
+
+    SmtpSettings settings(int tls, int auth, const MailMessage& m) const
+    {
+        SmtpSettings s;
+        s.tls = tls;
+        s.auth = auth;
+        s.userName = QStringLiteral("ann");
+        s.password = QStringLiteral("s3cret");
+        s.fromAddress = m.fromAddress;
+        s.recipients = m.toAddresses;
+        return s;
+    }
+
+    QByteArray received(int n, const char* ext) const
+    {
+        return TestEnvironment::readFile(m_out + QStringLiteral("/%1.%2").arg(n).arg(QLatin1String(ext)));
+    }
+
+    void noSecretShown()
+    {
+        const QByteArray plain = QByteArray("\0ann\0s3cret", 11).toBase64();
+        for (const QString& l : m_lines) {
+            QVERIFY2(!l.contains(QLatin1String("s3cret")), qPrintable(l));
+            QVERIFY2(!l.contains(QString::fromLatin1(plain)), qPrintable(l));
+            QVERIFY2(!l.contains(QString::fromLatin1(QByteArray("s3cret").toBase64())), qPrintable(l));
+        }
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_dir = TestEnvironment::home() + QStringLiteral("/mail");
+        m_out = m_dir + QStringLiteral("/received");
+        QDir().mkpath(m_dir);
+        const QStringList ec{QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
+                             QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes")};
+        for (const QString& ca : {QStringLiteral("ca"), QStringLiteral("other")})
+            QVERIFY(openssl(m_dir, QStringList{"req", "-x509"} + ec +
+                                       QStringList{"-keyout", ca + ".key", "-out", ca + ".pem", "-days", "2", "-subj",
+                                                   "/CN=Dorvan test " + ca}));
+        QVERIFY(
+            openssl(m_dir, QStringList{"req"} + ec +
+                               QStringList{"-keyout", "server.key", "-out", "server.csr", "-subj", "/CN=localhost"}));
+        TestEnvironment::writeFile(m_dir + QStringLiteral("/ext.cnf"), "subjectAltName=DNS:localhost,IP:127.0.0.1\n");
+        QVERIFY(openssl(m_dir, {"x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
+                                "-CAcreateserial", "-out", "server.pem", "-days", "2", "-extfile", "ext.cnf"}));
+    }
+
+    void init() { qputenv("SSL_CERT_FILE", QFile::encodeName(m_dir + QStringLiteral("/ca.pem"))); }
+    void cleanup() { stopServer(); }
+
+    void composesHeadersAndParts()
+    {
+        MailMessage m = message();
+        m.to = {MailAddressText(QStringLiteral("Ann"), QStringLiteral("ann@example.org")),
+                MailAddressText(QString(), QStringLiteral("bob@example.org"))};
+        const QByteArray mail = ComposeMail(m, "BOUNDARY", "Sun, 13 Dec 2026 01:00:00 +0000");
+        QVERIFY(mail.contains("\r\nFrom: \"Dorvan Backup\" <backup@example.org>\r\n") ||
+                mail.startsWith("From: \"Dorvan Backup\" <backup@example.org>\r\n"));
+        QVERIFY(mail.contains("\r\nTo: \"Ann\" <ann@example.org>, bob@example.org\r\n"));
+        QVERIFY(
+            mail.contains("\r\nSubject: =?UTF-8?B?" + QStringLiteral("Log of Büro").toUtf8().toBase64() + "?=\r\n"));
+        QVERIFY(mail.contains("filename*=UTF-8''run.log"));
+        const QList<QByteArray> p = parts(mail);
+        QCOMPARE(p.size(), 2);
+        QCOMPARE(p[0], QByteArray("See attachment.\r\n\r\n\r\nErrors: 0\r\n"));
+        QCOMPARE(p[1], m.attachment);
+    }
+
+    // Implicit TLS with LOGIN: one EHLO, then AUTH; the message arrives intact.
+    void implicitTlsWithLogin()
+    {
+        QVERIFY(startServer(QStringLiteral("implicit"), {QStringLiteral("--auth")}));
+        const MailMessage m = message();
+        QVERIFY2(send(settings(1, 2, m), ComposeMail(m)), qPrintable(m_lines.join('\n')));
+        QCOMPARE(commands(), (QStringList{"EHLO", "AUTH", "***", "***", "MAIL", "RCPT", "DATA", "QUIT"}));
+        QVERIFY(m_lines.contains(QStringLiteral("> AUTH LOGIN")));
+        noSecretShown();
+        const QList<QByteArray> p = parts(received(1, "eml"));
+        QCOMPARE(p.size(), 2);
+        QCOMPARE(p[1], m.attachment);
+        QCOMPARE(m_lines.last(), QStringLiteral("Sending mail done."));
+    }
+
+    // STARTTLS with PLAIN: EHLO, STARTTLS, EHLO, AUTH, MAIL FROM, RCPT TO, DATA, QUIT.
+    void startTlsWithPlain()
+    {
+        QVERIFY(startServer(QStringLiteral("starttls"), {QStringLiteral("--auth")}));
+        const MailMessage m = message();
+        QVERIFY2(send(settings(2, 1, m), ComposeMail(m)), qPrintable(m_lines.join('\n')));
+        QStringList c = commands();
+        c.removeAll(QStringLiteral("***"));
+        QCOMPARE(c, (QStringList{"EHLO", "STARTTLS", "EHLO", "AUTH", "MAIL", "RCPT", "DATA", "QUIT"}));
+        noSecretShown();
+        QVERIFY(!received(1, "eml").startsWith("<missing>"));
+    }
+
+    // Without authentication no AUTH is sent; both recipients receive the mail.
+    void noAuthenticationTwoRecipients()
+    {
+        QVERIFY(startServer(QStringLiteral("plain")));
+        MailMessage m = message();
+        m.to << MailAddressText(QStringLiteral("Bob"), QStringLiteral("bob@example.org"));
+        m.toAddresses << QStringLiteral("bob@example.org");
+        QVERIFY2(send(settings(0, 0, m), ComposeMail(m)), qPrintable(m_lines.join('\n')));
+        QVERIFY(!commands().contains(QStringLiteral("AUTH")));
+        QCOMPARE(received(1, "env"), QByteArray("backup@example.org\nann@example.org\nbob@example.org"));
+        QVERIFY(received(1, "eml").contains("To: ann@example.org, \"Bob\" <bob@example.org>"));
+    }
+
+    void untrustedCertificateIsRefused()
+    {
+        QVERIFY(startServer(QStringLiteral("implicit"), {QStringLiteral("--auth")}));
+        qputenv("SSL_CERT_FILE", QFile::encodeName(m_dir + QStringLiteral("/other.pem")));
+        const MailMessage m = message();
+        QVERIFY(!send(settings(1, 2, m), ComposeMail(m)));
+        QCOMPARE(m_lines.last(), QStringLiteral("Error, stopped sending mail"));
+        QVERIFY(m_lines.at(m_lines.size() - 2).contains(QLatin1String("certificate"), Qt::CaseInsensitive));
+        QVERIFY(!commands().contains(QStringLiteral("AUTH")));
+        QCOMPARE(received(1, "eml"), QByteArray("<missing>"));
+    }
+
+    void errorReplyStopsTheConversation()
+    {
+        QVERIFY(startServer(QStringLiteral("plain"), {QStringLiteral("--fail-rcpt")}));
+        const MailMessage m = message();
+        QVERIFY(!send(settings(0, 0, m), ComposeMail(m)));
+        QCOMPARE(m_lines.last(), QStringLiteral("Error, stopped sending mail"));
+        QVERIFY(!commands().contains(QStringLiteral("DATA")));
+        QVERIFY(m_lines.contains(QStringLiteral("< 550 5.1.1 No such user here")));
+    }
+};
+
+DORVAN_TEST_MAIN(TestLogMail)
+#include "tst_logmail.moc"

@@ -1,0 +1,167 @@
+#include "foundation/Parameters.h"
+#include "foundation/RunState.h"
+#include "mainwindow/windows/MailCommWnd.h"
+#include "mainwindow/windows/MainFrm.h"
+#include "platform/TextFile.h"
+
+#include "MainFrmFixture.h"
+#include "support/GuiTestMain.h"
+#include "support/ScriptedUi.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+
+class TestLogMailWindow : public QObject, private MainFrmFixture
+{
+    Q_OBJECT
+
+    std::unique_ptr<ScriptedUi> m_ui;
+    QProcess m_server;
+    QString m_out;
+
+    int startServer(const QStringList& extra = {})
+    {
+        QDir(m_out).removeRecursively();
+        QDir().mkpath(m_out);
+        m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_server.start(QStringLiteral("/usr/bin/python3"),
+                       QStringList{QStringLiteral(DORVAN_TEST_DATA "/mail/smtp_server.py"), m_out, "plain"} + extra);
+        if (!m_server.waitForStarted(10000))
+            return 0;
+        while (!m_server.canReadLine())
+            if (!m_server.waitForReadyRead(20000))
+                return 0;
+        const QByteArray ready = m_server.readLine().trimmed();
+        return ready.startsWith("READY ") ? ready.mid(6).toInt() : 0;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        makeFolder();
+        m_out = m_dir + QStringLiteral("/received");
+    }
+
+    void init()
+    {
+        m_ui = std::make_unique<ScriptedUi>();
+        MuteMode = false;
+        Parameters = cParameters();
+        Parameters.InitProfile();
+        Parameters.FillDefaultProfile();
+        Parameters.FileName = win(QStringLiteral("backup.dvp"));
+    }
+
+    void cleanup()
+    {
+        if (m_server.state() != QProcess::NotRunning) {
+            m_server.closeWriteChannel();
+            if (!m_server.waitForFinished(10000))
+                m_server.kill();
+        }
+    }
+
+    void countsDownAndCloses()
+    {
+        TMailCommWnd wnd;
+        QCOMPARE(wnd.windowTitle(), QStringLiteral("Mail Log - backup.dvp - Dorvan 7"));
+        QCOMPARE(wnd.CountLbl->text(), QStringLiteral("5:00"));
+        wnd.show();
+        wnd.TimerTimer();
+        QCOMPARE(wnd.CountLbl->text(), QStringLiteral("04:59"));
+        for (int i = 0; i < 298; ++i)
+            wnd.TimerTimer();
+        QCOMPARE(wnd.CountLbl->text(), QStringLiteral("00:01"));
+        QVERIFY(wnd.isVisible());
+        wnd.TimerTimer();
+        QVERIFY(!wnd.isVisible());
+        QVERIFY(!wnd.Timer.isActive());
+    }
+
+    void writesTheConversation()
+    {
+        Parameters.Log.lThisFileName = win(QStringLiteral("logs/run.log"));
+        QDir().mkpath(m_dir + QStringLiteral("/logs"));
+        TMailCommWnd wnd;
+        wnd.Log(QStringLiteral("> EHLO host"));
+        wnd.Log(QStringLiteral("< 250 Grüße"));
+        QString offered;
+        wnd.ChooseFile = [&](const QString& directory, const QString& name) {
+            offered = directory + QLatin1Char('|') + name;
+            return m_dir + QStringLiteral("/Mail log.txt");
+        };
+        wnd.WriteBtnClick();
+        QCOMPARE(offered, m_dir + QStringLiteral("/logs|Mail log.txt"));
+        QCOMPARE(TestEnvironment::readFile(m_dir + QStringLiteral("/Mail log.txt")),
+                 QByteArray("\xEF\xBB\xBF> EHLO host\r\n< 250 Gr\xC3\xBC\xC3\x9F"
+                            "e\r\n"));
+        QVERIFY(wnd.Timer.isActive());
+    }
+
+    // After a run the log goes out with the summary as its body; in mute mode the window is not
+    // shown but holds the conversation.
+    void mailsTheLog()
+    {
+        const int port = startServer();
+        QVERIFY(port > 0);
+        const QString log = win(QStringLiteral("mailed.log"));
+        QCOMPARE(TextFile::writeUtf16Lines(log, {QStringLiteral("--- BEGIN ---"), QStringLiteral("done")}), 0u);
+        cLogParameters& l = Parameters.Log;
+        l.lThisFileName = log;
+        l.lSenderAddress = QStringLiteral("backup@example.org");
+        l.lRecipient1Name = QStringLiteral("Ann");
+        l.lRecipient1Address = QStringLiteral("ann@example.org");
+        l.lSubject = QStringLiteral("Backup log");
+        l.lServer = QStringLiteral("127.0.0.1");
+        l.lPort = port;
+        l.lTls = 0;
+        l.lAuth = 0;
+        MuteMode = true;
+        auto frm = makeWindow(false);
+        frm->MailLog();
+        QVERIFY(MailCommWnd);
+        QVERIFY(!MailCommWnd->isVisible());
+        const QString conversation = MailCommWnd->Mmo->toPlainText();
+        QVERIFY2(conversation.endsWith(QStringLiteral("Sending mail done.")), qPrintable(conversation));
+        QVERIFY(frm->Info2Lbl->text().isEmpty());
+        const QByteArray mail = TestEnvironment::readFile(m_out + QStringLiteral("/1.eml"));
+        QVERIFY(mail.contains("From: backup@example.org\r\n"));
+        QVERIFY(mail.contains("To: \"Ann\" <ann@example.org>\r\n"));
+        QVERIFY(mail.contains("Subject: Backup log\r\n"));
+        QVERIFY(mail.contains("filename*=UTF-8''mailed.log"));
+        QVERIFY(mail.contains(QByteArray("See attachment.\r\n\r\n\r\nSummary:").toBase64().left(20)));
+        QVERIFY(mail.contains(TestEnvironment::readFile(m_dir + QStringLiteral("/mailed.log")).toBase64().left(40)));
+    }
+
+    // A refused recipient ends the conversation; nothing else is reported.
+    void errorStopsSending()
+    {
+        const int port = startServer({QStringLiteral("--fail-rcpt")});
+        QVERIFY(port > 0);
+        const QString log = win(QStringLiteral("mailed.log"));
+        QCOMPARE(TextFile::writeUtf16Lines(log, {QStringLiteral("x")}), 0u);
+        Parameters.Log.lThisFileName = log;
+        Parameters.Log.lSenderAddress = QStringLiteral("backup@example.org");
+        Parameters.Log.lRecipient1Address = QStringLiteral("nobody@example.org");
+        Parameters.Log.lServer = QStringLiteral("127.0.0.1");
+        Parameters.Log.lPort = port;
+        Parameters.Log.lTls = 0;
+        Parameters.Log.lAuth = 0;
+        auto frm = makeWindow(false);
+        frm->MailLog();
+        QVERIFY(MailCommWnd->Mmo->toPlainText().endsWith(QStringLiteral("Error, stopped sending mail")));
+        QVERIFY(m_ui->requests().isEmpty());
+
+        // A log that cannot be read: the count-down box.
+        Parameters.Log.lThisFileName = win(QStringLiteral("none.log"));
+        frm->MailLog();
+        QCOMPARE(m_ui->requests().size(), 1);
+        QVERIFY(m_ui->requests()[0].text.startsWith(QStringLiteral("Error sending log to ...\nnobody@example.org")));
+    }
+};
+
+DORVAN_GUI_TEST_MAIN(TestLogMailWindow)
+#include "tst_logmailwindow.moc"
