@@ -142,7 +142,7 @@ TViewLogDlg::TViewLogDlg(QWidget* parent) : QDialog(parent)
     SearchCbo->addItems(Presets);
     SearchCbo->setMaxVisibleItems(20);
     SearchCbo->setInsertPolicy(QComboBox::NoInsert);
-    SearchCbo->setMinimumWidth(260);
+    SearchCbo->setMinimumWidth(220);
     SearchUpBtn = button(this, "SearchUpBtn", QString());
     SearchUpBtn->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
     SearchDownBtn = button(this, "SearchDownBtn", QString());
@@ -166,11 +166,9 @@ TViewLogDlg::TViewLogDlg(QWidget* parent) : QDialog(parent)
     for (QLabel* l : {Total2Lbl, Current2Lbl})
         l->setMinimumWidth(80);
 
+    for (QPushButton* b : {SearchUpBtn, SearchDownBtn})
+        b->setFixedWidth(36);
     auto* top = new QHBoxLayout;
-    top->addWidget(FontBtn);
-    top->addWidget(ReadBtn);
-    top->addWidget(WriteBtn);
-    top->addSpacing(16);
     top->addWidget(searchLbl);
     top->addWidget(SearchCbo, 1);
     top->addWidget(SearchUpBtn);
@@ -188,6 +186,10 @@ TViewLogDlg::TViewLogDlg(QWidget* parent) : QDialog(parent)
     bottom->addWidget(Current1Lbl);
     bottom->addWidget(Current2Lbl);
     bottom->addStretch(1);
+    bottom->addWidget(FontBtn);
+    bottom->addWidget(ReadBtn);
+    bottom->addWidget(WriteBtn);
+    bottom->addSpacing(16);
     bottom->addWidget(CloseBtn);
     bottom->addWidget(HelpBtn);
     auto* layout = new QVBoxLayout(this);
