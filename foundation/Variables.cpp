@@ -255,10 +255,10 @@ AuxFunction auxFunctionOf(const QString& upperName, qsizetype& wordLength)
     return AuxFunction::None;
 }
 
+// An empty value is a name without drive, folder or extension: the directory is then a lone backslash and
+// the extension a lone ".".
 QString applyAuxFunction(AuxFunction function, const QString& value)
 {
-    if (value.isEmpty())
-        return {};
     switch (function) {
     case AuxFunction::Drive:
         return ExtractFileDrive(EnhancePath(value));
@@ -312,10 +312,9 @@ public:
             out.append(QStringView(text).mid(i, p - i));
             const qsizetype q = text.indexOf(QLatin1Char('%'), p + 1);
             if (q < 0 || q - p > PartnerReach) {
-                // No partner: the "%" stays, and what follows is resolved on its own.
-                out.append(QLatin1Char('%'));
-                i = p + 1;
-                continue;
+                // No partner within reach: the "%" and everything after it stay as they are.
+                out.append(QStringView(text).mid(p));
+                break;
             }
             if (m_budget <= 0) {
                 out.append(QStringView(text).mid(p));

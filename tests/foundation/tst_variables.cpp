@@ -140,8 +140,8 @@ private slots:
                                                 << "05%";
         QTest::newRow("partner at 260") << "%" + QString(259, u'x') + "%|"
                                         << "|";
-        QTest::newRow("partner beyond 260 stays, rest resolves") << "%" + QString(260, u'x') + "%DAY%"
-                                                                 << "%" + QString(260, u'x') + "05";
+        QTest::newRow("partner beyond 260 stays with the rest") << "%DAY%%" + QString(260, u'x') + "%DAY%"
+                                                                << "05%" + QString(260, u'x') + "%DAY%";
         QTest::newRow("environment") << "%DORVAN_TEST_VAR%"
                                      << "hello";
         QTest::newRow("environment without regard to case") << "%dorvan_test_var%|%DORVAN_MIXED%"
@@ -206,6 +206,12 @@ private slots:
                                   << "[]";
         QTest::newRow("unknown argument") << "[%EXTRACT_FILENAME(NO_SUCH_NAME_HERE)%]"
                                           << "[]";
+        QTest::newRow("empty value: drive") << "[%EXTRACT_DRIVE(NO_SUCH_NAME_HERE)%]"
+                                            << "[]";
+        QTest::newRow("empty value: directory") << "[%EXTRACT_DIRECTORY(NO_SUCH_NAME_HERE)%]"
+                                                << "[\\]";
+        QTest::newRow("empty value: extension") << "[%EXTRACT_EXTENSION(NO_SUCH_NAME_HERE)%]"
+                                                << "[.]";
     }
     void auxiliaryFunctions()
     {
