@@ -435,9 +435,8 @@ qint64 GetZlibSize(const QString& Path)
     UserInterface::instance().setCancelHintVisible(false);
     const qint32 answer = ShowProblem(key, {Path}, code);
     UserInterface::instance().setCancelHintVisible(true);
-    // A No stops the run; any other answer goes on, but never undoes a stop asked for before.
-    if (answer == mrNo)
-        fStop = true;
+    // The answer decides whether the run goes on: No stops it, any other answer lets it go on.
+    fStop = answer == mrNo;
     ++cError;
     return -1;
 }

@@ -439,7 +439,7 @@ private slots:
         QCOMPARE(ui.requests().size(), 1);
         QCOMPARE(ui.requests().last().key, QStringLiteral("DIRNOZLIBMARKER"));
         QVERIFY(fStop);
-        fStop = false;
+        // A Yes goes on with the run: it clears the stop, also one asked for before.
         TestEnvironment::writeFile(host("short"), "ZL12");
         ui.answer(UserInterface::Yes);
         QCOMPARE(GetZlibSize(win("short")), -1);
