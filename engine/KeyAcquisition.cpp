@@ -116,7 +116,12 @@ bool GAK(cParameters& p)
         if (!wrongKey || ask)
             HandleSound(p.Problem3Sound, p.Problem3Beep, p.Problem3File);
         if (ask) {
+            // While the dialog is up the main window says what the run waits for, and the run
+            // cannot be cancelled underneath it.
             UserInterface& ui = UserInterface::instance();
+            const QString oldStep = ui.stepLabel();
+            const bool hintWasVisible = ui.cancelHintVisible();
+            ui.setStepLabel(QStringLiteral("Waiting for the encryption key"));
             ui.setCancelHintVisible(false);
             ui.setTrayCancelEnabled(false);
             // Asked again until a key matches the check value or the user cancels.
@@ -130,7 +135,8 @@ bool GAK(cParameters& p)
                 keyText.clear();
                 reportWrongKey(QString(), false);
             }
-            ui.setCancelHintVisible(true);
+            ui.setStepLabel(oldStep);
+            ui.setCancelHintVisible(hintWasVisible);
             ui.setTrayCancelEnabled(true);
             ui.processEvents();
         }

@@ -9,8 +9,7 @@ struct cParameters;
 // from a key file, or from the user in the key dialog.
 
 // The key dialog as GAK sees it. The windows library registers the real dialog at start-up;
-// without one no key is asked for. The registrant also shows, while the dialog is up, a status
-// text in the main window's first information label and restores it afterwards.
+// without one no key is asked for.
 class KeyPrompt
 {
 public:

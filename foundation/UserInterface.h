@@ -103,6 +103,8 @@ public:
     // The main window's step label during a run (Info1Lbl): what the run is doing now; an
     // empty text clears it.
     virtual void setStepLabel(const QString& /*text*/) {}
+    // The step label's text now (a window that covers it puts it back afterwards).
+    virtual QString stepLabel() const { return {}; }
     // Whether Shift is held down at this moment.
     virtual bool shiftHeld() const { return false; }
     // Whether Ctrl is held down at this moment.
@@ -122,8 +124,8 @@ public:
     struct CheckRequest
     {
         CheckKind kind = CheckKind::PathTooLong;
-        QString info;       // the information text above the list
-        QStringList files;  // one line per affected file
+        QString info;      // the information text above the list
+        QStringList files; // one line per affected file
         bool showPreview = false;
         bool filter = false;
         qint32 defaultAction = -1; // 0 to 4; -1 for the path-too-long dialog, which has none
@@ -151,10 +153,7 @@ public:
     virtual qint32 interruption(const PairTexts& /*pair*/, cWorkMode /*mode*/, const QString& /*hint*/) { return 12; }
     // The login prompt for the share `remote`, the two edits filled with `userName` and
     // `password`. True for OK, the two texts then holding what the user typed (unresolved).
-    virtual bool loginPrompt(const QString& /*remote*/, QString& /*userName*/, QString& /*password*/)
-    {
-        return false;
-    }
+    virtual bool loginPrompt(const QString& /*remote*/, QString& /*userName*/, QString& /*password*/) { return false; }
 
     // The copy window of the copy and verification steps: opened (and shown when `visible`),
     // given the texts of each pair, its Interruption button enabled and focused at each pair,

@@ -213,6 +213,11 @@ void WidgetUserInterface::setStepLabel(const QString& text)
         m_handlers.stepLabel(text);
 }
 
+QString WidgetUserInterface::stepLabel() const
+{
+    return m_handlers.stepLabelText ? m_handlers.stepLabelText() : QString();
+}
+
 // The keyboard's state now, not as the last event saw it: the keys are read at the moment of
 // the action, which may come from a timer.
 bool WidgetUserInterface::shiftHeld() const

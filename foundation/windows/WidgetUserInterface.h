@@ -27,6 +27,7 @@ public:
         std::function<void(const QString& text)> detailLabel;
         // The main window's step label (Info1Lbl).
         std::function<void(const QString& text)> stepLabel;
+        std::function<QString()> stepLabelText;
         // The main window's save offer (HandleDirty); without a handler nothing is asked.
         std::function<bool()> handleDirty;
         // The preview of a run; without a handler the run goes on as if it were confirmed.
@@ -65,6 +66,7 @@ public:
     void setClipboardText(const QString& text) override;
     void setDetailLabel(const QString& text) override;
     void setStepLabel(const QString& text) override;
+    QString stepLabel() const override;
     bool handleDirty() override;
     bool showPreview() override;
     bool shiftHeld() const override;

@@ -7,8 +7,11 @@
 #include "support/TestEnvironment.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <functional>
 
 namespace {
 
@@ -129,6 +132,50 @@ private slots:
         m_prompt.typed = Key32;
         QVERIFY(!GAK(p));
         QCOMPARE(m_prompt.asked, QStringList{QString()});
+    }
+
+    // While the dialog is up the main window's step label says so and the cancel hint and the
+    // tray's Cancel are gone; afterwards all three are as they were.
+    void statusWhileAsking()
+    {
+        ScriptedUi ui;
+        ui.setStepLabel(QStringLiteral("Running profile"));
+        ui.setCancelHintVisible(true);
+        ui.clear();
+        QString stepWhileAsked;
+        bool hintWhileAsked = true;
+        class StatusPrompt : public KeyPrompt
+        {
+        public:
+            std::function<void()> onAsk;
+            bool askKey(cParameters&, qint32, QString& keyText) override
+            {
+                onAsk();
+                keyText = Key32;
+                return true;
+            }
+        } prompt;
+        prompt.onAsk = [&] {
+            stepWhileAsked = ui.stepLabel();
+            hintWhileAsked = ui.cancelHintVisible();
+        };
+        SetKeyPrompt(&prompt);
+        cParameters p;
+        p.DirAesStorage = 2;
+        p.Problem3Message = true;
+        QVERIFY(!GAK(p));
+        QCOMPARE(stepWhileAsked, QStringLiteral("Waiting for the encryption key"));
+        QVERIFY(!hintWhileAsked);
+        QCOMPARE(ui.stepLabel(), QStringLiteral("Running profile"));
+        QVERIFY(ui.cancelHintVisible());
+        const QStringList windowEvents = ui.events().filter(QRegularExpression(QStringLiteral("^(hint|tray) ")));
+        QCOMPARE(windowEvents, (QStringList{"hint 0", "tray 0", "hint 1", "tray 1"}));
+
+        // A hint that was hidden before stays hidden.
+        ui.setCancelHintVisible(false);
+        p.TAK.clear();
+        QVERIFY(!GAK(p));
+        QVERIFY(!ui.cancelHintVisible());
     }
 
     void keyFiles_data()

@@ -44,6 +44,14 @@ public:
     bool showRunEvent(RunEvent which, bool centered, const QString& fileName, QString& error) override;
     void closeRunEvent(RunEvent which) override;
     void setClipboardText(const QString& text) override;
+    // The step label holds its text; every text it was given is kept in order in stepLabels().
+    void setStepLabel(const QString& text) override
+    {
+        m_stepLabel = text;
+        m_stepLabels.append(text);
+    }
+    QString stepLabel() const override { return m_stepLabel; }
+    const QStringList& stepLabels() const { return m_stepLabels; }
     const QStringList& events() const { return m_events; }
     // The next run-event windows fail to show with this reason (empty: they show).
     void failRunEvents(const QString& reason) { m_runEventFailure = reason; }
@@ -133,6 +141,8 @@ private:
     QList<PairTexts> m_interruptionRequests;
     QList<QStringList> m_loginRequests;
     QString m_copyRate;
+    QString m_stepLabel;
+    QStringList m_stepLabels;
     bool m_hintVisible = false;
     bool m_shift = false;
     bool m_ctrl = false;
