@@ -5,6 +5,7 @@
 #include "foundation/ProgramSettings.h"
 #include "foundation/RunState.h"
 #include "foundation/Variables.h"
+#include "mainwindow/RunCommand.h"
 #include "platform/FileTime.h"
 
 #include <QDateTime>
@@ -106,9 +107,9 @@ BatchRunOutcome RunBatch(cParameters& p, const BatchRunHooks& hooks)
     p.BatchRunning = false;
 
     if (out.success && !p.IsNew) {
-        // A settings file that cannot be written must not turn a good batch into a failed one.
-        (void)PutLastRun(p.FileName, start);
-        out.lastRunStored = true;
+        out.lastRunStored = PutLastRun(p.FileName, start) == 0;
+        if (!out.lastRunStored)
+            ReportLastRunNotStored();
     }
     return out;
 }

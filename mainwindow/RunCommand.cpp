@@ -2,6 +2,7 @@
 
 #include "foundation/Parameters.h"
 #include "foundation/Problems.h"
+#include "foundation/ProgramSettings.h"
 #include "foundation/SystemIntegration.h"
 #include "foundation/Variables.h"
 #include "platform/FileTime.h"
@@ -25,6 +26,12 @@ void clearRunLists(cParameters& p)
 quint64 LocalNowFileTime()
 {
     return FileTime::fromDelphi(FileTime::dateTimeToDelphi(QDateTime::currentDateTime()));
+}
+
+void ReportLastRunNotStored()
+{
+    UserInterface::instance().timedError(ApplicationTitle(), {QStringLiteral("Error writing"), IniFileName,
+                                                              QStringLiteral("Unable to write to ") + IniFileName});
 }
 
 ExecCommand SplitExecEntry(const QString& entry)
@@ -115,9 +122,8 @@ cResultType RunUpdateSteps(cParameters& p, quint8 cm, cCallType ct, bool MustSav
 
     if (result == rtOK) {
         p.LastRun = start;
-        // A settings file that cannot be written must not turn a good run into a failed one.
-        if (!p.IsNew)
-            (void)p.WriteLastRun(p.ProfileName);
+        if (!p.IsNew && p.WriteLastRun(p.ProfileName) != 0)
+            ReportLastRunNotStored();
     }
 
     ui.setTrayCancelEnabled(false);

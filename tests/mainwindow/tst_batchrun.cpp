@@ -188,6 +188,46 @@ private slots:
         QCOMPARE(Parameters.FileName, UntitledBatch);
     }
 
+    // A settings file that cannot be written: the last successful run of a profile and of a
+    // batch is not stored, and each says so in the count-down error box; the results stand.
+    void lastRunNotStoredIsReported()
+    {
+        const QString goodIni = IniFileName;
+        const QString badIni =
+            TestEnvironment::win(TestEnvironment::home() + QStringLiteral("/no such folder/Dorvan7.ini"));
+        const QStringList report{QStringLiteral("Error writing"), badIni,
+                                 QStringLiteral("Unable to write to ") + badIni};
+        CloseIniFile();
+        IniFileName = badIni;
+        OpenIniFile();
+
+        QVERIFY(Parameters.Read(win(QStringLiteral("a.dvp"))));
+        Parameters.ShowSummary = 2;
+        RunUpdateHooks hooks;
+        hooks.engine = [](quint8, cCallType, bool) { return rtOK; };
+        const cResultType result = RunUpdateSteps(Parameters, NoBatchContinueMode, ctManually, false, hooks);
+        const QList<ScriptedUi::Request> afterProfile = m_ui->requests();
+
+        m_ui->clear();
+        openBatch({QStringLiteral("a.dvp")}, {cmAlways});
+        BatchRunHooks batchHooks;
+        batchHooks.runEntry = [](quint8) { return rtOK; };
+        const BatchRunOutcome out = RunBatch(Parameters, batchHooks);
+        const QList<ScriptedUi::Request> afterBatch = m_ui->requests();
+
+        CloseIniFile();
+        IniFileName = goodIni;
+        OpenIniFile();
+        QCOMPARE(result, rtOK);
+        QCOMPARE(afterProfile.size(), 1);
+        QCOMPARE(afterProfile.first().kind, QStringLiteral("timed"));
+        QCOMPARE(afterProfile.first().text.split(u'\n'), report);
+        QCOMPARE(out.result, rtOK);
+        QVERIFY(!out.lastRunStored);
+        QCOMPARE(afterBatch.size(), 1);
+        QCOMPARE(afterBatch.first().text.split(u'\n'), report);
+    }
+
     // Commands: split at the first "?" before variables are resolved, the parameters split
     // into arguments before too, so no value can add a "?" or an argument.
     void execEntries_data()
