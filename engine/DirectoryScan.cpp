@@ -307,7 +307,8 @@ void reportSides(const Side& src, const Side& dest, const QString& s, const QStr
                                  : GetErrorMessage(l.entry.code);
             if (l.hides)
                 reason += QStringLiteral(" The entry of the same name on the other side is left as it is.");
-            reportLeftOut(l.entry.hostPath, reason);
+            // Named like every other path of the log: the folder's Windows path and the name.
+            reportLeftOut(folder + l.name, reason);
         }
     };
     report(src, s, srcBase);

@@ -165,8 +165,7 @@ private slots:
         const QString log = runLog();
         QVERIFY2(log.contains(QStringLiteral("Searching in S:\\x\\sub\\ and D:\\x\\sub\\")), qPrintable(log));
         QVERIFY(!log.contains(QStringLiteral("S:\\y\\")));
-        QVERIFY2(log.contains(QStringLiteral("ERROR: \"") + m_src + QStringLiteral("/bad\\name.txt\" is left out")),
-                 qPrintable(log));
+        QVERIFY2(log.contains(QStringLiteral("ERROR: \"S:\\bad\\name.txt\" is left out")), qPrintable(log));
         QCOMPARE(cError, 1);
 
         QCOMPARE(progress.events, QStringList({QStringLiteral("range 0 1"), QStringLiteral("position 0"),

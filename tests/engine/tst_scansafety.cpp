@@ -352,7 +352,8 @@ private slots:
             QVERIFY(!log.contains(QStringLiteral("ERROR")));
             return;
         }
-        QVERIFY2(log.contains(QStringLiteral("sub\" is left out: ")), qPrintable(log));
+        // Named by its Windows path, like every path of the log.
+        QVERIFY2(log.contains(QStringLiteral("ERROR: \"S:\\sub\" is left out: ")), qPrintable(log));
         QVERIFY(log.contains(QStringLiteral("The entry of the same name on the other side is left as it is.")));
     }
 
