@@ -85,65 +85,50 @@ QChar charAt(const QString& s1, const QString& s2, qsizetype i)
     return i < s1.size() ? s1.at(i) : s2.at(i - s1.size());
 }
 
-// A text as the sort compares it: the table weights of its first 16 characters packed into two
-// integers (0 after its end, so that a shorter text sorts first), which decide most comparisons
-// with two integer comparisons. `ascii`: the text can go through the table (it is printable
-// ASCII and the table is usable).
-struct Packed
-{
-    quint64 w[2] = {0, 0};
-    qint32 length = 0;
-    bool ascii = false;
-};
+// A text as the sort compares it: the table weights of its first `words` × 8 characters packed
+// into integers (0 after its end, so that a shorter text sorts first), which decide most
+// comparisons by integer comparisons. Returns the flags: `Fast` when the text can go through the
+// table (printable ASCII, usable table), `Long` when it is longer than what was packed.
+constexpr quint32 Fast = 1;
+constexpr quint32 Long = 2;
 
-Packed pack(const QString& s1, const QString& s2)
+quint32 pack(const QString& s1, const QString& s2, quint64* w, int words)
 {
-    Packed p;
-    p.length = static_cast<qint32>(s1.size() + s2.size());
+    for (int k = 0; k < words; ++k)
+        w[k] = 0;
     const WeightTable& t = table();
-    // Without a usable table every text counts as one the table cannot compare.
-    p.ascii = t.usable;
-    if (!p.ascii)
-        return p;
-    for (qsizetype i = 0; i < p.length; ++i) {
+    if (!t.usable)
+        return 0;
+    const qsizetype length = s1.size() + s2.size();
+    const qsizetype packed = std::min<qsizetype>(length, 8 * words);
+    for (qsizetype i = 0; i < length; ++i) {
         const char16_t c = charAt(s1, s2, i).unicode();
         if (c < FirstPrintable || c > LastPrintable) {
-            p.ascii = false;
-            p.w[0] = p.w[1] = 0;
-            return p;
-        }
-        if (i < 16)
-            p.w[i / 8] |= quint64(t.weight[c]) << (56 - 8 * (i % 8));
-    }
-    return p;
-}
-
-int comparePacked(const Packed& a, const QString& a1, const QString& a2, const Packed& b, const QString& b1,
-                  const QString& b2)
-{
-    if (a.ascii && b.ascii) {
-        for (int k = 0; k < 2; ++k) {
-            if (a.w[k] != b.w[k])
-                return a.w[k] < b.w[k] ? -1 : 1;
-        }
-        if (a.length <= 16 && b.length <= 16)
+            for (int k = 0; k < words; ++k)
+                w[k] = 0;
             return 0;
+        }
+        if (i < packed)
+            w[i / 8] |= quint64(t.weight[c]) << (56 - 8 * (i % 8));
     }
-    return CollateConcatenations(a1, a2, a.ascii, b1, b2, b.ascii);
+    return Fast | (length > packed ? Long : 0);
 }
 
-// One pair as the sort sees it, everything the comparison reads held in the entry itself (no
-// trip to the pair object but for a text the packed form cannot decide): the mode's criterion
-// as numbers or a packed text, the packed file name with its extension, the directory's rank.
+// One pair as the sort sees it in 40 bytes, so that the sort moves little memory and needs the
+// pair object only for a text its packed form cannot decide: the mode's criterion as a number
+// (by name: the first 16 characters of the name packed), the packed file name with its
+// extension, the directory's rank with the packing flags, and the pair's position.
 struct Entry
 {
-    quint64 primary; // the criterion of the other modes as a number (by type: the extension's rank)
-    Packed text;     // Filen when sorting by name
-    Packed key;      // Filen + Ext
-    qint32 directoryRank;
+    quint64 primary[2]; // the second word only by name
+    quint64 key[2];
+    quint32 rankFlags; // directory rank << 4 | key flags | name flags << 2
     qint32 position;
-    cCandidate* c;
 };
+
+constexpr int FlagBits = 4;
+constexpr quint32 KeyShift = 0;
+constexpr quint32 NameShift = 2;
 
 // The ranks of the source directories in the locale's order (equal texts share a rank); the
 // slot after the last stands for an index outside the list, which compares as an empty text.
@@ -216,67 +201,103 @@ void SortCandidatesForPreview()
     const cSortMode mode = Parameters.ThisSortMode;
     const bool reverse = Parameters.ThisReverseOrder;
     const QString none;
-    // Extensions are few: each gets its rank in the locale's order once.
-    QHash<QString, qint32> extensionRank;
-    if (mode == smType) {
-        for (int i = 0; i < n; ++i)
-            extensionRank.insert(Candidates[i]->Ext, 0);
-        QStringList exts = extensionRank.keys();
-        std::sort(exts.begin(), exts.end(), [](const QString& a, const QString& b) { return LocaleCompare(a, b) < 0; });
-        qint32 r = 0;
-        for (qsizetype i = 0; i < exts.size(); ++i) {
-            if (i > 0 && LocaleCompare(exts[i - 1], exts[i]) != 0)
-                ++r;
-            extensionRank[exts[i]] = r;
-        }
-    }
+    // Extensions are few: each distinct one gets a number as the pairs are read, and its rank
+    // in the locale's order once they all are.
+    QHash<QString, qint32> extensionIds;
+    QStringList extensions;
     // Filled below field by field: not zeroed first, as the list may be long.
     const auto entries = std::make_unique_for_overwrite<Entry[]>(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
-        cCandidate* c = Candidates[i];
+        const cCandidate* c = Candidates[i];
         Entry& e = entries[static_cast<size_t>(i)];
-        e.primary = 0;
-        e.text = Packed();
-        e.c = c;
         e.position = i;
-        e.directoryRank = dirRank[static_cast<size_t>(c->Index >= 0 && c->Index < outside ? c->Index : outside)];
-        e.key = pack(c->Filen, c->Ext);
+        const qint32 rank = dirRank[static_cast<size_t>(c->Index >= 0 && c->Index < outside ? c->Index : outside)];
+        quint32 flags = pack(c->Filen, c->Ext, e.key, 2) << KeyShift;
         switch (mode) {
         case smPath:
-            e.primary = static_cast<quint64>(e.directoryRank);
+            e.primary[0] = static_cast<quint64>(rank);
             break;
         case smName:
-            e.text = pack(c->Filen, none);
+            flags |= pack(c->Filen, none, e.primary, 2) << NameShift;
             break;
-        case smType:
-            e.primary = static_cast<quint64>(extensionRank.value(c->Ext));
-            break;
-        case smSize: // the larger first
-            e.primary = ~static_cast<quint64>(std::max<qint64>(c->Size, 0));
-            break;
-        case smStamp: // the newer first
-            e.primary = ~c->Stamp;
-            break;
-        default:
-            e.primary = c->Flags & 15;
+        case smType: {
+            const auto it = extensionIds.constFind(c->Ext);
+            if (it != extensionIds.cend()) {
+                e.primary[0] = static_cast<quint64>(*it);
+            } else {
+                e.primary[0] = static_cast<quint64>(extensions.size());
+                extensionIds.insert(c->Ext, static_cast<qint32>(extensions.size()));
+                extensions << c->Ext;
+            }
             break;
         }
+        case smSize: // the larger first
+            e.primary[0] = ~static_cast<quint64>(std::max<qint64>(c->Size, 0));
+            break;
+        case smStamp: // the newer first
+            e.primary[0] = ~c->Stamp;
+            break;
+        default:
+            e.primary[0] = c->Flags & 15;
+            break;
+        }
+        e.rankFlags = (static_cast<quint32>(rank) << FlagBits) | flags;
     }
-    const bool byText = mode == smName;
+    if (mode == smType) {
+        std::vector<qint32> order(static_cast<size_t>(extensions.size()));
+        std::iota(order.begin(), order.end(), 0);
+        std::sort(order.begin(), order.end(),
+                  [&](qint32 a, qint32 b) { return LocaleCompare(extensions[a], extensions[b]) < 0; });
+        std::vector<quint64> rank(order.size());
+        quint64 r = 0;
+        for (size_t i = 0; i < order.size(); ++i) {
+            if (i > 0 && LocaleCompare(extensions[order[i - 1]], extensions[order[i]]) != 0)
+                ++r;
+            rank[static_cast<size_t>(order[i])] = r;
+        }
+        for (int i = 0; i < n; ++i)
+            entries[static_cast<size_t>(i)].primary[0] = rank[entries[static_cast<size_t>(i)].primary[0]];
+    }
+    // Compares two packed texts; the pair objects only when the packed forms cannot decide.
+    const auto texts = [&](quint32 fa, quint32 fb, const quint64* wa, const quint64* wb, int words, const auto& slow) {
+        if (fa & fb & Fast) {
+            for (int k = 0; k < words; ++k) {
+                if (wa[k] != wb[k])
+                    return wa[k] < wb[k] ? -1 : 1;
+            }
+            if (!((fa | fb) & Long))
+                return 0;
+        }
+        return slow();
+    };
     // The order of CandidatesCompare: the mode's own criterion, then the file name with its
     // extension, then the directory; reversed as a whole.
     const auto compare = [&](const Entry& a, const Entry& b) {
+        const cCandidate* pa = nullptr;
+        const cCandidate* pb = nullptr;
+        const auto pairs = [&] {
+            pa = Candidates[a.position];
+            pb = Candidates[b.position];
+        };
         int result = 0;
-        if (byText) {
-            result = comparePacked(a.text, a.c->Filen, none, b.text, b.c->Filen, none);
-        } else if (a.primary != b.primary) {
-            result = a.primary < b.primary ? -1 : 1;
+        if (mode == smName) {
+            const quint32 fa = (a.rankFlags >> NameShift) & 3, fb = (b.rankFlags >> NameShift) & 3;
+            result = texts(fa, fb, a.primary, b.primary, 2, [&] {
+                pairs();
+                return CollateConcatenations(pa->Filen, none, fa & Fast, pb->Filen, none, fb & Fast);
+            });
+        } else if (a.primary[0] != b.primary[0]) {
+            result = a.primary[0] < b.primary[0] ? -1 : 1;
         }
-        if (result == 0)
-            result = comparePacked(a.key, a.c->Filen, a.c->Ext, b.key, b.c->Filen, b.c->Ext);
-        if (result == 0)
-            result = a.directoryRank - b.directoryRank;
-        result = sign(result);
+        if (result == 0) {
+            const quint32 fa = (a.rankFlags >> KeyShift) & 3, fb = (b.rankFlags >> KeyShift) & 3;
+            result = texts(fa, fb, a.key, b.key, 2, [&] {
+                pairs();
+                return CollateConcatenations(pa->Filen, pa->Ext, fa & Fast, pb->Filen, pb->Ext, fb & Fast);
+            });
+        }
+        if (result == 0 && (a.rankFlags >> FlagBits) != (b.rankFlags >> FlagBits))
+            result = (a.rankFlags >> FlagBits) < (b.rankFlags >> FlagBits) ? -1 : 1;
         return reverse ? -result : result;
     };
     std::sort(entries.get(), entries.get() + n, [&](const Entry& a, const Entry& b) { return compare(a, b) < 0; });
