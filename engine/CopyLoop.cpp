@@ -18,6 +18,7 @@
 #include "platform/DosAttrib.h"
 #include "platform/FileSystem.h"
 #include "platform/FileTime.h"
+#include "platform/TempFolder.h"
 #include "platform/WinError.h"
 
 #include <QElapsedTimer>
@@ -157,9 +158,12 @@ bool transferFailed(const QString& key, const Pass& w, quint32 code)
     return answer == mrYes;
 }
 
-// One try of giving the copy all times of the From file.
-quint32 copyAllTimes(const Pass& w)
+// One try of giving the copy all times of the From file: those the copy's contents belong to
+// when the pipeline saw them, else those the file has now.
+quint32 copyAllTimes(const Pass& w, const CopyFinish& finish)
 {
+    if (finish.LastWriteTime != 0)
+        return FileSystem::setTimes(w.toPath, finish.LastAccessTime, finish.LastWriteTime);
     quint64 creation = 0, lastAccess = 0, lastWrite = 0;
     quint32 code = FileSystem::getTimes(w.fromPath, creation, lastAccess, lastWrite);
     if (code == 0)
@@ -176,10 +180,11 @@ quint32 copyRecordedTime(const cParameters& p, const Pass& w, quint32 lastCode)
     return FileSystem::setTimes(w.toPath, 0, p.UseUTC ? recorded : FileTime::toUtc(recorded));
 }
 
-// The date-time stamps of a copied file. `PipelineCode` is what the copy pipeline's own
-// setting of the times gave (0: done, nothing more to do); it counts as the first try.
-void transferStamps(const cParameters& p, const Pass& w, quint32 PipelineCode)
+// The date-time stamps of a copied file. The pipeline's own setting of the times (its code 0:
+// done, nothing more to do) counts as the first try.
+void transferStamps(const cParameters& p, const Pass& w, const CopyFinish& finish)
 {
+    const quint32 PipelineCode = finish.StampCode;
     if (PipelineCode == 0)
         return;
     bool pipelineTried = PipelineCode != 1;
@@ -188,7 +193,7 @@ void transferStamps(const cParameters& p, const Pass& w, quint32 PipelineCode)
         bool done = false;
         for (int t = pipelineTried ? 1 : 0; t < 4 && !done; ++t) {
             RunPause(t * 1000);
-            code = copyAllTimes(w);
+            code = copyAllTimes(w, finish);
             done = code == 0;
         }
         pipelineTried = false;
@@ -252,10 +257,15 @@ void copySucceeded(cParameters& p, Pass& w, qint64 size, const CopyFinish& finis
         p.TransferSize += size - w.expectedSize;
         p.DoneSize += size - w.expectedSize;
         w.fromInfo->Size = size;
+        // The time the copied contents belong to, as the pipeline saw it.
         quint64 stamp = 0;
-        GetFileStamp(w.fromPath, stamp);
-        if (stamp != 0 && p.UseUTC)
-            stamp = FileTime::toUtc(stamp);
+        if (finish.LastWriteTime != 0) {
+            stamp = p.UseUTC ? finish.LastWriteTime : FileTime::toLocal(finish.LastWriteTime);
+        } else {
+            GetFileStamp(w.fromPath, stamp);
+            if (stamp != 0 && p.UseUTC)
+                stamp = FileTime::toUtc(stamp);
+        }
         w.fromInfo->LastWriteTime = stamp;
         w.fromInfo->Stamp = FileTime::toDelphi(stamp);
         w.from = sideTexts(*w.fromInfo);
@@ -271,7 +281,7 @@ void copySucceeded(cParameters& p, Pass& w, qint64 size, const CopyFinish& finis
     // The copy's attributes are set once, to the From side's: clearing them first would only
     // cost calls on a file that is new anyway. Not again when the pipeline set them on the new
     // file (attributesOnNewFile).
-    transferStamps(p, w, finish.StampCode);
+    transferStamps(p, w, finish);
     if (fStop)
         return;
     transferSecurity(p, w);
@@ -476,6 +486,27 @@ private:
     qint32 m_missingAt = -1;    // the pair it was found missing for
 };
 
+// Compressed or encrypted copies are verified through plain copies restored into the program's
+// temporary folder. When that folder cannot be used (something not the program's own stands
+// where it goes), the run says so once, as one error, instead of failing every comparison.
+bool temporaryFolderUsable(const cParameters& p)
+{
+    if (!p.DirZlib && !p.DirAes)
+        return true;
+    if (!MyGetTempPath(true).isEmpty())
+        return true;
+    quint32 code = TempFolder::ensureParent();
+    if (code == 0)
+        code = WinError::PathNotFound;
+    MyLog.Write(QStringLiteral("GENERALERROR"),
+                {QStringLiteral("The program's temporary folder \"%1\" cannot be used (%2). It must be a folder "
+                                "of this user with mode 0700, not a link. The compressed or encrypted copies are "
+                                "not verified")
+                     .arg(TempFolder::parentHostPath(), GetErrorMessage(code))});
+    ++cError;
+    return false;
+}
+
 // The end of a pass over the pairs: its rate logged under `rateKey`, its window closed.
 void closeLoopWindow(const QString& rateKey, bool& CopyWindowOpen)
 {
@@ -567,7 +598,7 @@ void CopyPairs(cParameters& p, bool& CopyWindowOpen)
         PumpEvents();
         if ((w.forward ? p.CreateDestDirs : p.CreateSrcDirs) && pc.Index != oldIndex) {
             if (!FileSystem::directoryExists(w.toDir)) {
-                (void)MyForceDirectories(w.toDir);
+                (void)MyForceDirectories(w.toDir, w.fromDir);
                 stager.folderMade(i);
             }
             oldIndex = pc.Index;
@@ -655,9 +686,18 @@ void VerifyPairs(cParameters& p, bool& CopyWindowOpen)
     PumpEvents(true);
 
     p.TransferSize = 0;
+    bool any = false;
     for (const auto& pc : Candidates) {
-        if (pc->Flags & cfVerify)
+        if (pc->Flags & cfVerify) {
             p.TransferSize += fromSize(*pc);
+            any = true;
+        }
+    }
+    if (any && !temporaryFolderUsable(p)) {
+        for (const auto& pc : Candidates)
+            pc->Flags &= static_cast<quint16>(~cfVerify);
+        ui.setStepLabel(QString());
+        return;
     }
     p.DoneSize = 0;
     ui.openCopyWindow(wmVerify, !MuteMode);

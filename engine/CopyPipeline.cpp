@@ -13,6 +13,7 @@
 #include "foundation/UserInterface.h"
 #include "platform/FileSystem.h"
 #include "platform/HostFile.h"
+#include "platform/TempFolder.h"
 #include "platform/WinError.h"
 
 #include <QElapsedTimer>
@@ -255,23 +256,18 @@ void SetCopyProgress(CopyProgress* progress)
 
 namespace {
 
-// A copy up to its closed temporary file: everything of MyCopyFile but the replacing. On a
-// failure the temporary file is gone; `message` holds the text of the pipeline's own failures.
-quint32 copyToTemporary(const QString& SourceFilePath, const QString& DestFilePath, qint64& Size, int zip, int crypt,
-                        const QByteArray& Key, qint32 KeySize, bool CopySafely, bool ShowProgress, bool FixSize,
-                        CopyFinish* Finish, bool Worker, QString& tempPath, QString& message)
+// One try of a copy into a new temporary file in `folder`. The source's size, last write and
+// change times are taken when it is opened, before the first read, and again after the last
+// one: a difference means the copy holds parts of two versions, and it ends with
+// `sourceChanged` set (no temporary file is left). Only an unchanged copy gets the source's
+// times, which therefore always belong to the contents.
+quint32 copyOnce(const QString& SourceFilePath, const QString& folder, const QString& name, qint64& Size, int zip,
+                 int crypt, const QByteArray& Key, qint32 KeySize, bool CopySafely, bool ShowProgress, bool FixSize,
+                 CopyFinish* Finish, bool Worker, HostFile& target, QString& tempPath, QString& message,
+                 bool& sourceChanged)
 {
-    if (Finish) {
-        Finish->StampCode = 1;
-        Finish->AttributesCode = 1;
-    }
-    const qsizetype slash = DestFilePath.lastIndexOf(QLatin1Char('\\'));
-    if (slash < 0)
-        return staged(CopySafely, CopyTempStage, CopySafely ? BadPathname : WinError::PathNotFound);
-    const QString folder = DestFilePath.left(slash + 1);
-
-    HostFile target;
-    quint32 rc = target.createTemporary(folder, QStringLiteral("Cpy"), tempPath);
+    sourceChanged = false;
+    quint32 rc = target.createTemporary(folder, tempPath);
     if (rc) {
         if (CopySafely && (rc == WinError::PathNotFound || rc == WinError::FileNotFound))
             return CopyTempStage + BadPathname;
@@ -285,12 +281,27 @@ quint32 copyToTemporary(const QString& SourceFilePath, const QString& DestFilePa
             source.adviseSequential();
         if (!rc)
             rc = runChain(source, target, Size, zip, crypt, Key, KeySize, ShowProgress, FixSize, Worker, message);
+        if (!rc)
+            rc = source.changedSinceOpen(sourceChanged);
+        if (!rc && sourceChanged) {
+            rc = StreamFailed;
+            message = QStringLiteral("The file changed while it was being copied; the copy was discarded");
+        }
         // The times go on after the last write; the flush, the close and the rename keep them.
         if (!rc && Finish) {
             Finish->StampCode = target.copyTimesFrom(source);
-            if (Finish->SetAttributes)
-                Finish->AttributesCode = target.setNewFileAttributes(
-                    Finish->Attributes, DestFilePath.mid(slash + 1).startsWith(QLatin1Char('.')));
+            Finish->LastAccessTime = source.lastAccessTime();
+            Finish->LastWriteTime = source.lastWriteTime();
+        }
+        // A new file's mode, as cp gives it: the source's, limited by the umask. Until now it was
+        // private to its owner.
+        if (!rc) {
+            const bool attributes = Finish && Finish->SetAttributes;
+            const quint32 modeRc =
+                target.setNewFileMode(source.permissions(), attributes, attributes ? Finish->Attributes : 0,
+                                      name.startsWith(QLatin1Char('.')));
+            if (attributes)
+                Finish->AttributesCode = modeRc;
         }
         if (!rc && CopySafely)
             rc = target.flush();
@@ -299,14 +310,54 @@ quint32 copyToTemporary(const QString& SourceFilePath, const QString& DestFilePa
         rc = StreamFailed;
         message = QString::fromUtf8(e.what());
     }
-    const quint32 closeRc = target.close();
-    if (!rc)
-        rc = closeRc;
-    if (rc) {
+    return rc;
+}
+
+// A copy up to its closed temporary file: everything of MyCopyFile but the replacing. On a
+// failure the temporary file is gone; `message` holds the text of the pipeline's own failures.
+// A source that changed during the copy is copied once more; a second change fails the copy.
+// With `Keep` the temporary file is not closed but handed over there, still locked.
+quint32 copyToTemporary(const QString& SourceFilePath, const QString& DestFilePath, qint64& Size, int zip, int crypt,
+                        const QByteArray& Key, qint32 KeySize, bool CopySafely, bool ShowProgress, bool FixSize,
+                        CopyFinish* Finish, bool Worker, QString& tempPath, QString& message, HostFile* Keep = nullptr)
+{
+    if (Finish) {
+        Finish->StampCode = 1;
+        Finish->AttributesCode = 1;
+        Finish->LastAccessTime = Finish->LastWriteTime = 0;
+    }
+    const qsizetype slash = DestFilePath.lastIndexOf(QLatin1Char('\\'));
+    if (slash < 0)
+        return staged(CopySafely, CopyTempStage, CopySafely ? BadPathname : WinError::PathNotFound);
+    const QString folder = DestFilePath.left(slash + 1);
+    const QString name = DestFilePath.mid(slash + 1);
+    const qint64 expected = Size;
+
+    quint32 rc = 0;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        HostFile target;
+        bool sourceChanged = false;
+        Size = expected;
+        message.clear();
+        tempPath.clear();
+        rc = copyOnce(SourceFilePath, folder, name, Size, zip, crypt, Key, KeySize, CopySafely, ShowProgress, FixSize,
+                      Finish, Worker, target, tempPath, message, sourceChanged);
+        if (!rc && Keep) {
+            *Keep = std::move(target);
+            return 0;
+        }
+        const quint32 closeRc = target.close();
+        if (!rc)
+            rc = closeRc;
+        if (!rc)
+            return 0;
         if (isOwnFailure(rc) && message.isEmpty())
             message = QStringLiteral("Unknown failure");
-        (void)FileSystem::deleteFile(tempPath);
+        if (!tempPath.isEmpty())
+            (void)FileSystem::deleteFile(tempPath);
         tempPath.clear();
+        if (!sourceChanged || (!Worker && stopRequested()))
+            break;
     }
     return rc;
 }
@@ -362,8 +413,9 @@ void StageCopy(const QString& SourceFilePath, const QString& DestFilePath, bool 
 {
     Staged.Size = Staged.ExpectedSize;
     try {
-        Staged.Code = copyToTemporary(SourceFilePath, DestFilePath, Staged.Size, 0, 0, QByteArray(), 0, CopySafely,
-                                      false, false, &Staged.Finish, true, Staged.TempPath, Staged.Message);
+        Staged.Code =
+            copyToTemporary(SourceFilePath, DestFilePath, Staged.Size, 0, 0, QByteArray(), 0, CopySafely, false, false,
+                            &Staged.Finish, true, Staged.TempPath, Staged.Message, &Staged.File);
     } catch (const std::exception& e) {
         // Nothing may leave a worker thread; the temporary file, if any, was made and removed
         // inside, where every other failure is caught.
@@ -382,6 +434,11 @@ quint32 CommitCopy(StagedCopy& Staged, const QString& DestFilePath, bool CopySaf
             DirErrorMessage = Staged.Message;
         return Staged.Code;
     }
+    // Held open, and so locked, until now: a run cleaning up the folder leaves it alone.
+    if (const quint32 closeRc = Staged.File.close()) {
+        DiscardCopy(Staged);
+        return closeRc;
+    }
     // As the one piece of a copy made here (an empty file has none).
     if (ShowProgress && g_progress && Staged.Size > 0)
         g_progress->ShowProgress(Staged.Size, Staged.Size);
@@ -392,9 +449,21 @@ quint32 CommitCopy(StagedCopy& Staged, const QString& DestFilePath, bool CopySaf
 
 void DiscardCopy(StagedCopy& Staged)
 {
+    (void)Staged.File.close(); // the contents are not wanted
     if (!Staged.TempPath.isEmpty())
         (void)FileSystem::deleteFile(Staged.TempPath);
     Staged.TempPath.clear();
+}
+
+void RemoveStaleCopies(const QString& Folder, const QStringList& Names)
+{
+    if (Names.isEmpty())
+        return;
+    QString host;
+    if (FileSystem::toHostPath(Folder, host) != 0)
+        return;
+    for (const QString& name : Names)
+        (void)HostFile::removeStaleTemporary(host, name); // held or gone: nothing to do
 }
 
 quint32 CheckDecryptingCopy(const cParameters& p, qint32 Crypt)
@@ -503,8 +572,11 @@ void DirectoryMakeTempFile(const QString& Drive, const QString& Path, const QStr
     const QString tempRoot = MyGetTempPath(true);
     const QStringList parts = relative.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
     const bool climbs = parts.contains(QStringLiteral("..")) || Filen.contains(QLatin1Char('\\'));
-    if (tempRoot.isEmpty() || climbs) {
-        ec = tempRoot.isEmpty() ? WinError::PathNotFound : WinError::InvalidName;
+    if (tempRoot.isEmpty()) {
+        const quint32 refusal = TempFolder::ensureParent();
+        ec = refusal ? refusal : WinError::PathNotFound;
+    } else if (climbs) {
+        ec = WinError::InvalidName;
     } else {
         QString folder = tempRoot;
         for (const QString& part : parts) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/HostFile.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
@@ -53,7 +55,9 @@ void SetCopyProgress(CopyProgress* progress);
 // bytes read on return (uncompressed bytes when restoring). With `FixSize` a backup's header
 // receives the bytes actually read. `ShowProgress` reports each piece to the copy window.
 // Returns 0 or the result code; the text of a compressor, decompressor or other failure is in
-// DirErrorMessage. Shows nothing and logs nothing.
+// DirErrorMessage. Shows nothing and logs nothing. A source whose size, last write or change
+// time differ after the last read from before the first is copied once more; when it changes
+// again the result is 12203 and the target stays as it was.
 // With `Finish` the copy is also given what the run wants it to have, on its open descriptor
 // after the last write and before it takes the target's place, so the run need not look the
 // target up again: the source's last access and last write times, and, when asked, the
@@ -62,6 +66,10 @@ void SetCopyProgress(CopyProgress* progress);
 struct CopyFinish
 {
     quint32 StampCode = 1;
+    // The source's times that the copy's contents belong to (UTC file times; 0 before a copy
+    // succeeded): read after its last read and the same as before its first.
+    quint64 LastAccessTime = 0;
+    quint64 LastWriteTime = 0;
     bool SetAttributes = false;
     quint32 Attributes = 0;
     quint32 AttributesCode = 1;
@@ -81,6 +89,7 @@ struct StagedCopy
     quint32 Code = 1; // 0 when the temporary file is complete
     qint64 Size = 0;  // the bytes copied
     QString TempPath; // the temporary file's Windows path while it exists
+    HostFile File;    // the temporary file, held open (and locked) until it is committed
     QString Message;  // the text of the pipeline's own failures
 };
 // MyCopyFile's work up to the closed temporary file, for a plain copy of one piece without
@@ -92,6 +101,12 @@ void StageCopy(const QString& SourceFilePath, const QString& DestFilePath, bool 
 [[nodiscard]] quint32 CommitCopy(StagedCopy& Staged, const QString& DestFilePath, bool CopySafely, bool ShowProgress);
 // Removes a staged copy's temporary file.
 void DiscardCopy(StagedCopy& Staged);
+
+// Removes from the folder `Folder` (a Windows path) the temporary files `Names` (as a listing
+// found them) that copies killed before their end left there. A file that a running copy
+// holds, of this run or of another, is left alone; so is anything that is not exactly such a
+// temporary file. Nothing is logged: they were never files of the user.
+void RemoveStaleCopies(const QString& Folder, const QStringList& Names);
 
 // A decrypting copy over a file of the user (a restore from the encrypted destination) is
 // refused while the profile stores no key check value: nothing else proves the key right, and a

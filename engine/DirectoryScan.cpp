@@ -1,6 +1,7 @@
 #include "engine/DirectoryScan.h"
 
 #include "engine/Candidates.h"
+#include "engine/CopyPipeline.h"
 #include "engine/ListingPool.h"
 #include "engine/Masks.h"
 #include "engine/PairDecisions.h"
@@ -513,6 +514,13 @@ void scanDirectoryPair(const QString& s, const QString& t, const QString& srcBas
         srcListing = pool.take(s);
     if (listDestination)
         destListing = pool.take(t);
+    // What killed copies left behind goes from the folders this run may write to.
+    if (!isSnapshot && !excludeDir) {
+        if (listSource && Parameters.ThisTouchSrc)
+            RemoveStaleCopies(s, srcListing.temporaries);
+        if (listDestination && Parameters.ThisTouchDest)
+            RemoveStaleCopies(t, destListing.temporaries);
+    }
     if (listSource)
         fillSide(srcListing, subs, excludeDir, isSnapshot, masks, src);
     if (!fStop && listDestination)

@@ -9,6 +9,7 @@ void ReadFolder(const QString& path, FolderListing& listing)
 {
     FindOptions options;
     options.hideTemporary = true;
+    options.temporaries = &listing.temporaries;
     listing.code = FileSystem::findEntries(path, Wildcard(), listing.records, &listing.skipped, options);
 }
 

@@ -19,11 +19,12 @@ struct FolderListing
 {
     QList<FindRecord> records;
     QList<SkippedEntry> skipped;
-    quint32 code = 0; // 0, or why the folder could not be listed (or not to its end)
+    QStringList temporaries; // the names of the copy pipeline's temporary files
+    quint32 code = 0;        // 0, or why the folder could not be listed (or not to its end)
 };
 
 // Lists the folder `path` (a Windows path) into `listing`, the copy pipeline's temporary files
-// left out; a folder that cannot be listed gives nothing (or what came before the failure) and
+// apart; a folder that cannot be listed gives nothing (or what came before the failure) and
 // the code of the failure.
 // Host work only: no log, no counters, no run state, so it may run on any thread.
 void ReadFolder(const QString& path, FolderListing& listing);

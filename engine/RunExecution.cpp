@@ -200,7 +200,7 @@ void createDirectories(cParameters& p)
         if (FileSystem::directoryExists(to) || !FileSystem::directoryExists(from))
             return;
         showExtra(p, to);
-        (void)MyForceDirectories(to);
+        (void)MyForceDirectories(to, from);
     };
     for (qsizetype i = 0; i < p.SrcDeepestDirectories.count() && i < p.DestDeepestDirectories.count(); ++i) {
         if (fStop)

@@ -218,7 +218,9 @@ QString MyGetTempPath(bool Force)
     if (Force) {
         if (thisTempHostPath.isEmpty())
             (void)MyGetTempPathInit();
-        else if (TempFolder::ensureParent() == 0)
+        else if (TempFolder::ensureParent() != 0)
+            return QString(); // something not ours stands there now: never write through it
+        else
             (void)TempFolder::ensureFolder(thisTempHostPath);
     }
     return ThisTempDir;

@@ -33,7 +33,7 @@ cValues deleteValues(const cDeleteSide& side, bool full)
 
 } // namespace
 
-qint32 MyForceDirectories(const QString& Directory)
+qint32 MyForceDirectories(const QString& Directory, const QString& Model)
 {
     const QString drive = ExtractFileDrive(Directory);
     QString rest = Directory.mid(drive.size());
@@ -46,14 +46,29 @@ qint32 MyForceDirectories(const QString& Directory)
     RemoveLeadingBackslash(rest, false);
     EnsureTrailingBackslash(rest);
 
+    const QStringList names = rest.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
+    const QString modelDrive = ExtractFileDrive(Model);
+    const QStringList modelNames = Model.mid(modelDrive.size()).split(QLatin1Char('\\'), Qt::SkipEmptyParts);
+    // The counterpart in Model of the folder made of the first `depth` names, or empty.
+    const auto modelOf = [&](qsizetype depth) {
+        const qsizetype modelDepth = depth - (names.size() - modelNames.size());
+        if (Model.isEmpty() || modelDepth < 0)
+            return QString();
+        return modelDrive + QLatin1Char('\\') + modelNames.mid(0, modelDepth).join(QLatin1Char('\\'));
+    };
+
     qint32 created = 0;
     QString path = QStringLiteral("\\");
-    for (const QString& name : rest.split(QLatin1Char('\\'), Qt::SkipEmptyParts)) {
-        path += name + QLatin1Char('\\');
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        path += names[i] + QLatin1Char('\\');
         const QString full = drive + path;
         if (FileSystem::directoryExists(full))
             continue;
-        const quint32 code = FileSystem::makeDirectory(full);
+        quint32 permissions = 0777;
+        const QString model = modelOf(i + 1);
+        if (!model.isEmpty() && FileSystem::getPermissions(model, permissions) != 0)
+            permissions = 0777;
+        const quint32 code = FileSystem::makeDirectory(full, permissions);
         if (code == 0) {
             MyLog.Write(QStringLiteral("DIRECTORYCREATED"), {full});
             ++cCreateDir;

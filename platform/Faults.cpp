@@ -1,6 +1,7 @@
 #include "platform/Faults.h"
 
 #include <array>
+#include <functional>
 #include <mutex>
 
 namespace Faults {
@@ -11,6 +12,7 @@ struct Plan
     int countdown = 0; // calls left until the failure; 0 = not armed
     int err = 0;
     bool repeat = false;
+    std::function<void()> action; // runs instead of failing
 };
 std::mutex mutex;
 std::array<Plan, static_cast<size_t>(Op::Count)> plans;
@@ -21,7 +23,7 @@ std::atomic<bool> armed{false};
 
 int checkSlow(Op op)
 {
-    std::lock_guard lock(mutex);
+    std::unique_lock lock(mutex);
     Plan& p = plans[static_cast<size_t>(op)];
     if (p.countdown == 0)
         return 0;
@@ -30,8 +32,13 @@ int checkSlow(Op op)
         return 0;
     }
     const int err = p.err;
+    std::function<void()> action = p.action;
     if (!p.repeat)
         p = Plan{};
+    lock.unlock();
+    // The action may call the host layer itself.
+    if (action)
+        action();
     return err;
 }
 } // namespace detail
@@ -39,7 +46,14 @@ int checkSlow(Op op)
 void failNth(Op op, int nth, int err, bool repeat)
 {
     std::lock_guard lock(mutex);
-    plans[static_cast<size_t>(op)] = Plan{nth < 1 ? 1 : nth, err, repeat};
+    plans[static_cast<size_t>(op)] = Plan{nth < 1 ? 1 : nth, err, repeat, {}};
+    detail::armed.store(true);
+}
+
+void runBeforeNth(Op op, int nth, std::function<void()> action, bool repeat)
+{
+    std::lock_guard lock(mutex);
+    plans[static_cast<size_t>(op)] = Plan{nth < 1 ? 1 : nth, 0, repeat, std::move(action)};
     detail::armed.store(true);
 }
 

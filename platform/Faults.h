@@ -1,17 +1,37 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 
 // Fault injection for tests: the host layer asks `Faults::check` before each real operation of
 // a kind and fails with the errno it returns. Nothing is armed outside tests, and then a check
 // costs one relaxed atomic load.
 namespace Faults {
 
-enum class Op { Open, Read, Write, Flush, Close, Rename, Remove, MakeDir, RemoveDir, SetAttributes, SetTimes, Count };
+enum class Op
+{
+    Open,
+    Read,
+    Write,
+    Flush,
+    Close,
+    Rename,
+    Remove,
+    MakeDir,
+    RemoveDir,
+    SetAttributes,
+    SetTimes,
+    Count
+};
 
 // From now on, the `nth` call (1 = the next one) of `op` fails with `err`; with `repeat`,
 // that call and every later one fail.
 void failNth(Op op, int nth, int err, bool repeat = false);
+// From now on, `action` runs just before the `nth` call (1 = the next one) of `op`, which then
+// goes ahead; with `repeat`, before that call and every later one. A test changes the world
+// between two host calls with it (a file rewritten between two reads of a copy). The action
+// runs on the thread that makes the call, outside the seam's lock.
+void runBeforeNth(Op op, int nth, std::function<void()> action, bool repeat = false);
 // Disarms every fault.
 void clear();
 

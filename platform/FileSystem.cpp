@@ -289,8 +289,11 @@ quint32 findEntries(const QString& winFolder, const Wildcard& mask, QList<FindRe
             skip(name, SkippedEntry::Reason::InvalidName, WinError::InvalidName);
             continue;
         }
-        if (options.hideTemporary && HostFile::isTemporaryName(qname))
+        if (options.hideTemporary && HostFile::isTemporaryName(qname)) {
+            if (options.temporaries)
+                options.temporaries->append(std::move(qname));
             continue;
+        }
         const unsigned char type = entry->d_type;
         if (type == DT_FIFO || type == DT_SOCK || type == DT_CHR || type == DT_BLK) {
             skip(name, SkippedEntry::Reason::Special, WinError::NotSupported);
@@ -465,16 +468,31 @@ quint32 setAttributes(const QString& winPath, quint32 attributes)
         });
 }
 
-quint32 setNewFileAttributes(int fd, quint32 mode, bool dotName, quint32 attributes)
+quint32 setNewFileMode(int fd, quint32 mode, quint32 permissions, bool setAttributes, bool dotName, quint32 attributes)
 {
-    // A file just made has no user.DOSATTRIB: archive set, system clear.
-    return applyAttributes(
-        static_cast<mode_t>(mode), FileAttribute::Archive, dotName, attributes,
-        [&](mode_t m) { return ::fchmod(fd, m) == 0 ? 0 : errno; },
-        [&](const QByteArray& v) {
-            return ::fsetxattr(fd, DosAttrib::XattrName, v.constData(), static_cast<size_t>(v.size()), 0) == 0 ? 0
-                                                                                                               : errno;
-        });
+    const mode_t wanted = permissions & 07777;
+    bool modeSet = false;
+    const auto changeMode = [&](mode_t m) {
+        modeSet = true;
+        return ::fchmod(fd, m) == 0 ? 0 : errno;
+    };
+    if (setAttributes) {
+        // A file just made has no user.DOSATTRIB: archive set, system clear. The attributes are
+        // worked out from the mode the file is to have, not the one it was made with.
+        const quint32 rc = applyAttributes(
+            S_IFREG | wanted, FileAttribute::Archive, dotName, attributes, changeMode, [&](const QByteArray& v) {
+                return ::fsetxattr(fd, DosAttrib::XattrName, v.constData(), static_cast<size_t>(v.size()), 0) == 0
+                           ? 0
+                           : errno;
+            });
+        if (rc != 0)
+            return rc;
+    }
+    if (modeSet || wanted == (mode & 07777))
+        return WinError::Success;
+    if (const int err = changeMode(wanted))
+        return WinError::fromErrno(err);
+    return WinError::Success;
 }
 
 quint32 getTimes(const QString& winPath, quint64& creation, quint64& lastAccess, quint64& lastWrite)
@@ -599,14 +617,25 @@ quint32 replaceFile(const QString& fromWinPath, const QString& toWinPath)
     });
 }
 
-quint32 makeDirectory(const QString& winPath)
+quint32 makeDirectory(const QString& winPath, quint32 permissions)
 {
-    const quint32 rc = HostPath::run(winPath, true, [](const char* p) {
+    const mode_t mode = (permissions & 0777) | S_IRWXU;
+    const quint32 rc = HostPath::run(winPath, true, [mode](const char* p) {
         if (const int err = Faults::check(Faults::Op::MakeDir))
             return err;
-        return ::mkdir(p, 0777) == 0 ? 0 : errno;
+        return ::mkdir(p, mode) == 0 ? 0 : errno;
     });
     return rc == WinError::FileExists ? WinError::AlreadyExists : rc;
+}
+
+quint32 getPermissions(const QString& winPath, quint32& permissions)
+{
+    Facts facts;
+    QByteArray host;
+    if (const quint32 rc = statPath(winPath, facts, host))
+        return rc;
+    permissions = facts.mode & 07777;
+    return WinError::Success;
 }
 
 quint32 removeDirectory(const QString& winPath)

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 // The file operations of the host layer, in place of the Windows file API. Every call takes
@@ -47,8 +48,10 @@ struct FindOptions
     // Read archive and system from user.DOSATTRIB: one more call per entry on file systems
     // that keep user attributes (none after the first refusal in a folder).
     bool dosAttributes = true;
-    // Leave out the copy pipeline's temporary files (HostFile::isTemporaryName).
+    // Leave out the copy pipeline's temporary files (HostFile::isTemporaryName), and append
+    // their names to `temporaries` when it is given.
     bool hideTemporary = false;
+    QStringList* temporaries = nullptr;
 };
 
 namespace FileSystem {
@@ -87,9 +90,12 @@ bool directoryExists(const QString& winPath); // a folder or a link to one
 // are ignored. A file system without user attributes keeps archive and system at their
 // defaults without an error.
 [[nodiscard]] quint32 setAttributes(const QString& winPath, quint32 attributes);
-// The same for a file this process has just created and holds open as `fd` (mode `mode`, no
-// user.DOSATTRIB yet), through the descriptor; `dotName`: the name it will have begins with ".".
-[[nodiscard]] quint32 setNewFileAttributes(int fd, quint32 mode, bool dotName, quint32 attributes);
+// Gives a file this process has just created and holds open as `fd` (mode `mode`, no
+// user.DOSATTRIB yet) the permission bits `permissions` and, with `setAttributes`, the
+// attributes as setAttributes does, through the descriptor, in as few calls as it takes;
+// `dotName`: the name it will have begins with ".".
+[[nodiscard]] quint32 setNewFileMode(int fd, quint32 mode, quint32 permissions, bool setAttributes, bool dotName,
+                                     quint32 attributes);
 
 // Times as UTC file times. Linux keeps no settable creation time: setTimes sets the last
 // access and last write times only; a 0 leaves that time as it is.
@@ -105,7 +111,11 @@ bool directoryExists(const QString& winPath); // a folder or a link to one
 [[nodiscard]] quint32 moveFile(const QString& fromWinPath, const QString& toWinPath);
 // The atomic rewrite: renames `fromWinPath` over `toWinPath`, replacing it in one step.
 [[nodiscard]] quint32 replaceFile(const QString& fromWinPath, const QString& toWinPath);
-[[nodiscard]] quint32 makeDirectory(const QString& winPath);
+// Creates a folder with the permission bits `permissions`, limited by the umask (as mkdir
+// does); its owner may always read, write and enter it, as the run has to fill it.
+[[nodiscard]] quint32 makeDirectory(const QString& winPath, quint32 permissions = 0777);
+// The permission bits of a file or folder (following a link).
+[[nodiscard]] quint32 getPermissions(const QString& winPath, quint32& permissions);
 // Removes an empty folder (DirNotEmpty otherwise).
 [[nodiscard]] quint32 removeDirectory(const QString& winPath);
 // Moves a file to the freedesktop trash: 0, FileNotFound (2) when there is no such file, or

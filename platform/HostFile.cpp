@@ -2,14 +2,18 @@
 
 #include "platform/Faults.h"
 #include "platform/FileSystem.h"
+#include "platform/FileTime.h"
 #include "platform/HostPath.h"
 #include "platform/WinError.h"
 
+#include <QFile>
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <cstring>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,9 +24,8 @@ HostFile::~HostFile()
 }
 
 HostFile::HostFile(HostFile&& other) noexcept
-    : m_fd(other.m_fd), m_mode(other.m_mode), m_created(other.m_created), m_hostPath(std::move(other.m_hostPath))
 {
-    other.m_fd = -1;
+    *this = std::move(other);
 }
 
 HostFile& HostFile::operator=(HostFile&& other) noexcept
@@ -32,6 +35,11 @@ HostFile& HostFile::operator=(HostFile&& other) noexcept
             ::close(m_fd);
         m_fd = other.m_fd;
         m_mode = other.m_mode;
+        m_size = other.m_size;
+        m_mtime = other.m_mtime;
+        m_ctime = other.m_ctime;
+        m_lastAtime = other.m_lastAtime;
+        m_lastMtime = other.m_lastMtime;
         m_created = other.m_created;
         m_hostPath = std::move(other.m_hostPath);
         other.m_fd = -1;
@@ -39,31 +47,87 @@ HostFile& HostFile::operator=(HostFile&& other) noexcept
     return *this;
 }
 
-quint32 HostFile::open(const QString& winPath, int flags, bool creating)
+namespace {
+
+constexpr char TemporaryAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+constexpr int TemporaryRandomChars = 8;
+
+bool isTemporaryChar(QChar c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9');
+}
+
+bool sameTimes(const timespec& a, const timespec& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// The process's umask, read once without changing it (the program never changes it).
+mode_t processUmask()
+{
+    static const mode_t mask = [] {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (status.open(QIODevice::ReadOnly)) {
+            while (!status.atEnd()) {
+                const QByteArray line = status.readLine();
+                if (line.startsWith("Umask:")) {
+                    bool ok = false;
+                    const uint value = line.mid(6).trimmed().toUInt(&ok, 8);
+                    if (ok)
+                        return static_cast<mode_t>(value & 0777);
+                }
+            }
+        }
+        // Without /proc: read it by setting it, at once set back.
+        const mode_t old = ::umask(022);
+        ::umask(old);
+        return old;
+    }();
+    return mask;
+}
+
+} // namespace
+
+quint32 HostFile::open(const QString& winPath, int flags, bool creating, mode_t createMode)
 {
     if (m_fd >= 0)
         return WinError::InvalidHandle;
     QByteArray host;
     int fd = -1;
     quint32 mode = 0;
+    qint64 size = 0;
+    timespec mtime{}, ctime{}, atime{};
     const quint32 rc = HostPath::run(
         winPath, creating,
         [&](const char* p) {
             if (const int err = Faults::check(Faults::Op::Open))
                 return err;
-            fd = ::open(p, flags | O_CLOEXEC, 0666);
+            fd = ::open(p, flags | O_CLOEXEC, createMode);
             if (fd < 0)
                 return errno;
+            // A temporary file is locked before anything else: removeStaleTemporary leaves a
+            // locked one alone. One that it removed in the instant before the lock has no name
+            // any more (no links): a name clash, so another name is tried.
+            if (flags & O_EXCL) {
+                while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+                }
+            }
             // Windows opens no folder as a file.
             struct stat st;
-            if (::fstat(fd, &st) != 0)
+            if (::fstat(fd, &st) != 0) {
                 st.st_mode = 0;
-            if (S_ISDIR(st.st_mode)) {
+                st.st_nlink = 1;
+            }
+            if (S_ISDIR(st.st_mode) || ((flags & O_EXCL) && st.st_nlink == 0)) {
                 ::close(fd);
                 fd = -1;
-                return EISDIR;
+                return S_ISDIR(st.st_mode) ? EISDIR : EEXIST;
             }
             mode = st.st_mode;
+            size = st.st_size;
+            mtime = st.st_mtim;
+            ctime = st.st_ctim;
+            atime = st.st_atim;
             return 0;
         },
         &host);
@@ -71,6 +135,10 @@ quint32 HostFile::open(const QString& winPath, int flags, bool creating)
         return rc;
     m_fd = fd;
     m_mode = mode;
+    m_size = size;
+    m_mtime = m_lastMtime = mtime;
+    m_ctime = ctime;
+    m_lastAtime = atime;
     m_created = (flags & O_EXCL) != 0;
     m_hostPath = QString::fromUtf8(host);
     return WinError::Success;
@@ -91,20 +159,20 @@ quint32 HostFile::create(const QString& winPath)
     return open(winPath, O_WRONLY | O_CREAT | O_TRUNC, true);
 }
 
-quint32 HostFile::createTemporary(const QString& folderWinPath, const QString& prefix, QString& winPath)
+quint32 HostFile::createTemporary(const QString& folderWinPath, QString& winPath)
 {
     QString folder = folderWinPath;
     if (!folder.endsWith(QLatin1Char('\\')))
         folder += QLatin1Char('\\');
-    static const char alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     quint32 rc = WinError::FileExists;
     // O_EXCL makes the name ours; a clash only costs another try.
     for (int attempt = 0; attempt < 100 && rc == WinError::FileExists; ++attempt) {
-        QString name = QLatin1String(TemporaryPrefix) + prefix;
-        for (int i = 0; i < 8; ++i)
-            name += QLatin1Char(alphabet[QRandomGenerator::global()->bounded(36)]);
+        QString name = QLatin1String(TemporaryPrefix);
+        for (int i = 0; i < TemporaryRandomChars; ++i)
+            name += QLatin1Char(TemporaryAlphabet[QRandomGenerator::global()->bounded(36)]);
         name += QLatin1String(".tmp");
-        rc = open(folder + name, O_WRONLY | O_CREAT | O_EXCL, true);
+        // Private while it is written, and after a kill: the final mode comes at the end.
+        rc = open(folder + name, O_WRONLY | O_CREAT | O_EXCL, true, 0600);
         if (rc == WinError::Success)
             winPath = folder + name;
     }
@@ -191,25 +259,47 @@ quint32 HostFile::flush()
     return ::fsync(m_fd) == 0 ? WinError::Success : WinError::fromErrno(errno);
 }
 
+quint32 HostFile::changedSinceOpen(bool& changed)
+{
+    changed = false;
+    if (m_fd < 0)
+        return WinError::InvalidHandle;
+    struct stat st;
+    if (::fstat(m_fd, &st) != 0)
+        return WinError::fromErrno(errno);
+    changed = st.st_size != m_size || !sameTimes(st.st_mtim, m_mtime) || !sameTimes(st.st_ctim, m_ctime);
+    m_lastAtime = st.st_atim;
+    m_lastMtime = st.st_mtim;
+    return WinError::Success;
+}
+
+quint64 HostFile::lastWriteTime() const
+{
+    return FileTime::fromTimespec(m_lastMtime);
+}
+
+quint64 HostFile::lastAccessTime() const
+{
+    return FileTime::fromTimespec(m_lastAtime);
+}
+
 quint32 HostFile::copyTimesFrom(const HostFile& source)
 {
     if (m_fd < 0 || source.m_fd < 0)
         return WinError::InvalidHandle;
-    struct stat st;
-    if (::fstat(source.m_fd, &st) != 0)
-        return WinError::fromErrno(errno);
     if (const int err = Faults::check(Faults::Op::SetTimes))
         return WinError::fromErrno(err);
-    const timespec times[2] = {st.st_atim, st.st_mtim};
+    const timespec times[2] = {source.m_lastAtime, source.m_lastMtime};
     return ::futimens(m_fd, times) == 0 ? WinError::Success : WinError::fromErrno(errno);
 }
 
-quint32 HostFile::setNewFileAttributes(quint32 attributes, bool dotName)
+quint32 HostFile::setNewFileMode(quint32 permissions, bool setAttributes, quint32 attributes, bool dotName)
 {
     if (m_fd < 0 || !m_created || m_mode == 0)
         return WinError::InvalidHandle;
     m_created = false; // once: what the file holds now is no longer known here
-    return FileSystem::setNewFileAttributes(m_fd, m_mode, dotName, attributes);
+    const quint32 wanted = permissions & 0777 & ~static_cast<quint32>(processUmask());
+    return FileSystem::setNewFileMode(m_fd, m_mode, wanted, setAttributes, dotName, attributes);
 }
 
 quint32 HostFile::seek(qint64 position)
@@ -247,5 +337,46 @@ quint32 HostFile::close()
 
 bool HostFile::isTemporaryName(QStringView name)
 {
-    return name.startsWith(QLatin1String(TemporaryPrefix));
+    static const qsizetype prefix = qsizetype(std::strlen(TemporaryPrefix));
+    static constexpr QLatin1String suffix(".tmp");
+    if (name.size() != prefix + TemporaryRandomChars + suffix.size() ||
+        !name.startsWith(QLatin1String(TemporaryPrefix)) || !name.endsWith(suffix))
+        return false;
+    for (qsizetype i = prefix; i < prefix + TemporaryRandomChars; ++i) {
+        if (!isTemporaryChar(name.at(i)))
+            return false;
+    }
+    return true;
+}
+
+quint32 HostFile::removeStaleTemporary(const QString& hostFolder, const QString& name)
+{
+    if (!isTemporaryName(name))
+        return WinError::InvalidName;
+    const QByteArray folder = QFile::encodeName(hostFolder);
+    const QByteArray file = QFile::encodeName(name);
+    const int dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0)
+        return WinError::fromErrno(errno, WinError::Missing::Path);
+    quint32 rc = WinError::Success;
+    const int fd = ::openat(dirFd, file.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat held, named;
+    if (fd < 0) {
+        rc = WinError::fromErrno(errno);
+    } else if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+        rc = WinError::AccessDenied;
+    } else if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        rc = errno == EWOULDBLOCK ? WinError::SharingViolation : WinError::fromErrno(errno);
+    } else if (::fstatat(dirFd, file.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0 || named.st_ino != held.st_ino ||
+               named.st_dev != held.st_dev) {
+        rc = WinError::FileNotFound; // renamed or replaced since it was opened: not this one
+    } else if (const int err = Faults::check(Faults::Op::Remove)) {
+        rc = WinError::fromErrno(err);
+    } else if (::unlinkat(dirFd, file.constData(), 0) != 0) {
+        rc = WinError::fromErrno(errno);
+    }
+    if (fd >= 0)
+        ::close(fd);
+    ::close(dirFd);
+    return rc;
 }

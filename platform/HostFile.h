@@ -3,6 +3,9 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <ctime>
+#include <sys/types.h>
+
 // A file handle for the copy pipeline, given by Windows path. Owns its descriptor; the
 // destructor closes a file that is still open but cannot report a failure, so a writer calls
 // close() and checks it. Every call returns 0 or a Windows result code and asks the fault
@@ -24,10 +27,11 @@ public:
     // Creates a file for writing, or empties an existing one.
     [[nodiscard]] quint32 create(const QString& winPath);
     // Creates a new, empty file with a unique name in the folder `folderWinPath` (with or
-    // without its trailing backslash) and opens it for writing. The name begins with
-    // TemporaryPrefix followed by `prefix`, so scans can recognise and ignore it.
-    // `winPath` receives the file's full Windows path.
-    [[nodiscard]] quint32 createTemporary(const QString& folderWinPath, const QString& prefix, QString& winPath);
+    // without its trailing backslash), mode 0600, and opens it for writing. The name is
+    // TemporaryPrefix, eight letters or digits and ".tmp" (isTemporaryName). The file stays
+    // locked (flock) while this object holds it open, which tells removeStaleTemporary that a
+    // copy is still writing it. `winPath` receives the file's full Windows path.
+    [[nodiscard]] quint32 createTemporary(const QString& folderWinPath, QString& winPath);
 
     // Reads until `maxBytes` are read or the end of the file; `bytesRead` < `maxBytes` means
     // the end was reached.
@@ -43,13 +47,26 @@ public:
     void adviseSequential();
     // Flushes the file's data to the disk (fsync).
     [[nodiscard]] quint32 flush();
-    // Gives this file the last access and last write times of `source` through the two open
-    // descriptors (no path, no reopen). Call it after the last write: a write moves them again.
+    // Whether the file's size, last write time or change time differ from those it had when
+    // it was opened: one fstat, for a reader after its last read. The facts read here are the
+    // ones copyTimesFrom and lastWriteTime give afterwards.
+    [[nodiscard]] quint32 changedSinceOpen(bool& changed);
+    // The last write time (UTC file time) of the facts last read: those of changedSinceOpen,
+    // else those of the opening.
+    quint64 lastWriteTime() const;
+    quint64 lastAccessTime() const;
+    // Gives this file the last access and last write times of `source` through the open
+    // descriptor (no path, no reopen): those `source` read last (changedSinceOpen), else read
+    // now. Call it after the last write: a write moves them again.
     [[nodiscard]] quint32 copyTimesFrom(const HostFile& source);
-    // Gives a file made by createTemporary the attributes `attributes` (FileSystem::setAttributes)
-    // through its descriptor, once; `dotName`: the name it will take begins with ".".
-    // InvalidHandle for a file this object did not create, or after the first call.
-    [[nodiscard]] quint32 setNewFileAttributes(quint32 attributes, bool dotName);
+    // Gives a file made by createTemporary its final mode: the permission bits `permissions`,
+    // limited by the process's umask (as a new file made by cp), and, with `setAttributes`, the
+    // attributes `attributes` (FileSystem::setAttributes) through its descriptor; `dotName`: the
+    // name it will take begins with ".". Once. InvalidHandle for a file this object did not
+    // create, or after the first call.
+    [[nodiscard]] quint32 setNewFileMode(quint32 permissions, bool setAttributes, quint32 attributes, bool dotName);
+    // The permission bits the file had when it was opened.
+    quint32 permissions() const { return m_mode & 07777; }
     [[nodiscard]] quint32 seek(qint64 position);
     [[nodiscard]] quint32 size(qint64& bytes) const;
     // Closes the file; a failure of the close (delayed write errors) is returned. Closing a
@@ -61,15 +78,24 @@ public:
     // The host path the file was opened under.
     const QString& hostPath() const { return m_hostPath; }
 
-    static constexpr const char* TemporaryPrefix = "~dvtmp";
-    // Whether a file name is one that createTemporary makes.
+    static constexpr const char* TemporaryPrefix = "~dvtmpCpy";
+    // Whether a file name is exactly of the form createTemporary makes; a name that only
+    // begins the same way is an ordinary file.
     static bool isTemporaryName(QStringView name);
+    // Removes the temporary file `name` in the host folder `hostFolder`, left behind by a copy
+    // that was killed: only a regular file of that exact form, and only while no copy holds it
+    // (its lock is free). 0 when it was removed; SharingViolation when a copy holds it; else
+    // the failure's code. Never follows a link.
+    [[nodiscard]] static quint32 removeStaleTemporary(const QString& hostFolder, const QString& name);
 
 private:
-    [[nodiscard]] quint32 open(const QString& winPath, int flags, bool creating);
+    [[nodiscard]] quint32 open(const QString& winPath, int flags, bool creating, mode_t createMode = 0666);
 
     int m_fd = -1;
-    quint32 m_mode = 0;     // the mode when opened
-    bool m_created = false; // made by this object: no user.DOSATTRIB yet
+    quint32 m_mode = 0; // the mode when opened
+    qint64 m_size = 0;  // the size, last write and change times when opened
+    timespec m_mtime{}, m_ctime{};
+    timespec m_lastAtime{}, m_lastMtime{}; // the times read last
+    bool m_created = false;                // made by this object: no user.DOSATTRIB yet
     QString m_hostPath;
 };

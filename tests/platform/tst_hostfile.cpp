@@ -105,8 +105,8 @@ private slots:
         HostFile b;
         QString nameA;
         QString nameB;
-        QCOMPARE(a.createTemporary(win(m_dir->path()), QStringLiteral("Cpy"), nameA), 0u);
-        QCOMPARE(b.createTemporary(win(m_dir->path()) + QLatin1Char('\\'), QStringLiteral("Cpy"), nameB), 0u);
+        QCOMPARE(a.createTemporary(win(m_dir->path()), nameA), 0u);
+        QCOMPARE(b.createTemporary(win(m_dir->path()) + QLatin1Char('\\'), nameB), 0u);
         QVERIFY(nameA != nameB);
         const QString fileA = nameA.mid(nameA.lastIndexOf(QLatin1Char('\\')) + 1);
         QVERIFY2(fileA.startsWith(QStringLiteral("~dvtmpCpy")), qPrintable(fileA));
@@ -119,8 +119,7 @@ private slots:
 
         HostFile c;
         QString nameC;
-        QCOMPARE(c.createTemporary(winOf(QStringLiteral("missing")), QStringLiteral("Cpy"), nameC),
-                 WinError::PathNotFound);
+        QCOMPARE(c.createTemporary(winOf(QStringLiteral("missing")), nameC), WinError::PathNotFound);
     }
 
     void injectedWriteAndCloseFailures_data()
@@ -144,7 +143,7 @@ private slots:
         const char block[4096] = {};
         HostFile f;
         QString name;
-        QCOMPARE(f.createTemporary(win(m_dir->path()), QStringLiteral("Cpy"), name), 0u);
+        QCOMPARE(f.createTemporary(win(m_dir->path()), name), 0u);
         Faults::failNth(Faults::Op(op), nth, err);
         quint32 first = 0;
         int failedAt = 0;

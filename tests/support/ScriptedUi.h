@@ -9,7 +9,7 @@
 
 // The user-interface seam for tests: answers from a queue (the default button when the queue is
 // empty) and records every request. Registers itself while it lives.
-class ScriptedUi final : public UserInterface
+class ScriptedUi : public UserInterface
 {
 public:
     struct Request

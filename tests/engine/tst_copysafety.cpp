@@ -1,0 +1,405 @@
+#include "engine/ByteStream.h"
+#include "engine/CopyAhead.h"
+#include "engine/CopyPipeline.h"
+#include "engine/RunDriver.h"
+#include "engine/RunExecution.h"
+
+#include "foundation/FileServices.h"
+#include "foundation/Parameters.h"
+#include "foundation/RunState.h"
+#include "platform/Faults.h"
+#include "platform/HostFile.h"
+#include "platform/TempFolder.h"
+#include "platform/WinError.h"
+#include "support/ScriptedUi.h"
+#include "support/SyncTree.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <atomic>
+#include <functional>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// The copy path under hostile conditions, on real temporary trees: sources that change while
+// they are copied, temporary copies left by killed runs, the modes of copies and folders, and
+// a temporary folder replaced by a link.
+
+namespace {
+
+const QDateTime Old = QDateTime(QDate(2024, 3, 1), QTime(10, 0));
+const QDateTime New = Old.addDays(1);
+const QDateTime Newer = Old.addDays(2);
+
+// Two pieces of the copy loop: a change after the first read tears the copy.
+const qint64 TwoPieces = CopyBlockSize + CopyBlockSize / 2;
+
+QByteArray filled(char c, qint64 size)
+{
+    return QByteArray(size, c);
+}
+
+QByteArray contents(const QString& hostPath)
+{
+    return SyncTree::contents(hostPath);
+}
+
+quint32 modeOf(const QString& hostPath)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(hostPath).constData(), &st) != 0)
+        return 0xFFFF;
+    return st.st_mode & 07777;
+}
+
+// The copy pipeline's temporary files in a folder.
+QStringList temporariesIn(const QString& hostFolder)
+{
+    QStringList names = QDir(hostFolder).entryList(QDir::Files | QDir::Hidden);
+    names.removeIf([](const QString& name) { return !HostFile::isTemporaryName(name); });
+    return names;
+}
+
+// The scripted seam, with a hook where the copy window opens (the copy loop begins).
+class CopyUi final : public ScriptedUi
+{
+public:
+    void openCopyWindow(cWorkMode mode, bool visible) override
+    {
+        ScriptedUi::openCopyWindow(mode, visible);
+        if (mode == wmCopy && onCopy)
+            onCopy();
+    }
+    std::function<void()> onCopy;
+};
+
+// Rewrites a source between the first and the second read of its copy: with `always`, before
+// every read from the second on, each time with other contents of the same size.
+void changeBetweenReads(const QString& hostPath, qint64 size, const QDateTime& time, bool always)
+{
+    auto turn = std::make_shared<std::atomic<int>>(0);
+    Faults::runBeforeNth(
+        Faults::Op::Read, 2,
+        [=] { SyncTree::makeFile(hostPath, time, filled(static_cast<char>('B' + (*turn)++ % 20), size)); }, always);
+}
+
+// Holds a file open and locked, as a running copy holds its temporary file.
+class HeldFile
+{
+public:
+    explicit HeldFile(const QString& hostPath)
+        : m_fd(::open(QFile::encodeName(hostPath).constData(), O_RDWR | O_CLOEXEC))
+    {
+        if (m_fd >= 0)
+            ::flock(m_fd, LOCK_EX);
+    }
+    ~HeldFile()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+    bool isHeld() const { return m_fd >= 0; }
+
+private:
+    int m_fd;
+};
+
+} // namespace
+
+class TestCopySafety : public QObject
+{
+    Q_OBJECT
+
+    static cResultType runProfile() { return CallUpdate(255, ctManually, false); }
+
+private slots:
+    void initTestCase()
+    {
+        // A umask that shows in every mode below; read once by the copy pipeline.
+        ::umask(027);
+        SetRunPause([](qint32) {});
+    }
+    void init()
+    {
+        fStop = fInterruption = false;
+        Faults::clear();
+        CopyAhead::setEnabled(true);
+    }
+    void cleanup()
+    {
+        Faults::clear();
+        CopyAhead::setEnabled(true);
+    }
+
+    // A source rewritten between two reads of its copy: the torn copy is discarded and made
+    // again; a source that keeps changing is an error of the run and leaves the old copy, so the
+    // next run still finds the pair different. Copies never carry a time their contents do not
+    // belong to. Through the copy loop (two pieces, copied in kernel or compressed) and through
+    // the small files copied ahead on the workers.
+    void tornCopies_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("ahead");
+        QTest::addColumn<bool>("compressed");
+        QTest::addColumn<bool>("always");
+        QTest::addColumn<bool>("sameTime"); // the rewrite keeps the last write time
+        QTest::newRow("loop, changed once") << TwoPieces << false << false << false << false;
+        QTest::newRow("loop, changed once, time kept") << TwoPieces << false << false << false << true;
+        QTest::newRow("loop, compressed, changed once") << TwoPieces << false << true << false << false;
+        QTest::newRow("loop, always changing") << TwoPieces << false << false << true << false;
+        QTest::newRow("ahead, changed once") << qint64(100000) << true << false << false << false;
+        QTest::newRow("ahead, always changing") << qint64(100000) << true << false << true << false;
+    }
+    void tornCopies()
+    {
+        QFETCH(qint64, size);
+        QFETCH(bool, ahead);
+        QFETCH(bool, compressed);
+        QFETCH(bool, always);
+        QFETCH(bool, sameTime);
+        CopyAhead::setEnabled(ahead);
+        SyncTree tree;
+        const QString src = tree.src() + QStringLiteral("/big.dat");
+        const QString dest = tree.dest() + QStringLiteral("/big.dat");
+        SyncTree::makeFile(src, New, filled('A', size));
+        // A compressed backup's size is read from its header: none is there before.
+        if (!compressed)
+            SyncTree::makeFile(dest, Old, "the old copy");
+        tree.setUpBackupProfile();
+        Parameters.DirZlib = compressed;
+        Parameters.Problem4Message = false;
+        CopyUi ui;
+        const QDateTime changedTime = sameTime ? New : Newer;
+        ui.onCopy = [&] { changeBetweenReads(src, size, changedTime, always); };
+
+        if (!always) {
+            QCOMPARE(runProfile(), rtOK);
+            QCOMPARE(cForward, 1);
+            QCOMPARE(cError, 0);
+            QString plain = dest;
+            if (compressed) {
+                plain = tree.path() + QStringLiteral("/restored");
+                qint64 n = 0;
+                QCOMPARE(MyCopyFile(TestEnvironment::win(dest), TestEnvironment::win(plain), n, 2, 0, {}, 0, false,
+                                    false, false),
+                         0u);
+            }
+            QCOMPARE(contents(plain), contents(src));
+            QCOMPARE(QFileInfo(dest).lastModified(), changedTime);
+            QVERIFY(contents(src) != filled('A', size));
+        } else {
+            QCOMPARE(runProfile(), rtError);
+            QCOMPARE(cForward, 0);
+            QCOMPARE(cError, 1);
+            QCOMPARE(contents(dest), compressed ? QByteArray("<missing>") : QByteArray("the old copy"));
+            if (!compressed)
+                QCOMPARE(QFileInfo(dest).lastModified(), Old);
+            const QString log = tree.readLog();
+            QVERIFY2(log.contains(QStringLiteral("The file changed while it was being copied")), qPrintable(log));
+            // The next run, with the source at rest, still finds the pair to copy.
+            Faults::clear();
+            ui.onCopy = nullptr;
+            QCOMPARE(runProfile(), rtOK);
+            QCOMPARE(cForward, 1);
+            QCOMPARE(contents(dest), contents(src));
+        }
+        QCOMPARE(temporariesIn(tree.dest()), QStringList());
+    }
+
+    // The pipeline itself: the second change fails the copy with its own code and text, and
+    // the target keeps its old contents and time.
+    void tornCopyFailsAfterOneRetry()
+    {
+        QTemporaryDir dir;
+        const QString src = dir.filePath(QStringLiteral("src"));
+        const QString dest = dir.filePath(QStringLiteral("dest"));
+        SyncTree::makeFile(src, New, filled('A', TwoPieces));
+        SyncTree::makeFile(dest, Old, "old");
+        int changes = 0;
+        Faults::runBeforeNth(
+            Faults::Op::Read, 2,
+            [&] { SyncTree::makeFile(src, Newer, filled(static_cast<char>('B' + changes++), TwoPieces)); }, true);
+        qint64 size = TwoPieces;
+        CopyFinish finish;
+        QCOMPARE(MyCopyFile(TestEnvironment::win(src), TestEnvironment::win(dest), size, 0, 0, {}, 0, true, false,
+                            false, &finish),
+                 StreamFailed);
+        Faults::clear();
+        QVERIFY(changes >= 2);
+        QVERIFY(DirErrorMessage.contains(QStringLiteral("changed while it was being copied")));
+        QCOMPARE(contents(dest), QByteArray("old"));
+        QCOMPARE(QFileInfo(dest).lastModified(), Old);
+        QCOMPARE(finish.StampCode, 1u);
+        QCOMPARE(temporariesIn(dir.path()), QStringList());
+    }
+
+    // While a copy is written its temporary file is private (0600) and locked, so a cleaning
+    // run leaves it alone; the finished copy gets the source's mode limited by the umask, as cp
+    // without -p gives it, and a folder made for it likewise.
+    void modesOfCopiesAndFolders_data()
+    {
+        QTest::addColumn<quint32>("fileMode");
+        QTest::addColumn<quint32>("folderMode");
+        QTest::addColumn<bool>("ahead");
+        QTest::addColumn<bool>("safe");
+        QTest::newRow("private file, private folder") << 0600u << 0700u << false << true;
+        QTest::newRow("private file, ahead") << 0600u << 0700u << true << false;
+        QTest::newRow("open file and folder") << 0755u << 0777u << false << false;
+        QTest::newRow("read-only file, ahead") << 0444u << 0750u << true << true;
+    }
+    void modesOfCopiesAndFolders()
+    {
+        QFETCH(quint32, fileMode);
+        QFETCH(quint32, folderMode);
+        QFETCH(bool, ahead);
+        QFETCH(bool, safe);
+        CopyAhead::setEnabled(ahead);
+        SyncTree tree;
+        const QString src = tree.src() + QStringLiteral("/inner/f.txt");
+        SyncTree::makeFile(src, Old, "private");
+        QCOMPARE(::chmod(QFile::encodeName(src).constData(), fileMode), 0);
+        QCOMPARE(::chmod(QFile::encodeName(tree.src() + QStringLiteral("/inner")).constData(), folderMode), 0);
+        tree.setUpBackupProfile();
+        Parameters.SafeCopy = safe;
+        Parameters.CreateDestDirs = true;
+        CopyUi ui;
+        QStringList seen;
+        ui.onCopy = [&] {
+            Faults::runBeforeNth(Faults::Op::Read, 1, [&] {
+                const QString folder = tree.dest() + QStringLiteral("/inner");
+                for (const QString& name : temporariesIn(folder)) {
+                    seen << QStringLiteral("%1 %2")
+                                .arg(modeOf(folder + u'/' + name), 0, 8)
+                                .arg(HostFile::removeStaleTemporary(folder, name));
+                }
+            });
+        };
+        QCOMPARE(runProfile(), rtOK);
+        QCOMPARE(cForward, 1);
+        QCOMPARE(seen, QStringList{QStringLiteral("600 %1").arg(WinError::SharingViolation)});
+        QCOMPARE(modeOf(tree.dest() + QStringLiteral("/inner/f.txt")), fileMode & ~027u);
+        QCOMPARE(modeOf(tree.dest() + QStringLiteral("/inner")), folderMode & ~027u);
+        QCOMPARE(contents(tree.dest() + QStringLiteral("/inner/f.txt")), QByteArray("private"));
+    }
+
+    // Temporary copies left by a killed run go from the folders the run writes to, unless a
+    // copy still holds them; a user's file that merely begins like one is backed up as any
+    // file, and the source of a backup is not touched.
+    void staleTemporaryCopies()
+    {
+        SyncTree tree;
+        const QStringList userFiles = {QStringLiteral("~dvtmpCpy_notes.txt"), QStringLiteral("~dvtmp_notes.txt"),
+                                       QStringLiteral("~dvtmpCpyabcd1234.tmp.txt"),
+                                       QStringLiteral("~dvtmpCpyABCD1234.tmp"), QStringLiteral("~dvtmpCpyabc123.tmp")};
+        for (const QString& name : userFiles)
+            SyncTree::makeFile(tree.src() + u'/' + name, Old, name.toUtf8());
+        SyncTree::makeFile(tree.src() + QStringLiteral("/sub/a.txt"), Old, "a");
+        SyncTree::makeFile(tree.src() + QStringLiteral("/~dvtmpCpysrc00000.tmp"), Old, "left in the source");
+        SyncTree::makeFile(tree.dest() + QStringLiteral("/~dvtmpCpystale000.tmp"), Old, "killed");
+        SyncTree::makeFile(tree.dest() + QStringLiteral("/sub/~dvtmpCpystale111.tmp"), Old, "killed");
+        SyncTree::makeFile(tree.dest() + QStringLiteral("/~dvtmpCpyheld0000.tmp"), Old, "being written");
+        HeldFile held(tree.dest() + QStringLiteral("/~dvtmpCpyheld0000.tmp"));
+        QVERIFY(held.isHeld());
+        tree.setUpBackupProfile();
+        ScriptedUi ui;
+        QCOMPARE(runProfile(), rtOK);
+        QCOMPARE(cForward, userFiles.size() + 1);
+        for (const QString& name : userFiles)
+            QCOMPARE(contents(tree.dest() + u'/' + name), name.toUtf8());
+        QCOMPARE(temporariesIn(tree.dest()), QStringList{QStringLiteral("~dvtmpCpyheld0000.tmp")});
+        QCOMPARE(temporariesIn(tree.dest() + QStringLiteral("/sub")), QStringList());
+        QCOMPARE(contents(tree.src() + QStringLiteral("/~dvtmpCpysrc00000.tmp")), QByteArray("left in the source"));
+        QVERIFY(!QFileInfo::exists(tree.dest() + QStringLiteral("/~dvtmpCpysrc00000.tmp")));
+    }
+
+    // The recogniser takes only the exact form.
+    void temporaryNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("temporary");
+        QTest::newRow("made by a copy") << "~dvtmpCpya1b2c3d4.tmp" << true;
+        QTest::newRow("prefix only") << "~dvtmp_notes.txt" << false;
+        QTest::newRow("copy prefix only") << "~dvtmpCpy_notes.txt" << false;
+        QTest::newRow("upper case") << "~dvtmpCpyA1B2C3D4.tmp" << false;
+        QTest::newRow("too short") << "~dvtmpCpya1b2c3d.tmp" << false;
+        QTest::newRow("too long") << "~dvtmpCpya1b2c3d4e.tmp" << false;
+        QTest::newRow("other ending") << "~dvtmpCpya1b2c3d4.tmp.bak" << false;
+    }
+    void temporaryNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, temporary);
+        QCOMPARE(HostFile::isTemporaryName(name), temporary);
+    }
+
+    // A link where the program's temporary folder goes: refused, and said once, clearly, when
+    // compressed copies are to be verified, not once per file.
+    void temporaryFolderReplacedByALink()
+    {
+        SyncTree tree;
+        for (const char* name : {"a.txt", "b.txt", "sub/c.txt"})
+            SyncTree::makeFile(tree.src() + u'/' + QString::fromLatin1(name), Old, name);
+        const QString parent = TempFolder::parentHostPath();
+        QDir(parent).removeRecursively();
+        QFile::remove(parent);
+        QVERIFY(QDir().mkpath(tree.path() + QStringLiteral("/elsewhere")));
+        QVERIFY(QFile::link(tree.path() + QStringLiteral("/elsewhere"), parent));
+        tree.setUpBackupProfile();
+        Parameters.DirZlib = true;
+        Parameters.Verify = true;
+        Parameters.Problem4Message = false;
+        ScriptedUi ui;
+        const cResultType result = runProfile();
+        QFile::remove(parent);
+        QCOMPARE(result, rtError);
+        QCOMPARE(cForward, 3);
+        QCOMPARE(cError, 1);
+        QCOMPARE(cVerify, 0);
+        const QString log = tree.readLog();
+        QCOMPARE(log.count(QStringLiteral("temporary folder")), 1);
+        QVERIFY2(!log.contains(QStringLiteral("Error 3 ")), qPrintable(log));
+        QCOMPARE(QDir(tree.path() + QStringLiteral("/elsewhere")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+                 QStringList());
+    }
+
+    // Copy failures of a profile without safe copy are not worded as the safe copy's stages.
+    void failuresWithoutSafeCopy_data()
+    {
+        QTest::addColumn<int>("op");
+        QTest::addColumn<bool>("ahead");
+        QTest::addColumn<bool>("safe");
+        QTest::newRow("temporary file") << int(Faults::Op::Open) << false << false;
+        QTest::newRow("rename") << int(Faults::Op::Rename) << false << false;
+        QTest::newRow("rename, ahead") << int(Faults::Op::Rename) << true << false;
+        QTest::newRow("rename, safe") << int(Faults::Op::Rename) << false << true;
+    }
+    void failuresWithoutSafeCopy()
+    {
+        QFETCH(int, op);
+        QFETCH(bool, ahead);
+        QFETCH(bool, safe);
+        CopyAhead::setEnabled(ahead);
+        SyncTree tree;
+        SyncTree::makeFile(tree.src() + QStringLiteral("/a.txt"), Old, "alpha");
+        tree.setUpBackupProfile();
+        Parameters.SafeCopy = safe;
+        Parameters.Problem4Message = false;
+        CopyUi ui;
+        ui.onCopy = [op] { Faults::failNth(static_cast<Faults::Op>(op), 1, EACCES, true); };
+        QCOMPARE(runProfile(), rtError);
+        const QString log = tree.readLog();
+        QVERIFY2(log.contains(QStringLiteral("Error 5")), qPrintable(log));
+        QCOMPARE(log.contains(QStringLiteral("Copy safely")), safe);
+    }
+};
+
+DORVAN_TEST_MAIN(TestCopySafety)
+#include "tst_copysafety.moc"
