@@ -1,12 +1,15 @@
 #include "config/windows/ConfigInstall.h"
 
 #include "config/windows/DestinationDlg.h"
+#include "config/windows/ExpressSetupDlg.h"
 #include "config/windows/SourceDlg.h"
 #include "mainwindow/windows/MainFrm.h"
 
 void InstallConfigDialogs(TMainFrm& frm, WidgetUserInterface& /*ui*/)
 {
     // Each dialog registers its factory here as it lands.
+    frm.setDialogFactory(TMainFrm::ConfigDialog::ExpressSetup,
+                         [](QWidget* p) { return std::make_unique<TExpressSetupDlg>(p); });
     frm.setDialogFactory(TMainFrm::ConfigDialog::Source, [](QWidget* p) { return std::make_unique<TSourceDlg>(p); });
     frm.setDialogFactory(TMainFrm::ConfigDialog::Destination,
                          [&frm](QWidget* p) { return TDestinationDlg::Create(frm, p); });

@@ -1,0 +1,520 @@
+#include "config/windows/ExpressSetupDlg.h"
+
+#include "config/windows/DirectoryTree.h"
+#include "config/windows/DriveCombo.h"
+#include "config/windows/EmptyDirectoriesDlg.h"
+#include "config/windows/EmptyFilesDlg.h"
+#include "config/windows/HintDisplay.h"
+#include "config/windows/PickerSetup.h"
+#include "foundation/Parameters.h"
+#include "foundation/PathServices.h"
+#include "foundation/Problems.h"
+#include "foundation/SystemIntegration.h"
+#include "foundation/UserInterface.h"
+#include "foundation/Variables.h"
+#include "foundation/windows/Help.h"
+#include "foundation/windows/TextFitting.h"
+#include "foundation/windows/WindowPlacement.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+
+namespace {
+
+// The bell character stands for a blank inside double quotes while a mask text is split.
+constexpr QChar kQuotedBlank(0x0007);
+
+QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption)
+{
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(QLatin1String(name));
+    b->resize(88, 37);
+    b->setAutoDefault(false);
+    return b;
+}
+
+QLabel* makeLabel(QWidget* parent, const char* name, const QString& text)
+{
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(QLatin1String(name));
+    l->resize(l->sizeHint());
+    return l;
+}
+
+void processMessages()
+{
+    UserInterface::instance().processEvents();
+}
+
+} // namespace
+
+TExpressSetupDlg::TExpressSetupDlg(QWidget* parent) : QDialog(parent, Qt::Window)
+{
+    ExecDialog = [](QDialog& d) { return d.exec(); };
+    FormCreate();
+}
+
+void TExpressSetupDlg::FormCreate()
+{
+    setObjectName(QStringLiteral("ExpressSetupDlg"));
+    MyHelpContext = QStringLiteral("Express");
+    const int dpi = logicalDpiY() > 0 ? logicalDpiY() : 96;
+    setMinimumSize(800 * dpi / 96, 600 * dpi / 96);
+    resize(minimumSize());
+    setWindowTitle(QStringLiteral("Express Setup - ") + ApplicationTitle());
+    setSizeGripEnabled(true);
+
+    SrcLbl = new QLabel(QStringLiteral("Source"), this);
+    SrcLbl->setObjectName(QStringLiteral("SrcLbl"));
+    DestLbl = new QLabel(QStringLiteral("Destination"), this);
+    DestLbl->setObjectName(QStringLiteral("DestLbl"));
+    for (QLabel* l : {SrcLbl, DestLbl}) {
+        l->setAlignment(Qt::AlignCenter);
+        l->setAutoFillBackground(true);
+        QPalette pal = l->palette();
+        pal.setColor(QPalette::Window, Qt::black);
+        pal.setColor(QPalette::WindowText, Qt::white);
+        l->setPalette(pal);
+    }
+
+    SrcDriveCbo = new TDriveCombo(this);
+    SrcDriveCbo->setObjectName(QStringLiteral("SrcDriveCbo"));
+    SrcDriveCbo->setMaxVisibleItems(28);
+    SrcDirectoryTvw = new TSelectableDirectoryTree(this);
+    SrcDirectoryTvw->setObjectName(QStringLiteral("SrcDirectoryTvw"));
+    SrcDirectoryTvw->SetLanguage(tlEnglish);
+    SrcDirectoryTvw->setIndentation(19);
+    SrcDirectoryTvw->setToolTip(QStringLiteral("Right-click for commands\r") + SrcDirectoryTvw->toolTip());
+    DestDriveCbo = new TDriveCombo(this);
+    DestDriveCbo->setObjectName(QStringLiteral("DestDriveCbo"));
+    DestDriveCbo->setMaxVisibleItems(24);
+    DestDirectoryTvw = new TDirectoryTree(this);
+    DestDirectoryTvw->setObjectName(QStringLiteral("DestDirectoryTvw"));
+    DestDirectoryTvw->setIndentation(19);
+    DestDirectoryTvw->setToolTip(QStringLiteral("Right-click for commands"));
+
+    CompareLbl = makeLabel(this, "CompareLbl", QStringLiteral("Compare these files:"));
+    CompareExampleLbl = makeLabel(this, "CompareExampleLbl", QStringLiteral("(e.g. *.*)"));
+    CompareExampleLbl->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    CompareEdt = new QLineEdit(this);
+    CompareEdt->setObjectName(QStringLiteral("CompareEdt"));
+    CompareEdt->setMaxLength(255);
+    ExcludeLbl = makeLabel(this, "ExcludeLbl", QStringLiteral("Exclude these files:"));
+    ExcludeExampleLbl = makeLabel(this, "ExcludeExampleLbl", QStringLiteral("(e.g. *.tmp *.bak)"));
+    ExcludeExampleLbl->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    ExcludeEdt = new QLineEdit(this);
+    ExcludeEdt->setObjectName(QStringLiteral("ExcludeEdt"));
+    ExcludeEdt->setMaxLength(255);
+    for (QLineEdit* e : {CompareEdt, ExcludeEdt})
+        e->resize(e->width(), 23);
+
+    ShowPreviewChk = new QCheckBox(QStringLiteral("Show preview"), this);
+    ShowPreviewChk->setObjectName(QStringLiteral("ShowPreviewChk"));
+    SetDefaultsChk = new QCheckBox(QStringLiteral("Set other settings automatically"), this);
+    SetDefaultsChk->setObjectName(QStringLiteral("SetDefaultsChk"));
+    SetDefaultsChk->setChecked(true);
+    DontRunChk = new QCheckBox(QStringLiteral("Do not run immediately"), this);
+    DontRunChk->setObjectName(QStringLiteral("DontRunChk"));
+    for (QCheckBox* c : {ShowPreviewChk, SetDefaultsChk, DontRunChk})
+        c->resize(260, 20);
+
+    RestoreBtn = makeButton(this, "RestoreBtn", QStringLiteral("Restore"));
+    SyncBtn = makeButton(this, "SyncBtn", QStringLiteral("Sync"));
+    BackupBtn = makeButton(this, "BackupBtn", QStringLiteral("Backup"));
+    CancelBtn = makeButton(this, "CancelBtn", QStringLiteral("Cancel"));
+    HelpBtn = makeButton(this, "HelpBtn", QStringLiteral("Help"));
+    connect(BackupBtn, &QPushButton::clicked, this, &TExpressSetupDlg::BackupBtnClick);
+    connect(SyncBtn, &QPushButton::clicked, this, &TExpressSetupDlg::SyncBtnClick);
+    connect(RestoreBtn, &QPushButton::clicked, this, &TExpressSetupDlg::RestoreBtnClick);
+    connect(CancelBtn, &QPushButton::clicked, this, &TExpressSetupDlg::reject);
+    connect(HelpBtn, &QPushButton::clicked, this, [this] { ShowHelp(MyHelpContext); });
+    BuildMenus();
+
+    // The drive pickers: their settings, then Init.
+    SetUpDrivePicker(SrcDriveCbo, QStringLiteral("Src"));
+    SetUpDrivePicker(DestDriveCbo, QStringLiteral("Dest"));
+    connect(SrcDriveCbo, &TDriveCombo::Change, this, &TExpressSetupDlg::SrcDriveCboChange);
+    connect(DestDriveCbo, &TDriveCombo::Change, this, &TExpressSetupDlg::DestDriveCboChange);
+
+    CompareEdt->setText(MaskText(Parameters.CompareFiles));
+    ExcludeEdt->setText(MaskText(Parameters.ExcludeFiles));
+    ShowPreviewChk->setChecked(Parameters.ShowPreview);
+    Keepers.assign(Parameters.SearchDirectories);
+    SetDefaultsChk->setFocus();
+    SetHintDisplay(this, Parameters.Programm.pTooltips);
+}
+
+void TExpressSetupDlg::BuildMenus()
+{
+    SrcDirectoriesPop = new QMenu(this);
+    SrcDirectoriesPop->setObjectName(QStringLiteral("SrcDirectoriesPop"));
+    SrcDesktopItm = SrcDirectoriesPop->addAction(QStringLiteral("Select Desktop"));
+    SrcMyDocsItm = SrcDirectoriesPop->addAction(QStringLiteral("Select My Documents"));
+    SrcDirectoriesPop->addSeparator();
+    SrcShowItm = SrcDirectoriesPop->addAction(QStringLiteral("Show directory in file manager"));
+    SrcDirectoriesPop->addSeparator();
+    SrcForgetItm = SrcDirectoriesPop->addAction(QStringLiteral("Forget remembered directories"));
+    DestDirectoriesPop = new QMenu(this);
+    DestDirectoriesPop->setObjectName(QStringLiteral("DestDirectoriesPop"));
+    DestDesktopItm = DestDirectoriesPop->addAction(QStringLiteral("Select Desktop"));
+    DestMyDocsItm = DestDirectoriesPop->addAction(QStringLiteral("Select My Documents"));
+    DestDirectoriesPop->addSeparator();
+    DestShowItm = DestDirectoriesPop->addAction(QStringLiteral("Show directory in file manager"));
+
+    connect(SrcDesktopItm, &QAction::triggered, this, [this] { GoToLocation(true, QStringLiteral("DESKTOP")); });
+    connect(SrcMyDocsItm, &QAction::triggered, this, [this] { GoToLocation(true, QStringLiteral("MYDOCS")); });
+    connect(DestDesktopItm, &QAction::triggered, this, [this] { GoToLocation(false, QStringLiteral("DESKTOP")); });
+    connect(DestMyDocsItm, &QAction::triggered, this, [this] { GoToLocation(false, QStringLiteral("MYDOCS")); });
+    connect(SrcShowItm, &QAction::triggered, this, [this] {
+        ShowDirectoryInFileManager(windowTitle(), SrcDriveCbo->Selection() + SrcDirectoryTvw->GetSelection(), false);
+    });
+    connect(DestShowItm, &QAction::triggered, this, [this] {
+        ShowDirectoryInFileManager(windowTitle(), DestDriveCbo->Selection() + DestDirectoryTvw->GetSelection(), false);
+    });
+    connect(SrcForgetItm, &QAction::triggered, this, &TExpressSetupDlg::SrcForgetItmClick);
+
+    const auto popUp = [](TDirectoryTree* tree, QMenu* menu, QAction* show) {
+        tree->setContextMenuPolicy(Qt::CustomContextMenu);
+        QObject::connect(tree, &QWidget::customContextMenuRequested, menu, [tree, menu, show](const QPoint& pos) {
+            show->setEnabled(tree->currentIndex().isValid() && !Parameters.Programm.pShowA.isEmpty());
+            menu->popup(tree->viewport()->mapToGlobal(pos));
+        });
+    };
+    popUp(SrcDirectoryTvw, SrcDirectoriesPop, SrcShowItm);
+    popUp(DestDirectoryTvw, DestDirectoriesPop, DestShowItm);
+}
+
+TExpressSetupDlg::~TExpressSetupDlg()
+{
+    if (result() != QDialog::Accepted)
+        return;
+    Parameters.SrcDrive = SrcDriveCbo->Selection();
+    Parameters.SearchDirectories.assign(sd);
+    Parameters.CompareFiles.assign(cf);
+    Parameters.ExcludeFiles.clear();
+    GetFileNamesFromString(ExcludeEdt->text(), Parameters.ExcludeFiles);
+    Parameters.DestDrive = DestDriveCbo->Selection();
+    Parameters.DestDirectory = DestDirectoryTvw->GetSelection();
+    Parameters.ShowPreview = ShowPreviewChk->isChecked();
+    Parameters.IsDirty = true;
+    if (SetDefaultsChk->isChecked())
+        SetDefaults();
+}
+
+void TExpressSetupDlg::SetDefaults()
+{
+    cParameters& p = Parameters;
+    p.ExcludeDirectories.clear();
+    p.EnforceFiles.clear();
+    p.DeleteFiles.clear();
+    p.VariationMode = vmFixed;
+    p.CheckLabel.clear();
+    p.PathOffset.clear();
+    p.OfferFormat = p.EjectDisk = false;
+    p.Attributes = 0;
+    p.ShortenPaths = 1;
+    p.CreateSrcDirs = p.CreateDestDirs = true;
+    p.DeleteEmptySrcDirs = p.DeleteEmptyDestDirs = p.CreateAllSrcDirs = p.CreateAllDestDirs = false;
+    p.TransferDirProperties = false;
+    p.AgeMode = amNoLimit;
+    p.SizeMode = false;
+    p.OrphanModeD1 = omForward;
+    p.OrphanModeD2 = omSkip;
+    p.OrphanModeB = omForwardBackward;
+    p.OrphanModeS1 = omBackward;
+    p.OrphanModeS2 = omSkip;
+    p.ListSkip = p.EnforceBackward = false;
+    p.SortMode = smPath;
+    p.ReverseOrder = false;
+    p.MidnightHours = 2;
+    p.Percentage = true;
+    p.PercentageThreshold = 50;
+    p.PercentageCount = 30;
+    p.DoubleModificationsWarn = true;
+    p.DoubleModificationsDefault = 0;
+    p.SizeDifferencesCompare = true;
+    p.SizeDifferencesFactor = 3;
+    p.SizeDifferencesWarn = true;
+    p.SizeDifferencesDefault = 0;
+    p.CompareProperties = p.Verify = false;
+    p.ShowSummary = 0;
+    p.Problem1Message = p.Problem2Message = p.Problem3Message = p.Problem4Message = true;
+    p.Problem1Sound = p.Problem2Sound = p.Problem3Sound = p.Problem4Sound = true;
+    p.Problem1Beep = p.Problem2Beep = p.Problem3Beep = p.Problem4Beep = false;
+    p.ShowExtra = true;
+    p.SlowDown = 0;
+    p.MonitorPulse = p.WakeUp = p.VerifyErrors = false;
+    p.Retry = 0;
+    p.Event1Sound = p.Event2Sound = p.Event3Sound = p.Event4Sound = p.Event5Sound = true;
+    p.Event1Beep = p.Event2Beep = p.Event3Beep = p.Event4Beep = p.Event5Beep = false;
+    p.Event1Message = p.Event2Message = false;
+    p.Event1Centered = p.Event2Centered = true;
+    p.AutoRun = p.AutoApp = p.AutoSense1 = p.AutoSense2 = p.AutoMonitor = p.AutoHook = p.AutoExit = false;
+    p.AutoShutdown = 0;
+    p.TimeDifference = 2;
+    p.IgnoreDST = 1;
+    p.UseUTC = false;
+    p.SafeCopy = p.Recycle = true;
+    p.TransferPermissions = p.TransferOwner = p.ClearArchiveBit = p.TrayIcon1 = p.TrayIcon2 = p.SyncSounds = false;
+    p.DirZlib = p.DirAes = false;
+}
+
+void TExpressSetupDlg::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void TExpressSetupDlg::FormShow()
+{
+    PlaceWindow(this, Parameters.ExpressSetupPos, true);
+    SrcDriveCbo->SetSelection(ResolveVariables(Parameters.SrcDrive));
+    DestDriveCbo->SetSelection(ResolveVariables(Parameters.DestDrive));
+    SrcDirectoryTvw->TDirectoryTree::SetSelection(QStringLiteral("\\"));
+    DestDirectoryTvw->SetSelection(ResolveVariables(Parameters.DestDirectory));
+}
+
+void TExpressSetupDlg::hideEvent(QHideEvent* event)
+{
+    UnplaceWindow(this, Parameters.ExpressSetupPos, true);
+    QDialog::hideEvent(event);
+}
+
+void TExpressSetupDlg::done(int r)
+{
+    // Set whatever the result, as the main window reads it once the window is closed.
+    RunNow = !DontRunChk->isChecked();
+    QDialog::done(r);
+}
+
+void TExpressSetupDlg::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F1) {
+        ShowHelp(MyHelpContext);
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TExpressSetupDlg::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    const int dpi = logicalDpiY() > 0 ? logicalDpiY() : 96;
+    const auto s = [dpi](int x) { return x * dpi / 96; };
+    const int H = height();
+    const int W = width();
+    const int c = (W - s(44)) / 2;
+    const int destLeft = c + (28 * dpi + 48) / 96;
+    const int left = 16;
+    const int top = 16;
+    const int treeTop = top + 24 + 8 + 32 + 8;
+    SrcLbl->setGeometry(left, top, c, 24);
+    DestLbl->setGeometry(destLeft, top, c, 24);
+    SrcDriveCbo->setGeometry(left, top + 32, c, 32);
+    DestDriveCbo->setGeometry(destLeft, top + 32, c, 32);
+    SrcDirectoryTvw->setGeometry(left, treeTop, c, H - s(237));
+    DestDirectoryTvw->setGeometry(destLeft, treeTop, c, H - s(237));
+    CompareLbl->move(left, H - s(149));
+    CompareExampleLbl->move(W - s(400) - CompareExampleLbl->width() + s(80), H - s(149));
+    CompareEdt->setGeometry(left, H - s(133), W - s(320), 23);
+    ExcludeLbl->move(left, H - s(101));
+    ExcludeExampleLbl->move(W - s(400) - ExcludeExampleLbl->width() + s(80), H - s(101));
+    ExcludeEdt->setGeometry(left, H - s(85), W - s(320), 23);
+    ShowPreviewChk->move(W - s(272), H - s(138));
+    SetDefaultsChk->move(W - s(272), H - s(114));
+    DontRunChk->move(W - s(272), H - s(90));
+    const int buttonTop = H - s(50);
+    const int m = (W - SyncBtn->width()) / 2;
+    SyncBtn->move(m, buttonTop);
+    RestoreBtn->move(m - s(92), buttonTop);
+    BackupBtn->move(m + s(92), buttonTop);
+    CancelBtn->move(W - s(196), buttonTop);
+    HelpBtn->move(W - s(104), buttonTop);
+}
+
+void TExpressSetupDlg::SrcDriveCboChange()
+{
+    if (AlreadyChanging)
+        return;
+    AlreadyChanging = true;
+    // The ticks made so far follow the user to the new drive.
+    QStringList ticked;
+    SrcDirectoryTvw->GetSelections(ticked);
+    for (const QString& t : std::as_const(ticked))
+        Keepers.add(t);
+    SrcDirectoryTvw->Read(SrcDriveCbo->Selection());
+    SetSrcSelections();
+    AlreadyChanging = false;
+}
+
+void TExpressSetupDlg::SetSrcSelections()
+{
+    const QStringList keep = Keepers.texts();
+    QList<int> successes;
+    QList<int> failures;
+    SrcDirectoryTvw->SetSelections(keep, successes, failures);
+    Keepers.clear();
+    if (failures.isEmpty())
+        return;
+    QString text;
+    for (int i : std::as_const(failures))
+        text += QStringLiteral("  ") + keep.at(i) + u'\r';
+    if (ShowProblem(QStringLiteral("CANNOTSHOW"), {static_cast<qint32>(failures.size()), text}) == mrNo)
+        return;
+    for (int i : std::as_const(failures))
+        Keepers.add(keep.at(i));
+}
+
+void TExpressSetupDlg::DestDriveCboChange()
+{
+    DestDirectoryTvw->Read(DestDriveCbo->Selection());
+}
+
+void TExpressSetupDlg::SrcForgetItmClick()
+{
+    Keepers.clear();
+}
+
+void TExpressSetupDlg::GoToLocation(bool Source, const QString& Location)
+{
+    const QString drive = ResolveVariables(u'%' + Location + QStringLiteral("_DRIVE%"));
+    const QString directory = ResolveVariables(u'%' + Location + QStringLiteral("_DIRECTORY%*"));
+    TDriveCombo* picker = Source ? SrcDriveCbo : DestDriveCbo;
+    picker->SetSelection(drive);
+    if (picker->Selection().compare(drive, Qt::CaseInsensitive) != 0) {
+        picker->AddDrive(drive);
+        picker->SetSelection(drive);
+    }
+    if (Source) {
+        const QModelIndex node = SrcDirectoryTvw->SetSelection(directory);
+        if (node.isValid())
+            SrcDirectoryTvw->expand(node);
+    } else {
+        DestDirectoryTvw->SetSelection(directory);
+    }
+}
+
+void TExpressSetupDlg::Direction(bool touchSrc, bool touchDest)
+{
+    // The direction is the profile's at once, also when the check keeps the window open.
+    Parameters.TouchSrc = touchSrc;
+    Parameters.TouchDest = touchDest;
+    if (CheckSpecs())
+        accept();
+}
+
+void TExpressSetupDlg::BackupBtnClick()
+{
+    Direction(false, true);
+}
+
+void TExpressSetupDlg::SyncBtnClick()
+{
+    Direction(true, true);
+}
+
+void TExpressSetupDlg::RestoreBtnClick()
+{
+    Direction(true, false);
+}
+
+bool TExpressSetupDlg::CheckSpecs()
+{
+    // 1. The directories to search: the ticks and the remembered ones.
+    sd.clear();
+    QStringList ticked;
+    SrcDirectoryTvw->GetSelections(ticked);
+    for (const QString& t : std::as_const(ticked))
+        sd.add(t);
+    for (qsizetype i = 0; i < Keepers.count(); ++i)
+        sd.add(Keepers[i]);
+    // 2. None: offer the selected directory.
+    if (sd.isEmpty()) {
+        const QString s = SrcDirectoryTvw->GetSelection();
+        TEmptyDirectoriesDlg question(this);
+        question.DirectoryLbl->setText(FitLabelCaption(question.DirectoryLbl, s));
+        const int answer = ExecDialog(question);
+        if (answer == mrYes || answer == mrAll) {
+            const QString entry = answer == mrAll ? s + u'*' : s;
+            sd.add(entry);
+            SrcDirectoryTvw->SetSelection(entry);
+            SrcDirectoryTvw->viewport()->update();
+        }
+        processMessages();
+        if (answer != mrYes && answer != mrAll) {
+            SrcDirectoryTvw->setFocus();
+            return false;
+        }
+    }
+    // 3. The masks: the enforce and delete lists count only when they are kept.
+    cf.clear();
+    GetFileNamesFromString(CompareEdt->text(), cf);
+    const bool empty = SetDefaultsChk->isChecked()
+                           ? cf.isEmpty()
+                           : cf.count() + Parameters.EnforceFiles.count() + Parameters.DeleteFiles.count() == 0;
+    if (empty) {
+        TEmptyFilesDlg question(this);
+        const int answer = ExecDialog(question);
+        if (answer == mrYes) {
+            cf.add(QStringLiteral("*.*"));
+            CompareEdt->setText(QStringLiteral("*.*"));
+            CompareEdt->setCursorPosition(3);
+        }
+        processMessages();
+        if (answer != mrYes) {
+            CompareEdt->setFocus();
+            return false;
+        }
+    }
+    return true;
+}
+
+void TExpressSetupDlg::GetFileNamesFromString(QString s, TMyStringList& FileNames)
+{
+    // 1. A quoted part keeps its blanks (as bells while splitting) and loses its quotes.
+    qsizetype p1 = s.indexOf(u'"');
+    qsizetype p2 = p1 >= 0 ? s.indexOf(u'"', p1 + 1) : -1;
+    if (p2 > p1 + 260)
+        p2 = -1;
+    while (p1 >= 0 && p2 >= 0) {
+        QString inner = s.mid(p1 + 1, p2 - p1 - 1);
+        inner.replace(u' ', kQuotedBlank);
+        s.replace(p1, p2 - p1 + 1, inner);
+        p1 = s.indexOf(u'"', p1 + inner.size());
+        p2 = p1 >= 0 ? s.indexOf(u'"', p1 + 1) : -1;
+        if (p2 > p1 + 260)
+            p2 = -1;
+    }
+    // 2. Runs of blanks count as one.
+    for (qsizetype d = s.indexOf(QLatin1StringView("  ")); d > 0; d = s.indexOf(QLatin1StringView("  ")))
+        s.remove(d, 1);
+    // 3. Every mask ends with a blank.
+    if (!s.endsWith(u' '))
+        s += u' ';
+    // 4. The masks, up to a blank in the first position.
+    for (qsizetype b = s.indexOf(u' '); b > 0; b = s.indexOf(u' ')) {
+        QString mask = s.left(b);
+        mask.replace(kQuotedBlank, u' ');
+        if (!mask.isEmpty())
+            FileNames.add(mask);
+        s.remove(0, b + 1);
+    }
+}
+
+QString TExpressSetupDlg::MaskText(const TMyStringList& FileNames)
+{
+    QString text;
+    for (qsizetype i = 0; i < FileNames.count(); ++i) {
+        const QString& m = FileNames[i];
+        text += (m.contains(u' ') ? u'"' + m + u'"' : m) + u' ';
+    }
+    return text;
+}

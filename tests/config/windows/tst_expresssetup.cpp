@@ -1,0 +1,328 @@
+#include "config/windows/ConfigInstall.h"
+#include "config/windows/DirectoryTree.h"
+#include "config/windows/DriveCombo.h"
+#include "config/windows/EmptyDirectoriesDlg.h"
+#include "config/windows/EmptyFilesDlg.h"
+#include "config/windows/ExpressSetupDlg.h"
+#include "foundation/Parameters.h"
+#include "foundation/Problems.h"
+#include "foundation/ProgramSettings.h"
+#include "foundation/windows/WidgetUserInterface.h"
+#include "platform/DriveTable.h"
+
+#include "mainwindow/windows/MainFrmFixture.h"
+#include "support/GuiTestMain.h"
+#include "support/ScriptedUi.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDirIterator>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+DriveEntry entry(const QString& drive, const QString& root)
+{
+    DriveEntry e;
+    e.drive = drive;
+    e.hostRoot = root;
+    return e;
+}
+
+QStringList filesBelow(const QString& root)
+{
+    QStringList out;
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << it.next().mid(root.size() + 1);
+    out.sort();
+    return out;
+}
+
+} // namespace
+
+// The express setup driven as a user would: ticks, masks and a direction make the profile, and
+// the main window runs it; the fixed settings; the questions that keep the window open.
+class TestExpressSetup : public QObject
+{
+    Q_OBJECT
+
+    MainFrmFixture m_files;
+    QString m_src, m_dest;
+    ScriptedUi* m_ui = nullptr;
+    QString m_base;
+
+    // A dialog over the base profile changed by `edit`, shown; questions go to `answers`.
+    std::unique_ptr<TExpressSetupDlg> open(QList<int> answers = {}, QStringList* asked = nullptr)
+    {
+        auto dlg = std::make_unique<TExpressSetupDlg>();
+        script(*dlg, answers, asked);
+        dlg->show();
+        if (!QTest::qWaitForWindowExposed(dlg.get()))
+            qWarning("dialog not exposed");
+        return dlg;
+    }
+    static void script(TExpressSetupDlg& dlg, QList<int> answers, QStringList* asked)
+    {
+        dlg.ExecDialog = [answers, asked](QDialog& d) mutable {
+            if (asked)
+                asked->append(d.metaObject()->className());
+            return answers.isEmpty() ? int(mrNo) : answers.takeFirst();
+        };
+    }
+
+    void loadProfile(const std::function<void(cParameters&)>& edit = {})
+    {
+        m_base = m_files.writeProfile("base.dvp", [&](cParameters& p) {
+            p.SrcDrive = "S:";
+            p.DestDrive = "D:";
+            p.DestDirectory = "\\";
+            if (edit)
+                edit(p);
+        });
+        QVERIFY(!m_base.isEmpty());
+        QVERIFY(Parameters.Read(m_base));
+        Parameters.IsDirty = false;
+    }
+
+    // Clicks the square of a directory of the source tree (with Shift: the directory alone).
+    static void tick(TExpressSetupDlg& dlg, const QString& dir, bool shift)
+    {
+        TSelectableDirectoryTree* tree = dlg.SrcDirectoryTvw;
+        const QModelIndex node = tree->Model()->FindPath(dir);
+        QVERIFY(node.isValid());
+        tree->scrollTo(node);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, shift ? Qt::ShiftModifier : Qt::NoModifier,
+                          tree->SquareRect(node).center());
+    }
+
+    // The bytes a profile writes.
+    static QByteArray bytesOf(cParameters& p, const QString& name)
+    {
+        const QString path = TestEnvironment::home() + "/files/" + name;
+        if (!p.Write(TestEnvironment::win(path)))
+            return {};
+        return TestEnvironment::readFile(path);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_files.makeFolder();
+        m_src = TestEnvironment::home() + QStringLiteral("/src");
+        m_dest = TestEnvironment::home() + QStringLiteral("/dest");
+        for (const char* d : {"Data/Sub", "Data/Old", "Pictures/Deep", "Music"})
+            QVERIFY(QDir().mkpath(m_src + '/' + d));
+        QVERIFY(QDir().mkpath(m_dest + "/Backup"));
+        for (const char* f : {"Data/a.txt", "Data/b.tmp", "Data/My File.doc", "Data/c.doc", "Data/Sub/s.txt",
+                              "Data/Old/o.txt", "Pictures/p.txt", "Pictures/Deep/q.txt", "Music/m.txt"})
+            TestEnvironment::writeFile(m_src + '/' + f, "x");
+        DriveTable::instance().setEntries({entry("C:", "/"), entry("S:", m_src), entry("D:", m_dest)});
+        IniFileName = TestEnvironment::win(TestEnvironment::home() + QStringLiteral("/Dorvan7.ini"));
+        m_ui = new ScriptedUi;
+    }
+    void cleanupTestCase() { delete m_ui; }
+    void init() { m_ui->clear(); }
+
+    void masksSplitAndJoin_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("masks");
+        QTest::newRow("quoted") << "*.doc \"My File.txt\" *.xls" << QStringList({"*.doc", "*.xls", "My File.txt"});
+        QTest::newRow("double blanks") << "*.doc   *.xls  " << QStringList({"*.doc", "*.xls"});
+        QTest::newRow("unmatched quote") << "\"a b" << QStringList({"\"a", "b"});
+        QTest::newRow("empty") << "" << QStringList();
+        QTest::newRow("leading blank") << " *.doc" << QStringList();
+    }
+    void masksSplitAndJoin()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, masks);
+        TMyStringList list(true);
+        TExpressSetupDlg::GetFileNamesFromString(text, list);
+        QCOMPARE(list.texts(), masks);
+        // What the window writes into its edit splits back into the same masks.
+        TMyStringList again(true);
+        TExpressSetupDlg::GetFileNamesFromString(TExpressSetupDlg::MaskText(list), again);
+        QCOMPARE(again.texts(), masks);
+    }
+
+    // Ticks, masks and "Backup" make the profile a hand-written one equals; the main window
+    // then runs it at once and copies exactly the chosen files.
+    void backupBuildsTheProfileAndRuns()
+    {
+        loadProfile([](cParameters& p) {
+            p.AppName = "kept";
+            p.EnforceFiles.add("*.ini");
+        });
+        cParameters expected;
+        QVERIFY(expected.Read(m_base));
+
+        WidgetUserInterface widgetUi;
+        auto frm = MainFrmFixture::makeWindow(false);
+        InstallConfigDialogs(*frm, widgetUi);
+        delete m_ui; // the window's seam was registered above; the scripted one answers the run
+        m_ui = new ScriptedUi;
+        Parameters.Runs = 10; // no beginner's warning
+        frm->UpdateMenu();
+        QVERIFY(frm->ExpressSetupItm->isEnabled());
+        QStringList shown;
+        frm->ExecDialog = [&](QDialog& d) {
+            shown << d.objectName();
+            auto* dlg = qobject_cast<TExpressSetupDlg*>(&d);
+            if (!dlg)
+                return int(QDialog::Rejected);
+            script(*dlg, {}, nullptr);
+            dlg->show();
+            if (!QTest::qWaitForWindowExposed(dlg))
+                return int(QDialog::Rejected);
+            tick(*dlg, "\\Data\\", false);
+            tick(*dlg, "\\Pictures\\", true);
+            dlg->DestDirectoryTvw->setCurrentIndex(dlg->DestDirectoryTvw->Model()->FindPath("\\Backup\\"));
+            dlg->CompareEdt->setText("*.txt  \"My File.doc\"");
+            dlg->ExcludeEdt->setText("*.tmp");
+            dlg->ShowPreviewChk->setChecked(false);
+            QTest::mouseClick(dlg->BackupBtn, Qt::LeftButton);
+            return dlg->result();
+        };
+        frm->ExpressSetupItm->trigger();
+        QCOMPARE(shown.value(0), QStringLiteral("ExpressSetupDlg")); // then the summary of the run
+
+        expected.SearchDirectories.clear();
+        expected.SearchDirectories.add("\\Data\\*");
+        expected.SearchDirectories.add("\\Pictures\\");
+        expected.CompareFiles.clear();
+        expected.CompareFiles.add("*.txt");
+        expected.CompareFiles.add("My File.doc");
+        expected.ExcludeFiles.clear();
+        expected.ExcludeFiles.add("*.tmp");
+        expected.DestDirectory = "\\Backup\\";
+        expected.TouchSrc = false;
+        expected.TouchDest = true;
+        expected.ShowPreview = false;
+        expected.EnforceFiles.clear();
+        expected.OrphanModeD2 = omSkip;
+        expected.OrphanModeB = omForwardBackward;
+        expected.OrphanModeS1 = omBackward;
+        expected.OrphanModeS2 = omSkip;
+        expected.ShortenPaths = 1;
+        expected.CreateSrcDirs = expected.CreateDestDirs = true;
+        expected.MidnightHours = 2;
+        expected.Percentage = true;
+        expected.PercentageThreshold = 50;
+        expected.PercentageCount = 30;
+        expected.DoubleModificationsWarn = expected.SizeDifferencesCompare = expected.SizeDifferencesWarn = true;
+        expected.SizeDifferencesFactor = 3;
+        expected.DoubleModificationsDefault = expected.SizeDifferencesDefault = 0;
+        expected.TrayIcon2 = false;
+        expected.Problem1Message = expected.Problem2Message = expected.Problem3Message = expected.Problem4Message =
+            true;
+        expected.Problem1Sound = expected.Problem2Sound = expected.Problem3Sound = expected.Problem4Sound = true;
+        expected.ShowExtra = true;
+        expected.Event1Sound = expected.Event2Sound = expected.Event3Sound = expected.Event4Sound =
+            expected.Event5Sound = true;
+        expected.Event1Centered = expected.Event2Centered = true;
+        expected.TimeDifference = 2;
+        expected.IgnoreDST = 1;
+        expected.SafeCopy = expected.Recycle = true;
+        QCOMPARE(Parameters.AppName, QStringLiteral("kept"));
+        const QByteArray want = bytesOf(expected, "expected.dvp");
+        QVERIFY(!want.isEmpty());
+        QCOMPARE(bytesOf(Parameters, "made.dvp"), want);
+
+        // The run started at once.
+        QCOMPARE(filesBelow(m_dest + "/Backup"),
+                 QStringList({"Data/My File.doc", "Data/Old/o.txt", "Data/Sub/s.txt", "Data/a.txt", "Pictures/p.txt"}));
+    }
+
+    // Pressing a direction sets it at once, even when a question keeps the window open and the
+    // user then cancels; the questions block OK until answered.
+    void emptyListsKeepTheWindowOpen()
+    {
+        loadProfile([](cParameters& p) {
+            p.TouchSrc = true;
+            p.TouchDest = true;
+        });
+        QStringList asked;
+        auto dlg = open({int(mrNo)}, &asked);
+        dlg->CompareEdt->clear();
+        QTest::mouseClick(dlg->BackupBtn, Qt::LeftButton);
+        QCOMPARE(asked, QStringList{"TEmptyDirectoriesDlg"});
+        QVERIFY(dlg->isVisible());
+        QVERIFY(!Parameters.TouchSrc);
+        QVERIFY(Parameters.TouchDest);
+        // All ticks the selected directory with its sub-directories; the file question follows.
+        asked.clear();
+        dlg->SrcDirectoryTvw->TDirectoryTree::SetSelection("\\Music\\");
+        script(*dlg, {int(mrAll), int(mrNo)}, &asked);
+        QTest::mouseClick(dlg->SyncBtn, Qt::LeftButton);
+        QCOMPARE(asked, QStringList({"TEmptyDirectoriesDlg", "TEmptyFilesDlg"}));
+        QVERIFY(dlg->isVisible());
+        QStringList ticks;
+        dlg->SrcDirectoryTvw->GetSelections(ticks);
+        QCOMPARE(ticks, QStringList{"\\Music\\*"});
+        // Without the fixed settings an enforce mask of the profile is enough.
+        Parameters.EnforceFiles.add("*.ini");
+        dlg->SetDefaultsChk->setChecked(false);
+        asked.clear();
+        QTest::mouseClick(dlg->RestoreBtn, Qt::LeftButton);
+        QCOMPARE(asked, QStringList());
+        QVERIFY(!dlg->isVisible());
+        QCOMPARE(dlg->result(), int(QDialog::Accepted));
+        dlg.reset();
+        QCOMPARE(Parameters.SearchDirectories.texts(), QStringList{"\\Music\\*"});
+        QCOMPARE(Parameters.CompareFiles.texts(), QStringList());
+        QCOMPARE(Parameters.EnforceFiles.texts(), QStringList{"*.ini"}); // not reset
+        QVERIFY(Parameters.TouchSrc);
+        QVERIFY(!Parameters.TouchDest);
+        QVERIFY(Parameters.IsDirty);
+    }
+
+    // Remembered directories the tree of a drive cannot show are asked about and, unless
+    // forgotten, stay in the search list; "Forget" keeps only what is ticked.
+    void rememberedDirectoriesFollowTheDrive()
+    {
+        loadProfile([](cParameters& p) { p.SearchDirectories.add("\\Data\\"); });
+        m_ui->answer(UserInterface::Yes);
+        auto dlg = open();
+        QVERIFY(m_ui->requests().isEmpty()); // S: shows \Data\ as a tick
+        dlg->SrcDriveCbo->SetSelection("D:");
+        QCOMPARE(m_ui->requests().size(), 1);
+        QCOMPARE(m_ui->requests().first().key, QStringLiteral("CANNOTSHOW"));
+        QVERIFY(m_ui->requests().first().text.contains("  \\Data\\\r"));
+        tick(*dlg, "\\Backup\\", false);
+        dlg->CompareEdt->setText("*.*");
+        QTest::mouseClick(dlg->BackupBtn, Qt::LeftButton);
+        dlg.reset();
+        QCOMPARE(Parameters.SrcDrive, QStringLiteral("D:"));
+        QCOMPARE(Parameters.SearchDirectories.texts(), QStringList({"\\Backup\\*", "\\Data\\"}));
+
+        // Forgotten: only the tick of the current tree is stored.
+        loadProfile([](cParameters& p) { p.SearchDirectories.add("\\Data\\"); });
+        m_ui->answer(UserInterface::Yes);
+        dlg = open();
+        dlg->SrcDriveCbo->SetSelection("D:");
+        dlg->SrcForgetItm->trigger();
+        tick(*dlg, "\\Backup\\", false);
+        QTest::mouseClick(dlg->SyncBtn, Qt::LeftButton);
+        dlg.reset();
+        QCOMPARE(Parameters.SearchDirectories.texts(), QStringList{"\\Backup\\*"});
+
+        // Answered No: forgotten at once.
+        loadProfile([](cParameters& p) { p.SearchDirectories.add("\\Data\\"); });
+        m_ui->answer(UserInterface::No);
+        dlg = open();
+        dlg->SrcDriveCbo->SetSelection("D:");
+        QCOMPARE(dlg->Keepers.count(), 0);
+        dlg->reject();
+        dlg.reset();
+        QCOMPARE(Parameters.SearchDirectories.texts(), QStringList{"\\Data\\"}); // Cancel keeps the profile
+    }
+};
+
+DORVAN_GUI_TEST_MAIN(TestExpressSetup)
+#include "tst_expresssetup.moc"
