@@ -4,6 +4,7 @@
 #include "config/windows/DriveCombo.h"
 #include "config/windows/EmptyDirectoriesDlg.h"
 #include "config/windows/EmptyFilesDlg.h"
+#include "config/windows/FormPlacement.h"
 #include "config/windows/HintDisplay.h"
 #include "config/windows/PickerSetup.h"
 #include "foundation/Parameters.h"
@@ -275,7 +276,11 @@ void TExpressSetupDlg::showEvent(QShowEvent* event)
 
 void TExpressSetupDlg::FormShow()
 {
-    PlaceWindow(this, Parameters.ExpressSetupPos, true);
+    // Never placed before: the middle of the screen rather than its corner.
+    if (Parameters.ExpressSetupPos == cWindowPos())
+        CentreOnScreen(this);
+    else
+        PlaceWindow(this, Parameters.ExpressSetupPos, true);
     SrcDriveCbo->SetSelection(ResolveVariables(Parameters.SrcDrive));
     DestDriveCbo->SetSelection(ResolveVariables(Parameters.DestDrive));
     SrcDirectoryTvw->TDirectoryTree::SetSelection(QStringLiteral("\\"));
