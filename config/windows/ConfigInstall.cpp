@@ -1,5 +1,6 @@
 #include "config/windows/ConfigInstall.h"
 
+#include "config/windows/BatchProfilesDlg.h"
 #include "config/windows/DestinationDlg.h"
 #include "config/windows/ExpressSetupDlg.h"
 #include "config/windows/SourceDlg.h"
@@ -10,6 +11,8 @@ void InstallConfigDialogs(TMainFrm& frm, WidgetUserInterface& /*ui*/)
     // Each dialog registers its factory here as it lands.
     frm.setDialogFactory(TMainFrm::ConfigDialog::ExpressSetup,
                          [](QWidget* p) { return std::make_unique<TExpressSetupDlg>(p); });
+    frm.setDialogFactory(TMainFrm::ConfigDialog::Profiles,
+                         [](QWidget* p) { return std::make_unique<TBatchProfilesDlg>(p); });
     frm.setDialogFactory(TMainFrm::ConfigDialog::Source, [](QWidget* p) { return std::make_unique<TSourceDlg>(p); });
     frm.setDialogFactory(TMainFrm::ConfigDialog::Destination,
                          [&frm](QWidget* p) { return TDestinationDlg::Create(frm, p); });
