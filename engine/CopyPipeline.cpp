@@ -505,7 +505,7 @@ qint64 GetZlibSize(const QString& Path)
     const qint32 answer = ShowProblem(key, {Path}, code);
     UserInterface::instance().setCancelHintVisible(true);
     // The answer decides whether the run goes on: No stops it, any other answer lets it go on.
-    fStop = answer == mrNo;
+    fStop = answer == mrNo || fTerminate;
     ++cError;
     return -1;
 }

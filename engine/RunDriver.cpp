@@ -255,7 +255,7 @@ cResultType CallUpdate(quint8 cm, cCallType ct, bool MustSave)
     ui.setCancelHintVisible(true);
     ui.processEvents();
     wipeKey(p.TAK);
-    fStop = false;
+    fStop = fTerminate;
     MyLog.Open();
     if (fStop) {
         // The user declined to run without a log: only the closing steps run.

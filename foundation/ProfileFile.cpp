@@ -2,6 +2,8 @@
 
 #include "foundation/ParameterTable.h"
 #include "foundation/Parameters.h"
+#include "foundation/RunLog.h"
+#include "foundation/RunState.h"
 #include "foundation/UserInterface.h"
 #include "foundation/Veiling.h"
 
@@ -389,7 +391,10 @@ bool cParameters::Read(const QString& fileName)
     IsNew = false;
     IsDirty = false;
 
-    if (OldFileFormat) {
+    if (OldFileFormat && MuteMode) {
+        // Nobody could press OK: the notice goes into the log of the next run.
+        MyLog.Note(ProfileFile::upgradeNotice());
+    } else if (OldFileFormat) {
         UserInterface::MessageRequest request;
         request.caption = QStringLiteral("File Formats");
         request.text = ProfileFile::upgradeNotice();

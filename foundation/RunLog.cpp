@@ -17,6 +17,7 @@
 
 #include <QFile>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <cerrno>
@@ -24,6 +25,8 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <utility>
 
 cLog MyLog;
 
@@ -493,6 +496,18 @@ void cLog::writeInit(const cValues& v)
     m_start = roundedToSecond(t);
     Ticks = FileTime::dateTimeToDelphi(m_start);
     WriteLn(weekdayDateTime(m_start));
+    for (const QString& note : std::exchange(m_notes, {}))
+        Note(note);
+}
+
+void cLog::Note(const QString& Text)
+{
+    if (!isOpen()) {
+        m_notes.append(Text);
+        return;
+    }
+    for (const QString& line : Text.split(QRegularExpression(QStringLiteral("[\\r\\n]+")), Qt::SkipEmptyParts))
+        WriteLn(line);
 }
 
 void cLog::writeExit(const cValues& v)

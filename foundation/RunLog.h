@@ -61,6 +61,9 @@ public:
     static QString ReadLn(const QByteArray& bytes, qsizetype& pos);
     // Appends the text and CR LF to the log's buffer.
     void WriteLn(const QString& Entry);
+    // A notice that nobody can be shown now (mute mode): written, one line per line of the
+    // text, after the start entry of the next run, or at once while a run's log is open.
+    void Note(const QString& Text);
 
     // The start of the current run, rounded to the second, as a day count since 1899-12-30.
     double Ticks = 0.0;
@@ -86,6 +89,7 @@ private:
     QByteArray m_buffer;
     QElapsedTimer m_sinceFlush;
     QDateTime m_start;
+    QStringList m_notes;
 };
 
 extern cLog MyLog;

@@ -19,6 +19,7 @@ bool fStop = false;
 bool fInterruption = false;
 bool IsUpdating = false;
 bool MuteMode = false;
+bool fTerminate = false;
 qint32 IsConfiguring = 0;
 
 QString DirErrorMessage;

@@ -30,6 +30,9 @@ extern bool fStop;
 extern bool fInterruption;
 extern bool IsUpdating;
 extern bool MuteMode;
+// The program was asked from outside (SIGTERM, SIGINT) to end during a run: the run stops as if
+// cancelled, nothing may let it go on again, and the program ends after it.
+extern bool fTerminate;
 extern qint32 IsConfiguring;
 
 // The description of the last compression or encryption failure, set by the copy pipeline.

@@ -58,9 +58,10 @@ BatchRunOutcome RunBatch(cParameters& p, const BatchRunHooks& hooks)
 
     for (qsizetype i = 0; i < count; ++i) {
         if (fStop) {
+            // A program asked to end does not ask whether to end the batch.
             ui.setCancelHintVisible(false);
-            const qint32 answer = ShowProblem(QStringLiteral("BATCHCANCELED"));
-            if (answer == mrYes) {
+            const qint32 answer = fTerminate ? mrYes : ShowProblem(QStringLiteral("BATCHCANCELED"));
+            if (answer == mrYes || fTerminate) {
                 out.canceled = true;
                 break;
             }

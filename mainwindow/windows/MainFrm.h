@@ -135,6 +135,11 @@ public:
     // The run command: the guards, the window's state during the run, one run of a profile or
     // the batch loop, then the end actions (the system's exit, the program's exit).
     void Go(cCallType ct);
+    // SIGTERM or SIGINT: during a run a cancel as the tray's Cancel, after which the program
+    // ends with status 1; every box or dialog open or opened until then is
+    // answered as its Cancel or No would be. Outside a run an open message box is answered so,
+    // or else the window closes the normal way.
+    void TerminationRequested();
     // One run of the profile now in `Parameters`, with everything around the engine's run.
     cResultType RunUpdate(quint8 cm, cCallType ct, bool MustSave);
     // The engine's run; `CallUpdate` unless a test puts a fake run in its place. Without one a

@@ -5,15 +5,65 @@
 #include "foundation/Parameters.h"
 #include "foundation/Problems.h"
 #include "foundation/RunState.h"
+#include "foundation/windows/MessageForm.h"
 #include "foundation/windows/SimpleImageButton.h"
 #include "mainwindow/ShutdownBlock.h"
 #include "mainwindow/StartupRules.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QSystemTrayIcon>
+
+namespace {
+
+// Answers a modal dialog as its Cancel (or a box's No) would: nobody is left to answer it.
+void decline(QWidget* widget)
+{
+    if (auto* dialog = qobject_cast<QDialog*>(widget))
+        QMetaObject::invokeMethod(dialog, &QDialog::reject, Qt::QueuedConnection);
+}
+
+// Once the program is asked to end during a run, every modal dialog that opens is declined.
+class DialogDecliner : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(watched);
+            if (widget->isWindow() && widget->isModal())
+                decline(widget);
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void TMainFrm::TerminationRequested()
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    if (IsUpdating) {
+        if (!fTerminate)
+            qApp->installEventFilter(new DialogDecliner(this));
+        fTerminate = true;
+        fStop = true;
+        decline(modal);
+        return;
+    }
+    if (qobject_cast<TMessageForm*>(modal)) {
+        decline(modal);
+        return;
+    }
+    close();
+}
 
 void TMainFrm::showEvent(QShowEvent* event)
 {

@@ -161,9 +161,13 @@ void TMainFrm::Go(cCallType ct)
     if (!RunFinishedWnd && isVisible())
         activateWindow();
 
-    CarryOutAutoShutdown(shutdown, ui.shiftHeld());
-    if (exitAfter && !ui.shiftHeld())
-        emit exitRequested(ExitCodeOf(result));
+    // A program asked from outside to end neither shuts the system down nor waits for a file
+    // that asks to exit: it ends below.
+    if (!fTerminate) {
+        CarryOutAutoShutdown(shutdown, ui.shiftHeld());
+        if (exitAfter && !ui.shiftHeld())
+            emit exitRequested(ExitCodeOf(result));
+    }
 
     releaseStopWindow();
     ui.processEvents();
@@ -182,4 +186,6 @@ void TMainFrm::Go(cCallType ct)
     UpdateTopTwelve();
     ui.processEvents();
     GoBtn->setPixmap(GoBtn->PictureUnpressed());
+    if (fTerminate)
+        emit exitRequested(ExitCodeOf(rtCancel)); // the run was cancelled, whatever else it met
 }

@@ -93,7 +93,7 @@ int RunProgramBlock(QApplication& app, const std::vector<WindowInstaller>& insta
         QObject::connect(frm.get(), &TMainFrm::exitRequested, &app, [](int code) { QCoreApplication::exit(code); });
         QObject::connect(frm.get(), &TMainFrm::startedUp, frm.get(), [f = frm.get()] { reportStartup(*f); });
         TerminationSignal termination;
-        QObject::connect(&termination, &TerminationSignal::requested, frm.get(), &QWidget::close);
+        QObject::connect(&termination, &TerminationSignal::requested, frm.get(), &TMainFrm::TerminationRequested);
 
         ReadWindowSections();
         if (!MuteMode) {

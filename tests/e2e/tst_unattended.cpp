@@ -8,6 +8,9 @@
 #include <QProcess>
 #include <QTest>
 
+#include <csignal>
+#include <sys/types.h>
+
 // The real program run unattended: "/mute" with a profile (or a batch file) set to run after
 // opening and to exit afterwards. Two temporary folders are mapped as drives "S:" and "D:" by the
 // Drives.ini in the program's settings folder; the run copies the files, writes its log, counts
@@ -84,6 +87,27 @@ class TestUnattended : public QObject
         return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -2;
     }
 
+    static void startProgram(QProcess& program, const QString& fileHost)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        program.setProcessEnvironment(env);
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.start(QStringLiteral(DORVAN_EXECUTABLE), {QStringLiteral("/mute"), fileHost});
+    }
+
+    // Ends the program with SIGTERM and returns its exit status (-1 when it did not end).
+    static int terminate(QProcess& program)
+    {
+        ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+        if (!program.waitForFinished(60000)) {
+            program.kill();
+            program.waitForFinished();
+            return -1;
+        }
+        return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -2;
+    }
+
     int runsCounted() const
     {
         const IniFile ini(TestEnvironment::win(settingsFolder() + QStringLiteral("/Dorvan7.ini")));
@@ -141,6 +165,89 @@ private slots:
         QVERIFY(p.Write(TestEnvironment::win(profile)));
         QCOMPARE(runProgram(profile), 2);
         QCOMPARE(runsCounted(), 1);
+    }
+
+    // SIGTERM during a run is a cancel: the run stops at its next check (here within the copy of
+    // a big file of zeros that compresses slowly), is logged as cancelled, and the program ends
+    // with status 1 although the profile does not ask to exit.
+    void terminationCancelsRun()
+    {
+        QVERIFY(QDir().mkpath(src() + QStringLiteral("/one")));
+        QFile big(src() + QStringLiteral("/one/big.bin"));
+        QVERIFY(big.open(QIODevice::WriteOnly));
+        QVERIFY(big.resize(qint64(2) << 30)); // sparse: takes no room
+        big.close();
+        cParameters p;
+        setUpProfile(p, QStringLiteral("one"));
+        p.DirZlib = true;
+        p.AutoRun = true;
+        const QString profile = m_root + QStringLiteral("/slow.dvp");
+        QVERIFY(p.Write(TestEnvironment::win(profile)));
+
+        QProcess program;
+        startProgram(program, profile);
+        QVERIFY(program.waitForStarted());
+        // The copy has begun once its temporary file stands in the destination.
+        const QString target = dest() + QStringLiteral("/one");
+        QTRY_VERIFY_WITH_TIMEOUT(!QDir(target).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty(), 60000);
+        QCOMPARE(terminate(program), 1);
+        QVERIFY(QDir(target).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty());
+        const QString log = readLog();
+        QVERIFY2(log.contains(QStringLiteral("Canceled")), qPrintable(log));
+        QCOMPARE(log.count(QStringLiteral("--- END ")), 1);
+    }
+
+    // A problem box open in a run without a window: SIGTERM answers it as No, the run stops,
+    // and the program ends with status 1 instead of waiting for ever.
+    void terminationAnswersOpenBox()
+    {
+        makeFile(src() + QStringLiteral("/one/a.txt"), "alpha");
+        makeFile(dest() + QStringLiteral("/one/a.txt"), "not a compressed backup");
+        cParameters p;
+        setUpProfile(p, QStringLiteral("one"));
+        p.DirZlib = true;
+        p.Problem3Message = true;
+        p.AutoRun = true;
+        const QString profile = m_root + QStringLiteral("/asks.dvp");
+        QVERIFY(p.Write(TestEnvironment::win(profile)));
+
+        QProcess program;
+        startProgram(program, profile);
+        QVERIFY(program.waitForStarted());
+        // The log is on disk before the box opens.
+        QTRY_VERIFY_WITH_TIMEOUT(readLog().contains(QStringLiteral("it was not compressed by Dorvan")), 60000);
+        QCOMPARE(terminate(program), 1);
+        QCOMPARE(readLog().count(QStringLiteral("--- END ")), 1);
+    }
+
+    // A profile in an older format opened without a window: the upgrade notice goes into the
+    // run's log instead of waiting for OK.
+    void upgradeNoticeInMuteMode()
+    {
+        makeFile(src() + QStringLiteral("/one/a.txt"), "alpha");
+        cParameters p;
+        setUpProfile(p, QStringLiteral("one"));
+        p.AutoRun = true;
+        p.AutoExit = true;
+        const QString profile = m_root + QStringLiteral("/old.dvp");
+        QVERIFY(p.Write(TestEnvironment::win(profile)));
+        // Cut the newest block: what is left is a file of the older format.
+        QFile f(profile);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll().mid(2);
+        f.close();
+        QString text(reinterpret_cast<const QChar*>(bytes.constData()), bytes.size() / 2);
+        const qsizetype cut = text.indexOf(QStringLiteral("\r\nDorvan 7.0 Extra Data"));
+        QVERIFY(cut > 0);
+        text.truncate(cut + 2);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("\xFF\xFE", 2);
+        f.write(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+        f.close();
+
+        QCOMPARE(runProgram(profile), 0);
+        QVERIFY(QFile::exists(dest() + QStringLiteral("/one/a.txt")));
+        QVERIFY(readLog().contains(QStringLiteral("You have opened a file that is not in version 7 format.")));
     }
 
     void batchRunsBothProfiles()
