@@ -198,15 +198,22 @@ void preview(cParameters& p, bool fNothingFound, bool MustSave)
         ui.setCancelHintVisible(true);
         ui.setTrayCancelEnabled(true);
         Candidates.Pack();
-        // During a batch the profile, not the batch file, is offered for saving.
+        // During a batch the profile, not the batch file, is offered for saving. Saving names
+        // the saved file as the open one; the batch's names come back afterwards.
         if (MustSave || p.BatchRunning) {
             const QString fileName = p.FileName;
+            const QString batchName = p.BatchName;
+            const QString lastFile = p.Programm.pLastFile;
             p.FileName = p.ProfileName;
             if (ui.handleDirty())
                 p.IsDirty = false;
             else
                 fStop = true;
             p.FileName = fileName;
+            if (p.BatchRunning) {
+                p.BatchName = batchName;
+                p.Programm.pLastFile = lastFile;
+            }
         }
     }
     setStep(QString());

@@ -163,8 +163,10 @@ public:
     void FillDefaultProfile();
 
     // Reads a profile or batch file into the object (ProfileFile.cpp). On failure the error box
-    // is shown, the open file becomes "<no file>" and the settings stay as they were.
-    bool Read(const QString& fileName);
+    // is shown (or, when `failure` is given, its message is put there instead), the open file
+    // becomes "<no file>" and the settings stay as they were. While a batch runs only a profile
+    // is read: a batch file fails and changes nothing at all.
+    bool Read(const QString& fileName, QString* failure = nullptr);
     // Writes the open profile or batch file to `FileName` (ProfileFile.cpp), through a temporary
     // file and a rename; the names change only after the file was written.
     bool Write(const QString& fileName);

@@ -2,6 +2,7 @@
 
 #include "foundation/ParameterTable.h"
 #include "foundation/Parameters.h"
+#include "foundation/Problems.h"
 #include "foundation/RunLog.h"
 #include "foundation/RunState.h"
 #include "foundation/UserInterface.h"
@@ -328,12 +329,26 @@ QString upgradeNotice()
 
 } // namespace ProfileFile
 
-bool cParameters::Read(const QString& fileName)
+bool cParameters::Read(const QString& fileName, QString* failure)
 {
     QStringList lines;
     quint32 code = TextFile::readLines(fileName, lines);
     QStringList blocks;
     bool isProfile = false;
+    auto report = [&](const QString& message) {
+        if (failure) {
+            *failure = message;
+            return;
+        }
+        UserInterface::instance().timedError(AppTitle, {QStringLiteral("Error reading"), fileName, message});
+        UserInterface::instance().processEvents();
+    };
+    if (code == 0 && BatchRunning && !lines.isEmpty() && lines.first() == BatchSignature) {
+        // A batch entry must be a profile. Loading a batch file here would replace the running
+        // batch's entries and run whatever profile settings were left in memory.
+        report(QStringLiteral("A batch file cannot be an entry of a batch file."));
+        return false;
+    }
     if (code == 0) {
         // Load into a copy, so that a broken file leaves no mix of its values and defaults.
         cParameters loaded = *this;
@@ -357,10 +372,7 @@ bool cParameters::Read(const QString& fileName)
         }
         IsNew = true;
         IsDirty = false;
-        // Stand-in for the error text of the code until the error texts exist.
-        UserInterface::instance().timedError(AppTitle,
-                                             {QStringLiteral("Error reading"), fileName, QString::number(code)});
-        UserInterface::instance().processEvents();
+        report(GetErrorMessage(code));
         return false;
     }
 
@@ -371,9 +383,10 @@ bool cParameters::Read(const QString& fileName)
     }
     OldFileFormat = !blocks.contains(VersionSevenHeading);
     if (isProfile) {
-        // During a batch run the file identity stays that of the batch.
-        if (!BatchRunning)
-            FileType = ftProfile;
+        // Also during a batch run: the entry's profile is what a save during its run writes, and
+        // an earlier entry that could not be read must not leave the kind unknown. The batch loop
+        // makes the batch the open file again afterwards.
+        FileType = ftProfile;
         ReadLastRun(fileName);
         ProfileName = fileName;
         if (!BatchRunning) {
@@ -427,8 +440,7 @@ bool cParameters::Write(const QString& fileName)
             IsDirty = false;
             return true;
         }
-        // Stand-in for the error text of the code until the error texts exist.
-        error = QString::number(code);
+        error = GetErrorMessage(code);
     }
     UserInterface::instance().timedError(AppTitle, {QStringLiteral("Error writing"), fileName, error});
     UserInterface::instance().processEvents();

@@ -379,7 +379,7 @@ private slots:
         negativeCount[3] = QStringLiteral("-1");
         QStringList hugeExecCount = golden;
         hugeExecCount[golden.indexOf(QStringLiteral("cmd one")) - 1] = QStringLiteral("400");
-        const QString code = QStringLiteral("2002");
+        const QString code = QStringLiteral("Invalid file format.");
         QTest::newRow("first line differs in case") << caseOnly << false << code;
         QTest::newRow("empty file") << QStringList() << true << code;
         QTest::newRow("byte-order mark only") << QStringList() << false << code;
@@ -392,7 +392,7 @@ private slots:
         QTest::newRow("batch count beyond the end")
             << QStringList{QStringLiteral("Dorvan 6 Batch File"), QStringLiteral("3"), QStringLiteral("C:")} << false
             << code;
-        QTest::newRow("missing file") << QStringList() << true << QStringLiteral("2");
+        QTest::newRow("missing file") << QStringList() << true << QStringLiteral("Error 2 - File not found.");
     }
     void brokenFilesAreRefusedAndChangeNothing()
     {
@@ -400,7 +400,7 @@ private slots:
         QFETCH(bool, raw);
         QFETCH(QString, message);
         const QString name = QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_') + ".dvp";
-        if (message != QLatin1String("2")) {
+        if (!message.startsWith(QLatin1String("Error 2 "))) {
             if (raw) {
                 QFile f(host(name));
                 QVERIFY(f.open(QIODevice::WriteOnly));
@@ -565,7 +565,9 @@ private slots:
         QCOMPARE(p.ProfileName, win("keep.dvp"));
         QCOMPARE(p.Programm.pLastFile, win("keep.dvp"));
         QCOMPARE(m_ui->requests().size(), 1);
-        QVERIFY(m_ui->requests().first().text.startsWith(QStringLiteral("Error writing\n") + win("other.dvp")));
+        // The error's text, not its bare number.
+        const QString noSpace = QStringLiteral("Error 112 - No more space on disk.");
+        QCOMPARE(m_ui->requests().first().text, QStringLiteral("Error writing\n") + win("other.dvp") + u'\n' + noSpace);
 
         Faults::failNth(static_cast<Faults::Op>(op), 1, EIO);
         QVERIFY(!p.Write(win("keep.dvp")));
@@ -611,21 +613,67 @@ private slots:
         QCOMPARE(m_ui->requests().size(), 1);
     }
 
+    // During a batch run an entry's profile is read as a profile (a save during its run writes a
+    // profile), under the batch's names; an entry that could not be read before it leaves no
+    // unknown kind behind.
     void readingAProfileDuringABatchRunKeepsTheBatchNames()
     {
         cParameters p;
         p.InitBatch();
         QVERIFY(p.Write(win("run.dvb")));
         p.BatchRunning = true;
+        QVERIFY(!p.Read(win("absent.dvp")));
+        QCOMPARE(p.FileType, ftUnknown);
         QVERIFY(p.Read(TestEnvironment::win(goldenPath())));
         QCOMPARE(p.FileName, win("run.dvb"));
         QCOMPARE(p.BatchName, win("run.dvb"));
+        QCOMPARE(p.Programm.pLastFile, win("run.dvb"));
         QCOMPARE(p.ProfileName, TestEnvironment::win(goldenPath()));
         QCOMPARE(p.SrcDrive, QStringLiteral("D:"));
-        QCOMPARE(p.FileType, ftBatch);
+        QCOMPARE(p.FileType, ftProfile);
+        QVERIFY(!p.IsNew);
         p.InitProfile();
         QCOMPARE(p.FileName, win("run.dvb"));
         QCOMPARE(p.ProfileName, UntitledProfile);
+    }
+
+    // A batch file named as an entry of a running batch is an error of that entry and changes
+    // nothing: not the entries, not the profile settings, not the names.
+    void aBatchFileIsNoEntryOfARunningBatch()
+    {
+        cParameters other;
+        other.InitBatch();
+        other.Batch.bProfiles.add(QStringLiteral("x.dvp"), cmAlways);
+        other.Batch.bDrives.add(QStringLiteral("C:"));
+        other.Batch.bDirectories.add(QStringLiteral("\\"));
+        QVERIFY(other.Write(win("inner.dvb")));
+
+        cParameters p;
+        p.InitBatch();
+        p.Batch.bProfiles.add(QStringLiteral("a.dvp"), cmSuccess);
+        p.Batch.bDrives.add(QStringLiteral("C:"));
+        p.Batch.bDirectories.add(QStringLiteral("\\"));
+        QVERIFY(p.Write(win("outer.dvb")));
+        p.BatchRunning = true;
+        QVERIFY(p.Read(TestEnvironment::win(goldenPath())));
+        const cParameters before = p;
+        m_ui->clear();
+        QVERIFY(!p.Read(win("inner.dvb")));
+        QCOMPARE(p.Batch.bProfiles.texts(), before.Batch.bProfiles.texts());
+        QCOMPARE(p.SrcDrive, before.SrcDrive);
+        QCOMPARE(p.FileName, before.FileName);
+        QCOMPARE(p.BatchName, before.BatchName);
+        QCOMPARE(p.ProfileName, before.ProfileName);
+        QCOMPARE(p.FileType, before.FileType);
+        QCOMPARE(p.IsNew, before.IsNew);
+        QCOMPARE(m_ui->requests().size(), 1);
+        QCOMPARE(m_ui->requests().first().kind, QStringLiteral("timed"));
+        QVERIFY(m_ui->requests().first().text.startsWith(QStringLiteral("Error reading\n") + win("inner.dvb") + u'\n'));
+
+        // Outside a batch run the same file opens as the batch it is.
+        p.BatchRunning = false;
+        QVERIFY(p.Read(win("inner.dvb")));
+        QCOMPARE(p.FileType, ftBatch);
     }
 
     void theOptionsTableMatchesTheProfileTable()

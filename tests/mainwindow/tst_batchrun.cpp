@@ -76,7 +76,8 @@ private slots:
     void cleanup() { m_ui.reset(); }
 
     // Rows: the entries' modes and what their runs give ("ok", "error", "stop": stopped by the
-    // user, "missing": the profile file does not exist), the answer to "BATCHCANCELED", the
+    // user, "missing": the profile file does not exist, "batch": the entry is a batch file), the
+    // answer to "BATCHCANCELED", the
     // entries that ran, and whether the batch's last successful run was stored.
     void continueModes_data()
     {
@@ -105,6 +106,11 @@ private slots:
             << QList<int>{A, A, A} << QStringList{"ok", "missing", "ok"} << no << L{0, 2} << true << int(rtError);
         QTest::newRow("missing profile on success ends")
             << QList<int>{A, S, A} << QStringList{"ok", "missing", "ok"} << no << L{0} << true << int(rtError);
+        // A batch file as an entry (here the running batch itself) is an error of that entry.
+        QTest::newRow("batch file as entry, always")
+            << QList<int>{A, A, A} << QStringList{"ok", "batch", "ok"} << no << L{0, 2} << true << int(rtError);
+        QTest::newRow("batch file as entry on success ends")
+            << QList<int>{A, S, A} << QStringList{"ok", "batch", "ok"} << no << L{0} << true << int(rtError);
         QTest::newRow("stopped, Yes ends the batch")
             << QList<int>{A, A, A} << QStringList{"stop", "ok", "ok"} << yes << L{0} << false << int(rtCancel);
         QTest::newRow("stopped, No goes on")
@@ -121,7 +127,9 @@ private slots:
         const QStringList files{"a.dvp", "b.dvp", "c.dvp"};
         QStringList names;
         for (int i = 0; i < outcomes.size(); ++i)
-            names << (outcomes[i] == QLatin1String("missing") ? QStringLiteral("absent.dvp") : files[i]);
+            names << (outcomes[i] == QLatin1String("missing") ? QStringLiteral("absent.dvp")
+                      : outcomes[i] == QLatin1String("batch") ? QStringLiteral("batch.dvb")
+                                                              : files[i]);
         openBatch(names, modes);
         const QString batchFile = Parameters.FileName;
         Parameters.IsDirty = true; // changed before the run: stays so
@@ -164,7 +172,8 @@ private slots:
             QCOMPARE(seen[k], QStringLiteral("%1 %2 batch.dvb : %1 2 1").arg(names[i]).arg(modes[i]));
         }
         const bool asked = outcomes.first() == QLatin1String("stop");
-        QCOMPARE(m_ui->requests().size() - (outcomes.contains(QStringLiteral("missing")) ? 1 : 0), asked ? 1 : 0);
+        const bool unread = outcomes.contains(QStringLiteral("missing")) || outcomes.contains(QStringLiteral("batch"));
+        QCOMPARE(m_ui->requests().size() - (unread ? 1 : 0), asked ? 1 : 0);
         // The batch is restored.
         QCOMPARE(Parameters.FileName, batchFile);
         QCOMPARE(Parameters.FileType, ftBatch);

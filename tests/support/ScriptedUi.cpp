@@ -134,6 +134,8 @@ bool ScriptedUi::showPreview()
 bool ScriptedUi::handleDirty()
 {
     m_events.append(QStringLiteral("dirty"));
+    if (m_dirtyHandler)
+        return m_dirtyHandler();
     return m_dirtyAnswers.isEmpty() ? true : m_dirtyAnswers.dequeue();
 }
 

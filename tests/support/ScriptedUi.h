@@ -77,6 +77,8 @@ public:
     // empty). Recorded as the events "preview" and "dirty".
     void answerPreview(bool ok, std::function<void()> edit = {}) { m_previewAnswers.enqueue({ok, std::move(edit)}); }
     void answerDirty(bool ok) { m_dirtyAnswers.enqueue(ok); }
+    // Hands the save offer to a real handler (the main window's HandleDirty) instead.
+    void setDirtyHandler(std::function<bool()> handler) { m_dirtyHandler = std::move(handler); }
 
     bool checkDialog(CheckRequest& request) override;
     qint32 interruption(const PairTexts& pair, cWorkMode mode, const QString& hint) override;
@@ -113,6 +115,7 @@ public:
 
 private:
     QQueue<Button> m_answers;
+    std::function<bool()> m_dirtyHandler;
     QList<Request> m_requests;
     QStringList m_events;
     QString m_runEventFailure;

@@ -11,6 +11,7 @@
 #include "MainFrmFixture.h"
 #include "support/GuiTestMain.h"
 #include "support/ScriptedUi.h"
+#include "support/SyncTree.h"
 
 #include "foundation/windows/SimpleImageButton.h"
 
@@ -195,6 +196,78 @@ private slots:
         frm->Go(ctManually);
         QVERIFY(labels.isEmpty());
         QCOMPARE(m_ui->requests().last().text, QStringLiteral("This batch file contains no profiles."));
+    }
+
+    // A batch run through the real engine. The entry whose preview changed its profile offers to
+    // save it: Yes writes the entry's profile as a profile, and the batch is the open file again
+    // afterwards. An entry that could not be read before it leaves nothing that stops the save; an
+    // entry that is itself a batch file is an error of its own and neither runs nor replaces the
+    // running batch's entries.
+    void batchEntrySavesItsProfile()
+    {
+        SyncTree tree;
+        QVERIFY(tree.isValid());
+        SyncTree::makeFile(tree.src() + QStringLiteral("/a.txt"), QDateTime::currentDateTime().addDays(-1), "alpha");
+        tree.setUpBackupProfile();
+        Parameters.ShowPreview = true;
+        Parameters.ShowSummary = 2;
+        const QString job = Parameters.ProfileName;
+        QVERIFY(Parameters.Write(job));
+
+        const auto addEntry = [](const QString& path, int mode) {
+            const qsizetype slash = path.lastIndexOf(u'\\');
+            Parameters.Batch.bDrives.add(path.left(2));
+            Parameters.Batch.bDirectories.add(path.mid(2, slash - 1));
+            Parameters.Batch.bProfiles.add(path.mid(slash + 1), mode);
+        };
+        Parameters.InitBatch();
+        addEntry(job, cmAlways);
+        const QString inner = win(QStringLiteral("inner.dvb"));
+        QVERIFY(Parameters.Write(inner));
+
+        Parameters.InitBatch();
+        addEntry(win(QStringLiteral("absent.dvp")), cmAlways);
+        addEntry(inner, cmAlways);
+        addEntry(job, cmAlways);
+        const QString outer = win(QStringLiteral("outer.dvb"));
+        QVERIFY(Parameters.Write(outer));
+        const QStringList entries = Parameters.Batch.bProfiles.texts();
+        const QByteArray outerBytes = TestEnvironment::readFile(m_dir + QStringLiteral("/outer.dvb"));
+
+        auto frm = makeWindow();
+        frm->RefreshAfterChange();
+        m_ui->setDirtyHandler([&frm] { return frm->HandleDirty(); });
+        m_ui->answerPreview(true, [] {
+            Parameters.ExcludeFiles.add(QStringLiteral("*.tmp"));
+            Parameters.IsDirty = true;
+            Parameters.SourceAltered = true;
+        });
+        m_ui->answer(UserInterface::Yes);
+        frm->Go(ctManually);
+
+        // One run: the entry's profile, once; its file copied.
+        QCOMPARE(m_ui->events().count(QStringLiteral("preview")), 1);
+        QCOMPARE(SyncTree::contents(tree.dest() + QStringLiteral("/a.txt")), QByteArray("alpha"));
+        QStringList asked;
+        for (const ScriptedUi::Request& r : m_ui->requests())
+            asked << r.text.section(u'\n', 0, 0);
+        QCOMPARE(asked, (QStringList{"Error reading", "Error reading", "Save changes to " + job + "?"}));
+
+        // The profile was saved as a profile, with the preview's change.
+        cParameters saved;
+        QVERIFY(saved.Read(job));
+        QCOMPARE(saved.FileType, ftProfile);
+        QVERIFY(saved.ExcludeFiles.texts().contains(QStringLiteral("*.tmp")));
+        QCOMPARE(TestEnvironment::readFile(m_dir + QStringLiteral("/outer.dvb")), outerBytes);
+
+        // The batch is the open file again, with its own entries.
+        QCOMPARE(Parameters.FileType, ftBatch);
+        QCOMPARE(Parameters.FileName, outer);
+        QCOMPARE(Parameters.BatchName, outer);
+        QCOMPARE(Parameters.Programm.pLastFile, outer);
+        QCOMPARE(Parameters.Batch.bProfiles.texts(), entries);
+        QVERIFY(!Parameters.IsDirty);
+        QCOMPARE(frm->windowTitle(), QStringLiteral("outer.dvb - Dorvan 7"));
     }
 
     // Quick slots (F1 to F12, a click on a slot's labels) and recent files (1 to 9, a click on
