@@ -12,9 +12,15 @@ bool HasSwitchParameter(const QString& Switch);
 
 // The full Windows path of the profile or batch file named on the command line, or empty. A
 // parameter names the file when it is no switch and, its variables resolved, is a Windows path
-// with a file name (a bare name is taken from the program's folder) or an absolute host path
-// (beginning with "/") of an existing file or one with a folder part.
+// with a file name (a bare name is taken from the program's folder), an absolute host path
+// (beginning with "/") of an existing file or one with a folder part, or a host path relative to
+// the current folder ("./job.dvp", "jobs/job.dvp").
 QString HasFileNameParameter();
+
+// The first parameter that names a file, in the same full form, whether or not it passes the
+// path check; empty when no parameter names one. A program started for a file it cannot use
+// reports that file rather than open another one.
+QString NamedFileParameter();
 
 // Whether `parameter` (resolved) is one of the program's switches.
 bool IsSwitch(const QString& parameter);

@@ -2,6 +2,9 @@
 
 #include "foundation/CommandLine.h"
 #include "foundation/Parameters.h"
+#include "foundation/RunLog.h"
+
+#include <cstdio>
 
 QString StartupFileName(bool ctrlHeld, const cParameters& p, bool* fromCommandLine)
 {
@@ -10,6 +13,10 @@ QString StartupFileName(bool ctrlHeld, const cParameters& p, bool* fromCommandLi
     if (ctrlHeld)
         return QString();
     QString name = HasFileNameParameter();
+    // A named file that fails the path check is still the file asked for: reading it reports
+    // it, and the last file is not opened in its place.
+    if (name.isEmpty())
+        name = NamedFileParameter();
     if (!name.isEmpty()) {
         if (fromCommandLine)
             *fromCommandLine = true;
@@ -38,4 +45,13 @@ cStartupAutomation StartupAutomation(const cParameters& p, bool readOk, bool mut
     a.minimizeToTray = tray && !muteMode && !notAtStart;
     a.runAfterOpening = run && !shiftHeld;
     return a;
+}
+
+void ReportUnattendedReadFailure(const QString& fileName, const QString& message)
+{
+    const QString text = QStringLiteral("Error reading %1: %2").arg(fileName, message);
+    std::fprintf(stderr, "Dorvan 7: %s\n", qUtf8Printable(text));
+    std::fflush(stderr);
+    if (MyLog.isOpen())
+        MyLog.Write(QStringLiteral("GENERALERROR"), {text});
 }

@@ -86,16 +86,19 @@ void TMainFrm::DoStartup()
     const UserInterface& ui = UserInterface::instance();
     bool fromCommandLine = false;
     const QString name = StartupFileName(ui.ctrlHeld(), Parameters, &fromCommandLine);
+    // A mute program started for a file has nobody to answer a box: a file it cannot read ends
+    // it at once, with a status that says it failed and the error on standard error.
+    const bool unattended = fromCommandLine && MuteMode;
     bool ok = false;
+    QString failure;
     if (!name.isEmpty()) {
-        ok = Parameters.Read(name);
+        ok = Parameters.Read(name, unattended ? &failure : nullptr);
         RefreshAfterChange();
     }
     // Signals go out queued: in mute mode this runs while the window is still being created,
     // before anyone could listen.
-    if (!ok && fromCommandLine && MuteMode) {
-        // Nobody could see or end a mute program that has nothing to do: it ends once the error
-        // box has closed, with a status that says it failed.
+    if (!ok && unattended) {
+        ReportUnattendedReadFailure(name, failure);
         QMetaObject::invokeMethod(
             this, [this] { emit exitRequested(ExitCodeOf(rtError)); }, Qt::QueuedConnection);
     }

@@ -71,20 +71,36 @@ class TestUnattended : public QObject
         return QString(reinterpret_cast<const QChar*>(bytes.constData()), bytes.size() / 2);
     }
 
-    int runProgram(const QString& fileHost)
+    // Runs the program with "/mute" and the file as given, in `workingDirectory` when one is
+    // given; `errors` receives what it wrote to standard error.
+    int runProgram(const QString& file, const QString& workingDirectory = QString(), QString* errors = nullptr)
     {
         QProcess program;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         program.setProcessEnvironment(env);
-        program.setProcessChannelMode(QProcess::ForwardedChannels);
-        program.start(QStringLiteral(DORVAN_EXECUTABLE), {QStringLiteral("/mute"), fileHost});
+        program.setProcessChannelMode(errors ? QProcess::ForwardedOutputChannel : QProcess::ForwardedChannels);
+        if (!workingDirectory.isEmpty())
+            program.setWorkingDirectory(workingDirectory);
+        program.start(QStringLiteral(DORVAN_EXECUTABLE), {QStringLiteral("/mute"), file});
         if (!program.waitForStarted() || !program.waitForFinished(60000)) {
             program.kill();
             program.waitForFinished();
             return -1;
         }
+        if (errors)
+            *errors = QString::fromUtf8(program.readAllStandardError());
         return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -2;
+    }
+
+    // The program options: reopen the last file, which is `lastFileHost`.
+    void reopenLastFile(const QString& lastFileHost)
+    {
+        IniFile ini(TestEnvironment::win(settingsFolder() + QStringLiteral("/Dorvan7.ini")));
+        QCOMPARE(ini.writeBool(QStringLiteral("Program Options"), QStringLiteral("Reopen"), true), 0u);
+        QCOMPARE(ini.writeString(QStringLiteral("Program Options"), QStringLiteral("LastFile"),
+                                 TestEnvironment::win(lastFileHost)),
+                 0u);
     }
 
     static void startProgram(QProcess& program, const QString& fileHost)
@@ -248,6 +264,64 @@ private slots:
         QCOMPARE(runProgram(profile), 0);
         QVERIFY(QFile::exists(dest() + QStringLiteral("/one/a.txt")));
         QVERIFY(readLog().contains(QStringLiteral("You have opened a file that is not in version 7 format.")));
+    }
+
+    // A relative host path is taken from the current folder: the profile there runs, not the
+    // last file.
+    void relativePathFromTheCurrentFolder()
+    {
+        makeFile(src() + QStringLiteral("/one/a.txt"), "alpha");
+        makeFile(src() + QStringLiteral("/two/b.txt"), "beta");
+        QVERIFY(QDir().mkpath(m_root + QStringLiteral("/jobs")));
+        for (const char* name : {"one", "two"}) {
+            cParameters p;
+            setUpProfile(p, QString::fromLatin1(name));
+            p.AutoRun = true;
+            p.AutoExit = true;
+            QVERIFY(p.Write(TestEnvironment::win(m_root + QStringLiteral("/jobs/") + QString::fromLatin1(name) +
+                                                 QStringLiteral(".dvp"))));
+        }
+        reopenLastFile(m_root + QStringLiteral("/jobs/two.dvp"));
+
+        QCOMPARE(runProgram(QStringLiteral("./jobs/one.dvp"), m_root), 0);
+        QVERIFY(QFile::exists(dest() + QStringLiteral("/one/a.txt")));
+        QVERIFY(!QFile::exists(dest() + QStringLiteral("/two/b.txt")));
+    }
+
+    // A named file that does not exist or cannot be read ends a mute program at once with status
+    // 2 and its error on standard error; the last file is not run in its place.
+    void unreadableFileEndsWithTwo_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("missing, relative") << "./absent.dvp"
+                                           << "Error 2 - File not found.";
+        QTest::newRow("missing, absolute") << "%ROOT%/absent.dvp"
+                                           << "Error 2 - File not found.";
+        QTest::newRow("not a profile") << "%ROOT%/notes.dvp"
+                                       << "Invalid file format.";
+    }
+    void unreadableFileEndsWithTwo()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, message);
+        file.replace(QStringLiteral("%ROOT%"), m_root);
+        makeFile(m_root + QStringLiteral("/notes.dvp"), "just some text\n");
+        makeFile(src() + QStringLiteral("/one/a.txt"), "alpha");
+        cParameters p;
+        setUpProfile(p, QStringLiteral("one"));
+        p.AutoRun = true;
+        p.AutoExit = true;
+        const QString last = m_root + QStringLiteral("/last.dvp");
+        QVERIFY(p.Write(TestEnvironment::win(last)));
+        reopenLastFile(last);
+
+        QString errors;
+        QCOMPARE(runProgram(file, m_root, &errors), 2);
+        QVERIFY2(errors.contains(QStringLiteral("Error reading ")), qPrintable(errors));
+        QVERIFY2(errors.contains(message), qPrintable(errors));
+        QVERIFY(!QFile::exists(dest() + QStringLiteral("/one/a.txt")));
+        QCOMPARE(runsCounted(), 0);
     }
 
     void batchRunsBothProfiles()

@@ -71,13 +71,42 @@ private slots:
             << QStringList{"C:\\bad|name.dvp", "C:\\good.dvp"} << "C:\\good.dvp";
         QTest::newRow("first valid wins") << QStringList{"C:\\one.dvp", "C:\\two.dvp"} << "C:\\one.dvp";
         QTest::newRow("case kept") << QStringList{"c:\\MiXed.DVP"} << "c:\\MiXed.DVP";
+        // Relative host paths are taken from the current folder (the test's home).
+        QTest::newRow("relative host path")
+            << QStringList{"/mute", "./job.dvp"} << TestEnvironment::win(home + "/job.dvp");
+        QTest::newRow("relative host path in a folder")
+            << QStringList{"profiles/../profiles/New.dvb"} << TestEnvironment::win(home + "/profiles/New.dvb");
+        QTest::newRow("relative host path above")
+            << QStringList{"../x/job.dvp"} << TestEnvironment::win(QFileInfo(home).path() + "/x/job.dvp");
     }
     void fileParameter()
     {
         QFETCH(QStringList, parameters);
         QFETCH(QString, file);
         ProgramInfo::setParametersOverride(parameters);
-        QCOMPARE(HasFileNameParameter(), file);
+        const QString saved = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(TestEnvironment::home()));
+        const QString found = HasFileNameParameter();
+        QDir::setCurrent(saved);
+        QCOMPARE(found, file);
+    }
+
+    // The file asked for, even when it fails the path check, so that it is reported instead of
+    // another file being opened; unknown switches name nothing.
+    void namedFileParameter_data()
+    {
+        QTest::addColumn<QStringList>("parameters");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("none") << QStringList{"/mute", "/nosuchswitch"} << QString();
+        QTest::newRow("invalid name") << QStringList{"/mute", "C:\\bad|name.dvp"} << "C:\\bad|name.dvp";
+        QTest::newRow("valid") << QStringList{"C:\\a.dvp"} << "C:\\a.dvp";
+    }
+    void namedFileParameter()
+    {
+        QFETCH(QStringList, parameters);
+        QFETCH(QString, named);
+        ProgramInfo::setParametersOverride(parameters);
+        QCOMPARE(NamedFileParameter(), named);
     }
 };
 

@@ -140,7 +140,7 @@ private slots:
         QTest::addColumn<bool>("ctrl");
         QTest::addColumn<bool>("shift");
         QTest::addColumn<bool>("mute");
-        QTest::addColumn<QString>("commandLineFile"); // "run", "tray", "trayNotAtStart", "missing", ""
+        QTest::addColumn<QString>("commandLineFile"); // "run", "tray", "trayNotAtStart", "missing", "invalid", ""
         QTest::addColumn<bool>("reopen");
         QTest::addColumn<QString>("opened"); // "command line", "last", ""
         QTest::addColumn<bool>("tray");
@@ -158,6 +158,11 @@ private slots:
             << false << false << false << "trayNotAtStart" << false << "command line" << false << false;
         QTest::newRow("missing file: nothing armed")
             << false << false << false << "missing" << false << "command line" << false << false;
+        // A named file that cannot be used is never replaced by the last file.
+        QTest::newRow("missing file, reopen on: last not opened")
+            << false << false << false << "missing" << true << "command line" << false << false;
+        QTest::newRow("invalid name, reopen on: last not opened")
+            << false << false << true << "invalid" << true << "command line" << false << false;
         QTest::newRow("no file, reopen last") << false << false << false << "" << true << "last" << false << true;
         QTest::newRow("no file, no reopen") << false << false << false << "" << false << "" << false << false;
     }
@@ -185,6 +190,8 @@ private slots:
             file = notAtStartFile;
         else if (commandLineFile == QLatin1String("missing"))
             file = TestEnvironment::win(TestEnvironment::home() + QStringLiteral("/missing.dvp"));
+        else if (commandLineFile == QLatin1String("invalid"))
+            file = QStringLiteral("C:\\bad|name.dvp");
         QStringList params{QStringLiteral("/sync")};
         if (mute)
             params << QStringLiteral("/MUTE");
@@ -203,7 +210,10 @@ private slots:
         else
             QCOMPARE(fromCommandLine, opened == QLatin1String("command line"));
         const bool ok = !name.isEmpty() && p.Read(name);
-        QCOMPARE(ok, !opened.isEmpty() && commandLineFile != QLatin1String("missing"));
+        QCOMPARE(ok, !opened.isEmpty() && commandLineFile != QLatin1String("missing") &&
+                         commandLineFile != QLatin1String("invalid"));
+        if (opened == QLatin1String("command line"))
+            QCOMPARE(name, file);
         const cStartupAutomation armed = StartupAutomation(p, ok, mute, shift);
         QCOMPARE(armed.minimizeToTray, tray);
         QCOMPARE(armed.runAfterOpening, run);

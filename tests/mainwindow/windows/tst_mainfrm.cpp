@@ -465,7 +465,8 @@ private slots:
         QSignalSpy exit(frm.get(), &TMainFrm::exitRequested);
         QVERIFY(exit.wait(1000));
         QCOMPARE(exit.first().first().toInt(), 2);
-        QCOMPARE(m_ui->requests().first().kind, QStringLiteral("timed"));
+        // Nobody could see a box: the error goes to standard error instead.
+        QVERIFY(m_ui->requests().isEmpty());
     }
 
     // After a run the program ends when the file asks for it, unless Shift is held; its exit
