@@ -3,6 +3,7 @@
 #include "config/windows/BatchProfilesDlg.h"
 #include "config/windows/DestinationDlg.h"
 #include "config/windows/ExpressSetupDlg.h"
+#include "config/windows/OptionsDlg.h"
 #include "config/windows/SourceDlg.h"
 #include "mainwindow/windows/MainFrm.h"
 
@@ -16,4 +17,5 @@ void InstallConfigDialogs(TMainFrm& frm, WidgetUserInterface& /*ui*/)
     frm.setDialogFactory(TMainFrm::ConfigDialog::Source, [](QWidget* p) { return std::make_unique<TSourceDlg>(p); });
     frm.setDialogFactory(TMainFrm::ConfigDialog::Destination,
                          [&frm](QWidget* p) { return TDestinationDlg::Create(frm, p); });
+    frm.setDialogFactory(TMainFrm::ConfigDialog::Options, [](QWidget* p) { return std::make_unique<TOptionsDlg>(p); });
 }

@@ -92,6 +92,8 @@ public:
     static std::function<bool()> TrayAvailable;
 
     void setDialogFactory(ConfigDialog which, DialogFactory factory);
+    // Whether the dialog can be opened now (its factory is there, for the open file's kind).
+    bool CanOpen(ConfigDialog which) const { return available(which); }
 
     // Start-up and shutdown of the window.
     void DoStartup();
