@@ -5,6 +5,7 @@
 #include "config/windows/ExpressSetupDlg.h"
 #include "config/windows/OptionsDlg.h"
 #include "config/windows/SourceDlg.h"
+#include "mainwindow/windows/AppsDlg.h"
 #include "mainwindow/windows/MainFrm.h"
 
 void InstallConfigDialogs(TMainFrm& frm, WidgetUserInterface& /*ui*/)
@@ -18,4 +19,11 @@ void InstallConfigDialogs(TMainFrm& frm, WidgetUserInterface& /*ui*/)
     frm.setDialogFactory(TMainFrm::ConfigDialog::Destination,
                          [&frm](QWidget* p) { return TDestinationDlg::Create(frm, p); });
     frm.setDialogFactory(TMainFrm::ConfigDialog::Options, [](QWidget* p) { return std::make_unique<TOptionsDlg>(p); });
+    TOptionsDlg::AppsPicker = [&frm](QWidget* parent, QString& searchText) {
+        TAppsDlg picker(searchText, parent);
+        if (frm.ExecDialog(picker) != QDialog::Accepted)
+            return false;
+        searchText = picker.AppText();
+        return true;
+    };
 }

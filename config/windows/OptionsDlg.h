@@ -273,6 +273,7 @@ private:
     void setdownMisc(cParameters& p);
     void openMainDialog(int which);
     void AppBtnClick();
+    void ShortcutBtnClick();
     // OptionsPageNotify.cpp: Problems and Events
     void buildProblemsTab();
     void buildEventsTab();

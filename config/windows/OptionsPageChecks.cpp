@@ -9,6 +9,7 @@
 #include "foundation/windows/FolderBrowser.h"
 #include "foundation/windows/VariableMenu.h"
 #include "mainwindow/windows/MainFrm.h"
+#include "mainwindow/windows/ShortcutDlg.h"
 #include "platform/DriveTable.h"
 
 #include <QGridLayout>
@@ -142,8 +143,7 @@ void TOptionsDlg::buildAutomationTab()
     ShortcutBtn->setEnabled(MainFrm && MainFrm->CanOpen(TMainFrm::ConfigDialog::Shortcut));
     connect(SchedulerBtn, &QPushButton::clicked, this,
             [this] { openMainDialog(static_cast<int>(TMainFrm::ConfigDialog::Scheduler)); });
-    connect(ShortcutBtn, &QPushButton::clicked, this,
-            [this] { openMainDialog(static_cast<int>(TMainFrm::ConfigDialog::Shortcut)); });
+    connect(ShortcutBtn, &QPushButton::clicked, this, [this] { ShortcutBtnClick(); });
 }
 
 void TOptionsDlg::buildLoginsTab()
@@ -261,6 +261,21 @@ void TOptionsDlg::openMainDialog(int which)
     const auto dialog = static_cast<TMainFrm::ConfigDialog>(which);
     if (MainFrm && MainFrm->CanOpen(dialog))
         MainFrm->OpenConfigDialog(dialog);
+}
+
+void TOptionsDlg::ShortcutBtnClick()
+{
+    if (!MainFrm || !MainFrm->CanOpen(TMainFrm::ConfigDialog::Shortcut))
+        return;
+    // Its Automation button would open this dialog again: it is open already.
+    MainFrm->Configure(QStringLiteral("SHORTCUT"), false,
+                       [](QWidget* parent) {
+                           auto dlg = std::make_unique<TShortcutDlg>(parent);
+                           dlg->AutomationLbl->setEnabled(false);
+                           dlg->AutomationBtn->setEnabled(false);
+                           return std::unique_ptr<QDialog>(dlg.release());
+                       },
+                       {});
 }
 
 void TOptionsDlg::AppBtnClick()

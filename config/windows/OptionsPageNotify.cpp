@@ -94,7 +94,7 @@ void TOptionsDlg::buildProblemsTab()
             problemRowChanged(k);
         });
         connect(BeepARdo[k], &QRadioButton::clicked, this, [this, k] { problemRowChanged(k); });
-        connect(FileARdo[k], &QRadioButton::toggled, this, [this, k] { problemRowChanged(k); });
+        connect(FileARdo[k], &QRadioButton::clicked, this, [this, k] { problemRowChanged(k); });
         connect(FileAEdt[k], &QLineEdit::textChanged, this, [this, k] {
             setIfChanged(PlayABtn, onItsFile(SoundAChk[k], FileARdo[k]) && FileAEdt[k]->isEnabled() &&
                                        !FileAEdt[k]->text().isEmpty());
@@ -196,7 +196,7 @@ void TOptionsDlg::buildEventsTab()
             eventSoundChanged(k);
         });
         connect(BeepBRdo[k], &QRadioButton::clicked, this, [this, k] { eventSoundChanged(k); });
-        connect(File1BRdo[k], &QRadioButton::toggled, this, [this, k] { eventSoundChanged(k); });
+        connect(File1BRdo[k], &QRadioButton::clicked, this, [this, k] { eventSoundChanged(k); });
         connect(File1BEdt[k], &QLineEdit::textChanged, this, [this, k] {
             setIfChanged(PlayBBtn, onItsFile(SoundBChk[k], File1BRdo[k]) && File1BEdt[k]->isEnabled() &&
                                        !File1BEdt[k]->text().isEmpty());
