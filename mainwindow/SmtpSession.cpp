@@ -1,5 +1,7 @@
 #include "mainwindow/SmtpSession.h"
 
+#include "mainwindow/OAuth2Token.h"
+
 #include <curl/curl.h>
 
 #include <cstring>
@@ -172,4 +174,32 @@ bool SmtpSession::send(const SmtpSettings& s, const QByteArray& message)
     }
     line(QStringLiteral("Sending mail done."));
     return true;
+}
+
+bool SendLogMail(SmtpSession& session, SmtpSettings s, const QString& clientId, const QString& clientSecret,
+                 const QByteArray& message, const SmtpSession::LineSink& sink)
+{
+    if (s.auth == 7 || s.auth == 8) {
+        const OAuth2::Account account = OAuth2::AccountFor(s.server);
+        if (clientId.isEmpty()) {
+            sink(QStringLiteral("OAuth2 authentication requires a client application account"));
+        } else if (account == OAuth2::Account::None) {
+            sink(QStringLiteral("Cannot use OAuth2 Authentication with this SMTP Server"));
+        } else if (s.password.size() > 32) {
+            QString token;
+            QString error;
+            if (OAuth2::Refresh(account, clientId, clientSecret, s.password, token, error)) {
+                s.password = token;
+                sink(QStringLiteral("Got New OAuth2 Bearer Token OK"));
+            } else {
+                s.password.clear();
+                sink(QStringLiteral("Failed to get OAuth2 Bearer Token: ") + error);
+            }
+        } else {
+            // Without a stored refresh token there is nothing to exchange.
+            s.password.clear();
+            sink(QStringLiteral("Failed to get OAuth2 Bearer Token"));
+        }
+    }
+    return session.send(s, message);
 }

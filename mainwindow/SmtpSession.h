@@ -50,3 +50,9 @@ private:
     bool m_hideNext = false; // a 334 reply came: what the client sends next is a secret
     QByteArray m_pendingIn, m_pendingOut;
 };
+
+// The log mailing's conversation: for the OAuth2 kinds (7, 8) the access token is obtained
+// first, a password longer than 32 characters being the stored refresh token; what goes wrong
+// there is said in the conversation, which goes on and fails at the login. Then `send`.
+bool SendLogMail(SmtpSession& session, SmtpSettings settings, const QString& clientId, const QString& clientSecret,
+                 const QByteArray& message, const SmtpSession::LineSink& sink);

@@ -37,21 +37,6 @@ void commLine(const QString& line)
         Qt::QueuedConnection);
 }
 
-// The checks of the OAuth2 kinds that can be made without signing in. The conversation goes on
-// all the same and fails at the login.
-void checkOAuth2(const cLogParameters& log)
-{
-    if (log.lId.isEmpty()) {
-        commLine(QStringLiteral("OAuth2 authentication requires a client application account"));
-        return;
-    }
-    const bool google = log.lServer.contains(QLatin1String("gmail"));
-    const bool microsoft =
-        log.lServer.contains(QLatin1String("office365")) || log.lServer.contains(QLatin1String("outlook"));
-    if (!google && !microsoft)
-        commLine(QStringLiteral("Cannot use OAuth2 Authentication with this SMTP Server"));
-}
-
 } // namespace
 
 void MailRunLog(TMainFrm& frm)
@@ -98,11 +83,12 @@ void MailRunLog(TMainFrm& frm)
         s.password = log.lPassword;
         s.fromAddress = m.fromAddress;
         s.recipients = m.toAddresses;
-        if (s.auth == 7 || s.auth == 8)
-            checkOAuth2(log);
         const QByteArray message = ComposeMail(m);
         auto session = std::make_shared<SmtpSession>(commLine);
-        std::unique_ptr<QThread> worker(QThread::create([session, s, message] { (void)session->send(s, message); }));
+        const QString id = log.lId;
+        const QString secret = log.lSecret;
+        std::unique_ptr<QThread> worker(QThread::create(
+            [session, s, id, secret, message] { (void)SendLogMail(*session, s, id, secret, message, commLine); }));
         QEventLoop loop;
         QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
         QTimer::singleShot(60000, &loop, &QEventLoop::quit);

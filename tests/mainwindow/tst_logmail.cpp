@@ -1,4 +1,5 @@
 #include "mainwindow/MailMessage.h"
+#include "mainwindow/OAuth2Token.h"
 #include "mainwindow/SmtpSession.h"
 
 #include "support/TestEnvironment.h"
@@ -254,6 +255,67 @@ private slots:
         QVERIFY(m_lines.at(m_lines.size() - 2).contains(QLatin1String("certificate"), Qt::CaseInsensitive));
         QVERIFY(!commands().contains(QStringLiteral("AUTH")));
         QCOMPARE(received(1, "eml"), QByteArray("<missing>"));
+    }
+
+    // XOAUTH2 with a token that the stored refresh token brings from the token endpoint.
+    void xoauth2WithARefreshedToken()
+    {
+        QProcess tokens;
+        tokens.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        tokens.start(QStringLiteral("/usr/bin/python3"),
+                     {QStringLiteral(DORVAN_TEST_DATA "/mail/token_server.py"), m_dir + QStringLiteral("/server.pem"),
+                      m_dir + QStringLiteral("/server.key")});
+        QVERIFY(tokens.waitForStarted(10000));
+        while (!tokens.canReadLine())
+            QVERIFY(tokens.waitForReadyRead(20000));
+        const QByteArray ready = tokens.readLine().trimmed();
+        QVERIFY(ready.startsWith("READY "));
+        OAuth2::setTokenUrlOverride(
+            QStringLiteral("https://localhost:%1/token").arg(QString::fromLatin1(ready.mid(6))));
+        // The token travels over verified HTTPS; the conversation itself is the same with or
+        // without TLS.
+        QVERIFY(startServer(QStringLiteral("plain"), {QStringLiteral("--auth")}));
+
+        const MailMessage m = message();
+        SmtpSettings s = settings(0, 7, m);
+        s.password = QStringLiteral("R-") + QString(40, QLatin1Char('x'));
+        s.port = m_port;
+        m_lines.clear();
+        SmtpSession session([this](const QString& l) { m_lines << l; });
+        const auto sink = [this](const QString& l) { m_lines << l; };
+        // The account kind follows the server's name; the test's server is "localhost". These
+        // two go to a closed port: only what is said before the conversation matters here.
+        s.server = QStringLiteral("localhost");
+        s.port = 1;
+        QVERIFY(!SendLogMail(session, s, QStringLiteral("client"), QString(), ComposeMail(m), sink));
+        QVERIFY(m_lines.contains(QStringLiteral("Cannot use OAuth2 Authentication with this SMTP Server")));
+        QVERIFY(!SendLogMail(session, s, QString(), QString(), ComposeMail(m), sink));
+        QVERIFY(m_lines.contains(QStringLiteral("OAuth2 authentication requires a client application account")));
+
+        m_lines.clear();
+        s.port = m_port;
+        QVERIFY(OAuth2::AccountFor(QStringLiteral("smtp.gmail.com")) == OAuth2::Account::Google);
+        QVERIFY(OAuth2::AccountFor(QStringLiteral("smtp.office365.com")) == OAuth2::Account::Microsoft);
+        QString token, error;
+        QVERIFY2(OAuth2::Refresh(OAuth2::Account::Google, QStringLiteral("client"), QStringLiteral("secret"),
+                                 s.password, token, error),
+                 qPrintable(error));
+        QCOMPARE(token, QStringLiteral("tok-from-endpoint"));
+        QString refused;
+        QVERIFY(!OAuth2::Refresh(OAuth2::Account::Google, QStringLiteral("client"), QString(), QStringLiteral("bad"),
+                                 refused, error));
+        QCOMPARE(error, QStringLiteral("invalid_grant"));
+        s.password = token;
+        QVERIFY2(session.send(s, ComposeMail(m)), qPrintable(m_lines.join(QLatin1Char('\n'))));
+        QVERIFY(m_lines.contains(QStringLiteral("> AUTH XOAUTH2")) ||
+                m_lines.contains(QStringLiteral("> AUTH XOAUTH2 ***")));
+        for (const QString& l : m_lines)
+            QVERIFY2(!l.contains(QLatin1String("tok-from-endpoint")), qPrintable(l));
+        QVERIFY(!received(1, "eml").startsWith("<missing>"));
+        OAuth2::setTokenUrlOverride(QString());
+        tokens.closeWriteChannel();
+        if (!tokens.waitForFinished(10000))
+            tokens.kill();
     }
 
     void errorReplyStopsTheConversation()

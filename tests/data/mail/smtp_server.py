@@ -3,7 +3,8 @@
 
 Usage: smtp_server.py OUTDIR MODE [CERT KEY] [--auth] [--fail-rcpt]
 MODE: plain, implicit (TLS from the start) or starttls (TLS required before anything else).
-With --auth a login is required (user "ann", password "s3cret"). Every message is written to
+With --auth a login is required (user "ann", password "s3cret", or XOAUTH2 with the bearer
+token "tok-from-endpoint"). Every message is written to
 OUTDIR as N.eml, its envelope as N.env (MAIL FROM, then one RCPT TO per line). Prints
 "READY <port>" when it listens and stops when its standard input closes.
 """
@@ -13,6 +14,8 @@ import ssl
 import sys
 import warnings
 from pathlib import Path
+
+from base64 import b64decode
 
 from aiosmtpd.controller import Controller
 from aiosmtpd.smtp import AuthResult, LoginPassword
@@ -34,6 +37,13 @@ class Handler:
             return "550 5.1.1 No such user here"
         envelope.rcpt_tos.append(address)
         return "250 OK"
+
+    async def auth_XOAUTH2(self, server, args):
+        if len(args) > 1:
+            data = b64decode(args[1])
+        else:
+            data = await server.challenge_auth("", encode_to_b64=False)
+        return AuthResult(success=data == b"user=ann\x01auth=Bearer tok-from-endpoint\x01\x01")
 
     async def handle_DATA(self, server, session, envelope):
         Handler.count += 1
