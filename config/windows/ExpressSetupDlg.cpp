@@ -445,7 +445,7 @@ bool TExpressSetupDlg::CheckSpecs()
     if (sd.isEmpty()) {
         const QString s = SrcDirectoryTvw->GetSelection();
         TEmptyDirectoriesDlg question(this);
-        question.DirectoryLbl->setText(FitLabelCaption(question.DirectoryLbl, s));
+        SetFittedCaption(question.DirectoryLbl, s);
         const int answer = ExecDialog(question);
         if (answer == mrYes || answer == mrAll) {
             const QString entry = answer == mrAll ? s + u'*' : s;

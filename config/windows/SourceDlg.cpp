@@ -1168,7 +1168,7 @@ bool TSourceDlg::CheckSpecs()
         }
         dir = EnhanceDirectory(dir);
         TEmptyDirectoriesDlg question(this);
-        question.DirectoryLbl->setText(FitLabelCaption(question.DirectoryLbl, dir));
+        SetFittedCaption(question.DirectoryLbl, dir);
         question.YesBtn->setEnabled(!wild);
         const int answer = ExecDialog(question);
         if (answer == mrYes)

@@ -150,6 +150,10 @@ void TCopyWnd::showEvent(QShowEvent* event)
     Image->setPixmap(QPixmap::fromImage(Bitmap));
     Image->setGeometry(1, 1, 0, h);
     QWidget::showEvent(event);
+    if (m_pairPending) {
+        m_pairPending = false;
+        ShowPair(m_pair);
+    }
 }
 
 void TCopyWnd::hideEvent(QHideEvent* event)
@@ -171,6 +175,11 @@ void TCopyWnd::ShowProgress(qint64 TotalWritten, qint64 LastWritten)
 
 void TCopyWnd::SetPair(const UserInterface::PairTexts& pair)
 {
+    if (!isVisible()) {
+        m_pair = pair;
+        m_pairPending = true;
+        return;
+    }
     ShowPair(pair);
 }
 

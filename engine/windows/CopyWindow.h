@@ -47,7 +47,8 @@ public:
 
     void ShowProgress(qint64 TotalWritten, qint64 LastWritten) override;
     // The texts of the pair; the directories and the name shortened to fit, the To label
-    // showing the From name.
+    // showing the From name. A window that is not shown (mute mode) only keeps the pair and
+    // puts it on its labels when it is shown.
     void SetPair(const UserInterface::PairTexts& pair);
     // The Interruption button enabled again and focused (the run, at every pair).
     void EnableInterruption();
@@ -62,6 +63,10 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
+
+private:
+    UserInterface::PairTexts m_pair; // the pair given while the window was not shown
+    bool m_pairPending = false;
 };
 
 // The copy window of the current step; null between steps.

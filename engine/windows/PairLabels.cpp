@@ -30,14 +30,13 @@ void PairLabels::CreatePairLabels(QWidget* parent)
 
 void PairLabels::ShowPair(const UserInterface::PairTexts& pair)
 {
-    FromDirLbl->setText(FitLabelCaption(FromDirLbl, pair.fromDir));
-    const QString name = FitLabelCaption(FromFileLbl, pair.fromFile);
-    FromFileLbl->setText(name);
+    SetFittedCaption(FromDirLbl, pair.fromDir);
+    // Both names share one column: the target shows the source's name, fitted once.
+    SetFittedCaption(FromFileLbl, pair.fromFile, ToFileLbl);
     FromSizeLbl->setText(pair.fromSize);
     FromDateLbl->setText(pair.fromDate);
     FromTimeLbl->setText(pair.fromTime);
-    ToDirLbl->setText(FitLabelCaption(ToDirLbl, pair.toDir));
-    ToFileLbl->setText(name);
+    SetFittedCaption(ToDirLbl, pair.toDir);
     ToSizeLbl->setText(pair.toSize);
     ToDateLbl->setText(pair.toDate);
     ToTimeLbl->setText(pair.toTime);

@@ -20,6 +20,7 @@ struct PairLabels
 
     // Makes the ten labels on `parent`.
     void CreatePairLabels(QWidget* parent);
-    // Shows a pair; folders and the name are shortened to fit, the target shows the source's name.
+    // Shows a pair; folders and the name are shortened to fit once the window is shown (a hidden
+    // window measures nothing), the target shows the source's name.
     void ShowPair(const UserInterface::PairTexts& pair);
 };

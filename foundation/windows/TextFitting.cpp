@@ -6,9 +6,48 @@
 #include <QPainter>
 #include <QScrollBar>
 
+#include <QEvent>
+#include <QPointer>
+
 #include <algorithm>
+#include <atomic>
 
 namespace {
+
+std::atomic<qint64> g_fitted{0};
+
+// The full caption of a label set through SetFittedCaption, fitted again each time the label is
+// shown. A child of the label: it goes with it.
+class CaptionFitter final : public QObject
+{
+public:
+    explicit CaptionFitter(QLabel* label) : QObject(label), m_label(label) { label->installEventFilter(this); }
+
+    void set(const QString& caption, QLabel* twin)
+    {
+        m_caption = caption;
+        m_twin = twin;
+    }
+    void fit()
+    {
+        const QString text = FitLabelCaption(m_label, m_caption);
+        m_label->setText(text);
+        if (m_twin)
+            m_twin->setText(text);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_label && event->type() == QEvent::Show)
+            fit();
+        return false;
+    }
+
+private:
+    QLabel* m_label;
+    QPointer<QLabel> m_twin;
+    QString m_caption;
+};
 
 // Where the gap lies after `removed` characters were taken out of the middle of a text of
 // `length` characters, one at a time, each at position length div 2 (counted from 1) of what
@@ -23,6 +62,7 @@ qsizetype gapAfter(qsizetype length, qsizetype removed)
 
 QString FitLabelCaption(const QLabel* Lbl, const QString& Caption)
 {
+    g_fitted.fetch_add(1, std::memory_order_relaxed);
     const QFontMetrics metrics(Lbl->font());
     const int limit = Lbl->width();
     if (metrics.horizontalAdvance(Caption) <= limit)
@@ -46,6 +86,26 @@ QString FitLabelCaption(const QLabel* Lbl, const QString& Caption)
     QString text = rest(low);
     text.insert(gapAfter(n, low), QStringLiteral(" ... "));
     return text;
+}
+
+void SetFittedCaption(QLabel* Lbl, const QString& Caption, QLabel* Twin)
+{
+    auto* fitter = Lbl->findChild<CaptionFitter*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!fitter)
+        fitter = new CaptionFitter(Lbl);
+    fitter->set(Caption, Twin);
+    if (Lbl->isVisible()) {
+        fitter->fit();
+        return;
+    }
+    Lbl->setText(Caption);
+    if (Twin)
+        Twin->setText(Caption);
+}
+
+qint64 FittedCaptionCount()
+{
+    return g_fitted.load(std::memory_order_relaxed);
 }
 
 int SetHorizontalScrollBar(QListWidget* ListBox)

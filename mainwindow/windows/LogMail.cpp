@@ -64,7 +64,7 @@ void MailRunLog(TMainFrm& frm)
         m.to << MailAddressText(ResolveVariables(log.lRecipient2Name), m.toAddresses.last());
     }
     const QString toText = m.to.join(QStringLiteral(", "));
-    frm.Info2Lbl->setText(FitLabelCaption(frm.Info2Lbl, toText));
+    SetFittedCaption(frm.Info2Lbl, toText);
     m.subject = log.lSubject;
     m.bodyLines = {QStringLiteral("See attachment."), QString(), QString()};
     WriteSummary(Parameters, &m.bodyLines);

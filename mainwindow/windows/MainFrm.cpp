@@ -146,7 +146,7 @@ TMainFrm::TMainFrm(WidgetUserInterface* ui, QWidget* parent)
         h.cancelHint = [this](bool visible) { Info3Lbl->setVisible(visible); };
         h.cancelHintVisible = [this] { return !Info3Lbl->isHidden(); };
         h.trayCancel = [this](bool enabled) { TrayCancelItm->setEnabled(enabled); };
-        h.detailLabel = [this](const QString& text) { Info2Lbl->setText(FitLabelCaption(Info2Lbl, text)); };
+        h.detailLabel = [this](const QString& text) { SetFittedCaption(Info2Lbl, text); };
         h.stepLabel = [this](const QString& text) { Info1Lbl->setText(text); };
         h.stepLabelText = [this] { return Info1Lbl->text(); };
         h.handleDirty = [this] { return HandleDirty(); };

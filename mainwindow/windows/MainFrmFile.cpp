@@ -249,12 +249,12 @@ void TMainFrm::UpdateInfo()
         return;
     }
     const QString name = Parameters.FileName;
-    FileName2Lbl->setText(FitLabelCaption(FileName2Lbl, ExtractFileName(name)));
-    StorageLocation2Lbl->setText(FitLabelCaption(StorageLocation2Lbl, ExtractFilePath(name)));
+    SetFittedCaption(FileName2Lbl, ExtractFileName(name));
+    SetFittedCaption(StorageLocation2Lbl, ExtractFilePath(name));
     quint64 stamp = 0;
     GetFileStamp(name, stamp);
-    LastModifcation2Lbl->setText(FitLabelCaption(LastModifcation2Lbl, PrintDateTime(FileTimeToDateTime(stamp, false))));
-    LastRun2Lbl->setText(FitLabelCaption(LastRun2Lbl, PrintLastRun(GetLastRun(name), false)));
+    SetFittedCaption(LastModifcation2Lbl, PrintDateTime(FileTimeToDateTime(stamp, false)));
+    SetFittedCaption(LastRun2Lbl, PrintLastRun(GetLastRun(name), false));
 }
 
 void TMainFrm::RefreshAfterChange()

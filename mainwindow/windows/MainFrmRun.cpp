@@ -138,9 +138,7 @@ void TMainFrm::Go(cCallType ct)
             BatchRunHooks hooks;
             hooks.runEntry = [&](quint8 cm) { return RunUpdate(cm, ct, mustSave); };
             hooks.fileLabel = [this] { return FileName2Lbl->text(); };
-            hooks.setFileLabel = [this](const QString& text) {
-                FileName2Lbl->setText(FitLabelCaption(FileName2Lbl, text));
-            };
+            hooks.setFileLabel = [this](const QString& text) { SetFittedCaption(FileName2Lbl, text); };
             hooks.updateMenu = [this] { UpdateMenu(); };
             result = RunBatch(Parameters, hooks).result;
         }

@@ -151,7 +151,7 @@ void TMainFrm::UpdateOldFiles()
 {
     for (int n = 1; n <= 9; ++n) {
         if (!Parameters.OldFile[n].isEmpty())
-            RecentsbLbls[n]->setText(FitLabelCaption(RecentsbLbls[n], Parameters.OldFile[n]));
+            SetFittedCaption(RecentsbLbls[n], Parameters.OldFile[n]);
     }
 }
 

@@ -86,7 +86,7 @@ void ShowTimedError(const QString& caption, const QStringList& lines)
     auto dlg = std::make_unique<TTimedDlg>();
     TimedDlg = dlg.get();
     dlg->Line1Lbl->setText(lines.value(0));
-    dlg->Line2Lbl->setText(FitLabelCaption(dlg->Line2Lbl, lines.value(1)));
+    SetFittedCaption(dlg->Line2Lbl, lines.value(1));
     dlg->Line3Lbl->setText(lines.mid(2).join(u' '));
     if (!caption.isEmpty())
         dlg->setWindowTitle(caption);

@@ -119,8 +119,8 @@ void TShowLinkDlg::FormShow()
         name = QStringLiteral("<not defined>");
     if (program.isEmpty())
         program = QStringLiteral("<not set>");
-    FriendlyNameLbl->setText(FitLabelCaption(FriendlyNameLbl, name));
-    ApplicationLbl->setText(FitLabelCaption(ApplicationLbl, program));
+    SetFittedCaption(FriendlyNameLbl, name);
+    SetFittedCaption(ApplicationLbl, program);
 }
 
 void TShowLinkDlg::OpenBtnClick()

@@ -9,6 +9,7 @@
 #include "engine/Interruption.h"
 #include "foundation/Parameters.h"
 #include "foundation/RunState.h"
+#include "foundation/windows/TextFitting.h"
 #include "foundation/windows/WidgetUserInterface.h"
 #include "platform/DriveTable.h"
 #include "platform/FakeProcessLauncher.h"
@@ -155,6 +156,36 @@ private slots:
         QCOMPARE(wnd.Rate2Lbl->text(), QLocale().toString(2.0, 'f', 1) + QStringLiteral(" kB/sec"));
     }
 
+    // A copy window that is not shown (mute mode) measures no text for the pairs that pass;
+    // when it is shown, the last pair is fitted to the labels.
+    void hiddenCopyWindowFitsOnlyWhenShown()
+    {
+        TCopyWnd wnd;
+        const QString deep = QStringLiteral("C:\\") + QString(QStringLiteral("a long folder name\\")).repeated(12);
+        const QString name = QString(QStringLiteral("long file name ")).repeated(8);
+        const qint64 before = FittedCaptionCount();
+        for (int i = 0; i < 100; ++i)
+            wnd.SetPair({deep, name + QString::number(i) + QStringLiteral(".txt"), {}, {}, {}, deep, {}, {}, {}, {}});
+        QCOMPARE(FittedCaptionCount(), before);
+        QVERIFY(wnd.FromFileLbl->text().isEmpty());
+
+        wnd.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&wnd));
+        QVERIFY(FittedCaptionCount() > before);
+        for (QLabel* label : {wnd.FromDirLbl, wnd.ToDirLbl, wnd.FromFileLbl}) {
+            QVERIFY2(label->text().contains(QStringLiteral(" ... ")), qPrintable(label->text()));
+            QVERIFY(label->fontMetrics().horizontalAdvance(label->text()) <= label->width());
+        }
+        QVERIFY(wnd.FromFileLbl->text().endsWith(QStringLiteral("99.txt")));
+        QCOMPARE(wnd.ToFileLbl->text(), wnd.FromFileLbl->text());
+
+        // Shown, each pair is fitted as it comes.
+        wnd.SetPair(
+            {QStringLiteral("C:\\a\\"), QStringLiteral("x.txt"), {}, {}, {}, QStringLiteral("D:\\"), {}, {}, {}, {}});
+        QCOMPARE(wnd.FromDirLbl->text(), QStringLiteral("C:\\a\\"));
+        QCOMPARE(wnd.ToFileLbl->text(), QStringLiteral("x.txt"));
+    }
+
     void copyWindowThroughTheSeam()
     {
         WidgetUserInterface ui;
@@ -170,6 +201,7 @@ private slots:
         pair.fromFile = QStringLiteral("x.txt");
         pair.toFile = QStringLiteral("ignored.txt");
         ui.setCopyWindowPair(pair);
+        CopyWnd->show(); // a hidden window shows the pair once it is shown
         QCOMPARE(CopyWnd->ToFileLbl->text(), QStringLiteral("x.txt"));
         ui.setCopyWindowNote(QStringLiteral("Verifying error"));
         QCOMPARE(CopyWnd->RedLbl->text(), QStringLiteral("Verifying error"));
