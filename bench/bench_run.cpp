@@ -4,13 +4,15 @@
 // that a benchmark that suddenly asks something shows it instead of hanging.
 //
 //   dorvan7_bench_run --source DIR --dest DIR --state DIR [--mode backup|sync] [--no-log]
-//                     [--safe-copy] [--prepare]
+//                     [--safe-copy] [--dir-properties] [--prepare]
 //
 // backup: the source is copied to the destination, files found only there are deleted (the
 // work of "rsync -a --delete"). sync: both sides are changed, files found on one side only are
 // decided by the snapshot of the last run (the profile is saved as <state>/bench-sync.dvp so
 // that its snapshot lives beside it). Safe copies (each copy flushed to the disk before it
 // replaces the old file) are off unless --safe-copy is given, as the peers do not flush either.
+// With --dir-properties the folders' times, owner and permissions are transferred too (as
+// "rsync -a" does with folder times).
 // Settings, log, trash and temporary files stay in the state folder; the real home is never
 // touched.
 //
@@ -97,7 +99,7 @@ int usage(const char* why)
     std::fprintf(stderr,
                  "dorvan7_bench_run: %s\n"
                  "usage: dorvan7_bench_run --source DIR --dest DIR --state DIR [--mode backup|sync] [--no-log] "
-                 "[--safe-copy] [--prepare]\n",
+                 "[--safe-copy] [--dir-properties] [--prepare]\n",
                  why);
     return 3;
 }
@@ -124,7 +126,7 @@ bool prepareState(const QString& state)
 // The profile of an unattended run: nothing is shown, nothing asks, every file is found (hidden
 // and system files too, as the peers copy them), and deleted files are gone rather than moved
 // to the trash, as the peers delete them.
-void buildProfile(cParameters& p, bool sync, bool log, bool safeCopy, const QString& logWinPath)
+void buildProfile(cParameters& p, bool sync, bool log, bool safeCopy, bool dirProperties, const QString& logWinPath)
 {
     p.SrcDrive = QStringLiteral("S:");
     p.SearchDirectories.clear();
@@ -144,6 +146,7 @@ void buildProfile(cParameters& p, bool sync, bool log, bool safeCopy, const QStr
     }
     p.Recycle = false;
     p.SafeCopy = safeCopy;
+    p.TransferDirProperties = dirProperties;
     p.ShowPreview = false;
     p.MidnightHours = 0;
     p.Percentage = false;
@@ -189,6 +192,7 @@ int main(int argc, char** argv)
     bool log = true;
     bool safeCopy = false;
     bool prepareOnly = false;
+    bool dirProperties = false;
     for (int i = 1; i < argc; ++i) {
         const QString a = QString::fromLocal8Bit(argv[i]);
         const bool hasValue = i + 1 < argc;
@@ -204,6 +208,8 @@ int main(int argc, char** argv)
             log = false;
         else if (a == QLatin1String("--safe-copy"))
             safeCopy = true;
+        else if (a == QLatin1String("--dir-properties"))
+            dirProperties = true;
         else if (a == QLatin1String("--prepare"))
             prepareOnly = true;
         else
@@ -246,7 +252,8 @@ int main(int argc, char** argv)
 
     const bool sync = mode == QLatin1String("sync");
     const DriveTable& drives = DriveTable::instance();
-    buildProfile(Parameters, sync, log, safeCopy, drives.toWindows(state + QStringLiteral("/bench.log")));
+    buildProfile(Parameters, sync, log, safeCopy, dirProperties,
+                 drives.toWindows(state + QStringLiteral("/bench.log")));
     // A saved profile: the snapshot of a synchronisation is kept beside it.
     const QString profile =
         drives.toWindows(state + (sync ? QStringLiteral("/bench-sync.dvp") : QStringLiteral("/bench-backup.dvp")));

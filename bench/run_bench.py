@@ -1,27 +1,38 @@
 #!/usr/bin/env python3
 """Times runs of Dorvan 7 against rsync, cp and unison on the same seeded tree.
 
-  run_bench.py [--scale F] [--seed N] [--reps N] [--work DIR] [--driver PATH] [--only B1,B2,...]
+  run_bench.py [--scale F] [--seed N] [--reps N] [--work DIR] [--cpus N] [--only B0,B1,...]
+               [--program PATH] [--driver PATH] [--start-delay S] [--dir-properties]
 
+B0 an empty tree: what one run of the program costs beyond its work
 B1 first backup into an empty destination, against "rsync -a" and "cp -a"
 B2 rerun with nothing changed, against "rsync -a -n" over identical trees
 B3 1 % new, 1 % changed, 1 % deleted, against "rsync -a --delete"
 B4 a synchronisation with the snapshot of the last run, changes on both sides, against unison
 B5 one large file (2 GiB at scale 1), against cp
 M  peak memory per file pair of the first backup
-L  B2 at the scale and at a tenth of it: time must grow no more than 12 times
+L  B2 at --l-factor times the scale against B2 at the scale: time must grow linearly
 
-Each figure is the median of --reps runs; the tools take turns within each repetition (A/B
-interleaved, the order rotating), with the page cache written out before every timed run. The
-ratios are what counts. Needs Python 3 and the Debian packages rsync, unison and coreutils;
-installs nothing. The Dorvan side runs through the headless driver dorvan7_bench_run (built with
-the project) with an unattended profile: no preview, no dialogs, every file found, deletions
-not to the trash, no flush per copy (the peers flush nothing either; --safe-copy turns it on and
-adds --fsync to the rsync of B1 and B3).
+Dorvan is measured as a user runs it: the real program, "dorvan7 /mute <profile>", the whole
+process from its start to its end, with an unattended profile (no preview, no dialogs, every
+file found, deletions not to the trash, no flush per copy: the peers flush nothing either;
+--safe-copy turns it on and adds --fsync to the rsync of B1 and B3). The program waits its
+specified start delay (0.5 s) after opening a profile that runs by itself; each ratio is also
+printed with that delay taken out. The headless driver dorvan7_bench_run (built with the
+project) runs the same profile through the engine without windows, as a second column.
+
+Each figure is the median of --reps runs; the tools take turns within each repetition (the
+order rotating), with the page cache written out before every timed run. With --cpus N every
+timed tool runs pinned to the first N CPUs (taskset). After B1, B3 and B4 the results are
+checked by contents: the same entries, sizes, last-write times (to 100 ns, the resolution the
+program keeps) and SHA-256 checksums as the source, folder times too where the profile
+transfers them (--dir-properties). Needs Python 3 and the Debian packages rsync, unison,
+coreutils and util-linux (taskset); installs nothing.
 """
 
 import argparse
 import glob
+import hashlib
 import json
 import os
 import shutil
@@ -34,26 +45,33 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 GEN = os.path.join(HERE, "gen_tree.py")
 BIG_AT_SCALE_1 = 2 << 30
+START_DELAY = 0.5  # the program's wait before a run that starts by itself after opening
 
+# key: (peer, largest ratio with the start delay taken out, text)
 TARGETS = {
-    "B1": ("rsync -a", 1.0, "no slower than rsync -a"),
-    "B2": ("rsync -a -n", 1.0, "no slower than rsync -a -n"),
-    "B3": ("rsync -a --delete", 1.0, "no slower than rsync -a --delete"),
-    "B4": ("unison", 1.0, "faster than unison"),
+    "B1": ("rsync -a", 0.9, "at most 0.9 x rsync -a"),
+    "B2": ("rsync -a -n", 0.6, "at most 0.6 x rsync -a -n"),
+    "B3": ("rsync -a --delete", 0.7, "at most 0.7 x rsync -a --delete"),
+    "B4": ("unison", 0.5, "at most 0.5 x unison"),
     "B5": ("cp", 1.0 / 0.9, "at least 90 % of cp's throughput"),
 }
+# On two CPUs or fewer the lead over the peers cannot come from spare cores.
+FEW_CPU_TARGET = 1.0
+B0_TARGET = 0.1  # seconds beyond the start delay
+M_TARGET = 300   # bytes per pair
+L_TARGET = 5.5   # B2 at five times the scale against B2 at the scale
 
 
 def say(text):
     print(text, flush=True)
 
 
-def find_driver(explicit):
+def find_built(explicit, relative):
     if explicit:
-        return explicit
-    found = glob.glob(os.path.join(HERE, "..", "build*", "bench", "dorvan7_bench_run"))
+        return os.path.abspath(explicit)
+    found = glob.glob(os.path.join(HERE, "..", "build*", relative))
     found = [f for f in found if os.access(f, os.X_OK)]
-    return max(found, key=os.path.getmtime) if found else None
+    return os.path.abspath(max(found, key=os.path.getmtime)) if found else None
 
 
 def run(argv, env=None, check=True):
@@ -73,13 +91,17 @@ def run(argv, env=None, check=True):
     return wall, text, proc.returncode, usage.ru_maxrss
 
 
+PIN = []  # taskset prefix of every timed run (--cpus)
+
+
 def timed(argv, env=None, check=True):
     """A timed run with the page cache written out first. Twice: a work folder on a loop device
     hands its data to the page cache of the image file, which the first sync may have passed
-    already; the run after it would otherwise pay for writing it out."""
+    already; the run after it would otherwise pay for writing it out. taskset execs the tool
+    itself: the time and the peak memory are the tool's."""
     os.sync()
     os.sync()
-    return run(argv, env=env, check=check)
+    return run(PIN + argv, env=env, check=check)
 
 
 def remove(path):
@@ -124,47 +146,87 @@ def warm(root):
                 pass
 
 
-def differences(a, b):
-    """Files that differ between two trees by rsync's quick check (size and stamp), and missing or extra files."""
-    out = run(["rsync", "-a", "-n", "-i", "--delete", a + "/", b + "/"])[1]
-    return [line for line in out.splitlines() if line and not line.startswith(".d")]
+def tree_facts(root, folder_times):
+    """{relative path: facts} of everything below root: kind, and for a file its size, its
+    last-write time in 100 ns and its SHA-256; for a folder its last-write time when asked."""
+    facts = {}
+    for d, dirs, files in os.walk(root):
+        rel_d = os.path.relpath(d, root)
+        for name in dirs:
+            path = os.path.join(d, name)
+            st = os.lstat(path)
+            facts[os.path.normpath(os.path.join(rel_d, name))] = (
+                "dir", st.st_mtime_ns // 100 if folder_times else None)
+        for name in files:
+            path = os.path.join(d, name)
+            st = os.lstat(path)
+            if not os.path.isfile(path) or os.path.islink(path):
+                facts[os.path.normpath(os.path.join(rel_d, name))] = ("other",)
+                continue
+            with open(path, "rb") as f:
+                digest = hashlib.file_digest(f, "sha256").hexdigest()
+            facts[os.path.normpath(os.path.join(rel_d, name))] = ("file", st.st_size, st.st_mtime_ns // 100, digest)
+    return facts
+
+
+def differences(a, b, folder_times=False):
+    """Entries in which tree b differs from tree a: missing, extra, or other facts."""
+    fa, fb = tree_facts(a, folder_times), tree_facts(b, folder_times)
+    out = []
+    for rel in sorted(fa.keys() | fb.keys()):
+        if rel not in fb:
+            out.append("missing " + rel)
+        elif rel not in fa:
+            out.append("extra " + rel)
+        elif fa[rel] != fb[rel]:
+            what = ("size", "time", "contents")
+            if fa[rel][0] == "file" and fb[rel][0] == "file":
+                out.append("%s differs in %s" % (rel, "/".join(w for w, x, y in zip(what, fa[rel][1:], fb[rel][1:])
+                                                                if x != y)))
+            else:
+                out.append("%s differs (%s, %s)" % (rel, fa[rel], fb[rel]))
+    return out
 
 
 class Bench:
     def __init__(self, args):
         self.args = args
         self.work = os.path.abspath(args.work)
-        self.driver = os.path.abspath(args.driver)
         self.results = {}  # key -> {tool: [seconds]}
         self.notes = []
-        self.memory = []
+        self.memory = []   # (bytes per pair, peak KiB, pairs) of the program's B1 runs
+        self.driver_memory = []
         # The programs' own state (Dorvan's settings, profile and log, unison's archive) lives
         # outside the work folder, as a user's home does when the backup goes to another disk:
         # a flush of the settings then does not wait for the copies' data.
         self.state_root = os.path.abspath(args.state)
         self.unison_env = dict(os.environ, UNISON=self.state("unison-state"))
+        self.dorvan_tools = ["dorvan"] + (["driver"] if args.driver else [])
 
     def state(self, name):
         return os.path.join(self.state_root, name)
 
-    def dorvan(self, source, dest, state, mode="backup"):
-        argv = [self.driver, "--source", source, "--dest", dest, "--state", state, "--mode", mode]
+    def driver_argv(self, source, dest, state, mode="backup"):
+        argv = [self.args.driver_path, "--source", source, "--dest", dest, "--state", state, "--mode", mode]
         if self.args.safe_copy:
             argv.append("--safe-copy")
+        if self.args.dir_properties:
+            argv.append("--dir-properties")
         return argv
 
-    def run_dorvan(self, argv, label):
-        """A timed Dorvan run: through the headless driver, or with --program through the real
-        program, which runs the profile that the driver prepares unattended ("/mute")."""
-        if not self.args.program:
-            wall, out, rc, _ = timed(argv, check=False)
-            fields = dict(kv.split("=", 1) for kv in out.split())
-            if rc != 0 or fields.get("questions", "0") != "0":
-                self.notes.append("%s: Dorvan run ended with result %d, %s errors, %s questions"
-                                  % (label, rc, fields.get("errors"), fields.get("questions")))
-            return wall, fields
-        profile = run(argv + ["--prepare"])[1].strip()
-        state = argv[argv.index("--state") + 1]
+    def run_driver(self, source, dest, state, label, mode="backup"):
+        """A timed run of the headless driver: the engine's run without windows or start-up."""
+        wall, out, rc, _ = timed(self.driver_argv(source, dest, state, mode), check=False)
+        fields = dict(kv.split("=", 1) for kv in out.split())
+        if rc != 0 or fields.get("questions", "0") != "0":
+            self.notes.append("%s (driver): the run ended with result %d, %s errors, %s questions"
+                              % (label, rc, fields.get("errors"), fields.get("questions")))
+        return wall, fields
+
+    def run_program(self, source, dest, state, label, mode="backup"):
+        """A timed run of the real program on the profile that the driver prepares (untimed):
+        "dorvan7 /mute <profile>", the whole process."""
+        profile = run(self.driver_argv(source, dest, state, mode) + ["--prepare"])[1].strip()
         env = dict(os.environ, HOME=state + "/home", XDG_CONFIG_HOME=state + "/config",
                    XDG_DATA_HOME=state + "/data", XDG_RUNTIME_DIR=state + "/run", TMPDIR=state + "/tmp",
                    QT_QPA_PLATFORM="offscreen")
@@ -172,6 +234,12 @@ class Bench:
         if rc != 0:
             self.notes.append("%s: the program ended with exit status %d" % (label, rc))
         return wall, {"peak_rss_kib": str(peak)}
+
+    def dorvan(self, tool, source, dest, state, label, mode="backup"):
+        """A timed run of one of the two Dorvan columns; each has its own state folder."""
+        if tool == "driver":
+            return self.run_driver(source, dest, state + "-driver", label, mode)
+        return self.run_program(source, dest, state, label, mode)
 
     def record(self, key, tool, seconds):
         self.results.setdefault(key, {}).setdefault(tool, []).append(seconds)
@@ -189,36 +257,60 @@ class Bench:
             say("  %s rep %d: %s" % (key, rep + 1, ", ".join(
                 "%s %.3f s" % (t, self.results[key][t][-1]) for t in names)))
 
+    def dorvan_columns(self, run_one):
+        """{tool: timed function} of the Dorvan columns; run_one(tool, rep) gives the seconds."""
+        return {tool: (lambda rep, tool=tool: run_one(tool, rep)) for tool in self.dorvan_tools}
+
+    def check(self, key, a, b, what):
+        diff = differences(a, b, self.args.dir_properties)
+        if diff:
+            self.notes.append("%s: %s in %d entries, e.g. %s" % (key, what, len(diff), diff[:3]))
+        else:
+            say("  %s: %s checked: same entries, sizes, times and checksums%s"
+                % (key, b, ", folder times too" if self.args.dir_properties else ""))
+
+    # B0
+    def b0(self):
+        empty = os.path.join(self.work, "b0-src")
+        fresh(empty)
+        dst = {t: os.path.join(self.work, "b0-" + t) for t in self.dorvan_tools + ["rsync"]}
+        for d in dst.values():
+            fresh(d)
+        tools = self.dorvan_columns(lambda tool, rep: self.dorvan(tool, empty, dst[tool], self.state("state-b0"),
+                                                                  "B0")[0])
+        tools["rsync -a"] = lambda rep: timed(["rsync", "-a", empty + "/", dst["rsync"] + "/"])[0]
+        self.interleave("B0", tools)
+
     # B1, M
     def b1(self, src):
-        dst = {t: os.path.join(self.work, "b1-" + t) for t in ("dorvan", "rsync", "cp")}
+        dst = {t: os.path.join(self.work, "b1-" + t) for t in self.dorvan_tools + ["rsync", "cp"]}
         fsync = ["--fsync"] if self.args.safe_copy else []
+        pairs = self.file_count(src)
 
         def prepare(tool, rep):
             fresh(dst[tool.split()[0]])
 
-        def dorvan(rep):
-            wall, fields = self.run_dorvan(self.dorvan(src, dst["dorvan"], self.state("state-b1")), "B1")
-            pairs = int(fields.get("examined", "0")) or self.file_count(src)
-            base = int(fields.get("base_rss_kib", "0")) or self.program_base()
-            if pairs:
-                grown = int(fields["peak_rss_kib"]) - base
+        def dorvan(tool, rep):
+            wall, fields = self.dorvan(tool, src, dst[tool], self.state("state-b1"), "B1")
+            if tool == "driver":
+                grown = int(fields.get("peak_rss_kib", "0")) - int(fields.get("base_rss_kib", "0"))
+                self.driver_memory.append((grown * 1024 / pairs, int(fields.get("peak_rss_kib", "0")), pairs))
+            else:
+                grown = int(fields["peak_rss_kib"]) - self.program_base()
                 self.memory.append((grown * 1024 / pairs, int(fields["peak_rss_kib"]), pairs))
             return wall
 
         warm(src)
-        self.interleave("B1", {
-            "dorvan": dorvan,
-            "rsync -a": lambda rep: timed(["rsync", "-a"] + fsync + [src + "/", dst["rsync"] + "/"])[0],
-            "cp -a": lambda rep: timed(["cp", "-a", src + "/.", dst["cp"] + "/"])[0],
-        }, prepare)
-        diff = differences(src, dst["dorvan"])
-        if diff:
-            self.notes.append("B1: the Dorvan copy differs from the source in %d entries, e.g. %s" % (len(diff), diff[:3]))
+        tools = self.dorvan_columns(dorvan)
+        tools["rsync -a"] = lambda rep: timed(["rsync", "-a"] + fsync + [src + "/", dst["rsync"] + "/"])[0]
+        tools["cp -a"] = lambda rep: timed(["cp", "-a", src + "/.", dst["cp"] + "/"])[0]
+        self.interleave("B1", tools, prepare)
+        for tool in self.dorvan_tools:
+            self.check("B1", src, dst[tool], "the %s copy differs from the source" % tool)
         return dst
 
     def file_count(self, root):
-        return sum(len(files) for _, _, files in os.walk(root))
+        return max(1, sum(len(files) for _, _, files in os.walk(root)))
 
     def program_base(self):
         """The program's peak resident size on an empty tree: what it needs before any pair."""
@@ -226,67 +318,61 @@ class Bench:
             empty, dest = os.path.join(self.work, "empty-src"), os.path.join(self.work, "empty-dest")
             fresh(empty)
             fresh(dest)
-            _, fields = self.run_dorvan(self.dorvan(empty, dest, self.state("state-empty")), "base")
+            _, fields = self.run_program(empty, dest, self.state("state-empty"), "base")
             self._base = int(fields["peak_rss_kib"])
         return self._base
 
     # B2
     def b2(self, src, dst, key="B2", state="state-b1"):
-        self.interleave(key, {
-            "dorvan": lambda rep: self.run_dorvan(self.dorvan(src, dst["dorvan"], self.state(state)),
-                                                  key)[0],
-            "rsync -a -n": lambda rep: timed(["rsync", "-a", "-n", src + "/", dst["rsync"] + "/"])[0],
-        })
+        tools = self.dorvan_columns(lambda tool, rep: self.dorvan(tool, src, dst[tool], self.state(state), key)[0])
+        tools["rsync -a -n"] = lambda rep: timed(["rsync", "-a", "-n", src + "/", dst["rsync"] + "/"])[0]
+        self.interleave(key, tools)
 
     # B3
     def b3(self, src, mutated, dst):
         fsync = ["--fsync"] if self.args.safe_copy else []
 
         def prepare(tool, rep):
-            target = dst["dorvan" if tool == "dorvan" else "rsync"]
+            target = dst[tool.split()[0]]
             run(["rsync", "-a", "--delete", src + "/", target + "/"])
 
-        self.interleave("B3", {
-            "dorvan": lambda rep: self.run_dorvan(
-                self.dorvan(mutated, dst["dorvan"], self.state("state-b1")), "B3")[0],
-            "rsync -a --delete": lambda rep: timed(
-                ["rsync", "-a", "--delete"] + fsync + [mutated + "/", dst["rsync"] + "/"])[0],
-        }, prepare)
-        diff = differences(mutated, dst["dorvan"])
-        if diff:
-            self.notes.append("B3: the Dorvan copy differs from the source in %d entries, e.g. %s" % (len(diff), diff[:3]))
+        tools = self.dorvan_columns(
+            lambda tool, rep: self.dorvan(tool, mutated, dst[tool], self.state("state-b1"), "B3")[0])
+        tools["rsync -a --delete"] = lambda rep: timed(
+            ["rsync", "-a", "--delete"] + fsync + [mutated + "/", dst["rsync"] + "/"])[0]
+        self.interleave("B3", tools, prepare)
+        for tool in self.dorvan_tools:
+            self.check("B3", mutated, dst[tool], "the %s copy differs from the source" % tool)
 
     # B4
     def b4(self, src):
-        sides = {t: (os.path.join(self.work, "b4-%s-a" % t), os.path.join(self.work, "b4-%s-b" % t))
-                 for t in ("dorvan", "unison")}
+        names = self.dorvan_tools + ["unison"]
+        sides = {t: (os.path.join(self.work, "b4-%s-a" % t), os.path.join(self.work, "b4-%s-b" % t)) for t in names}
         state = self.state("state-b4")
-        remove(state)
-        remove(self.unison_env["UNISON"])
+        for d in (state, state + "-driver", self.unison_env["UNISON"]):
+            remove(d)
         unison = ["unison", sides["unison"][0], sides["unison"][1], "-batch", "-auto", "-times", "-silent",
                   "-confirmbigdel=false", "-ui", "text"]
         for a, b in sides.values():
             for side in (a, b):
                 fresh(side)
                 run(["cp", "-a", src + "/.", side + "/"])
-        say("  B4: first synchronisation of both (builds the snapshot and unison's archive; not timed)")
-        self.run_dorvan(self.dorvan(sides["dorvan"][0], sides["dorvan"][1], state, "sync"), "B4 first run")
+        say("  B4: first synchronisation of each (builds the snapshots and unison's archive; not timed)")
+        for tool in self.dorvan_tools:
+            self.dorvan(tool, sides[tool][0], sides[tool][1], state, "B4 first run", "sync")
         run(unison, env=self.unison_env)
 
         def prepare(tool, rep):
-            a, b = sides["dorvan" if tool == "dorvan" else "unison"]
+            a, b = sides[tool]
             gen("mutate", a, "--seed", self.args.seed, "--round", rep + 1, "--half", 0)
             gen("mutate", b, "--seed", self.args.seed + 1, "--round", rep + 1, "--half", 1)
 
-        self.interleave("B4", {
-            "dorvan": lambda rep: self.run_dorvan(
-                self.dorvan(sides["dorvan"][0], sides["dorvan"][1], state, "sync"), "B4")[0],
-            "unison": lambda rep: timed(unison, env=self.unison_env)[0],
-        }, prepare)
+        tools = self.dorvan_columns(
+            lambda tool, rep: self.dorvan(tool, sides[tool][0], sides[tool][1], state, "B4", "sync")[0])
+        tools["unison"] = lambda rep: timed(unison, env=self.unison_env)[0]
+        self.interleave("B4", tools, prepare)
         for t, (a, b) in sides.items():
-            diff = differences(a, b)
-            if diff:
-                self.notes.append("B4: after %s the two replicas differ in %d entries, e.g. %s" % (t, len(diff), diff[:3]))
+            self.check("B4", a, b, "after %s the two replicas differ" % t)
 
     # B5
     def b5(self):
@@ -297,49 +383,79 @@ class Bench:
             fresh(src)
             say("  generating a file of %d bytes" % size)
             gen("bigfile", big, "--size", size, "--seed", self.args.seed)
-        dst = {t: os.path.join(self.work, "b5-" + t) for t in ("dorvan", "cp")}
+        dst = {t: os.path.join(self.work, "b5-" + t) for t in self.dorvan_tools + ["cp"]}
         warm(big)
 
         def prepare(tool, rep):
-            fresh(dst["dorvan" if tool == "dorvan" else "cp"])
+            fresh(dst[tool])
 
-        self.interleave("B5", {
-            "dorvan": lambda rep: self.run_dorvan(
-                self.dorvan(src, dst["dorvan"], self.state("state-b5")), "B5")[0],
-            "cp": lambda rep: timed(["cp", big, os.path.join(dst["cp"], "big.bin")])[0],
-        }, prepare, max(self.args.reps, 5))  # one large copy varies most with the disk's write-back
+        tools = self.dorvan_columns(lambda tool, rep: self.dorvan(tool, src, dst[tool], self.state("state-b5"),
+                                                                  "B5")[0])
+        tools["cp"] = lambda rep: timed(["cp", big, os.path.join(dst["cp"], "big.bin")])[0]
+        # One large copy varies most with the disk's write-back.
+        self.interleave("B5", tools, prepare, max(self.args.reps, 5))
         self.big_size = size
 
     def report(self):
+        delay = self.args.start_delay
+        cpus = self.args.cpus or os.cpu_count()
         say("")
-        say("Figures (median of %d runs, B5 of at least 5; seconds; ratio = Dorvan / peer, lower is better)"
-            % self.args.reps)
+        say("Figures (median of %d runs, B5 of at least 5; seconds; ratio = Dorvan / peer, lower is better; "
+            "%d CPUs%s)" % (self.args.reps, cpus, " (taskset)" if self.args.cpus else ""))
+        say("dorvan: the program, dorvan7 /mute, whole process; \"-delay\": the same with its specified "
+            "start delay of %.2f s taken out; driver: the headless driver (the engine's run only)" % delay)
         med = {k: {t: statistics.median(v) for t, v in tools.items()} for k, tools in self.results.items()}
+        if "B0" in med:
+            d = med["B0"]["dorvan"]
+            line = "B0  dorvan %.3f s, %.3f s beyond the start delay" % (d, d - delay)
+            if "driver" in med["B0"]:
+                line += "   driver %.3f s" % med["B0"]["driver"]
+            line += "   rsync -a %.3f s   target at most %.1f s beyond the start delay: %s" % (
+                med["B0"]["rsync -a"], B0_TARGET, "met" if d - delay <= B0_TARGET else "MISSED")
+            say(line)
         for key in ("B1", "B2", "B3", "B4", "B5"):
             if key not in med:
                 continue
             d = med[key]["dorvan"]
-            peers = [t for t in med[key] if t != "dorvan"]
-            line = "%s  dorvan %8.3f" % (key, d) + "".join("  %s %8.3f (ratio %.2f)" % (t, med[key][t], d / med[key][t])
-                                                           for t in peers)
-            target = TARGETS[key]
-            if target[0] in med[key]:
-                ratio = d / med[key][target[0]]
-                line += "   target %s: %s" % (target[2], "met" if ratio <= target[1] else "MISSED")
+            peers = [t for t in med[key] if t not in self.dorvan_tools]
+            line = "%s  dorvan %8.3f (-delay %8.3f)" % (key, d, d - delay)
+            if "driver" in med[key]:
+                line += "  driver %8.3f" % med[key]["driver"]
+            for t in peers:
+                p = med[key][t]
+                line += "  %s %8.3f: ratio %.2f, -delay %.2f" % (t, p, d / p, (d - delay) / p)
+                if "driver" in med[key]:
+                    line += ", driver %.2f" % (med[key]["driver"] / p)
+            peer, limit, text = TARGETS[key]
+            if key in ("B1", "B2", "B3") and cpus <= 2:
+                limit, text = FEW_CPU_TARGET, "at most 1.0 x %s on %d CPUs" % (peer, cpus)
+            if peer in med[key]:
+                ratio = (d - delay) / med[key][peer]
+                line += "   target %s (-delay): %s" % (text, "met" if ratio <= limit else "MISSED")
             if key == "B5":
-                line += "   throughput %.0f MB/s vs cp %.0f MB/s" % (self.big_size / d / 1e6,
-                                                                      self.big_size / med[key]["cp"] / 1e6)
+                line += "   throughput %.0f MB/s (-delay %.0f) vs cp %.0f MB/s" % (
+                    self.big_size / d / 1e6, self.big_size / max(d - delay, 1e-3) / 1e6,
+                    self.big_size / med[key]["cp"] / 1e6)
+                spread = self.results[key]
+                line += "   spread: " + ", ".join("%s %.3f-%.3f" % (t, min(v), max(v)) for t, v in spread.items())
             say(line)
-        if self.memory:
-            per_pair, peak, pairs = max(self.memory)
-            say("M   peak memory %d KiB for %d file pairs: %.0f bytes per pair above the start-up size   "
-                "target at most 300: %s" % (peak, pairs, per_pair, "met" if per_pair <= 300 else "MISSED"))
-        if "B2" in med and "B2-tenth" in med:
-            growth = med["B2"]["dorvan"] / med["B2-tenth"]["dorvan"]
-            say("L   B2 at the scale %.3f s, at a tenth %.3f s: %.1f times (rsync -a -n %.1f times)   "
-                "target at most 12: %s" % (med["B2"]["dorvan"], med["B2-tenth"]["dorvan"], growth,
-                                           med["B2"]["rsync -a -n"] / med["B2-tenth"]["rsync -a -n"],
-                                           "met" if growth <= 12 else "MISSED"))
+        for label, memory in (("dorvan", self.memory), ("driver", self.driver_memory)):
+            if memory:
+                per_pair, peak, pairs = max(memory)
+                say("M   %s: peak memory %d KiB for %d file pairs: %.0f bytes per pair above the start-up size   "
+                    "target at most %d: %s" % (label, peak, pairs, per_pair, M_TARGET,
+                                               "met" if per_pair <= M_TARGET else "MISSED"))
+        if "B2" in med and "B2-L" in med:
+            factor = self.args.l_factor
+            growth = (med["B2-L"]["dorvan"] - delay) / (med["B2"]["dorvan"] - delay)
+            line = ("L   B2 at %g times the scale %.3f s, at the scale %.3f s: %.2f times (-delay)"
+                    % (factor, med["B2-L"]["dorvan"], med["B2"]["dorvan"], growth))
+            if "driver" in med["B2"]:
+                line += ", driver %.2f times" % (med["B2-L"]["driver"] / med["B2"]["driver"])
+            line += ", rsync -a -n %.2f times" % (med["B2-L"]["rsync -a -n"] / med["B2"]["rsync -a -n"])
+            limit = L_TARGET * factor / 5
+            line += "   target at most %.2f: %s" % (limit, "met" if growth <= limit else "MISSED")
+            say(line)
         for n in self.notes:
             say("note: " + n)
 
@@ -352,58 +468,78 @@ def main():
     parser.add_argument("--work", default="/var/tmp/dorvan7-bench", help="scratch folder on the disk to measure")
     parser.add_argument("--state", default=os.path.join(tempfile.gettempdir(), "dorvan7-bench-state"),
                         help="the programs' settings, logs and archives (default: in the system's temporary folder)")
+    parser.add_argument("--program", help="the program dorvan7 (default: the newest under ../build*/app)")
     parser.add_argument("--driver", help="dorvan7_bench_run (default: the newest under ../build*/bench)")
-    parser.add_argument("--only", default="B1,B2,B3,B4,B5,L", help="which benchmarks, e.g. B2,L")
+    parser.add_argument("--no-driver", action="store_true",
+                        help="leave out the driver's column (it still prepares the program's profile)")
+    parser.add_argument("--cpus", type=int, help="pin every timed tool to the first N CPUs (taskset)")
+    parser.add_argument("--start-delay", type=float, default=START_DELAY,
+                        help="the program's specified wait before a run that starts after opening (0.5 s)")
+    parser.add_argument("--only", default="B0,B1,B2,B3,B4,B5,L", help="which benchmarks, e.g. B2,L")
+    parser.add_argument("--l-factor", type=float, default=5.0, help="L: the scale of the larger B2 (5)")
     parser.add_argument("--big-size", type=int, help="bytes of the B5 file (default 2 GiB x scale, at least 64 MiB)")
     parser.add_argument("--safe-copy", action="store_true", help="flush every copy, and rsync with --fsync")
-    parser.add_argument("--program", help="run the real program (dorvan7 /mute <profile>) instead of the driver; "
-                        "the driver still prepares the profile")
+    parser.add_argument("--dir-properties", action="store_true",
+                        help="the profile transfers folder properties (rsync -a does); folder times are checked")
     args = parser.parse_args()
     only = set(args.only.upper().split(","))
 
-    args.driver = find_driver(args.driver)
+    args.driver_path = find_built(args.driver, os.path.join("bench", "dorvan7_bench_run"))
+    args.program = find_built(args.program, os.path.join("app", "dorvan7"))
+    args.driver = not args.no_driver
     missing = []
-    if not args.driver or not os.access(args.driver, os.X_OK):
+    if not args.driver_path or not os.access(args.driver_path, os.X_OK):
         missing.append("dorvan7_bench_run (build the project: cmake --build <build dir> --target dorvan7_bench_run)")
-    for tool, package in (("rsync", "rsync"), ("unison", "unison"), ("cp", "coreutils")):
+    if not args.program or not os.access(args.program, os.X_OK):
+        missing.append("dorvan7 (build the project, or give --program)")
+    tools = [("rsync", "rsync"), ("unison", "unison"), ("cp", "coreutils")]
+    if args.cpus:
+        tools.append(("taskset", "util-linux"))
+    for tool, package in tools:
         if not shutil.which(tool):
             missing.append("%s (Debian package %s)" % (tool, package))
-    if args.program:
-        args.program = os.path.abspath(args.program)
-        if not os.access(args.program, os.X_OK):
-            missing.append("dorvan7 (the program given with --program)")
-    if any(m.startswith(("dorvan7", "cp ", "rsync ")) for m in missing):
+    if any(m.startswith(("dorvan7", "cp ", "rsync ", "taskset ")) for m in missing):
         sys.exit("run_bench: missing: " + "; ".join(missing))
     if any(m.startswith("unison") for m in missing):
         say("run_bench: unison is missing (Debian package unison): B4 is left out")
         only.discard("B4")
+    if args.cpus:
+        if not 1 <= args.cpus <= os.cpu_count():
+            sys.exit("run_bench: --cpus takes 1 to %d" % os.cpu_count())
+        PIN.extend(["taskset", "-c", "0-%d" % (args.cpus - 1)])
 
     os.makedirs(args.work, exist_ok=True)
     bench = Bench(args)
     free = shutil.disk_usage(args.work).free
-    say("Dorvan 7 benchmark: scale %g, seed %d, %d repetitions, work folder %s (%.0f GB free), driver %s%s"
-        % (args.scale, args.seed, args.reps, bench.work, free / 1e9, bench.driver,
-           ", program " + args.program if args.program else ""))
-    say("machine: %d CPUs, %s" % (os.cpu_count(), machine_text(bench.work)))
+    say("Dorvan 7 benchmark: scale %g, seed %d, %d repetitions, work folder %s (%.0f GB free)"
+        % (args.scale, args.seed, args.reps, bench.work, free / 1e9))
+    say("program %s%s" % (args.program, ", driver " + args.driver_path if args.driver else ""))
+    say("machine: %d CPUs%s, %s" % (os.cpu_count(), ", runs pinned to %d" % args.cpus if args.cpus else "",
+                                    machine_text(bench.work)))
     started = time.time()
 
-    src = make_tree(bench.work, "tree", args.seed, args.scale) if only & {"B1", "B2", "B3", "B4", "L"} else None
+    if "B0" in only:
+        say("B0 an empty tree")
+        bench.b0()
+    src = make_tree(bench.work, "tree", args.seed, args.scale) if only & {"B1", "B2", "B3", "M", "L"} else None
     dst = None
-    if only & {"B1", "B2", "B3", "M"}:
+    if only & {"B1", "B2", "B3", "M", "L"}:
         say("B1 first backup")
         dst = bench.b1(src)
-    if "B2" in only and dst:
+    if only & {"B2", "L"} and dst:
         say("B2 rerun without changes")
         bench.b2(src, dst)
     if "L" in only and dst:
-        small = make_tree(bench.work, "tree-tenth", args.seed, args.scale / 10)
-        sdst = {t: os.path.join(bench.work, "l-" + t) for t in ("dorvan", "rsync")}
-        for t in sdst:
-            fresh(sdst[t])
-        bench.run_dorvan(bench.dorvan(small, sdst["dorvan"], bench.state("state-l")), "L first run")
-        run(["rsync", "-a", small + "/", sdst["rsync"] + "/"])
-        say("L  B2 at a tenth of the scale")
-        bench.b2(small, sdst, "B2-tenth", "state-l")
+        large = make_tree(bench.work, "tree-l", args.seed, args.scale * args.l_factor)
+        ldst = {t: os.path.join(bench.work, "l-" + t) for t in bench.dorvan_tools + ["rsync"]}
+        for t in ldst:
+            fresh(ldst[t])
+        say("L  first run at %g times the scale (not timed)" % args.l_factor)
+        for tool in bench.dorvan_tools:
+            bench.dorvan(tool, large, ldst[tool], bench.state("state-l"), "L first run")
+        run(["rsync", "-a", large + "/", ldst["rsync"] + "/"])
+        say("L  B2 at %g times the scale" % args.l_factor)
+        bench.b2(large, ldst, "B2-L", "state-l")
     if "B3" in only and dst:
         mutated = os.path.join(bench.work, "tree-mutated")
         fresh(mutated)
@@ -413,7 +549,7 @@ def main():
         bench.b3(src, mutated, dst)
     if "B4" in only:
         say("B4 synchronisation with the snapshot")
-        bench.b4(src)
+        bench.b4(make_tree(bench.work, "tree", args.seed, args.scale))
     if "B5" in only:
         say("B5 one large file")
         bench.b5()

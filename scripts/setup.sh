@@ -10,6 +10,7 @@ DORVAN_PACKAGES=(
     libacl1-dev libattr1-dev libxcb1-dev
     desktop-file-utils
     python3 python3-aiosmtpd
+    rsync unison util-linux # the peers of bench/run_bench.py
 )
 
 dorvan_install_packages() {
