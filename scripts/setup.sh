@@ -11,6 +11,7 @@ DORVAN_PACKAGES=(
     desktop-file-utils
     python3 python3-aiosmtpd
     rsync unison util-linux # the peers of bench/run_bench.py
+    poppler-utils fonts-dejavu-core # the print tests read their PDF files back
 )
 
 dorvan_install_packages() {

@@ -6,6 +6,7 @@
 #include "foundation/Parameters.h"
 #include "foundation/Problems.h"
 #include "foundation/windows/Help.h"
+#include "preview/windows/HardcopyDlg.h"
 #include "preview/windows/ListDlg.h"
 #include "preview/windows/PreviewListBox.h"
 
@@ -360,8 +361,15 @@ void TListDlg::RereadBtnClick()
 
 void TListDlg::PrintBtnClick()
 {
-    if (!HasPrinter())
+    if (!HasPrinter()) {
         NoPrinter(RunCaption());
+        return;
+    }
+    {
+        THardcopyDlg HardcopyDlg(Model, this);
+        HardcopyDlg.exec();
+    }
+    QCoreApplication::processEvents();
 }
 
 void TListDlg::HelpBtnClick()

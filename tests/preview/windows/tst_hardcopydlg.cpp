@@ -1,0 +1,660 @@
+#include "engine/Candidates.h"
+#include "foundation/Parameters.h"
+#include "foundation/ProgramSettings.h"
+#include "foundation/RunState.h"
+#include "platform/IniFile.h"
+#include "preview/PreviewModel.h"
+#include "preview/windows/HardcopyDlg.h"
+#include "preview/windows/InfoWnd.h"
+#include "preview/windows/ListDlg.h"
+
+#include "support/GuiTestMain.h"
+#include "support/ScriptedUi.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPrinter>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QToolButton>
+
+// The print dialog driven offscreen, printing a known run's preview into PDF files that
+// poppler's tools read back: pages as the page breaking counts them, headers, drive lines and
+// rows where the layout puts them, the selection, a cancelled print, black and white against
+// colour, the on-screen page against the printed one, and the settings in "Print Format".
+
+namespace {
+
+constexpr quint64 T = 133000000000000000ULL; // 2022
+constexpr int Dirs = 4, PairsPerDir = 18;
+
+cFileInfo side(qint64 size)
+{
+    cFileInfo info;
+    if (size >= 0) {
+        info.LastWriteTime = T;
+        info.Size = size;
+    }
+    return info;
+}
+
+QString pairName(int dir, int k)
+{
+    return QStringLiteral("f%1n%2").arg(dir).arg(k, 2, 10, QLatin1Char('0'));
+}
+
+// Four directories of 18 pairs each, all folders open: 76 rows. The pairs cycle through the
+// four categories; some lack a side, some carry problem markers.
+void setUpRun()
+{
+    Parameters = cParameters();
+    Parameters.InitProfile();
+    cParameters& p = Parameters;
+    p.ProfileName = QStringLiteral("C:\\profiles\\Quarterly.dvp");
+    p.SrcDrive0 = QStringLiteral("S:");
+    p.DestDrive0 = QStringLiteral("D:");
+    p.SrcFree = 50 * 1048576LL;
+    p.DestFree = 1048576;
+    p.ThisSortMode = smPath;
+    p.ThisOneLineFiles = false;
+    p.Preview.pOpenFolders = true;
+    p.MetricSystem = true;
+    Candidates.Clear();
+    Folders.Clear();
+    static const quint16 categories[4] = {cfForward, cfSkip, cfDelete, cfBackward};
+    for (int d = 0; d < Dirs; ++d) {
+        const QString dir = QStringLiteral("\\dirA%1\\").arg(d);
+        p.SrcDirectories.add(dir);
+        p.DestDirectories.add(dir);
+        for (int k = 0; k < PairsPerDir; ++k) {
+            const quint16 category = categories[k % 4];
+            quint16 flags = category | cfContents;
+            if (k % 5 == 1)
+                flags |= cfSizeDifference;
+            if (k % 7 == 2)
+                flags |= cfDoubleModification;
+            const qint64 src = category == cfBackward ? -1 : 1000 + k;
+            const qint64 dest = category == cfForward && k % 8 == 0 ? -1 : 2000 + k;
+            Candidates.Emplace(d, pairName(d, k), QStringLiteral(".txt"), side(src), side(dest), flags);
+        }
+    }
+    SortCandidates();
+    MakeFolders();
+    CalculateFolders();
+}
+
+QByteArray run(const QString& program, const QStringList& args)
+{
+    QProcess proc;
+    proc.start(program, args);
+    if (!proc.waitForFinished(60000) || proc.exitCode() != 0) {
+        qWarning() << program << args << proc.readAllStandardError();
+        return {};
+    }
+    return proc.readAllStandardOutput();
+}
+
+int pdfPages(const QString& pdf)
+{
+    const QString info = QString::fromUtf8(run(QStringLiteral("pdfinfo"), {pdf}));
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info);
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+// The text of each page, as pdftotext lays it out.
+QStringList pdfText(const QString& pdf)
+{
+    QStringList pages =
+        QString::fromUtf8(run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")}))
+            .normalized(QString::NormalizationForm_KC)
+            .split(QLatin1Char('\f'));
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    return pages;
+}
+
+// Every word of every page with its top and bottom in points.
+struct Word
+{
+    QString text;
+    double yMin, yMax;
+};
+QList<QList<Word>> pdfWords(const QString& pdf)
+{
+    const QString html =
+        QString::fromUtf8(run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")}))
+            .normalized(QString::NormalizationForm_KC);
+    QList<QList<Word>> pages;
+    static const QRegularExpression tag(QStringLiteral(
+        "<page |<word xMin=\"[^\"]+\" yMin=\"([^\"]+)\" xMax=\"[^\"]+\" yMax=\"([^\"]+)\">([^<]*)</word>"));
+    for (auto it = tag.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.captured(0).startsWith(QStringLiteral("<page"))) {
+            pages.emplace_back();
+            continue;
+        }
+        pages.last().append({m.captured(3), m.captured(1).toDouble(), m.captured(2).toDouble()});
+    }
+    return pages;
+}
+
+QImage rasterise(const QString& pdf, int page, const QStringList& size)
+{
+    const QString prefix = pdf + QStringLiteral(".page");
+    run(QStringLiteral("pdftoppm"),
+        QStringList{QStringLiteral("-png"), QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                    QString::number(page), QStringLiteral("-singlefile")} +
+            size + QStringList{pdf, prefix});
+    return QImage(prefix + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
+}
+
+// Catches the print's progress window when it is shown.
+class InfoWatcher : public QObject
+{
+public:
+    std::function<void(TInfoWnd*)> shown;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show) {
+            if (auto* info = qobject_cast<TInfoWnd*>(watched); info && shown)
+                shown(info);
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+class TestHardcopyDlg : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<ScriptedUi> m_ui;
+    QTemporaryDir m_dir;
+    cPreviewModel m_model;
+    std::unique_ptr<QPrinter> m_printer;
+    QString m_pdf;
+    int m_pdfCount = 0;
+
+    // A PDF printer on A4 whose unprintable borders are 5, 6, 7 and 8 millimetres.
+    std::unique_ptr<THardcopyDlg> dialog()
+    {
+        m_pdf = m_dir.filePath(QStringLiteral("out%1.pdf").arg(++m_pdfCount));
+        m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        m_printer->setOutputFormat(QPrinter::PdfFormat);
+        m_printer->setOutputFileName(m_pdf);
+        m_printer->setPageSize(QPageSize(QPageSize::A4));
+        m_printer->setPageMargins(QMarginsF(5, 6, 7, 8), QPageLayout::Millimeter);
+        auto dlg = std::make_unique<THardcopyDlg>(m_model, nullptr, m_printer.get());
+        dlg->resize(900, 760);
+        dlg->PaintTimerTimer();
+        return dlg;
+    }
+
+    static void setFont(THardcopyDlg& dlg, QPushButton* button, const QFont& font)
+    {
+        dlg.ChooseFont = [font](QFont& f) {
+            f = font;
+            return true;
+        };
+        QTest::mouseClick(button, Qt::LeftButton);
+        dlg.PaintTimerTimer();
+    }
+
+    // The rows of each page as the dialog's own page breaking placed them: index and top.
+    static QList<QList<std::pair<int, qint32>>> rowsByPage(THardcopyDlg& dlg, const cPreviewModel& model)
+    {
+        QList<QList<std::pair<int, qint32>>> pages;
+        const cPageLayout& l = dlg.Drawing.Layout;
+        for (int page = 1; page <= dlg.PagesTotal; ++page) {
+            pages.emplace_back();
+            const int end = page < dlg.PagesTotal ? dlg.PageBreaks[size_t(page)] : model.Count();
+            qint32 top = l.GetFirstDataPos(page);
+            for (int i = dlg.PageBreaks[size_t(page - 1)]; i < end; ++i) {
+                if (!dlg.AllRdo->isChecked() && !model.Selected(i))
+                    continue;
+                pages.last().append({i, top});
+                top += l.RowHeight(model.IsFolder(i), Parameters.ThisOneLineFiles) + l.Spacing;
+            }
+        }
+        return pages;
+    }
+
+    QString rowKey(int row) const
+    {
+        if (const cFolder* pf = m_model.Folder(row))
+            return pf->Title.section(QLatin1Char('\\'), -2, -2);
+        const cCandidate* pc = m_model.Pair(row);
+        return pc->Filen;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        IniFileName = TestEnvironment::win(m_dir.filePath(QStringLiteral("Dorvan7.ini")));
+        OpenIniFile();
+    }
+    void init()
+    {
+        m_ui = std::make_unique<ScriptedUi>();
+        QVERIFY(TheIniFile()->eraseSection(QStringLiteral("Print Format")) == 0);
+        setUpRun();
+        m_model.Fill(false);
+        m_model.Calculate();
+        fStop = false;
+    }
+    void cleanup()
+    {
+        m_ui.reset();
+        Folders.Clear();
+        Candidates.Clear();
+    }
+    void cleanupTestCase() { CloseIniFile(); }
+
+    // The printed pages are those the page breaking counted, for two fonts and two spacings;
+    // each page carries its header, its drive line and its first and last rows where the
+    // layout puts them, and no row of another page.
+    void pagesAsCounted_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("points");
+        QTest::addColumn<int>("spacing");
+        QTest::addColumn<bool>("oneLine");
+        QTest::newRow("sans 10, no spacing") << "DejaVu Sans" << 10 << 0 << false;
+        QTest::newRow("sans 10, spacing 3 mm") << "DejaVu Sans" << 10 << 3 << false;
+        QTest::newRow("serif 8, no spacing, one line") << "DejaVu Serif" << 8 << 0 << true;
+        QTest::newRow("serif 14, spacing 3 mm") << "DejaVu Serif" << 14 << 3 << false;
+    }
+    void pagesAsCounted()
+    {
+        QFETCH(QString, family);
+        QFETCH(int, points);
+        QFETCH(int, spacing);
+        QFETCH(bool, oneLine);
+        Parameters.ThisOneLineFiles = oneLine;
+        Parameters.ShowExtra = true;
+        auto dlg = dialog();
+        setFont(*dlg, dlg->DataBtn, QFont(family, points));
+        setFont(*dlg, dlg->HeaderBtn, QFont(family, points + 2, QFont::Bold));
+        dlg->SpacingUpd->setValue(spacing);
+        dlg->RemarkEdt->setText(QStringLiteral("Remark for the auditors"));
+        dlg->PaintTimerTimer();
+        const int pages = dlg->PagesTotal;
+        QVERIFY2(pages >= 2, qPrintable(QString::number(pages)));
+        QCOMPARE(dlg->PagesLbl->text(), QStringLiteral("of %1").arg(pages));
+        const auto layout = rowsByPage(*dlg, m_model);
+
+        QTest::mouseClick(dlg->OkBtn, Qt::LeftButton);
+        QCOMPARE(dlg->result(), int(QDialog::Accepted));
+        QCOMPARE(pdfPages(m_pdf), pages);
+
+        const QStringList text = pdfText(m_pdf);
+        QCOMPARE(text.size(), pages);
+        QVERIFY(text[0].contains(QStringLiteral("C:\\profiles\\Quarterly.dvp")));
+        QVERIFY(text[0].contains(QStringLiteral("Forward %1, Skip %2, Delete %3, Backward %4; 0.050 MB")
+                                     .arg(Parameters.ForwardCount)
+                                     .arg(Parameters.SkipCount)
+                                     .arg(Parameters.DeleteCount)
+                                     .arg(Parameters.BackwardCount)));
+        QVERIFY(text[0].contains(QStringLiteral("Remark for the auditors")));
+        QVERIFY(!text[1].contains(QStringLiteral("Remark")));
+
+        const double toPoints = 72.0 / dlg->pri.ResolutionY;
+        const cPageLayout& l = dlg->Drawing.Layout;
+        const QList<QList<Word>> words = pdfWords(m_pdf);
+        QCOMPARE(words.size(), pages);
+        // The word's middle lies in the band from `top` to `top + height` (printer pixels).
+        const auto standsIn = [&](int page, const QString& what, qint32 top, qint32 height) {
+            for (const Word& w : words[page - 1]) {
+                const double mid = (w.yMin + w.yMax) / 2;
+                if (w.text.contains(what) && mid > top * toPoints && mid < (top + height) * toPoints)
+                    return true;
+            }
+            return false;
+        };
+        for (int page = 1; page <= pages; ++page) {
+            const QString header = QStringLiteral("Page %1 of %2").arg(page).arg(pages);
+            QVERIFY2(text[page - 1].contains(header), qPrintable(header));
+            QVERIFY(standsIn(page, QStringLiteral("Quarterly.dvp"), l.GetPageHeaderPos(), l.lhHeader));
+            QVERIFY(standsIn(page, QStringLiteral("of"), l.GetPageHeaderPos(), l.lhHeader));
+            QVERIFY(standsIn(page, QStringLiteral("S:"), l.GetDriveInfoPos(page), l.lhData));
+            QVERIFY(standsIn(page, QStringLiteral("D:"), l.GetDriveInfoPos(page), l.lhData));
+            const auto& rows = layout[page - 1];
+            QVERIFY(!rows.isEmpty());
+            for (const auto& [row, top] : {rows.first(), rows.last()}) {
+                const QString key = rowKey(row);
+                QVERIFY2(standsIn(page, key, top, l.lhData),
+                         qPrintable(QStringLiteral("page %1 row %2 %3").arg(page).arg(row).arg(key)));
+                for (int other = 0; other < pages; ++other) {
+                    if (other != page - 1 && !m_model.IsFolder(row))
+                        QVERIFY2(!text[other].contains(key), qPrintable(key));
+                }
+            }
+        }
+        // The print hid the progress window's extra line only while it ran.
+        QVERIFY(Parameters.ShowExtra);
+    }
+
+    // "Selection" prints the selected rows only, each once.
+    void selectedRowsOnly()
+    {
+        const QList<int> chosen = {2, 5, 23, 40, 75};
+        for (int row : chosen)
+            m_model.SetSelected(row, true);
+        auto dlg = dialog();
+        QVERIFY(dlg->SelectionRdo->isEnabled());
+        QCOMPARE(dlg->SelectionRdo->text(), QStringLiteral("Selection (5)"));
+        QCOMPARE(dlg->AllRdo->text(), QStringLiteral("All (76)"));
+        QTest::mouseClick(dlg->SelectionRdo, Qt::LeftButton);
+        QVERIFY(dlg->SelectionRdo->isChecked());
+        dlg->PaintTimerTimer();
+        QCOMPARE(dlg->PagesTotal, 1);
+        QTest::mouseClick(dlg->OkBtn, Qt::LeftButton);
+        QCOMPARE(pdfPages(m_pdf), 1);
+        const QString text = pdfText(m_pdf).join(QString());
+        for (int row = 0; row < m_model.Count(); ++row) {
+            if (m_model.IsFolder(row))
+                continue;
+            const QString key = rowKey(row);
+            QCOMPARE(text.contains(key), chosen.contains(row));
+        }
+    }
+
+    // Cancel in the progress window once the first page is done: the print passes over the
+    // remaining rows and ends the document, a valid PDF of the two pages begun.
+    void cancelAfterTheFirstPage()
+    {
+        auto dlg = dialog();
+        QVERIFY(dlg->PagesTotal >= 3);
+        InfoWatcher watcher;
+        QString caption, label;
+        bool extraShown = true;
+        watcher.shown = [&](TInfoWnd* info) {
+            caption = info->windowTitle();
+            label = info->TextLbl->text();
+            extraShown = info->ExtraLbl->isVisibleTo(info);
+            QVERIFY(!dlg->OkBtn->isEnabled());
+            connect(info->ProgressGge, &QProgressBar::valueChanged, info, [info](int value) {
+                if (value == 1)
+                    QTest::mouseClick(info->CancelBtn, Qt::LeftButton);
+            });
+        };
+        qApp->installEventFilter(&watcher);
+        QTest::mouseClick(dlg->OkBtn, Qt::LeftButton);
+        qApp->removeEventFilter(&watcher);
+        QCOMPARE(caption, QStringLiteral("Quarterly.dvp - Dorvan 7"));
+        QCOMPARE(label, QStringLiteral("Printing preview on ") + m_pdf);
+        QVERIFY(!extraShown);
+        QVERIFY(fStop);
+        QCOMPARE(pdfPages(m_pdf), 2);
+        const QStringList text = pdfText(m_pdf);
+        QVERIFY(text[1].contains(QStringLiteral("Page 2 of %1").arg(dlg->PagesTotal)));
+        QVERIFY(dlg->OkBtn->isEnabled());
+    }
+
+    // The progress window's close command cancels and leaves it open; so does Esc.
+    void closingTheProgressWindowCancels()
+    {
+        Parameters.ShowExtra = false;
+        TInfoWnd info;
+        info.show();
+        fStop = false;
+        info.close();
+        QVERIFY(fStop);
+        QVERIFY(info.isVisible());
+        QTest::keyClick(&info, Qt::Key_Escape);
+        QVERIFY(info.isVisible());
+        QVERIFY(!info.CancelBtn->isEnabled());
+        QVERIFY(info.ExtraLbl->isHidden());
+        QCOMPARE(info.height(), 105);
+    }
+
+    // Black and white has no coloured pixel; colour shows the category glyphs' colours.
+    void blackAndWhiteAgainstColour()
+    {
+        const auto count = [](const QImage& img, const std::function<bool(QRgb)>& test) {
+            int n = 0;
+            for (int y = 0; y < img.height(); ++y) {
+                const QRgb* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+                for (int x = 0; x < img.width(); ++x)
+                    n += test(line[x]) ? 1 : 0;
+            }
+            return n;
+        };
+        const auto coloured = [](QRgb c) {
+            const int r = qRed(c), g = qGreen(c), b = qBlue(c);
+            return std::max({r, g, b}) - std::min({r, g, b}) > 24;
+        };
+        const auto near = [](QColor want) {
+            return [want](QRgb c) {
+                return std::abs(qRed(c) - want.red()) + std::abs(qGreen(c) - want.green()) +
+                           std::abs(qBlue(c) - want.blue()) <
+                       40;
+            };
+        };
+        for (const bool inColor : {false, true}) {
+            auto dlg = dialog();
+            dlg->InColorChk->setChecked(inColor);
+            QCOMPARE(dlg->Block1Upd->isEnabled(), !inColor);
+            dlg->Block2Upd->setValue(70);
+            QTest::mouseClick(dlg->OkBtn, Qt::LeftButton);
+            const QImage page = rasterise(m_pdf, 1, {QStringLiteral("-r"), QStringLiteral("100")});
+            QVERIFY(!page.isNull());
+            if (!inColor) {
+                QCOMPARE(count(page, coloured), 0);
+                QVERIFY(count(page, near(QColor(178, 178, 178))) > 1000); // the 70 % band
+            } else {
+                for (const QColor c : {QColor(0, 128, 0), QColor(128, 128, 0), QColor(128, 0, 0), QColor(0, 0, 128),
+                                       QColor(255, 255, 0)})
+                    QVERIFY2(count(page, near(c)) > 20, qPrintable(c.name()));
+            }
+        }
+    }
+
+    // The on-screen page and the printed page come from the same drawing: the printed page
+    // rasterised at the on-screen page's size matches it block by block, and differs from
+    // another page.
+    void screenPageIsThePrintedPage()
+    {
+        auto dlg = dialog();
+        dlg->RemarkEdt->setText(QStringLiteral("Same drawing"));
+        dlg->PageUpd->setValue(2);
+        dlg->PaintTimerTimer();
+        const QImage screen = dlg->WhitePnl->Canvas.convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(screen.size(), dlg->scrSize);
+        QVERIFY(screen.width() > 300);
+        QTest::mouseClick(dlg->OkBtn, Qt::LeftButton);
+        const QStringList size = {QStringLiteral("-scale-to-x"), QString::number(screen.width()),
+                                  QStringLiteral("-scale-to-y"), QString::number(screen.height())};
+        const QImage printed2 = rasterise(m_pdf, 2, size);
+        const QImage printed3 = rasterise(m_pdf, 3, size);
+        QCOMPARE(printed2.size(), screen.size());
+
+        // Mean colour of 6 x 6 blocks inside the printable area.
+        const double sx = double(screen.width()) / dlg->pri.SizeX, sy = double(screen.height()) / dlg->pri.SizeY;
+        const cEdges& a = dlg->pri.MarginsAbs;
+        const QRect inside(int(a.Left * sx) + 2, int(a.Top * sy) + 2, int((a.Right - a.Left) * sx) - 4,
+                           int((a.Bottom - a.Top) * sy) - 4);
+        const auto agree = [&](const QImage& x, const QImage& y) {
+            int blocks = 0, same = 0;
+            for (int by = inside.top(); by + 6 <= inside.bottom(); by += 6) {
+                for (int bx = inside.left(); bx + 6 <= inside.right(); bx += 6) {
+                    int d = 0;
+                    for (const int shift : {16, 8, 0}) {
+                        const auto channel = [shift](QRgb c) { return int((c >> shift) & 0xFF); };
+                        int sumX = 0, sumY = 0;
+                        for (int yy = by; yy < by + 6; ++yy)
+                            for (int xx = bx; xx < bx + 6; ++xx) {
+                                sumX += channel(x.pixel(xx, yy));
+                                sumY += channel(y.pixel(xx, yy));
+                            }
+                        d = std::max(d, std::abs(sumX - sumY) / 36);
+                    }
+                    ++blocks;
+                    same += d <= 40 ? 1 : 0;
+                }
+            }
+            return double(same) / blocks;
+        };
+        const double sameAsPrinted = agree(screen, printed2);
+        const double sameAsOther = agree(screen, printed3);
+        QVERIFY2(sameAsPrinted > 0.99, qPrintable(QString::number(sameAsPrinted)));
+        QVERIFY2(sameAsOther < 0.95, qPrintable(QString::number(sameAsOther)));
+        // Outside the printable area the sheet stays light yellow.
+        QCOMPARE(screen.pixelColor(1, 1), QColor(255, 255, 224));
+    }
+
+    // The settings round trip: every control is written and read back; a stored printer that
+    // is not installed leaves the current one silently; margins outside the printer's range
+    // are clamped; "Selection" without selected rows falls back to all rows; the pen width is
+    // written as 5.
+    void settingsRoundTrip()
+    {
+        IniFile& ini = *TheIniFile();
+        const QString s = QStringLiteral("Print Format");
+        QVERIFY(ini.writeString(s, QStringLiteral("PrinterName"), QStringLiteral("Ghost Printer")) == 0);
+        QVERIFY(ini.writeInteger(s, QStringLiteral("Orientation"), 1) == 0);
+        QVERIFY(ini.writeInteger(s, QStringLiteral("TopMargin"), 1) == 0);
+        QVERIFY(ini.writeInteger(s, QStringLiteral("BottomMargin"), 999) == 0);
+        QVERIFY(ini.writeInteger(s, QStringLiteral("LeftMargin"), 30) == 0);
+        QVERIFY(ini.writeBool(s, QStringLiteral("Selection"), true) == 0);
+        QVERIFY(ini.writeBool(s, QStringLiteral("InColor"), false) == 0);
+        QVERIFY(ini.writeInteger(s, QStringLiteral("BlockShade1"), 48) == 0);
+        QVERIFY(ini.writeString(s, QStringLiteral("DataFontName"), QStringLiteral("DejaVu Serif")) == 0);
+        QVERIFY(ini.writeInteger(s, QStringLiteral("DataFontSize"), 9) == 0);
+        auto dlg = dialog();
+        QVERIFY(m_ui->requests().isEmpty());
+        QCOMPARE(m_printer->outputFormat(), QPrinter::PdfFormat);
+        QCOMPARE(m_printer->pageLayout().orientation(), QPageLayout::Landscape);
+        QCOMPARE(dlg->PrinterName2Lbl->text(), m_pdf);
+        QCOMPARE(dlg->MarginsGrp->title(), QStringLiteral(" Margins in millimeters "));
+        // Landscape A4 with borders 5, 6, 7 and 8 mm (left, top, right, bottom as set in
+        // portrait, turned with the paper).
+        QCOMPARE(dlg->PaperFormat2Lbl->text(), QStringLiteral("297 mm x 210 mm"));
+        QCOMPARE(dlg->TopUpd->value(), dlg->TopUpd->minimum());
+        QCOMPARE(dlg->BottomUpd->value(), dlg->BottomUpd->maximum());
+        QCOMPARE(dlg->LeftUpd->value(), 30);
+        QVERIFY(dlg->BottomUpd->maximum() < 210);
+        QVERIFY(dlg->AllRdo->isChecked());
+        QVERIFY(!dlg->SelectionRdo->isEnabled());
+        QVERIFY(dlg->Block1Upd->isEnabled());
+        QCOMPARE(dlg->Block1Pnl->text(), QStringLiteral("48%"));
+        QCOMPARE(dlg->Block1Pnl->palette().color(QPalette::WindowText), QColor(Qt::white));
+        QCOMPARE(dlg->Block1Pnl->palette().color(QPalette::Window), QColor(122, 122, 122));
+        QCOMPARE(dlg->Block2Pnl->palette().color(QPalette::Window), QColor(230, 230, 230));
+        QCOMPARE(dlg->Block2Pnl->palette().color(QPalette::WindowText), QColor(Qt::black));
+        QCOMPARE(dlg->DataFont.family(), QStringLiteral("DejaVu Serif"));
+        QCOMPARE(dlg->DataBtn->font().pointSize(), 9);
+        QCOMPARE(dlg->PenWidth, 3);
+
+        dlg->RemarkEdt->setText(QStringLiteral("Second copy"));
+        dlg->CopiesUpd->setValue(2);
+        dlg->SpacingUpd->setValue(4);
+        QTest::mouseClick(dlg->ApplyBtn, Qt::LeftButton);
+        QCOMPARE(ini.readString(s, QStringLiteral("PrinterName"), QStringLiteral("?")), QString());
+        QCOMPARE(ini.readInteger(s, QStringLiteral("TopMargin"), 0), dlg->TopUpd->minimum());
+        QCOMPARE(ini.readInteger(s, QStringLiteral("PenWidth"), 0), 5);
+        QCOMPARE(ini.readInteger(s, QStringLiteral("Copies"), 0), 2);
+        QCOMPARE(ini.readBool(s, QStringLiteral("Selection"), true), false);
+        QCOMPARE(ini.readString(s, QStringLiteral("Remark"), QString()), QStringLiteral("Second copy"));
+
+        // Cancel writes nothing.
+        dlg->RemarkEdt->setText(QStringLiteral("Not kept"));
+        QTest::mouseClick(dlg->CancelBtn, Qt::LeftButton);
+        QCOMPARE(ini.readString(s, QStringLiteral("Remark"), QString()), QStringLiteral("Second copy"));
+
+        auto again = dialog();
+        QCOMPARE(again->RemarkEdt->text(), QStringLiteral("Second copy"));
+        QCOMPARE(again->SpacingUpd->value(), 4);
+        QCOMPARE(again->CopiesUpd->value(), 2);
+        QVERIFY(!again->InColorChk->isChecked());
+        QCOMPARE(again->PenWidth, 5);
+    }
+
+    // In inches the margins show two decimals; the arrows move a margin line the arrow's way.
+    void inchesAndArrows()
+    {
+        Parameters.MetricSystem = false;
+        auto dlg = dialog();
+        QCOMPARE(dlg->MarginsGrp->title(), QStringLiteral(" Margins in inches "));
+        QCOMPARE(dlg->TopUpd->text(), QStringLiteral("1.00"));
+        QCOMPARE(dlg->SpacingUpd->maximum(), 200);
+        dlg->TopUpd->setFocus();
+        QTest::keyClick(dlg->TopUpd, Qt::Key_Up);
+        QCOMPARE(dlg->TopUpd->value(), 99);
+        QTest::keyClick(dlg->BottomUpd, Qt::Key_Up);
+        QCOMPARE(dlg->BottomUpd->value(), 101);
+        QTest::keyClick(dlg->RightUpd, Qt::Key_Up);
+        QCOMPARE(dlg->RightUpd->value(), 99);
+        QTest::keyClick(dlg->LeftUpd, Qt::Key_Up);
+        QCOMPARE(dlg->LeftUpd->value(), 101);
+    }
+
+    // A remark adds a header line to page 1; typing on in a filled remark redraws only the
+    // remark line; the page keys move through the pages.
+    void remarkAndPageKeys()
+    {
+        auto dlg = dialog();
+        const cPageLayout& l = dlg->Drawing.Layout;
+        QCOMPARE(l.GetDriveInfoPos(1), l.GetPageHeaderPos() + 4 * l.lhHeader);
+        QTest::keyClicks(dlg->RemarkEdt, QStringLiteral("A"));
+        QCOMPARE(dlg->PaintCount, 1);
+        dlg->PaintTimerTimer();
+        QCOMPARE(l.GetDriveInfoPos(1), l.GetPageHeaderPos() + 5 * l.lhHeader);
+        const QImage before = dlg->WhitePnl->Canvas;
+        QTest::keyClicks(dlg->RemarkEdt, QStringLiteral("BCDEFGH"));
+        QCOMPARE(dlg->PaintCount, 0);
+        QVERIFY(dlg->WhitePnl->Canvas != before);
+
+        const int last = dlg->PagesTotal;
+        QVERIFY(last >= 3);
+        dlg->CopiesUpd->setFocus();
+        QTest::keyClick(dlg->CopiesUpd, Qt::Key_PageDown);
+        QCOMPARE(dlg->PageUpd->value(), 2);
+        QCOMPARE(dlg->CopiesUpd->value(), 1);
+        QCOMPARE(dlg->PaintCount, 1);
+        QTest::keyClick(dlg->CopiesUpd, Qt::Key_End);
+        QCOMPARE(dlg->PageUpd->value(), last);
+        QTest::keyClick(dlg->CopiesUpd, Qt::Key_PageDown);
+        QCOMPARE(dlg->PageUpd->value(), last);
+        QTest::keyClick(dlg->CopiesUpd, Qt::Key_Home);
+        QCOMPARE(dlg->PageUpd->value(), 1);
+        QTest::keyClick(dlg->CopiesUpd, Qt::Key_PageUp);
+        QCOMPARE(dlg->PageUpd->value(), 1);
+        // A shown page beyond a shorter layout becomes its last page.
+        QTest::keyClick(dlg->CopiesUpd, Qt::Key_End);
+        setFont(*dlg, dlg->DataBtn, QFont(QStringLiteral("DejaVu Sans"), 6));
+        QVERIFY(dlg->PagesTotal < last);
+        QCOMPARE(dlg->PageUpd->value(), dlg->PagesTotal);
+    }
+
+    // The preview window's Print button opens the print dialog when a printer is installed.
+    void previewWindowOpensTheDialog()
+    {
+        TListDlg list;
+        list.HasPrinter = [] { return true; };
+        QString title;
+        QTimer::singleShot(0, &list, [&] {
+            if (auto* dlg = qobject_cast<THardcopyDlg*>(QApplication::activeModalWidget())) {
+                title = dlg->windowTitle();
+                dlg->reject();
+            }
+        });
+        QTest::mouseClick(list.PrintBtn, Qt::LeftButton);
+        QCOMPARE(title, QStringLiteral("Print - Quarterly.dvp - Dorvan 7"));
+        QVERIFY(m_ui->requests().isEmpty());
+    }
+};
+
+DORVAN_GUI_TEST_MAIN(TestHardcopyDlg)
+#include "tst_hardcopydlg.moc"
