@@ -1,6 +1,7 @@
 #include "preview/windows/HardcopyDlg.h"
 
 #include "foundation/Parameters.h"
+#include "foundation/PathServices.h"
 #include "foundation/Problems.h"
 #include "foundation/ProgramSettings.h"
 #include "foundation/RunState.h"
@@ -12,7 +13,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
-#include <QFileInfo>
 #include <QFontDialog>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -86,10 +86,21 @@ void TPagePanel::paintEvent(QPaintEvent*)
         p.drawImage(QPoint(0, 0), Canvas);
 }
 
+namespace {
+QPrinter* thePrinter = nullptr;
+} // namespace
+
 QPrinter& ThePrinter()
 {
-    static QPrinter printer(QPrinter::HighResolution);
-    return printer;
+    if (!thePrinter) {
+        thePrinter = new QPrinter(QPrinter::HighResolution);
+        // Released while the application still exists: the print engine needs it.
+        qAddPostRoutine([] {
+            delete thePrinter;
+            thePrinter = nullptr;
+        });
+    }
+    return *thePrinter;
 }
 
 namespace {
@@ -382,11 +393,6 @@ void THardcopyDlg::createControls()
     setTabOrder(ApplyBtn, OkBtn);
     setTabOrder(OkBtn, CancelBtn);
     setTabOrder(CancelBtn, HelpBtn);
-
-    if (Parameters.Programm.pTooltips) {
-        HeaderBtn->setToolTip(QStringLiteral("Font of the page headers"));
-        DataBtn->setToolTip(QStringLiteral("Font of the drive line and the rows"));
-    }
 }
 
 void THardcopyDlg::resizeEvent(QResizeEvent* event)
@@ -801,7 +807,7 @@ void THardcopyDlg::Print()
     GetDisplaySizes();
     BreakPages();
     GetMargins(false);
-    Printer.setDocName(QStringLiteral("Dorvan 7 - ") + QFileInfo(Parameters.ProfileName).fileName());
+    Printer.setDocName(QStringLiteral("Dorvan 7 - ") + ExtractFileName(Parameters.ProfileName));
     Printer.setCopyCount(std::max(1, CopiesUpd->value()));
 
     setControlsEnabled(false);

@@ -297,6 +297,7 @@ private slots:
         QTest::mouseClick(dlg->OkBtn, Qt::LeftButton);
         QCOMPARE(dlg->result(), int(QDialog::Accepted));
         QCOMPARE(pdfPages(m_pdf), pages);
+        QVERIFY(run(QStringLiteral("pdfinfo"), {m_pdf}).contains("Dorvan 7 - Quarterly.dvp"));
 
         const QStringList text = pdfText(m_pdf);
         QCOMPARE(text.size(), pages);
@@ -579,6 +580,65 @@ private slots:
         QCOMPARE(again->CopiesUpd->value(), 2);
         QVERIFY(!again->InColorChk->isChecked());
         QCOMPARE(again->PenWidth, 5);
+    }
+
+    // Turning the paper in the setup recomputes the paper size, turns the page on screen and
+    // clamps the margins to the new range.
+    void setupTurnsThePaper()
+    {
+        auto dlg = dialog();
+        dlg->BottomUpd->setValue(250);
+        QVERIFY(dlg->WhitePnl->height() > dlg->WhitePnl->width());
+        bool asked = false;
+        dlg->PrinterSetup = [&] {
+            asked = true;
+            m_printer->setPageOrientation(QPageLayout::Landscape);
+            return true;
+        };
+        QTest::mouseClick(dlg->SetupBtn, Qt::LeftButton);
+        QVERIFY(asked);
+        QCOMPARE(dlg->PaperFormat2Lbl->text(), QStringLiteral("297 mm x 210 mm"));
+        QVERIFY(dlg->WhitePnl->width() > dlg->WhitePnl->height());
+        QCOMPARE(dlg->GrayPnl->size(), dlg->WhitePnl->size());
+        QCOMPARE(dlg->BottomUpd->value(), dlg->BottomUpd->maximum());
+        QVERIFY(dlg->BottomUpd->maximum() < 200);
+        QVERIFY(dlg->PaintCount > 0);
+        // A setup left with Cancel changes nothing.
+        dlg->PaintTimerTimer();
+        dlg->PrinterSetup = [] { return false; };
+        QTest::mouseClick(dlg->SetupBtn, Qt::LeftButton);
+        QCOMPARE(dlg->PaintCount, 0);
+    }
+
+    // A printer that cannot start the document is reported; the dialog is usable again.
+    void printerFailureIsReported()
+    {
+        Parameters.ShowExtra = true;
+        auto dlg = dialog();
+        m_printer->setOutputFileName(m_dir.filePath(QStringLiteral("missing/folder/out.pdf")));
+        QTest::mouseClick(dlg->OkBtn, Qt::LeftButton);
+        QCOMPARE(m_ui->requests().size(), 1);
+        QVERIFY(m_ui->requests().first().text.contains(QStringLiteral("could not start the document")));
+        QVERIFY(dlg->OkBtn->isEnabled());
+        QVERIFY(Parameters.ShowExtra);
+    }
+
+    // On a dark desktop the paper keeps dark text on light bands.
+    void darkDesktopPrintsDarkText()
+    {
+        const QPalette saved = QApplication::palette();
+        QPalette dark(Qt::white, QColor(30, 30, 30), QColor(60, 60, 60), Qt::black, QColor(40, 40, 40), Qt::white,
+                      QColor(20, 20, 20));
+        dark.setColor(QPalette::Base, QColor(20, 20, 20));
+        dark.setColor(QPalette::AlternateBase, QColor(35, 35, 35));
+        QApplication::setPalette(dark);
+        Parameters.Preview.pForwardDefault = true;
+        Parameters.Preview.pBlock1Default = true;
+        auto dlg = dialog();
+        QApplication::setPalette(saved);
+        QCOMPARE(dlg->Drawing.WindowText, QColor(Qt::black));
+        QCOMPARE(dlg->Drawing.ForwardClr, QColor(Qt::black));
+        QCOMPARE(dlg->Drawing.Block1Clr, QColor(Qt::white));
     }
 
     // In inches the margins show two decimals; the arrows move a margin line the arrow's way.
