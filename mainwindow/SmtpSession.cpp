@@ -179,27 +179,8 @@ bool SmtpSession::send(const SmtpSettings& s, const QByteArray& message)
 bool SendLogMail(SmtpSession& session, SmtpSettings s, const QString& clientId, const QString& clientSecret,
                  const QByteArray& message, const SmtpSession::LineSink& sink)
 {
-    if (s.auth == 7 || s.auth == 8) {
-        const OAuth2::Account account = OAuth2::AccountFor(s.server);
-        if (clientId.isEmpty()) {
-            sink(QStringLiteral("OAuth2 authentication requires a client application account"));
-        } else if (account == OAuth2::Account::None) {
-            sink(QStringLiteral("Cannot use OAuth2 Authentication with this SMTP Server"));
-        } else if (s.password.size() > 32) {
-            QString token;
-            QString error;
-            if (OAuth2::Refresh(account, clientId, clientSecret, s.password, token, error)) {
-                s.password = token;
-                sink(QStringLiteral("Got New OAuth2 Bearer Token OK"));
-            } else {
-                s.password.clear();
-                sink(QStringLiteral("Failed to get OAuth2 Bearer Token: ") + error);
-            }
-        } else {
-            // Without a stored refresh token there is nothing to exchange.
-            s.password.clear();
-            sink(QStringLiteral("Failed to get OAuth2 Bearer Token"));
-        }
-    }
+    if (s.auth == 7 || s.auth == 8)
+        s.password =
+            OAuth2::BearerToken(s.server, s.userName, s.password, clientId, clientSecret, session.aborted(), sink);
     return session.send(s, message);
 }

@@ -38,6 +38,7 @@ public:
     bool send(const SmtpSettings& settings, const QByteArray& message);
     // Asks a running conversation to end at its next step (from any thread).
     void abort() { m_abort = true; }
+    const std::atomic_bool& aborted() const { return m_abort; }
 
     // For the debug callback.
     void traffic(int kind, const char* data, size_t size);
@@ -52,7 +53,8 @@ private:
 };
 
 // The log mailing's conversation: for the OAuth2 kinds (7, 8) the access token is obtained
-// first, a password longer than 32 characters being the stored refresh token; what goes wrong
-// there is said in the conversation, which goes on and fails at the login. Then `send`.
+// first (OAuth2::BearerToken: a kept token, the stored refresh token or a sign-in in the
+// browser); what goes wrong there is said in the conversation, which goes on and fails at the
+// login. Then `send`.
 bool SendLogMail(SmtpSession& session, SmtpSettings settings, const QString& clientId, const QString& clientSecret,
                  const QByteArray& message, const SmtpSession::LineSink& sink);

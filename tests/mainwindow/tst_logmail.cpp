@@ -1,6 +1,7 @@
 #include "mainwindow/MailMessage.h"
 #include "mainwindow/OAuth2Token.h"
 #include "mainwindow/SmtpSession.h"
+#include "platform/FakeProcessLauncher.h"
 
 #include "support/TestEnvironment.h"
 
@@ -8,6 +9,12 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
+#include <QThread>
+#include <QUrlQuery>
+
+#include <curl/curl.h>
+
+#include <memory>
 
 namespace {
 
@@ -67,6 +74,7 @@ class TestLogMail : public QObject
     QString m_dir;
     QString m_out;
     QProcess m_server;
+    QProcess m_tokens;
     int m_port = 0;
     QStringList m_lines;
 
@@ -153,6 +161,73 @@ class TestLogMail : public QObject
         return TestEnvironment::readFile(m_out + QStringLiteral("/%1.%2").arg(n).arg(QLatin1String(ext)));
     }
 
+    bool startTokenServer()
+    {
+        m_tokens.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_tokens.start(QStringLiteral("/usr/bin/python3"),
+                       {QStringLiteral(DORVAN_TEST_DATA "/mail/token_server.py"), m_dir + QStringLiteral("/server.pem"),
+                        m_dir + QStringLiteral("/server.key")});
+        if (!m_tokens.waitForStarted(10000))
+            return false;
+        while (!m_tokens.canReadLine())
+            if (!m_tokens.waitForReadyRead(20000))
+                return false;
+        const QByteArray ready = m_tokens.readLine().trimmed();
+        if (!ready.startsWith("READY "))
+            return false;
+        OAuth2::setTokenUrlOverride(
+            QStringLiteral("https://localhost:%1/token").arg(QString::fromLatin1(ready.mid(6))));
+        return true;
+    }
+
+    // XOAUTH2 for "ann@example.org" at a Google server name that resolves to this host.
+    SmtpSettings oauthSettings(const MailMessage& m) const
+    {
+        SmtpSettings s = settings(0, 7, m);
+        s.server = QStringLiteral("smtp.gmail.localhost");
+        s.port = m_port;
+        s.userName = QStringLiteral("ann@example.org");
+        s.password = QStringLiteral("short");
+        return s;
+    }
+
+    bool sendLogMail(const SmtpSettings& s, const QString& clientId)
+    {
+        m_lines.clear();
+        const auto sink = [this](const QString& l) { m_lines << l; };
+        SmtpSession session(sink);
+        return SendLogMail(session, s, clientId, QStringLiteral("secret"), ComposeMail(message()), sink);
+    }
+
+    // What a browser does with the redirect: a GET of `relative` against `back`; the status.
+    static long redirect(const QUrl& back, const QString& relative, QByteArray& body)
+    {
+        body.clear();
+        const QByteArray url = back.resolved(QUrl(relative)).toEncoded();
+        CURL* curl = curl_easy_init();
+        curl_easy_setopt(curl, CURLOPT_URL, url.constData());
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT, 20L);
+        curl_easy_setopt(
+            curl, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* user) {
+                static_cast<QByteArray*>(user)->append(data, static_cast<qsizetype>(size * count));
+                return size * count;
+            });
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+        long status = 0;
+        if (curl_easy_perform(curl) == CURLE_OK)
+            curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        curl_easy_cleanup(curl);
+        return status;
+    }
+
+    void noTokenShown()
+    {
+        for (const QString& l : m_lines)
+            QVERIFY2(!l.contains(QLatin1String("tok-from-endpoint")) && !l.contains(QLatin1String("R-")) &&
+                         !l.contains(QString::fromLatin1(QByteArray("tok-from-endpoint").toBase64().left(12))),
+                     qPrintable(l));
+    }
+
     void noSecretShown()
     {
         const QByteArray plain = QByteArray("\0ann\0s3cret", 11).toBase64();
@@ -184,7 +259,17 @@ private slots:
     }
 
     void init() { qputenv("SSL_CERT_FILE", QFile::encodeName(m_dir + QStringLiteral("/ca.pem"))); }
-    void cleanup() { stopServer(); }
+    void cleanup()
+    {
+        stopServer();
+        ProcessLauncher::setInstance(nullptr);
+        OAuth2::setTokenUrlOverride(QString());
+        if (m_tokens.state() != QProcess::NotRunning) {
+            m_tokens.closeWriteChannel();
+            if (!m_tokens.waitForFinished(10000))
+                m_tokens.kill();
+        }
+    }
 
     void composesHeadersAndParts()
     {
@@ -257,65 +342,140 @@ private slots:
         QCOMPARE(received(1, "eml"), QByteArray("<missing>"));
     }
 
-    // XOAUTH2 with a token that the stored refresh token brings from the token endpoint.
+    // XOAUTH2 with a token that the stored refresh token (a password longer than 32
+    // characters) brings from the token endpoint; the account kind follows the server's name.
     void xoauth2WithARefreshedToken()
     {
-        QProcess tokens;
-        tokens.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        tokens.start(QStringLiteral("/usr/bin/python3"),
-                     {QStringLiteral(DORVAN_TEST_DATA "/mail/token_server.py"), m_dir + QStringLiteral("/server.pem"),
-                      m_dir + QStringLiteral("/server.key")});
-        QVERIFY(tokens.waitForStarted(10000));
-        while (!tokens.canReadLine())
-            QVERIFY(tokens.waitForReadyRead(20000));
-        const QByteArray ready = tokens.readLine().trimmed();
-        QVERIFY(ready.startsWith("READY "));
-        OAuth2::setTokenUrlOverride(
-            QStringLiteral("https://localhost:%1/token").arg(QString::fromLatin1(ready.mid(6))));
-        // The token travels over verified HTTPS; the conversation itself is the same with or
-        // without TLS.
+        QVERIFY(startTokenServer());
         QVERIFY(startServer(QStringLiteral("plain"), {QStringLiteral("--auth")}));
-
+        FakeProcessLauncher launcher;
+        ProcessLauncher::setInstance(&launcher);
+        OAuth2::ForgetTokens();
         const MailMessage m = message();
-        SmtpSettings s = settings(0, 7, m);
+        SmtpSettings s = oauthSettings(m);
+        s.userName = QStringLiteral("ann");
         s.password = QStringLiteral("R-") + QString(40, QLatin1Char('x'));
-        s.port = m_port;
-        m_lines.clear();
-        SmtpSession session([this](const QString& l) { m_lines << l; });
-        const auto sink = [this](const QString& l) { m_lines << l; };
-        // The account kind follows the server's name; the test's server is "localhost". These
-        // two go to a closed port: only what is said before the conversation matters here.
-        s.server = QStringLiteral("localhost");
-        s.port = 1;
-        QVERIFY(!SendLogMail(session, s, QStringLiteral("client"), QString(), ComposeMail(m), sink));
-        QVERIFY(m_lines.contains(QStringLiteral("Cannot use OAuth2 Authentication with this SMTP Server")));
-        QVERIFY(!SendLogMail(session, s, QString(), QString(), ComposeMail(m), sink));
-        QVERIFY(m_lines.contains(QStringLiteral("OAuth2 authentication requires a client application account")));
 
-        m_lines.clear();
-        s.port = m_port;
+        // Told before the conversation, which then fails at the login.
+        s.server = QStringLiteral("localhost");
+        QVERIFY(!sendLogMail(s, QStringLiteral("client")));
+        QVERIFY(m_lines.contains(QStringLiteral("Cannot use OAuth2 Authentication with this SMTP Server")));
+        s.server = QStringLiteral("smtp.gmail.localhost");
+        QVERIFY(!sendLogMail(s, QString()));
+        QVERIFY(m_lines.contains(QStringLiteral("OAuth2 authentication requires a client application account")));
         QVERIFY(OAuth2::AccountFor(QStringLiteral("smtp.gmail.com")) == OAuth2::Account::Google);
         QVERIFY(OAuth2::AccountFor(QStringLiteral("smtp.office365.com")) == OAuth2::Account::Microsoft);
-        QString token, error;
-        QVERIFY2(OAuth2::Refresh(OAuth2::Account::Google, QStringLiteral("client"), QStringLiteral("secret"),
-                                 s.password, token, error),
-                 qPrintable(error));
-        QCOMPARE(token, QStringLiteral("tok-from-endpoint"));
-        QString refused;
-        QVERIFY(!OAuth2::Refresh(OAuth2::Account::Google, QStringLiteral("client"), QString(), QStringLiteral("bad"),
-                                 refused, error));
-        QCOMPARE(error, QStringLiteral("invalid_grant"));
-        s.password = token;
-        QVERIFY2(session.send(s, ComposeMail(m)), qPrintable(m_lines.join(QLatin1Char('\n'))));
-        QVERIFY(m_lines.contains(QStringLiteral("> AUTH XOAUTH2")) ||
-                m_lines.contains(QStringLiteral("> AUTH XOAUTH2 ***")));
-        for (const QString& l : m_lines)
-            QVERIFY2(!l.contains(QLatin1String("tok-from-endpoint")), qPrintable(l));
+        QVERIFY(OAuth2::AccountFor(QStringLiteral("smtp-mail.outlook.com")) == OAuth2::Account::Microsoft);
+        QVERIFY(OAuth2::AccountFor(QStringLiteral("SMTP.GMAIL.COM")) == OAuth2::Account::None);
+
+        QVERIFY2(sendLogMail(s, QStringLiteral("client")), qPrintable(m_lines.join(QLatin1Char('\n'))));
+        QVERIFY(m_lines.contains(QStringLiteral("Got New OAuth2 Bearer Token OK")));
+        QVERIFY(commands().contains(QStringLiteral("AUTH")));
+        noTokenShown();
         QVERIFY(!received(1, "eml").startsWith("<missing>"));
-        OAuth2::setTokenUrlOverride(QString());
-        tokens.closeWriteChannel();
-        if (!tokens.waitForFinished(10000))
-            tokens.kill();
+        QVERIFY(launcher.calls.isEmpty());
+
+        OAuth2::Tokens tokens;
+        QString error;
+        QVERIFY(!OAuth2::Refresh(OAuth2::Account::Google, QStringLiteral("client"), QString(), QStringLiteral("bad"),
+                                 tokens, error));
+        QCOMPARE(error, QStringLiteral("invalid_grant"));
+    }
+
+    // Without a refresh token the account is signed in in the browser: the authorization page
+    // opens through the launcher, the redirect comes back to the loopback port with the state,
+    // and the code is exchanged with the PKCE verifier. The token is kept for the next mailing.
+    void xoauth2WithABrowserSignIn()
+    {
+        QVERIFY(startTokenServer());
+        QVERIFY(startServer(QStringLiteral("plain"), {QStringLiteral("--auth")}));
+        FakeProcessLauncher launcher;
+        ProcessLauncher::setInstance(&launcher);
+        OAuth2::ForgetTokens();
+        const MailMessage m = message();
+        const SmtpSettings s = oauthSettings(m);
+
+        bool sent = false;
+        std::unique_ptr<QThread> worker(QThread::create([&] { sent = sendLogMail(s, QStringLiteral("client")); }));
+        worker->start();
+        QTRY_VERIFY_WITH_TIMEOUT(launcher.calls.size() == 1, 20000);
+        QCOMPARE(launcher.calls[0].kind, FakeProcessLauncher::Kind::Open);
+        const QUrl page(launcher.calls[0].program);
+        QCOMPARE(page.toString(QUrl::RemoveQuery), QStringLiteral("https://accounts.google.com/o/oauth2/v2/auth"));
+        const QUrlQuery asked(page);
+        QCOMPARE(asked.queryItemValue(QStringLiteral("client_id")), QStringLiteral("client"));
+        QCOMPARE(asked.queryItemValue(QStringLiteral("code_challenge_method")), QStringLiteral("S256"));
+        const QUrl back(asked.queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded));
+        QCOMPARE(back.host(), QStringLiteral("127.0.0.1"));
+        QVERIFY(back.port() > 0);
+        const QString state = asked.queryItemValue(QStringLiteral("state"));
+        const QString challenge = asked.queryItemValue(QStringLiteral("code_challenge"));
+        QVERIFY(state.size() >= 8);
+
+        // Another state (or none) is refused and the sign-in goes on waiting.
+        QByteArray body;
+        QCOMPARE(redirect(back, QStringLiteral("?state=forged&code=%1.ann@example.org").arg(challenge), body), 400L);
+        QCOMPARE(redirect(back, QStringLiteral("favicon.ico"), body), 400L);
+        QCOMPARE(redirect(back, QStringLiteral("?state=%1&code=%2.ann%40example.org").arg(state, challenge), body),
+                 200L);
+        QVERIFY2(body.contains("signed in"), body.constData());
+        QTRY_VERIFY_WITH_TIMEOUT(worker->isFinished(), 30000);
+        QVERIFY2(sent, qPrintable(m_lines.join(QLatin1Char('\n'))));
+        QVERIFY(m_lines.contains(QStringLiteral("Saved OAuth2 Refresh Token")));
+        QVERIFY(m_lines.contains(QStringLiteral("Got New OAuth2 Bearer Token OK")));
+        noTokenShown();
+        QVERIFY(!received(1, "eml").startsWith("<missing>"));
+
+        // The next mailing uses the kept token: no browser.
+        QVERIFY2(sendLogMail(s, QStringLiteral("client")), qPrintable(m_lines.join(QLatin1Char('\n'))));
+        QCOMPARE(launcher.calls.size(), 1);
+        QVERIFY(!received(2, "eml").startsWith("<missing>"));
+    }
+
+    void browserSignInThatGivesNoToken_data()
+    {
+        QTest::addColumn<QString>("answer"); // the redirect's query after the state
+        QTest::addColumn<QString>("said");
+        QTest::newRow("refused by the account")
+            << QStringLiteral("&error=access_denied")
+            << QStringLiteral("Signing in failed: the account refused the sign-in: access_denied");
+        QTest::newRow("code of another sign-in (verifier does not match)")
+            << QStringLiteral("&code=AAAA.ann%40example.org") << QStringLiteral("Signing in failed: invalid_grant");
+        QTest::newRow("another account")
+            << QStringLiteral("&code=%1.bob%40example.org")
+            << QStringLiteral("OAuth2 Token for Wrong Account, Expected: ann@example.org, Got: bob@example.org");
+    }
+
+    // The conversation goes on and fails at the login.
+    void browserSignInThatGivesNoToken()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QString, said);
+        QVERIFY(startTokenServer());
+        QVERIFY(startServer(QStringLiteral("plain"), {QStringLiteral("--auth")}));
+        FakeProcessLauncher launcher;
+        ProcessLauncher::setInstance(&launcher);
+        OAuth2::ForgetTokens();
+        const SmtpSettings s = oauthSettings(message());
+        bool sent = true;
+        std::unique_ptr<QThread> worker(QThread::create([&] { sent = sendLogMail(s, QStringLiteral("client")); }));
+        worker->start();
+        QTRY_VERIFY_WITH_TIMEOUT(launcher.calls.size() == 1, 20000);
+        const QUrlQuery asked{QUrl(launcher.calls[0].program)};
+        const QUrl back(asked.queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded));
+        QByteArray body;
+        QCOMPARE(
+            redirect(back,
+                     QStringLiteral("?state=") + asked.queryItemValue(QStringLiteral("state")) +
+                         answer.replace(QStringLiteral("%1"), asked.queryItemValue(QStringLiteral("code_challenge"))),
+                     body),
+            200L);
+        QTRY_VERIFY_WITH_TIMEOUT(worker->isFinished(), 30000);
+        QVERIFY(!sent);
+        QVERIFY2(m_lines.contains(said), qPrintable(m_lines.join(QLatin1Char('\n'))));
+        QVERIFY(!m_lines.contains(QStringLiteral("Got New OAuth2 Bearer Token OK")));
+        QCOMPARE(m_lines.last(), QStringLiteral("Error, stopped sending mail"));
+        QCOMPARE(received(1, "eml"), QByteArray("<missing>"));
     }
 
     void errorReplyStopsTheConversation()

@@ -3,8 +3,8 @@
 
 Usage: smtp_server.py OUTDIR MODE [CERT KEY] [--auth] [--fail-rcpt]
 MODE: plain, implicit (TLS from the start) or starttls (TLS required before anything else).
-With --auth a login is required (user "ann", password "s3cret", or XOAUTH2 with the bearer
-token "tok-from-endpoint"). Every message is written to
+With --auth a login is required (user "ann", password "s3cret", or XOAUTH2 for "ann" or
+"ann@example.org" with the bearer token "tok-from-endpoint"). Every message is written to
 OUTDIR as N.eml, its envelope as N.env (MAIL FROM, then one RCPT TO per line). Prints
 "READY <port>" when it listens and stops when its standard input closes.
 """
@@ -43,7 +43,9 @@ class Handler:
             data = b64decode(args[1])
         else:
             data = await server.challenge_auth("", encode_to_b64=False)
-        return AuthResult(success=data == b"user=ann\x01auth=Bearer tok-from-endpoint\x01\x01")
+        ok = data in (b"user=ann\x01auth=Bearer tok-from-endpoint\x01\x01",
+                      b"user=ann@example.org\x01auth=Bearer tok-from-endpoint\x01\x01")
+        return AuthResult(success=ok, handled=False)  # a refusal answers 535
 
     async def handle_DATA(self, server, session, envelope):
         Handler.count += 1
