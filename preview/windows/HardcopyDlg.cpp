@@ -428,20 +428,25 @@ void THardcopyDlg::hideEvent(QHideEvent* event)
 
 bool THardcopyDlg::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::KeyRelease)
+        m_pageKey = nullptr;
     if (event->type() == QEvent::KeyPress && PageUpd->isEnabled()) {
         const int key = static_cast<QKeyEvent*>(event)->key();
+        // A key that a control ignores travels on to its parents: it moves the page once.
+        const bool seen = event == m_pageKey;
+        m_pageKey = event;
         const int page = PageUpd->value();
         int to = page;
         if (key == Qt::Key_PageUp && page > PageUpd->minimum())
             to = page - 1;
         else if (key == Qt::Key_PageDown && page < PageUpd->maximum())
             to = page + 1;
-        else if (key == Qt::Key_Home && watched != RemarkEdt)
+        else if (key == Qt::Key_Home)
             to = PageUpd->minimum();
-        else if (key == Qt::Key_End && watched != RemarkEdt)
+        else if (key == Qt::Key_End)
             to = PageUpd->maximum();
         // The page's own change handler asks for the repaint.
-        if (to != page)
+        if (to != page && !seen)
             PageUpd->setValue(to);
         // The control sees the key as well, except a spin box, whose own page step would
         // move it a second time.

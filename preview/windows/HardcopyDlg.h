@@ -147,5 +147,6 @@ private:
     void syncDrawing();
     void paintRows(QPainter& p, int page, bool Simulation);
     bool printed(int row) const;
+    const QEvent* m_pageKey = nullptr; // the page key last acted on
     int rowHeight(int row) const;
 };

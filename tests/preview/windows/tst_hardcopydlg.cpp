@@ -689,6 +689,10 @@ private slots:
         QCOMPARE(dlg->PageUpd->value(), last);
         QTest::keyClick(dlg->CopiesUpd, Qt::Key_Home);
         QCOMPARE(dlg->PageUpd->value(), 1);
+        // A page key that the remark ignores reaches the dialog on its way up only once.
+        QTest::keyClick(dlg->RemarkEdt, Qt::Key_PageDown);
+        QCOMPARE(dlg->PageUpd->value(), 2);
+        QTest::keyClick(dlg->RemarkEdt, Qt::Key_PageUp);
         QTest::keyClick(dlg->CopiesUpd, Qt::Key_PageUp);
         QCOMPARE(dlg->PageUpd->value(), 1);
         // A shown page beyond a shorter layout becomes its last page.
