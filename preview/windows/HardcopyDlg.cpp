@@ -790,6 +790,13 @@ void THardcopyDlg::HelpBtnClick()
     ShowHelp(MyHelpContext);
 }
 
+void THardcopyDlg::reject()
+{
+    // While the pages go out the dialog stays: the progress window's Cancel stops the print.
+    if (!m_printing)
+        QDialog::reject();
+}
+
 void THardcopyDlg::OkBtnClick()
 {
     Print();
@@ -816,6 +823,7 @@ void THardcopyDlg::Print()
     Printer.setCopyCount(std::max(1, CopiesUpd->value()));
 
     setControlsEnabled(false);
+    m_printing = true;
     auto info = std::make_unique<TInfoWnd>(this);
     info->TextLbl->setText(QStringLiteral("Printing preview on ") + PrinterEntry());
     info->ProgressGge->setRange(0, PagesTotal);
@@ -856,6 +864,7 @@ void THardcopyDlg::Print()
     info->ProgressGge->setValue(PagesTotal);
     info.reset();
     QCoreApplication::processEvents();
+    m_printing = false;
     setControlsEnabled(true);
     Parameters.ShowExtra = saved;
     GetMargins(true);

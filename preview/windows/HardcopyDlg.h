@@ -83,6 +83,8 @@ public:
     void PaintTimerTimer();
     // Writes the settings and prints (the OK button, before the dialog closes).
     void Print();
+    // Closes as Cancel, except while printing.
+    void reject() override;
 
     // The printer's list entry: its name, or the file a PDF goes to.
     QString PrinterEntry() const;
@@ -148,5 +150,6 @@ private:
     void paintRows(QPainter& p, int page, bool Simulation);
     bool printed(int row) const;
     const QEvent* m_pageKey = nullptr; // the page key last acted on
+    bool m_printing = false;
     int rowHeight(int row) const;
 };

@@ -376,6 +376,7 @@ private slots:
     void cancelAfterTheFirstPage()
     {
         auto dlg = dialog();
+        dlg->show();
         QVERIFY(dlg->PagesTotal >= 3);
         InfoWatcher watcher;
         QString caption, label;
@@ -385,9 +386,13 @@ private slots:
             label = info->TextLbl->text();
             extraShown = info->ExtraLbl->isVisibleTo(info);
             QVERIFY(!dlg->OkBtn->isEnabled());
-            connect(info->ProgressGge, &QProgressBar::valueChanged, info, [info](int value) {
-                if (value == 1)
-                    QTest::mouseClick(info->CancelBtn, Qt::LeftButton);
+            connect(info->ProgressGge, &QProgressBar::valueChanged, info, [&, info](int value) {
+                if (value != 1)
+                    return;
+                // Closing the dialog itself does not stop the print.
+                dlg->close();
+                QVERIFY(dlg->isVisible());
+                QTest::mouseClick(info->CancelBtn, Qt::LeftButton);
             });
         };
         qApp->installEventFilter(&watcher);
