@@ -78,6 +78,30 @@ class TestLogMail : public QObject
     int m_port = 0;
     QStringList m_lines;
 
+    // Starts one of the test's Python servers; its port, 0 when it did not come up.
+    static int startPython(QProcess& process, const QStringList& args)
+    {
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QStringLiteral("/usr/bin/python3"), args);
+        if (!process.waitForStarted(10000))
+            return 0;
+        while (!process.canReadLine())
+            if (!process.waitForReadyRead(20000))
+                return 0;
+        const QByteArray ready = process.readLine().trimmed();
+        return ready.startsWith("READY ") ? ready.mid(6).toInt() : 0;
+    }
+
+    static void stopPython(QProcess& process)
+    {
+        if (process.state() == QProcess::NotRunning)
+            return;
+        process.closeWriteChannel();
+        if (!process.waitForFinished(10000))
+            process.kill();
+        process.waitForFinished(5000);
+    }
+
     bool startServer(const QString& mode, const QStringList& extra = {})
     {
         QDir(m_out).removeRecursively();
@@ -85,29 +109,8 @@ class TestLogMail : public QObject
         QStringList args{QStringLiteral(DORVAN_TEST_DATA "/mail/smtp_server.py"), m_out, mode};
         if (mode != QLatin1String("plain"))
             args << m_dir + QStringLiteral("/server.pem") << m_dir + QStringLiteral("/server.key");
-        args += extra;
-        m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_server.start(QStringLiteral("/usr/bin/python3"), args);
-        if (!m_server.waitForStarted(10000))
-            return false;
-        while (!m_server.canReadLine())
-            if (!m_server.waitForReadyRead(20000))
-                return false;
-        const QByteArray ready = m_server.readLine().trimmed();
-        if (!ready.startsWith("READY "))
-            return false;
-        m_port = ready.mid(6).toInt();
-        return true;
-    }
-
-    void stopServer()
-    {
-        if (m_server.state() == QProcess::NotRunning)
-            return;
-        m_server.closeWriteChannel();
-        if (!m_server.waitForFinished(10000))
-            m_server.kill();
-        m_server.waitForFinished(5000);
+        m_port = startPython(m_server, args + extra);
+        return m_port != 0;
     }
 
     bool send(SmtpSettings s, const QByteArray& message)
@@ -163,21 +166,11 @@ class TestLogMail : public QObject
 
     bool startTokenServer()
     {
-        m_tokens.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_tokens.start(QStringLiteral("/usr/bin/python3"),
-                       {QStringLiteral(DORVAN_TEST_DATA "/mail/token_server.py"), m_dir + QStringLiteral("/server.pem"),
-                        m_dir + QStringLiteral("/server.key")});
-        if (!m_tokens.waitForStarted(10000))
-            return false;
-        while (!m_tokens.canReadLine())
-            if (!m_tokens.waitForReadyRead(20000))
-                return false;
-        const QByteArray ready = m_tokens.readLine().trimmed();
-        if (!ready.startsWith("READY "))
-            return false;
-        OAuth2::setTokenUrlOverride(
-            QStringLiteral("https://localhost:%1/token").arg(QString::fromLatin1(ready.mid(6))));
-        return true;
+        const int port =
+            startPython(m_tokens, {QStringLiteral(DORVAN_TEST_DATA "/mail/token_server.py"),
+                                   m_dir + QStringLiteral("/server.pem"), m_dir + QStringLiteral("/server.key")});
+        OAuth2::setTokenUrlOverride(QStringLiteral("https://localhost:%1/token").arg(port));
+        return port != 0;
     }
 
     // XOAUTH2 for "ann@example.org" at a Google server name that resolves to this host.
@@ -261,14 +254,10 @@ private slots:
     void init() { qputenv("SSL_CERT_FILE", QFile::encodeName(m_dir + QStringLiteral("/ca.pem"))); }
     void cleanup()
     {
-        stopServer();
+        stopPython(m_server);
+        stopPython(m_tokens);
         ProcessLauncher::setInstance(nullptr);
         OAuth2::setTokenUrlOverride(QString());
-        if (m_tokens.state() != QProcess::NotRunning) {
-            m_tokens.closeWriteChannel();
-            if (!m_tokens.waitForFinished(10000))
-                m_tokens.kill();
-        }
     }
 
     void composesHeadersAndParts()
