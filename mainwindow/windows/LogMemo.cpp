@@ -7,6 +7,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -20,14 +21,12 @@ qsizetype longestLine(const LogText& text)
 
 } // namespace
 
-TLogMemo::TLogMemo(QWidget* parent) : QAbstractScrollArea(parent)
+TLogMemo::TLogMemo(QWidget* parent) : TRowScrollArea(parent)
 {
-    setFocusPolicy(Qt::StrongFocus);
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setBackgroundRole(QPalette::Base);
     setAttribute(Qt::WA_InputMethodEnabled);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 }
 
 void TLogMemo::setText(const QString& text)
@@ -64,23 +63,15 @@ int TLogMemo::lineHeight() const
     return std::max(1, fontMetrics().lineSpacing());
 }
 
-int TLogMemo::visibleLines() const
+int TLogMemo::RowCount() const
 {
-    return std::max(1, viewport()->height() / lineHeight());
-}
-
-qsizetype TLogMemo::topLine() const
-{
-    return verticalScrollBar()->value();
+    // The scroll bar counts lines, so even millions of them fit its range.
+    return static_cast<int>(std::min<qsizetype>(m_text.caretLines(), std::numeric_limits<int>::max()));
 }
 
 void TLogMemo::updateScrollBars()
 {
-    const qsizetype lines = m_text.caretLines();
-    // The scroll bar counts lines, so even millions of them fit its range.
-    verticalScrollBar()->setRange(0, static_cast<int>(std::max<qsizetype>(0, lines - visibleLines())));
-    verticalScrollBar()->setPageStep(visibleLines());
-    verticalScrollBar()->setSingleStep(1);
+    updateRowRange();
     const int width = static_cast<int>(std::min<qsizetype>(m_longestLine + 1, 1 << 20)) *
                       fontMetrics().horizontalAdvance(QLatin1Char('W'));
     horizontalScrollBar()->setRange(0, std::max(0, width - viewport()->width()));
@@ -96,7 +87,7 @@ int TLogMemo::xOfColumn(qsizetype line, qsizetype column) const
 qsizetype TLogMemo::positionAt(const QPoint& p) const
 {
     const qsizetype line =
-        std::clamp<qsizetype>(topLine() + p.y() / lineHeight(), 0, std::max<qsizetype>(0, m_text.caretLines() - 1));
+        std::clamp<qsizetype>(TopIndex() + p.y() / lineHeight(), 0, std::max<qsizetype>(0, m_text.caretLines() - 1));
     const QStringView s = m_text.line(line);
     const int x = p.x() + horizontalScrollBar()->value();
     const QFontMetrics fm = fontMetrics();
@@ -133,11 +124,7 @@ void TLogMemo::selectLine(qsizetype line)
 void TLogMemo::ensureCaretVisible()
 {
     const qsizetype line = caretLine();
-    QScrollBar* v = verticalScrollBar();
-    if (line < v->value())
-        v->setValue(static_cast<int>(line));
-    else if (line >= v->value() + visibleLines())
-        v->setValue(static_cast<int>(line - visibleLines() + 1));
+    MakeVisible(static_cast<int>(line));
     const int x = xOfColumn(line, m_caret - m_text.lineStart(line));
     QScrollBar* h = horizontalScrollBar();
     if (x < h->value())
@@ -202,10 +189,10 @@ void TLogMemo::keyPressEvent(QKeyEvent* event)
         moveVertically(1, shift);
         return;
     case Qt::Key_PageUp:
-        moveVertically(-visibleLines(), shift);
+        moveVertically(-std::max(1, VisibleRows()), shift);
         return;
     case Qt::Key_PageDown:
-        moveVertically(visibleLines(), shift);
+        moveVertically(std::max(1, VisibleRows()), shift);
         return;
     case Qt::Key_Home:
         setCaret(ctrl ? 0 : m_text.lineStart(line), shift);
@@ -254,13 +241,13 @@ void TLogMemo::mouseMoveEvent(QMouseEvent* event)
 
 void TLogMemo::resizeEvent(QResizeEvent* event)
 {
-    QAbstractScrollArea::resizeEvent(event);
+    TRowScrollArea::resizeEvent(event);
     updateScrollBars();
 }
 
 void TLogMemo::changeEvent(QEvent* event)
 {
-    QAbstractScrollArea::changeEvent(event);
+    TRowScrollArea::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
         updateScrollBars();
         viewport()->update();
@@ -269,13 +256,13 @@ void TLogMemo::changeEvent(QEvent* event)
 
 void TLogMemo::focusInEvent(QFocusEvent* event)
 {
-    QAbstractScrollArea::focusInEvent(event);
+    TRowScrollArea::focusInEvent(event);
     viewport()->update();
 }
 
 void TLogMemo::focusOutEvent(QFocusEvent* event)
 {
-    QAbstractScrollArea::focusOutEvent(event);
+    TRowScrollArea::focusOutEvent(event);
     viewport()->update();
 }
 
@@ -288,7 +275,7 @@ void TLogMemo::paintEvent(QPaintEvent*)
     const int h = lineHeight();
     const int ascent = fontMetrics().ascent();
     const int dx = horizontalScrollBar()->value();
-    const qsizetype first = topLine();
+    const qsizetype first = TopIndex();
     const qsizetype selStart = selectionStart();
     const qsizetype selEnd = std::max(m_caret, m_anchor);
     for (qsizetype i = first; i < m_text.caretLines(); ++i) {

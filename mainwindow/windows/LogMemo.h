@@ -2,13 +2,13 @@
 
 #include "mainwindow/LogText.h"
 
-#include <QAbstractScrollArea>
+#include "foundation/windows/RowScrollArea.h"
 
 // The log viewer's memo: an editable plain-text view without word wrap that paints only the
 // lines in view, so that a log of a hundred megabytes shows at once. The text lives in a
 // LogText; the caret and the selection are positions in it (the selection runs from `anchor`
 // to the caret).
-class TLogMemo : public QAbstractScrollArea
+class TLogMemo : public TRowScrollArea
 {
     Q_OBJECT
 public:
@@ -33,8 +33,9 @@ public:
     // Replaces the selection by `s`, as typing does.
     void insertText(const QString& s);
     void ensureCaretVisible();
-    // The first line in view.
-    qsizetype topLine() const;
+
+    int RowCount() const override;
+    int RowHeight(int) const override { return lineHeight(); }
 
 signals:
     void textChanged();
@@ -56,7 +57,6 @@ private:
     qsizetype positionAt(const QPoint& p) const;
     int xOfColumn(qsizetype line, qsizetype column) const;
     int lineHeight() const;
-    int visibleLines() const;
     void moveVertically(qsizetype lines, bool keepAnchor);
 
     LogText m_text;

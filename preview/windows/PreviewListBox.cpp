@@ -12,11 +12,9 @@
 
 #include <algorithm>
 
-TPreviewListBox::TPreviewListBox(QWidget* parent) : QAbstractScrollArea(parent)
+TPreviewListBox::TPreviewListBox(QWidget* parent) : TRowScrollArea(parent)
 {
-    setFocusPolicy(Qt::StrongFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     viewport()->setAutoFillBackground(false);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
 }
@@ -32,107 +30,17 @@ int TPreviewListBox::RowHeight(int row) const
     return m_model->IsFolder(row) ? m_folderHeight : m_pairHeight;
 }
 
-int TPreviewListBox::TopIndex() const
+int TPreviewListBox::RowCount() const
 {
-    return verticalScrollBar()->value();
-}
-
-void TPreviewListBox::SetTopIndex(int row)
-{
-    verticalScrollBar()->setValue(row);
-    viewport()->update();
-}
-
-int TPreviewListBox::lastTop() const
-{
-    const int count = m_model ? m_model->Count() : 0;
-    int height = viewport()->height();
-    int row = count;
-    while (row > 0) {
-        const int h = RowHeight(row - 1);
-        if (h > height)
-            break;
-        height -= h;
-        --row;
-    }
-    return std::min(row, std::max(0, count - 1));
-}
-
-void TPreviewListBox::updateScrollRange()
-{
-    QScrollBar* bar = verticalScrollBar();
-    bar->setRange(0, std::max(0, lastTop()));
-    bar->setPageStep(std::max(1, VisibleRows()));
-    bar->setSingleStep(1);
+    return m_model ? m_model->Count() : 0;
 }
 
 void TPreviewListBox::RowsChanged()
 {
-    if (m_anchor >= (m_model ? m_model->Count() : 0))
+    if (m_anchor >= RowCount())
         m_anchor = -1;
-    updateScrollRange();
+    updateRowRange();
     viewport()->update();
-}
-
-int TPreviewListBox::VisibleRows() const
-{
-    if (!m_model)
-        return 0;
-    int y = 0, rows = 0;
-    for (int row = TopIndex(); row < m_model->Count(); ++row) {
-        y += RowHeight(row);
-        if (y > viewport()->height())
-            break;
-        ++rows;
-    }
-    return rows;
-}
-
-void TPreviewListBox::MakeVisible(int row)
-{
-    if (!m_model || row < 0 || row >= m_model->Count())
-        return;
-    if (row < TopIndex()) {
-        SetTopIndex(row);
-        return;
-    }
-    // Move the top down until the row's bottom fits.
-    int top = TopIndex();
-    int height = 0;
-    for (int r = top; r <= row; ++r)
-        height += RowHeight(r);
-    while (height > viewport()->height() && top < row) {
-        height -= RowHeight(top);
-        ++top;
-    }
-    if (top != TopIndex())
-        SetTopIndex(top);
-}
-
-int TPreviewListBox::ItemAtPos(const QPoint& pos) const
-{
-    if (!m_model || pos.y() < 0 || pos.x() < 0 || pos.x() >= viewport()->width())
-        return -1;
-    int y = 0;
-    for (int row = TopIndex(); row < m_model->Count() && y <= viewport()->height(); ++row) {
-        y += RowHeight(row);
-        if (pos.y() < y)
-            return row;
-    }
-    return -1;
-}
-
-QRect TPreviewListBox::ItemRect(int row) const
-{
-    if (!m_model || row < TopIndex() || row >= m_model->Count())
-        return {};
-    int y = 0;
-    for (int r = TopIndex(); r < row; ++r) {
-        y += RowHeight(r);
-        if (y > viewport()->height())
-            return {};
-    }
-    return QRect(0, y, viewport()->width(), RowHeight(row));
 }
 
 void TPreviewListBox::paintEvent(QPaintEvent* /*event*/)
@@ -157,17 +65,6 @@ void TPreviewListBox::paintEvent(QPaintEvent* /*event*/)
     }
     if (y < height)
         p.fillRect(QRect(0, y, width, height - y), palette().color(QPalette::Base));
-}
-
-void TPreviewListBox::resizeEvent(QResizeEvent* event)
-{
-    QAbstractScrollArea::resizeEvent(event);
-    updateScrollRange();
-}
-
-void TPreviewListBox::scrollContentsBy(int /*dx*/, int /*dy*/)
-{
-    viewport()->update();
 }
 
 void TPreviewListBox::selectRange(int from, int to, bool keepOthers)
@@ -262,7 +159,7 @@ void TPreviewListBox::moveCaret(int row, Qt::KeyboardModifiers modifiers)
 void TPreviewListBox::keyPressEvent(QKeyEvent* event)
 {
     if (!m_model) {
-        QAbstractScrollArea::keyPressEvent(event);
+        TRowScrollArea::keyPressEvent(event);
         return;
     }
     const int caret = m_model->ItemIndex;
@@ -300,7 +197,7 @@ void TPreviewListBox::keyPressEvent(QKeyEvent* event)
         }
         break;
     default:
-        QAbstractScrollArea::keyPressEvent(event);
+        TRowScrollArea::keyPressEvent(event);
         return;
     }
     event->accept();

@@ -1,16 +1,15 @@
 #pragma once
 
-#include <QAbstractScrollArea>
+#include "foundation/windows/RowScrollArea.h"
 
 #include <functional>
 
 class cPreviewModel;
 
 // The preview's list box: rows of two heights over a `cPreviewModel`, several selectable, drawn
-// by a callback for the visible rows only. It scrolls by whole rows, as a list box with rows of
-// varying height does (the scroll bar's value is the top row), so nothing is laid out per row
-// and a list of hundreds of thousands of rows costs nothing to show.
-class TPreviewListBox : public QAbstractScrollArea
+// by a callback for the visible rows only. It scrolls by whole rows, so a list of hundreds of
+// thousands of rows costs nothing to show.
+class TPreviewListBox : public TRowScrollArea
 {
     Q_OBJECT
 
@@ -26,17 +25,8 @@ public:
 
     // After the rows changed: the scroll range is set again and the visible rows repainted.
     void RowsChanged();
-    int RowHeight(int row) const;
-    int TopIndex() const;
-    void SetTopIndex(int row);
-    // Scrolls as little as needed to show `row`.
-    void MakeVisible(int row);
-    // The row at a point of the viewport; -1 outside every row.
-    int ItemAtPos(const QPoint& pos) const;
-    // A visible row's rectangle in the viewport; empty when it is not visible.
-    QRect ItemRect(int row) const;
-    // Rows fully visible from the top row.
-    int VisibleRows() const;
+    int RowCount() const override;
+    int RowHeight(int row) const override;
 
 signals:
     // The user changed the selection (keys, mouse).
@@ -49,18 +39,14 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
-    void scrollContentsBy(int dx, int dy) override;
 
 private:
-    void updateScrollRange();
-    int lastTop() const;
     void selectRange(int from, int to, bool keepOthers);
     void moveCaret(int row, Qt::KeyboardModifiers modifiers);
 

@@ -1,5 +1,6 @@
 #include "foundation/windows/FolderBrowser.h"
 #include "foundation/windows/Heartbeat.h"
+#include "foundation/windows/RowScrollArea.h"
 #include "foundation/windows/SimpleImageButton.h"
 #include "foundation/windows/TextFitting.h"
 #include "foundation/windows/WindowPlacement.h"
@@ -14,8 +15,22 @@
 #include <QSignalSpy>
 #include <QTimer>
 
-// The image button, the heartbeat, window placement, fitting texts and the folder picker,
-// driven offscreen.
+namespace {
+
+// Rows 30 and 10 high in turn (like a list of folders and pairs), in a view 100 high.
+class Rows : public TRowScrollArea
+{
+public:
+    int count = 20;
+    int RowCount() const override { return count; }
+    int RowHeight(int row) const override { return row % 2 ? 10 : 30; }
+    using TRowScrollArea::updateRowRange;
+};
+
+} // namespace
+
+// The image button, the heartbeat, window placement, fitting texts, the row scroll area and
+// the folder picker, driven offscreen.
 class TestSmallComponents : public QObject
 {
     Q_OBJECT
@@ -34,6 +49,7 @@ private slots:
     void placeKeepsWindowOnScreen();
     void fitLabelCaption();
     void horizontalScrollBar();
+    void rowScrollArea();
     void browseForFolder();
 };
 
@@ -177,6 +193,48 @@ void TestSmallComponents::horizontalScrollBar()
     const int extent = SetHorizontalScrollBar(&list);
     QCOMPARE(extent, CanvasTextWidth(&list, list.item(0)->text()) + 5);
     QTRY_VERIFY(list.horizontalScrollBar()->maximum() > 0);
+}
+
+// The scroll bar counts rows; scrolling to a row moves the view as little as needed, whatever
+// the heights of the rows between.
+void TestSmallComponents::rowScrollArea()
+{
+    Rows rows;
+    rows.setFrameShape(QFrame::NoFrame);
+    rows.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    rows.resize(200, 100);
+    rows.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&rows));
+    QCOMPARE(rows.viewport()->height(), 100);
+    // The last top shows rows 15 to 19 (10 + 30 + 10 + 30 + 10); row 14 would not fit.
+    QCOMPARE(rows.verticalScrollBar()->maximum(), 15);
+    QCOMPARE(rows.VisibleRows(), 4); // 30 + 10 + 30 + 10; the fifth ends at 110
+    QCOMPARE(rows.ItemAtPos(QPoint(5, 35)), 1);
+    QCOMPARE(rows.ItemAtPos(QPoint(-1, 35)), -1);
+
+    rows.MakeVisible(12); // rows 9 to 12 fill 80; row 8 would make 110
+    QCOMPARE(rows.TopIndex(), 9);
+    QCOMPARE(rows.ItemRect(12), QRect(0, 50, rows.viewport()->width(), 30));
+    QCOMPARE(rows.ItemRect(8), QRect());
+    rows.MakeVisible(10); // in view already
+    QCOMPARE(rows.TopIndex(), 9);
+    rows.MakeVisible(3);
+    QCOMPARE(rows.TopIndex(), 3);
+
+    // A row higher than the view is shown from its top.
+    rows.resize(200, 20);
+    QCOMPARE(rows.viewport()->height(), 20);
+    rows.MakeVisible(6);
+    QCOMPARE(rows.TopIndex(), 6);
+    QCOMPARE(rows.VisibleRows(), 0);
+    QCOMPARE(rows.verticalScrollBar()->maximum(), 19);
+
+    // Fewer rows than the view holds: nothing to scroll; below the last row is no row.
+    rows.resize(200, 100);
+    rows.count = 2;
+    rows.updateRowRange();
+    QCOMPARE(rows.verticalScrollBar()->maximum(), 0);
+    QCOMPARE(rows.ItemAtPos(QPoint(5, 45)), -1);
 }
 
 void TestSmallComponents::browseForFolder()

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QAbstractScrollArea>
+
+// A scroll area that scrolls by whole rows, as a list box with rows of varying height does: the
+// vertical scroll bar's value is the top row, so nothing is laid out per row and only the rows
+// in view are ever measured, and a list or text of millions of rows costs nothing to show.
+// Subclasses say how many rows there are and how high each is, call `updateRowRange` when that
+// changes, and paint from `TopIndex` down.
+class TRowScrollArea : public QAbstractScrollArea
+{
+    Q_OBJECT
+
+public:
+    explicit TRowScrollArea(QWidget* parent = nullptr);
+
+    virtual int RowCount() const = 0;
+    virtual int RowHeight(int row) const = 0;
+
+    int TopIndex() const;
+    void SetTopIndex(int row);
+    // Scrolls as little as needed to show `row` (its top when it is higher than the view).
+    void MakeVisible(int row);
+    // The row at a point of the viewport; -1 outside every row.
+    int ItemAtPos(const QPoint& pos) const;
+    // A visible row's rectangle in the viewport; empty when it is not visible.
+    QRect ItemRect(int row) const;
+    // Rows fully visible from the top row.
+    int VisibleRows() const;
+
+protected:
+    // Sets the scroll range again after the rows, their heights or the view's size changed.
+    void updateRowRange();
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    int lastTop() const;
+};
