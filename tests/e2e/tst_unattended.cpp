@@ -76,21 +76,12 @@ class TestUnattended : public QObject
     int runProgram(const QString& file, const QString& workingDirectory = QString(), QString* errors = nullptr)
     {
         QProcess program;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        program.setProcessEnvironment(env);
-        program.setProcessChannelMode(errors ? QProcess::ForwardedOutputChannel : QProcess::ForwardedChannels);
-        if (!workingDirectory.isEmpty())
-            program.setWorkingDirectory(workingDirectory);
-        program.start(QStringLiteral(DORVAN_EXECUTABLE), {QStringLiteral("/mute"), file});
-        if (!program.waitForStarted() || !program.waitForFinished(60000)) {
-            program.kill();
-            program.waitForFinished();
+        if (!startProgram(program, file, workingDirectory, errors != nullptr))
             return -1;
-        }
+        const int status = waitForEnd(program);
         if (errors)
             *errors = QString::fromUtf8(program.readAllStandardError());
-        return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -2;
+        return status;
     }
 
     // The program options: reopen the last file, which is `lastFileHost`.
@@ -103,25 +94,38 @@ class TestUnattended : public QObject
                  0u);
     }
 
-    static void startProgram(QProcess& program, const QString& fileHost)
+    // Starts the program with "/mute" and the file as given, in `workingDirectory` when one is
+    // given, without a display; its standard error is kept for the test with `keepErrors`.
+    static bool startProgram(QProcess& program, const QString& file, const QString& workingDirectory = QString(),
+                             bool keepErrors = false)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         program.setProcessEnvironment(env);
-        program.setProcessChannelMode(QProcess::ForwardedChannels);
-        program.start(QStringLiteral(DORVAN_EXECUTABLE), {QStringLiteral("/mute"), fileHost});
+        program.setProcessChannelMode(keepErrors ? QProcess::ForwardedOutputChannel : QProcess::ForwardedChannels);
+        if (!workingDirectory.isEmpty())
+            program.setWorkingDirectory(workingDirectory);
+        program.start(QStringLiteral(DORVAN_EXECUTABLE), {QStringLiteral("/mute"), file});
+        return program.waitForStarted();
     }
 
-    // Ends the program with SIGTERM and returns its exit status (-1 when it did not end).
-    static int terminate(QProcess& program)
+    // Waits up to a minute for the program to end: its exit status, -1 when it did not end (it
+    // is killed then), -2 when it crashed.
+    static int waitForEnd(QProcess& program)
     {
-        ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
         if (!program.waitForFinished(60000)) {
             program.kill();
             program.waitForFinished();
             return -1;
         }
         return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -2;
+    }
+
+    // Ends the program with SIGTERM and returns its exit status as `waitForEnd` does.
+    static int terminate(QProcess& program)
+    {
+        ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+        return waitForEnd(program);
     }
 
     int runsCounted() const
@@ -228,8 +232,7 @@ private slots:
         QVERIFY(p.Write(TestEnvironment::win(profile)));
 
         QProcess program;
-        startProgram(program, profile);
-        QVERIFY(program.waitForStarted());
+        QVERIFY(startProgram(program, profile));
         // The log is on disk before the box opens.
         QTRY_VERIFY_WITH_TIMEOUT(readLog().contains(QStringLiteral("it was not compressed by Dorvan")), 60000);
         QCOMPARE(terminate(program), 1);
