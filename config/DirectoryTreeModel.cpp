@@ -40,7 +40,8 @@ void TDirectoryTreeModel::Read(const QString& Drv)
     const DriveTable& table = DriveTable::instance();
     const DriveEntry* entry = table.find(Drv);
     m_ready = entry && table.isReady(Drv, ReadyTimeoutMs);
-    m_remote = entry && DriveKinds::kindOf(*entry, DriveKinds::currentMounts()) == DriveKinds::Kind::Remote;
+    m_mounts = DriveKinds::currentMounts();
+    m_remote = entry && DriveKinds::kindOf(*entry, m_mounts) == DriveKinds::Kind::Remote;
     m_root = std::make_unique<Node>();
     m_root->name = Drv;
     List(m_root.get());
@@ -93,11 +94,20 @@ void TDirectoryTreeModel::List(Node* node)
     if (node->listed)
         return;
     node->listed = true;
-    // A share is asked again before each listing: it may have died since the drive was read.
-    if (!m_ready || (m_remote && node != m_root.get() && !DriveTable::instance().isReady(m_drive, ReadyTimeoutMs)))
+    if (!m_ready)
         return;
+    const QString folder = m_drive + pathOf(node);
+    // A folder on a network file system (a share, or a network mount below a local drive) is
+    // asked first, with a time limit: a dead mount must not hang the window.
+    if (node != m_root.get() || !m_remote) {
+        DriveEntry place;
+        if (DriveTable::instance().toHost(folder, place.hostRoot) == 0 &&
+            DriveKinds::kindOf(place, m_mounts) == DriveKinds::Kind::Remote &&
+            !DriveTable::answers(place.hostRoot, ReadyTimeoutMs))
+            return;
+    }
     QList<FindRecord> records;
-    (void)FileSystem::findEntries(m_drive + pathOf(node), Wildcard(), records);
+    (void)FileSystem::findEntries(folder, Wildcard(), records);
     QStringList names;
     for (const FindRecord& r : std::as_const(records))
         if (r.isDirectory())

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/MountInfo.h"
+
 #include <QAbstractItemModel>
 #include <QList>
 #include <QString>
@@ -126,5 +128,6 @@ private:
     QString m_drive;
     bool m_doPreview = false;
     bool m_ready = false;
-    bool m_remote = false;
+    bool m_remote = false;      // the drive itself lies on a network file system
+    QList<MountPoint> m_mounts; // the mount table when the drive was read
 };

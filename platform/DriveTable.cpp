@@ -427,15 +427,13 @@ void DriveTable::forget()
     d->names.clear();
 }
 
-bool DriveTable::isReady(const QString& drive, int timeoutMs) const
+namespace {
+
+// Whether `folder` is a folder (and, with `volume`, a mount point), asked on a thread of its
+// own: false when the answer takes longer than `timeoutMs`.
+bool probeFolder(const QByteArray& folder, bool volume, const QString& mountInfo, int timeoutMs)
 {
-    const DriveEntry* e = find(drive);
-    if (!e)
-        return false;
     auto probe = std::make_shared<Probe>();
-    const QByteArray folder = QFile::encodeName(e->hostRoot);
-    const bool volume = e->volume;
-    const QString mountInfo = d->system.mountInfo;
     try {
         std::thread([probe, folder, volume, mountInfo] {
             struct stat st;
@@ -455,6 +453,21 @@ bool DriveTable::isReady(const QString& drive, int timeoutMs) const
     if (!probe->done.wait_for(lock, std::chrono::milliseconds(qMax(timeoutMs, 0)), [&] { return probe->finished; }))
         return false;
     return probe->ready;
+}
+
+} // namespace
+
+bool DriveTable::isReady(const QString& drive, int timeoutMs) const
+{
+    const DriveEntry* e = find(drive);
+    if (!e)
+        return false;
+    return probeFolder(QFile::encodeName(e->hostRoot), e->volume, d->system.mountInfo, timeoutMs);
+}
+
+bool DriveTable::answers(const QString& hostFolder, int timeoutMs)
+{
+    return probeFolder(QFile::encodeName(hostFolder), false, QString(), timeoutMs);
 }
 
 QString DriveTable::label(const QString& drive) const

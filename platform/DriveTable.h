@@ -97,6 +97,9 @@ public:
     // the host root, or the mountinfo lists it (a bind mount). An unmounted mount point is
     // not an empty drive.
     bool isReady(const QString& drive, int timeoutMs = 5000) const;
+    // Whether the host folder `hostFolder` is a folder that answers within `timeoutMs` (for a
+    // folder on a network file system, before it is listed).
+    static bool answers(const QString& hostFolder, int timeoutMs);
     // The entry's label, else the file system's label, else empty.
     QString label(const QString& drive) const;
 
