@@ -41,6 +41,7 @@ void TDirectoryTreeModel::Read(const QString& Drv)
     const DriveEntry* entry = table.find(Drv);
     m_ready = entry && table.isReady(Drv, ReadyTimeoutMs);
     m_mounts = DriveKinds::currentMounts();
+    m_silent.clear();
     m_remote = entry && DriveKinds::kindOf(*entry, m_mounts) == DriveKinds::Kind::Remote;
     m_root = std::make_unique<Node>();
     m_root->name = Drv;
@@ -89,6 +90,23 @@ QString TDirectoryTreeModel::GetPath(const QModelIndex& index) const
     return pathOf(nodeOf(index));
 }
 
+bool TDirectoryTreeModel::OnNetwork(const QString& hostFolder) const
+{
+    DriveEntry place;
+    place.hostRoot = hostFolder;
+    return DriveKinds::kindOf(place, m_mounts) == DriveKinds::Kind::Remote;
+}
+
+bool TDirectoryTreeModel::Answers(const QString& hostFolder)
+{
+    if (m_silent.contains(hostFolder))
+        return false;
+    if (DriveTable::answers(hostFolder, ReadyTimeoutMs))
+        return true;
+    m_silent.insert(hostFolder);
+    return false;
+}
+
 void TDirectoryTreeModel::List(Node* node)
 {
     if (node->listed)
@@ -97,21 +115,35 @@ void TDirectoryTreeModel::List(Node* node)
     if (!m_ready)
         return;
     const QString folder = m_drive + pathOf(node);
+    QString host;
+    if (DriveTable::instance().toHost(folder, host) != 0)
+        return;
     // A folder on a network file system (a share, or a network mount below a local drive) is
-    // asked first, with a time limit: a dead mount must not hang the window.
-    if (node != m_root.get() || !m_remote) {
-        DriveEntry place;
-        if (DriveTable::instance().toHost(folder, place.hostRoot) == 0 &&
-            DriveKinds::kindOf(place, m_mounts) == DriveKinds::Kind::Remote &&
-            !DriveTable::answers(place.hostRoot, ReadyTimeoutMs))
-            return;
+    // asked first, with a time limit: a dead mount must not hang the window. The root of a
+    // network drive was asked when the drive was read.
+    if ((node != m_root.get() || !m_remote) && OnNetwork(host) && !Answers(host))
+        return;
+    // Listing looks at every entry, and a look at the mount point of a dead network mount
+    // hangs as well: the network mounts right below are asked first, and one that does not
+    // answer is shown as a folder without a look (its own listing then finds it silent).
+    QStringList silent;
+    for (const MountPoint& m : std::as_const(m_mounts)) {
+        const qsizetype cut = m.mountPoint.lastIndexOf(u'/');
+        if (cut < 0 || m.mountPoint.size() <= 1 || m.mountPoint.left(qMax<qsizetype>(cut, 1)) != host)
+            continue;
+        if (OnNetwork(m.mountPoint) && !Answers(m.mountPoint))
+            silent.append(m.mountPoint.mid(cut + 1));
     }
+    FindOptions options;
+    options.dosAttributes = false;
+    options.passOver = &silent;
     QList<FindRecord> records;
-    (void)FileSystem::findEntries(folder, Wildcard(), records);
-    QStringList names;
+    (void)FileSystem::findEntries(folder, Wildcard(), records, nullptr, options);
+    QStringList names = silent;
     for (const FindRecord& r : std::as_const(records))
         if (r.isDirectory())
             names.append(r.name);
+    names.removeDuplicates();
     if (names.isEmpty())
         return;
     std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) { return LocaleCompare(a, b) < 0; });

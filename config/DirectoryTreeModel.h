@@ -4,6 +4,7 @@
 
 #include <QAbstractItemModel>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -115,6 +116,11 @@ private:
     QModelIndex indexOf(const Node* node) const;
     QString pathOf(const Node* node) const;
     void List(Node* node);
+    // Whether a host folder lies on a network file system, by the mount table of the read.
+    bool OnNetwork(const QString& hostFolder) const;
+    // Whether a host folder answers within the time limit; one that did not is not asked again
+    // until the drive is read again.
+    bool Answers(const QString& hostFolder);
     void Load(Node* node);
     // The walk of a path: the deepest node whose path begins `sought`; `exact` when it is the
     // node of `sought`. With `load` the levels on the way are loaded.
@@ -130,4 +136,5 @@ private:
     bool m_ready = false;
     bool m_remote = false;      // the drive itself lies on a network file system
     QList<MountPoint> m_mounts; // the mount table when the drive was read
+    QSet<QString> m_silent;     // host folders that did not answer in time since then
 };

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <sys/stat.h>
@@ -145,6 +146,9 @@ struct Probe
     bool finished = false;
     bool ready = false;
 };
+
+std::mutex probeHookMutex;
+std::function<void(const QString&)> probeHook;
 
 } // namespace
 
@@ -436,6 +440,13 @@ bool probeFolder(const QByteArray& folder, bool volume, const QString& mountInfo
     auto probe = std::make_shared<Probe>();
     try {
         std::thread([probe, folder, volume, mountInfo] {
+            std::function<void(const QString&)> hook;
+            {
+                std::lock_guard lock(probeHookMutex);
+                hook = probeHook;
+            }
+            if (hook)
+                hook(QFile::decodeName(folder));
             struct stat st;
             bool ready = ::stat(folder.constData(), &st) == 0 && S_ISDIR(st.st_mode);
             if (ready && volume)
@@ -468,6 +479,12 @@ bool DriveTable::isReady(const QString& drive, int timeoutMs) const
 bool DriveTable::answers(const QString& hostFolder, int timeoutMs)
 {
     return probeFolder(QFile::encodeName(hostFolder), false, QString(), timeoutMs);
+}
+
+void DriveTable::setProbeHook(std::function<void(const QString& hostFolder)> hook)
+{
+    std::lock_guard lock(probeHookMutex);
+    probeHook = std::move(hook);
 }
 
 QString DriveTable::label(const QString& drive) const

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // The drive table: maps the program's Windows drive strings ("C:", "\\NAS\BACKUP") to host
 // folders and back. "C:" is the host root "/" unless Drives.ini says otherwise. One instance,
 // `DriveTable::instance()`, loaded at start-up from the settings folder.
@@ -100,6 +102,10 @@ public:
     // Whether the host folder `hostFolder` is a folder that answers within `timeoutMs` (for a
     // folder on a network file system, before it is listed).
     static bool answers(const QString& hostFolder, int timeoutMs);
+    // Tests: `hook` runs on the probe's own thread of `isReady` and `answers` just before the
+    // probe looks at the host folder; a hook that waits stands for a mount that does not
+    // answer. An empty hook removes it.
+    static void setProbeHook(std::function<void(const QString& hostFolder)> hook);
     // The entry's label, else the file system's label, else empty.
     QString label(const QString& drive) const;
 

@@ -285,6 +285,8 @@ quint32 findEntries(const QString& winFolder, const Wildcard& mask, QList<FindRe
         QString qname = QString::fromUtf8(name, static_cast<qsizetype>(length));
         if (!mask.matches(qname))
             continue;
+        if (options.passOver && options.passOver->contains(qname))
+            continue;
         if (!valid) {
             skip(name, SkippedEntry::Reason::InvalidName, WinError::InvalidName);
             continue;

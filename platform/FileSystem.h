@@ -52,6 +52,9 @@ struct FindOptions
     // their names to `temporaries` when it is given.
     bool hideTemporary = false;
     QStringList* temporaries = nullptr;
+    // Names passed over without a look at the entry (the mount points of network file systems
+    // that did not answer in time: a look there would hang).
+    const QStringList* passOver = nullptr;
 };
 
 namespace FileSystem {

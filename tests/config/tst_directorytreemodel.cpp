@@ -5,8 +5,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTest>
 
+#include <atomic>
+#include <latch>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -262,6 +266,82 @@ private slots:
         const QModelIndex deepest = m.SetSelection("\\Data\\Sub007\\Nope\\");
         QCOMPARE(m.GetPath(deepest), QStringLiteral("\\Data\\Sub007\\"));
         QCOMPARE(m.State(deepest), 0);
+    }
+
+    // A network mount below a local drive that does not answer (the probe seam holds its probe
+    // until the end) never blocks the tree: it shows as a folder without sub-folders and is
+    // asked once per read; a slow one that answers in time is listed; a dead share is not
+    // ready. Once it answers again, the next read lists it.
+    void deadNetworkMountNeverBlocks()
+    {
+        const QString net = TestEnvironment::home() + QStringLiteral("/net");
+        for (const char* p : {"mnt/nfs/x", "mnt/slow/y", "mnt/local/z"})
+            QVERIFY(QDir().mkpath(net + '/' + p));
+        TestEnvironment::writeFile(net + "/mountinfo", ("1 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
+                                                        "2 1 0:40 / " +
+                                                        net +
+                                                        "/mnt/nfs rw - nfs4 nas:/x rw\n"
+                                                        "3 1 0:41 / " +
+                                                        net + "/mnt/slow rw - nfs nas:/y rw\n")
+                                                           .toUtf8());
+        DriveTable& table = DriveTable::instance();
+        const DriveTable::SystemPaths oldPaths = table.systemPaths();
+        DriveTable::SystemPaths paths = oldPaths;
+        paths.mountInfo = net + "/mountinfo";
+        table.setSystemPaths(paths);
+        const QList<DriveEntry> oldEntries = table.entries();
+        table.setEntries({entry("N:", net), entry("\\\\NAS\\X", net + "/mnt/nfs")});
+
+        // The held probes keep the latch and the counters alive through their copy of the hook.
+        const QString dead = net + "/mnt/nfs";
+        const QString slow = net + "/mnt/slow";
+        auto answer = std::make_shared<std::latch>(1);
+        auto deadProbes = std::make_shared<std::atomic<int>>(0);
+        auto slowAsked = std::make_shared<std::atomic<bool>>(false);
+        DriveTable::setProbeHook([=](const QString& folder) {
+            if (folder == dead) {
+                ++*deadProbes;
+                answer->wait();
+            } else if (folder == slow) {
+                *slowAsked = true;
+            }
+        });
+        bool released = false;
+        const auto restore = qScopeGuard([&] {
+            if (!released)
+                answer->count_down();
+            DriveTable::setProbeHook({});
+            table.setEntries(oldEntries);
+            table.setSystemPaths(oldPaths);
+        });
+
+        TDirectoryTreeModel m;
+        m.ReadyTimeoutMs = 100;
+        m.Read("N:");
+        QCOMPARE(deadProbes->load(), 1); // asked before its parent was listed
+        const QModelIndex mnt = node(m, "\\mnt\\");
+        m.Expand(mnt);
+        QCOMPARE(m.rowCount(mnt), 3);
+        const QModelIndex nfs = node(m, "\\mnt\\nfs\\");
+        QVERIFY(nfs.isValid());
+        m.Expand(nfs);
+        QCOMPARE(m.rowCount(nfs), 0);
+        QVERIFY(node(m, "\\mnt\\slow\\y\\").isValid());
+        QVERIFY(node(m, "\\mnt\\local\\z\\").isValid());
+        QVERIFY(slowAsked->load());
+        QCOMPARE(deadProbes->load(), 1);
+        QList<int> ok, failed;
+        QCOMPARE(m.SetSelections({"\\mnt\\nfs\\x\\"}, ok, failed), 1); // cannot be placed
+        QCOMPARE(deadProbes->load(), 1);
+
+        m.Read("\\\\NAS\\X");
+        QVERIFY(!m.DriveReady());
+        QCOMPARE(m.rowCount(m.rootIndex()), 0);
+
+        answer->count_down();
+        released = true;
+        m.Read("N:");
+        QVERIFY(node(m, "\\mnt\\nfs\\x\\").isValid());
     }
 };
 
