@@ -1,5 +1,6 @@
 #include "config/windows/ConfigInstall.h"
 
+#include "config/windows/BatchOptionsDlg.h"
 #include "config/windows/BatchProfilesDlg.h"
 #include "config/windows/DestinationDlg.h"
 #include "config/windows/ExpressSetupDlg.h"
@@ -19,6 +20,8 @@ void InstallConfigDialogs(TMainFrm& frm, WidgetUserInterface& /*ui*/)
     frm.setDialogFactory(TMainFrm::ConfigDialog::Destination,
                          [&frm](QWidget* p) { return TDestinationDlg::Create(frm, p); });
     frm.setDialogFactory(TMainFrm::ConfigDialog::Options, [](QWidget* p) { return std::make_unique<TOptionsDlg>(p); });
+    frm.setDialogFactory(TMainFrm::ConfigDialog::BatchOptions,
+                         [](QWidget* p) { return std::make_unique<TBatchOptionsDlg>(p); });
     TOptionsDlg::AppsPicker = [&frm](QWidget* parent, QString& searchText) {
         TAppsDlg picker(searchText, parent);
         if (frm.ExecDialog(picker) != QDialog::Accepted)
