@@ -3,6 +3,7 @@
 #include "foundation/windows/WidgetUserInterface.h"
 #include "mainwindow/windows/MainFrm.h"
 #include "preview/windows/ListDlg.h"
+#include "preview/windows/PreviewDlg.h"
 
 #include <QPointer>
 
@@ -16,4 +17,5 @@ void InstallPreviewWindow(TMainFrm& frm, WidgetUserInterface& ui)
 {
     QPointer<QWidget> owner(&frm);
     ui.handlers().showPreview = [owner] { return ExecPreview(owner.data()); };
+    frm.setDialogFactory(TMainFrm::ConfigDialog::Preview, [](QWidget* p) { return std::make_unique<TPreviewDlg>(p); });
 }
