@@ -42,6 +42,33 @@ public:
             m_items.pop_back();
     }
 
+    // Removes `item` from the list without freeing it and hands it to the caller; empty when
+    // the list does not hold it.
+    std::unique_ptr<T> Take(const T* item)
+    {
+        for (auto it = m_items.begin(); it != m_items.end(); ++it) {
+            if (it->get() == item) {
+                std::unique_ptr<T> taken = std::move(*it);
+                m_items.erase(it);
+                return taken;
+            }
+        }
+        return {};
+    }
+    // Removes every item for which `pred` holds, keeping the order of the others, and hands
+    // them to the caller without freeing them.
+    template <class Pred>
+    std::vector<std::unique_ptr<T>> TakeIf(Pred pred)
+    {
+        std::vector<std::unique_ptr<T>> taken;
+        std::vector<std::unique_ptr<T>> kept;
+        kept.reserve(m_items.size());
+        for (auto& item : m_items)
+            (pred(static_cast<const T*>(item.get())) ? taken : kept).push_back(std::move(item));
+        m_items = std::move(kept);
+        return taken;
+    }
+
     // Puts the items into the order `order`, a permutation of their positions.
     void Reorder(const std::vector<int>& order)
     {

@@ -107,6 +107,8 @@ TListDlg::TListDlg(QWidget* parent) : QDialog(parent)
 
     createButtons();
     createMenus();
+    wireRenameCommands();
+    wireSourceListCommands();
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -3,6 +3,7 @@
 #include "foundation/ParameterTypes.h"
 #include "preview/PreviewModel.h"
 #include "preview/SelectionAnalysis.h"
+#include "preview/SourceListEdit.h"
 #include "preview/windows/ListDrawing.h"
 
 #include <QDialog>
@@ -34,6 +35,11 @@ public:
     void ForwardSkipDeleteBackward(quint16 Flag);
     // Analyses the selection and enables the commands by it.
     void ListClick();
+    // Renaming (ListDlgRename.cpp) and editing the profile's search lists (ListDlgSourceLists.cpp).
+    void Rename1ItmClick();
+    void Rename2ItmClick();
+    void Rename3ItmClick();
+    void SourceListCommand(const cListCommand& command);
     // Draws the window into an image of its current size (for reviews and the benchmark).
     QImage Snapshot();
 
@@ -96,6 +102,14 @@ private:
     // Whether a point of the list at `X` lies on the category arrow (within 2 pixels).
     bool onArrow(int X) const;
     void RepaintList();
+
+    void wireRenameCommands();
+    void wireSourceListCommands();
+    void renameLike(bool renameSource);
+    void renameTwoOrphans(bool renameSource);
+    void renameMatches(bool renameSource);
+    // Adds a row to the selection and makes it the focus row.
+    void selectRow(int row);
 
     QList<QAction*> m_ruled; // items enabled by a rule, with the rule's name as property
 };

@@ -156,8 +156,8 @@ private slots:
         QVERIFY(dlg->ForwardBtn->isEnabled());
         QVERIFY(dlg->OpenThisItm->isEnabled());
         QVERIFY(dlg->OpenSubsItm->isEnabled());
-        // Commands of other windows stay disabled whatever the selection.
-        QVERIFY(!dlg->findChild<QAction*>(QStringLiteral("Rename1Itm"))->isEnabled());
+        QVERIFY(dlg->findChild<QAction*>(QStringLiteral("Rename1Itm"))->isEnabled());
+        QVERIFY(!dlg->findChild<QAction*>(QStringLiteral("Rename2Itm"))->isEnabled());
         QVERIFY(!dlg->OpenBtn->isEnabled());
 
         QTest::mouseClick(dlg->List->viewport(), Qt::LeftButton, Qt::ControlModifier, at(*dlg, 4));
