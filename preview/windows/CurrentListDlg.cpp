@@ -105,10 +105,14 @@ void TCurrentListDlg::RemoveBtnClick()
 
 bool TCurrentListDlg::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == List && event->type() == QEvent::KeyPress) {
-        const auto* key = static_cast<QKeyEvent*>(event);
+    const bool isKey = event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride;
+    if (watched == List && isKey) {
+        auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier && RemoveBtn->isEnabled()) {
-            RemoveBtnClick();
+            // Del belongs to this list here, whatever shortcut the window behind has.
+            key->accept();
+            if (event->type() == QEvent::KeyPress)
+                RemoveBtnClick();
             return true;
         }
     }

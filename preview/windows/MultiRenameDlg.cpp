@@ -225,10 +225,14 @@ bool TMultiRenameDlg::eventFilter(QObject* watched, QEvent* event)
             CurrentLvw = list;
             list == MatchLvw ? MatchLvwClick() : MismatchLvwClick();
         }
-        if (list == MatchLvw && event->type() == QEvent::KeyPress) {
-            const auto* key = static_cast<QKeyEvent*>(event);
-            if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier && RemoveBtn->isEnabled()) {
-                RemoveBtnClick();
+        const bool key = event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride;
+        if (list == MatchLvw && key) {
+            auto* k = static_cast<QKeyEvent*>(event);
+            if (k->key() == Qt::Key_Delete && k->modifiers() == Qt::NoModifier && RemoveBtn->isEnabled()) {
+                // Del belongs to this list here, whatever shortcut the window behind has.
+                k->accept();
+                if (event->type() == QEvent::KeyPress)
+                    RemoveBtnClick();
                 return true;
             }
         }

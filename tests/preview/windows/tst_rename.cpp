@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -568,6 +569,230 @@ private slots:
         QCOMPARE(dlg->Model.FindObject(sel), row);
         QVERIFY(QFileInfo::exists(src(dir + "/" + QString(153, QLatin1Char('n')) + ".txt")));
         QCOMPARE(dlg->SkipTotalLbl->text(), QStringLiteral("1"));
+    }
+
+    // Two one-sided files renamed into one pair: after the confirmation the file is renamed,
+    // the kept row receives the other side with the flags the comparison would give, and a
+    // pair that now looks identical may leave the preview or keep only its properties to copy.
+    void twoOrphans_data()
+    {
+        QTest::addColumn<bool>("renameSource");
+        QTest::addColumn<QByteArray>("destContents"); // the source holds "12345"
+        QTest::addColumn<bool>("readOnlyDest");
+        QTest::addColumn<QString>("question"); // the dialog expected, "" none
+        QTest::addColumn<bool>("yes");
+        QTest::addColumn<int>("flags"); // of the kept pair; -1 when it left the preview
+        QTest::newRow("identical, removed") << true << QByteArray("abcde") << false << "ListRemoveDlg" << true << -1;
+        QTest::newRow("identical, kept") << false << QByteArray("abcde") << false << "ListRemoveDlg" << false
+                                         << int(cfSkip | cfContents);
+        QTest::newRow("sizes differ") << true << QByteArray("abc") << false << "" << false
+                                      << int(cfSkip | cfContents | cfSizeDifference);
+        QTest::newRow("properties differ, properties only")
+            << false << QByteArray("abcde") << true << "ListUncopyDlg" << true << int(cfSkip | cfDifferentProperties);
+    }
+    void twoOrphans()
+    {
+        QFETCH(bool, renameSource);
+        QFETCH(QByteArray, destContents);
+        QFETCH(bool, readOnlyDest);
+        QFETCH(QString, question);
+        QFETCH(bool, yes);
+        QFETCH(int, flags);
+        Parameters.CompareProperties = true;
+        SyncTree::makeFile(src("a/old.doc"), When, "12345");
+        SyncTree::makeFile(dest("a/new.doc"), When, destContents);
+        if (readOnlyDest)
+            QVERIFY(QFile::setPermissions(dest("a/new.doc"), QFile::ReadOwner | QFile::ReadGroup));
+        cCandidate* s = pair(1, QStringLiteral("old.doc"), cfForward | cfContents);
+        cCandidate* d = pair(1, QStringLiteral("new.doc"), cfDelete);
+        pair(0, QStringLiteral("keep.txt"));
+        auto dlg = preview();
+        select(*dlg, {s, d});
+        QVERIFY(item(*dlg, "Rename2Itm")->isEnabled());
+        QVERIFY(item(*dlg, "Rename3Itm")->isEnabled());
+        m_scripted->answer(UserInterface::Yes);
+        QString shownQuestion;
+        QString compareCaption;
+        if (!question.isEmpty()) {
+            whenShown<TListQuestionDlg>([&](TListQuestionDlg& q) {
+                shownQuestion = q.objectName();
+                compareCaption = q.Compare1Btn->text();
+                QTest::mouseClick(yes ? q.YesBtn : q.NoBtn, Qt::LeftButton);
+            });
+        }
+        MyLog.Open();
+        QTest::keyClick(dlg->List, Qt::Key_F6, renameSource ? Qt::ShiftModifier : Qt::ControlModifier);
+        MyLog.Close();
+
+        QCOMPARE(texts(),
+                 QStringList{
+                     renameSource
+                         ? QStringLiteral("The file\r\r  old.doc\r\rwill be renamed to\r\r  new.doc.\r\rContinue?")
+                         : QStringLiteral("The file\r\r  new.doc\r\rwill be renamed to\r\r  old.doc.\r\rContinue?")});
+        QCOMPARE(shownQuestion, question);
+        if (!question.isEmpty())
+            QCOMPARE(compareCaption, QStringLiteral("Compare internally"));
+        if (renameSource) {
+            QCOMPARE(SyncTree::contents(src("a/new.doc")), QByteArray("12345"));
+            QVERIFY(!QFileInfo::exists(src("a/old.doc")));
+        } else {
+            QCOMPARE(SyncTree::contents(dest("a/old.doc")), destContents);
+            QVERIFY(!QFileInfo::exists(dest("a/new.doc")));
+        }
+        QVERIFY(m_tree->readLog().contains(renameSource ? QStringLiteral("S:\\a\\new.doc")
+                                                        : QStringLiteral("D:\\a\\old.doc")));
+        // The dropped pair is gone; the kept one holds both sides, or left the preview too.
+        QCOMPARE(Candidates.Count(), flags < 0 ? 1 : 2);
+        if (flags >= 0) {
+            const cCandidate* kept = renameSource ? d : s;
+            QCOMPARE(dlg->Model.FindObject(kept) >= 0, true);
+            QVERIFY(kept->SrcFileInfo.Exists() && kept->DestFileInfo.Exists());
+            QCOMPARE(int(kept->Flags), flags);
+            QVERIFY(dlg->Model.Selected(dlg->Model.FindObject(kept)));
+        }
+    }
+
+    // A "No" to the confirmation, or a failed rename, leaves both files and both rows alone.
+    void twoOrphansRefused_data()
+    {
+        QTest::addColumn<bool>("fail");
+        QTest::newRow("answered No") << false;
+        QTest::newRow("rename fails") << true;
+    }
+    void twoOrphansRefused()
+    {
+        QFETCH(bool, fail);
+        SyncTree::makeFile(src("a/old.doc"), When, "12345");
+        SyncTree::makeFile(dest("a/new.doc"), When, "12345");
+        cCandidate* s = pair(1, QStringLiteral("old.doc"), cfForward | cfContents);
+        cCandidate* d = pair(1, QStringLiteral("new.doc"), cfDelete);
+        auto dlg = preview();
+        select(*dlg, {s, d});
+        m_scripted->answer(fail ? UserInterface::Yes : UserInterface::No);
+        if (fail)
+            Faults::failNth(Faults::Op::Rename, 1, EACCES);
+        QTest::keyClick(dlg->List, Qt::Key_F6, Qt::ShiftModifier);
+        QCOMPARE(m_scripted->requests().size(), fail ? 2 : 1);
+        QCOMPARE(snapshot(), m_before);
+        QCOMPARE(Candidates.Count(), 2);
+        QVERIFY(!s->DestFileInfo.Exists() && !d->SrcFileInfo.Exists());
+    }
+
+    // More than two orphans: the example of three source files and one destination file that
+    // matches one of them by size and time; OK renames that one, and both its rows leave.
+    void multipleRenamesTheMatch()
+    {
+        SyncTree::makeFile(src("a/a.doc"), When, "1");
+        SyncTree::makeFile(src("a/b.doc"), When, "22");
+        SyncTree::makeFile(src("a/c.doc"), When, "333");
+        SyncTree::makeFile(dest("a/x.doc"), When, "xx");
+        const cCandidate* a = pair(1, QStringLiteral("a.doc"), cfForward | cfContents);
+        const cCandidate* b = pair(1, QStringLiteral("b.doc"), cfForward | cfContents);
+        const cCandidate* c = pair(1, QStringLiteral("c.doc"), cfForward | cfContents);
+        const cCandidate* x = pair(1, QStringLiteral("x.doc"), cfDelete);
+        auto dlg = preview();
+        select(*dlg, {a, b, c, x});
+        QStringList seen;
+        whenShown<TMultiRenameDlg>([&](TMultiRenameDlg& m) {
+            seen << m.windowTitle() << m.MatchLbl->text() << m.MismatchLbl->text();
+            for (QTreeWidget* list : {m.MatchLvw, m.MismatchLvw}) {
+                for (int i = 0; i < list->topLevelItemCount(); ++i)
+                    seen << list->topLevelItem(i)->text(0) + "|" + list->topLevelItem(i)->text(1);
+            }
+            seen << QString::number(m.If2Lbl->isVisibleTo(&m)) + QString::number(m.If3Lbl->isVisibleTo(&m));
+            // The source name, which disappears, is grey.
+            seen << QString::number(m.MatchLvw->topLevelItem(0)->foreground(0).color() !=
+                                    m.MatchLvw->topLevelItem(0)->foreground(1).color());
+            QTest::mouseClick(m.OKBtn, Qt::LeftButton);
+        });
+        MyLog.Open();
+        QTest::keyClick(dlg->List, Qt::Key_F6, Qt::ShiftModifier);
+        MyLog.Close();
+        QCOMPARE(seen, (QStringList{"Multiple Renaming - Job.dvp - Dorvan 7", "This pair matches unambiguously:",
+                                    "These 2 files don't match unambiguously:", "b.doc|x.doc", "a.doc|", "c.doc|", "10",
+                                    "1"}));
+        QCOMPARE(QDir(src("a")).entryList(QDir::Files), (QStringList{"a.doc", "c.doc", "x.doc"}));
+        QCOMPARE(SyncTree::contents(src("a/x.doc")), QByteArray("22"));
+        QCOMPARE(QDir(dest("a")).entryList(QDir::Files), QStringList{"x.doc"});
+        QStringList left;
+        for (const auto& pc : Candidates)
+            left << pc->Filen + pc->Ext;
+        QCOMPARE(left, (QStringList{"a.doc", "c.doc"}));
+        QVERIFY(m_tree->readLog().contains(QStringLiteral("S:\\a\\x.doc")));
+        // The folder of the selection is selected again.
+        QCOMPARE(dlg->Model.SelCount(), 1);
+        QVERIFY(dlg->Model.Folder(dlg->Model.MyItemIndex()));
+    }
+
+    // Ambiguous matches are listed as mismatches; the tolerance makes close times equal; a
+    // match taken out of the pairs is not renamed; a failed rename is reported and the others
+    // go on; while a box is open the preview shows only pairs that still exist.
+    void multipleAmbiguousRemovedAndFailed()
+    {
+        Parameters.TimeDifference = 2;
+        SyncTree::makeFile(src("a/s1.doc"), When, "1");
+        SyncTree::makeFile(src("a/s2.doc"), When, "1");
+        SyncTree::makeFile(dest("a/d1.doc"), When, "1");
+        SyncTree::makeFile(src("a/s3.doc"), When, "22");
+        SyncTree::makeFile(dest("a/d3.doc"), When.addSecs(1), "22");
+        SyncTree::makeFile(src("a/s4.doc"), When, "333");
+        SyncTree::makeFile(dest("a/d4.doc"), When, "333");
+        SyncTree::makeFile(src("a/s5.doc"), When, "4444");
+        SyncTree::makeFile(dest("a/d5.doc"), When, "4444");
+        std::vector<const cCandidate*> all;
+        for (const char* n : {"s1", "s2", "s3", "s4", "s5"})
+            all.push_back(pair(1, QString::fromLatin1(n) + ".doc", cfForward | cfContents));
+        for (const char* n : {"d1", "d3", "d4", "d5"})
+            all.push_back(pair(1, QString::fromLatin1(n) + ".doc", cfDelete));
+        auto dlg = preview();
+        dlg->Model.SelectAll(false);
+        for (const cCandidate* pc : all)
+            dlg->Model.SetSelected(dlg->Model.FindObject(pc), true);
+        dlg->ListClick();
+        QStringList seen;
+        whenShown<TMultiRenameDlg>([&](TMultiRenameDlg& m) {
+            for (QTreeWidget* list : {m.MatchLvw, m.MismatchLvw}) {
+                for (int i = 0; i < list->topLevelItemCount(); ++i)
+                    seen << list->topLevelItem(i)->text(0) + "|" + list->topLevelItem(i)->text(1);
+            }
+            // "Remove from pairs" by Del on the first match.
+            m.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&m));
+            QTest::mouseClick(m.MatchLvw->viewport(), Qt::LeftButton, {},
+                              m.MatchLvw->visualItemRect(m.MatchLvw->topLevelItem(0)).center());
+            seen << QString::number(m.RemoveBtn->isEnabled());
+            QTest::keyClick(m.MatchLvw, Qt::Key_Delete);
+            seen << m.MatchLbl->text();
+            QTest::mouseClick(m.OKBtn, Qt::LeftButton);
+        });
+        // The first rename left (s4 -> d4) fails.
+        Faults::failNth(Faults::Op::Rename, 1, EACCES);
+        QStringList stale;
+        m_ui->whileOpen = [&] {
+            dlg->List->viewport()->repaint();
+            QSet<const cGeneric*> alive;
+            for (const auto& pc : Candidates)
+                alive.insert(pc.get());
+            for (const auto& pf : Folders)
+                alive.insert(pf.get());
+            for (int row = 0; row < dlg->Model.Count(); ++row) {
+                if (!alive.contains(dlg->Model.Object(row)))
+                    stale << QString::number(row);
+            }
+        };
+        QTest::keyClick(dlg->List, Qt::Key_F6, Qt::ControlModifier);
+        QCOMPARE(seen, (QStringList{"s3.doc|d3.doc", "s4.doc|d4.doc", "s5.doc|d5.doc", "s1.doc|", "s2.doc|", "|d1.doc",
+                                    "1", "These 2 pairs match unambiguously:"}));
+        QCOMPARE(m_scripted->requests().size(), 1);
+        QVERIFY(m_scripted->requests()[0].text.startsWith(
+            QStringLiteral("Cannot rename\r\r  d4.doc\r\rin the destination to")));
+        QCOMPARE(stale, QStringList());
+        QCOMPARE(QDir(dest("a")).entryList(QDir::Files), (QStringList{"d1.doc", "d3.doc", "d4.doc", "s5.doc"}));
+        QStringList left;
+        for (const auto& pc : Candidates)
+            left << pc->Filen + pc->Ext;
+        left.sort();
+        QCOMPARE(left, (QStringList{"d1.doc", "d3.doc", "d4.doc", "s1.doc", "s2.doc", "s3.doc", "s4.doc"}));
     }
 };
 
