@@ -43,8 +43,14 @@ void CopyAhead::setEnabled(bool enabled)
     g_enabled.store(enabled);
 }
 
+namespace {
+// Idle workers are woken once this many copies wait for them, or when the loop has staged what
+// it can for now (release): one wake-up for several files instead of one per file.
+constexpr int WakeBatch = 8;
+} // namespace
+
 void CopyAhead::stage(const void* key, const QString& source, const QString& dest, qint64 expectedSize, bool copySafely,
-                      bool setAttributes, quint32 attributes)
+                      bool setAttributes, quint32 attributes, bool newTarget)
 {
     if (!enabled())
         return;
@@ -55,6 +61,8 @@ void CopyAhead::stage(const void* key, const QString& source, const QString& des
     job->staged.ExpectedSize = expectedSize;
     job->staged.Finish.SetAttributes = setAttributes;
     job->staged.Finish.Attributes = attributes;
+    job->staged.Finish.NewTarget = newTarget;
+    bool wake = false;
     {
         std::lock_guard lock(m_mutex);
         if (m_jobs.contains(key))
@@ -63,11 +71,26 @@ void CopyAhead::stage(const void* key, const QString& source, const QString& des
         m_queue.push_back(job);
         m_bytes += expectedSize;
         m_workers.grow(m_queue.size(), [this] { serve(); });
+        wake = ++m_unannounced >= WakeBatch && m_idle > 0;
+        if (wake)
+            m_unannounced = 0;
     }
-    m_workAvailable.notify_one();
+    if (wake)
+        m_workAvailable.notify_all();
 }
 
-bool CopyAhead::take(const void* key, StagedCopy& staged)
+void CopyAhead::release()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_unannounced == 0 || m_idle == 0 || (m_unannounced < WakeBatch && m_ready >= WakeBatch))
+            return;
+        m_unannounced = 0;
+    }
+    m_workAvailable.notify_all();
+}
+
+bool CopyAhead::take(const void* key, StagedCopy& staged, QString& source, QString& dest)
 {
     std::unique_lock lock(m_mutex);
     const auto it = m_jobs.find(key);
@@ -84,8 +107,11 @@ bool CopyAhead::take(const void* key, StagedCopy& staged)
         StageCopy(job->source, job->dest, job->copySafely, job->staged);
     } else {
         m_jobDone.wait(lock, [&] { return job->done; });
+        --m_ready;
     }
     staged = std::move(job->staged);
+    source = std::move(job->source);
+    dest = std::move(job->dest);
     return true;
 }
 
@@ -105,7 +131,11 @@ void CopyAhead::serve()
 {
     std::unique_lock lock(m_mutex);
     for (;;) {
-        m_workAvailable.wait(lock, [this] { return m_quit || !m_queue.empty(); });
+        if (!m_quit && m_queue.empty()) {
+            ++m_idle;
+            m_workAvailable.wait(lock, [this] { return m_quit || !m_queue.empty(); });
+            --m_idle;
+        }
         if (m_quit)
             return;
         const std::shared_ptr<Job> job = std::move(m_queue.front());
@@ -114,6 +144,7 @@ void CopyAhead::serve()
         StageCopy(job->source, job->dest, job->copySafely, job->staged);
         lock.lock();
         job->done = true;
+        ++m_ready;
         m_jobDone.notify_all();
     }
 }

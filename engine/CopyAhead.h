@@ -29,11 +29,17 @@ public:
     CopyAhead& operator=(const CopyAhead&) = delete;
 
     bool enabled() const { return m_workers.maximum() > 0; }
-    // Copies `source` to a temporary file beside `dest` ahead; `key` names the pair.
+    // Copies `source` to a temporary file beside `dest` ahead; `key` names the pair; `newTarget`:
+    // no file of the target's name existed when the run looked (CopyFinish::NewTarget). The
+    // workers learn of new copies in batches (release), not one by one.
     void stage(const void* key, const QString& source, const QString& dest, qint64 expectedSize, bool copySafely,
-               bool setAttributes, quint32 attributes);
+               bool setAttributes, quint32 attributes, bool newTarget);
+    // Wakes idle workers for the copies staged since the last wake-up when the copies made and
+    // not yet taken run short; else they wait for a full batch.
+    void release();
     // The staged copy of the pair named `key`, waiting for it; false when it was not staged.
-    bool take(const void* key, StagedCopy& staged);
+    // `source` and `dest` receive the paths it was staged with.
+    bool take(const void* key, StagedCopy& staged, QString& source, QString& dest);
     // Staged copies not yet taken, and their bytes.
     int count() const;
     qint64 bytes() const;
@@ -53,6 +59,9 @@ private:
     QHash<const void*, std::shared_ptr<Job>> m_jobs; // until taken
     std::deque<std::shared_ptr<Job>> m_queue;        // the front is copied first
     qint64 m_bytes = 0;
+    int m_unannounced = 0; // copies queued since idle workers were last woken
+    int m_idle = 0;        // workers waiting for a copy
+    int m_ready = 0;       // copies made and not yet taken
     bool m_quit = false;
     WorkerThreads m_workers; // started as the queue grows
 };

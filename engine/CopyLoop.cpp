@@ -23,6 +23,7 @@
 
 #include <QElapsedTimer>
 #include <QLocale>
+#include <QSet>
 
 namespace {
 
@@ -72,16 +73,29 @@ struct Pass
     }
 };
 
-// The two folders of a pair and its name.
-struct PairPlaces
+// The two folders of the pairs of one folder index, built once for all its pairs.
+class FolderPlaces
 {
-    QString name, srcDir, destDir;
+public:
+    void at(const cParameters& p, qint32 index)
+    {
+        if (index == m_index)
+            return;
+        m_index = index;
+        srcDir = p.SrcDrive0 + p.SrcDirectories[index];
+        destDir = p.DestDrive0 + p.DestDirectories[index];
+    }
+    QString srcDir, destDir;
+
+private:
+    qint32 m_index = -1;
 };
 
-PairPlaces pairPlaces(const cParameters& p, const cCandidate& pc)
+// The paths of a pair as a copy made ahead was given them: From and To.
+struct StagedPaths
 {
-    return {pc.Filen + pc.Ext, p.SrcDrive0 + p.SrcDirectories[pc.Index], p.DestDrive0 + p.DestDirectories[pc.Index]};
-}
+    QString from, to;
+};
 
 // The copy's attributes go on the new file in the pipeline unless owner and permissions are
 // transferred after it: those come first and the attributes last, so that a read-only source
@@ -91,19 +105,26 @@ bool attributesOnNewFile(const cParameters& p)
     return !p.TransferPermissions && !p.TransferOwner;
 }
 
-Pass makePass(const cParameters& p, cCandidate* pc)
+// The working values of a pass over the pair; the folders come from `folders`, the paths from
+// `staged` when a copy made ahead already built them.
+Pass makePass(const cParameters& p, cCandidate* pc, FolderPlaces& folders, StagedPaths* staged = nullptr)
 {
     Pass w;
     w.pc = pc;
     w.forward = !(pc->Flags & cfBackward);
-    PairPlaces places = pairPlaces(p, *pc);
-    w.name = std::move(places.name);
-    w.srcDir = std::move(places.srcDir);
-    w.destDir = std::move(places.destDir);
-    w.srcPath = w.srcDir + w.name;
-    // A destination named differently only in case is the same file to Windows: it is
-    // written under its own name, not beside it.
-    w.destPath = w.destDir + ((pc->Flags & cfCaseFolded) ? ExistingName(w.destDir, w.name) : w.name);
+    folders.at(p, pc->Index);
+    w.name = pc->Filen + pc->Ext;
+    w.srcDir = folders.srcDir;
+    w.destDir = folders.destDir;
+    if (staged && !(pc->Flags & cfCaseFolded)) {
+        w.srcPath = std::move(w.forward ? staged->from : staged->to);
+        w.destPath = std::move(w.forward ? staged->to : staged->from);
+    } else {
+        w.srcPath = w.srcDir + w.name;
+        // A destination named differently only in case is the same file to Windows: it is
+        // written under its own name, not beside it.
+        w.destPath = w.destDir + ((pc->Flags & cfCaseFolded) ? ExistingName(w.destDir, w.name) : w.name);
+    }
     w.src = sideTexts(pc->SrcFileInfo);
     w.dest = sideTexts(pc->DestFileInfo);
     if (w.forward) {
@@ -448,26 +469,33 @@ public:
                 continue;
             }
             const bool forward = !(pc.Flags & cfBackward);
-            const PairPlaces places = pairPlaces(m_p, pc);
-            const QString& fromDir = forward ? places.srcDir : places.destDir;
-            const QString& toDir = forward ? places.destDir : places.srcDir;
+            m_folders.at(m_p, pc.Index);
+            const QString& fromDir = forward ? m_folders.srcDir : m_folders.destDir;
+            const QString& toDir = forward ? m_folders.destDir : m_folders.srcDir;
             if (pc.Index != m_folderIndex) {
                 // A missing folder is looked for once: the search for its name costs a listing.
                 if (pc.Index == m_missingIndex)
-                    return;
+                    break;
                 if (!FileSystem::directoryExists(toDir)) {
                     m_missingIndex = pc.Index;
                     m_missingAt = m_next;
-                    return;
+                    break;
                 }
                 m_folderIndex = pc.Index;
+                m_existing.insert(pc.Index);
             }
             ++m_next;
             const cFileInfo& from = forward ? pc.SrcFileInfo : pc.DestFileInfo;
-            m_ahead.stage(&pc, fromDir + places.name, toDir + places.name, from.Size, m_p.SafeCopy,
-                          attributesOnNewFile(m_p), from.Attributes);
+            const cFileInfo& to = forward ? pc.DestFileInfo : pc.SrcFileInfo;
+            const QString name = pc.Filen + pc.Ext;
+            m_ahead.stage(&pc, fromDir + name, toDir + name, from.Size, m_p.SafeCopy, attributesOnNewFile(m_p),
+                          from.Attributes, !to.Exists());
         }
+        m_ahead.release();
     }
+
+    // Whether the target folder of the pairs of `index` was found to exist while staging.
+    bool foundFolder(qint32 index) const { return m_existing.contains(index); }
 
     // The loop made the folder of the pair `at`.
     void folderMade(qint32 at)
@@ -480,6 +508,8 @@ public:
 private:
     const cParameters& m_p;
     CopyAhead& m_ahead;
+    FolderPlaces m_folders;
+    QSet<qint32> m_existing; // folder indices whose target folder exists
     qint32 m_next = 0;
     qint32 m_folderIndex = -1;  // the folder last found to exist
     qint32 m_missingIndex = -1; // the folder found missing, until the loop makes it
@@ -559,6 +589,7 @@ void CopyPairs(cParameters& p, bool& CopyWindowOpen)
     qint32 oldIndex = -1;
     CopyAhead ahead(CopyAhead::defaultWorkers());
     Stager stager(p, ahead);
+    FolderPlaces folders;
 
     for (qint32 i = 0; i < Candidates.Count(); ++i) {
         if (fStop)
@@ -571,14 +602,15 @@ void CopyPairs(cParameters& p, bool& CopyWindowOpen)
         // earlier pair can have changed it) and when it was made whole (the file can have grown
         // beyond one piece since the scan).
         StagedCopy staged;
-        bool wasStaged = ahead.take(&pc, staged);
+        StagedPaths paths;
+        bool wasStaged = ahead.take(&pc, staged, paths.from, paths.to);
         if (wasStaged && (!stageable(p, pc) || staged.Code == CopyStopped)) {
             DiscardCopy(staged);
             wasStaged = false;
         }
         if (pc.Flags & cfDone)
             continue;
-        Pass w = makePass(p, &pc);
+        Pass w = makePass(p, &pc, folders, wasStaged ? &paths : nullptr);
 
         if (pc.Flags & cfSkip) {
             MyLog.Write(QStringLiteral("FILESKIPPED"), w.eight(true));
@@ -597,7 +629,8 @@ void CopyPairs(cParameters& p, bool& CopyWindowOpen)
         ui.setCopyWindowPair(w.texts());
         PumpEvents();
         if ((w.forward ? p.CreateDestDirs : p.CreateSrcDirs) && pc.Index != oldIndex) {
-            if (!FileSystem::directoryExists(w.toDir)) {
+            // A folder the copies made ahead went into exists: not looked for again.
+            if (!stager.foundFolder(pc.Index) && !FileSystem::directoryExists(w.toDir)) {
                 (void)MyForceDirectories(w.toDir, w.fromDir);
                 stager.folderMade(i);
             }
@@ -619,6 +652,7 @@ void CopyPairs(cParameters& p, bool& CopyWindowOpen)
         CopyFinish finish;
         finish.SetAttributes = attributesOnNewFile(p);
         finish.Attributes = w.fromInfo->Attributes;
+        finish.NewTarget = !w.toInfo->Exists();
         quint32 rc = FileReadOnly;
         if (targetAttributes & FileAttribute::ReadOnly) {
             DiscardCopy(staged);
@@ -702,6 +736,7 @@ void VerifyPairs(cParameters& p, bool& CopyWindowOpen)
     p.DoneSize = 0;
     ui.openCopyWindow(wmVerify, !MuteMode);
     CopyWindowOpen = true;
+    FolderPlaces folders;
 
     for (qint32 i = 0; i < Candidates.Count(); ++i) {
         if (fStop)
@@ -711,7 +746,7 @@ void VerifyPairs(cParameters& p, bool& CopyWindowOpen)
         cCandidate& pc = *Candidates[i];
         if (!(pc.Flags & cfVerify))
             continue;
-        Pass w = makePass(p, &pc);
+        Pass w = makePass(p, &pc, folders);
         // The comparison reads the copy and then its origin.
         w.fromDir = w.forward ? w.destDir : w.srcDir;
         w.toDir = w.forward ? w.srcDir : w.destDir;

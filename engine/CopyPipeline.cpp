@@ -267,7 +267,11 @@ quint32 copyOnce(const QString& SourceFilePath, const QString& folder, const QSt
                  bool& sourceChanged)
 {
     sourceChanged = false;
-    quint32 rc = target.createTemporary(folder, tempPath);
+    quint32 rc = WinError::NotSupported;
+    if (Finish && Finish->NewTarget)
+        rc = target.createUnnamed(folder);
+    if (rc == WinError::NotSupported)
+        rc = target.createTemporary(folder, tempPath);
     if (rc) {
         if (CopySafely && (rc == WinError::PathNotFound || rc == WinError::FileNotFound))
             return CopyTempStage + BadPathname;
@@ -313,13 +317,14 @@ quint32 copyOnce(const QString& SourceFilePath, const QString& folder, const QSt
     return rc;
 }
 
-// A copy up to its closed temporary file: everything of MyCopyFile but the replacing. On a
+// A copy up to its complete temporary file: everything of MyCopyFile but the replacing. On a
 // failure the temporary file is gone; `message` holds the text of the pipeline's own failures.
 // A source that changed during the copy is copied once more; a second change fails the copy.
-// With `Keep` the temporary file is not closed but handed over there, still locked.
+// On success the temporary file is handed over in `Keep`, still open (and a named one locked):
+// commitTemporary closes it and puts it in the target's place.
 quint32 copyToTemporary(const QString& SourceFilePath, const QString& DestFilePath, qint64& Size, int zip, int crypt,
                         const QByteArray& Key, qint32 KeySize, bool CopySafely, bool ShowProgress, bool FixSize,
-                        CopyFinish* Finish, bool Worker, QString& tempPath, QString& message, HostFile* Keep = nullptr)
+                        CopyFinish* Finish, bool Worker, QString& tempPath, QString& message, HostFile& Keep)
 {
     if (Finish) {
         Finish->StampCode = 1;
@@ -342,15 +347,11 @@ quint32 copyToTemporary(const QString& SourceFilePath, const QString& DestFilePa
         tempPath.clear();
         rc = copyOnce(SourceFilePath, folder, name, Size, zip, crypt, Key, KeySize, CopySafely, ShowProgress, FixSize,
                       Finish, Worker, target, tempPath, message, sourceChanged);
-        if (!rc && Keep) {
-            *Keep = std::move(target);
+        if (!rc) {
+            Keep = std::move(target);
             return 0;
         }
-        const quint32 closeRc = target.close();
-        if (!rc)
-            rc = closeRc;
-        if (!rc)
-            return 0;
+        (void)target.close(); // the copy failed already
         if (isOwnFailure(rc) && message.isEmpty())
             message = QStringLiteral("Unknown failure");
         if (!tempPath.isEmpty())
@@ -364,8 +365,16 @@ quint32 copyToTemporary(const QString& SourceFilePath, const QString& DestFilePa
 
 // The old file goes only now, in one step with the new one taking its place; the recycle bin
 // keeps it when the profile asks for that.
-quint32 replaceByTemporary(const QString& tempPath, const QString& DestFilePath, bool CopySafely)
+// A new target (`NewTarget`) is never replaced: the temporary file only takes a name that is
+// free (FileExists otherwise).
+quint32 replaceByTemporary(const QString& tempPath, const QString& DestFilePath, bool CopySafely, bool NewTarget)
 {
+    if (NewTarget) {
+        const quint32 rc = FileSystem::moveFile(tempPath, DestFilePath);
+        if (rc)
+            (void)FileSystem::deleteFile(tempPath);
+        return rc ? staged(CopySafely, CopyReplaceStage, rc) : 0;
+    }
     bool recycled = false;
     quint32 rc = 0;
     // Only the file of exactly this name is the old one: a twin whose name differs only in
@@ -389,6 +398,34 @@ quint32 replaceByTemporary(const QString& tempPath, const QString& DestFilePath,
     return 0;
 }
 
+// Closes a complete temporary file and puts it in the target's place: a file without a name
+// is linked to the target's name (never over a file), a named one replaces the target.
+quint32 commitTemporary(HostFile& file, QString& tempPath, const QString& DestFilePath, bool CopySafely, bool NewTarget)
+{
+    if (file.isUnnamed()) {
+        const quint32 rc = file.linkTo(DestFilePath);
+        if (rc) {
+            (void)file.close(); // the file goes with its descriptor
+            return staged(CopySafely, CopyReplaceStage, rc);
+        }
+        if (const quint32 closeRc = file.close()) {
+            // The name was made by this copy an instant ago and replaced nothing.
+            (void)FileSystem::deleteFile(DestFilePath);
+            return closeRc;
+        }
+        return 0;
+    }
+    if (const quint32 closeRc = file.close()) {
+        if (!tempPath.isEmpty())
+            (void)FileSystem::deleteFile(tempPath);
+        tempPath.clear();
+        return closeRc;
+    }
+    const quint32 rc = replaceByTemporary(tempPath, DestFilePath, CopySafely, NewTarget);
+    tempPath.clear();
+    return rc;
+}
+
 } // namespace
 
 quint32 MyCopyFile(const QString& SourceFilePath, const QString& DestFilePath, qint64& Size, qint32 Zip, qint32 Crypt,
@@ -399,23 +436,23 @@ quint32 MyCopyFile(const QString& SourceFilePath, const QString& DestFilePath, q
     const int zip = (Zip == 1 || Zip == 2) && (Crypt == 0 || Crypt == Zip) ? Zip : 0;
     const int crypt = (Crypt == 1 || Crypt == 2) && (Zip == 0 || Zip == Crypt) ? Crypt : 0;
     QString tempPath, message;
+    HostFile file;
     const quint32 rc = copyToTemporary(SourceFilePath, DestFilePath, Size, zip, crypt, Key, KeySize, CopySafely,
-                                       ShowProgress, FixSize, Finish, false, tempPath, message);
+                                       ShowProgress, FixSize, Finish, false, tempPath, message, file);
     if (rc) {
         if (isOwnFailure(rc))
             DirErrorMessage = message;
         return rc;
     }
-    return replaceByTemporary(tempPath, DestFilePath, CopySafely);
+    return commitTemporary(file, tempPath, DestFilePath, CopySafely, Finish && Finish->NewTarget);
 }
 
 void StageCopy(const QString& SourceFilePath, const QString& DestFilePath, bool CopySafely, StagedCopy& Staged)
 {
     Staged.Size = Staged.ExpectedSize;
     try {
-        Staged.Code =
-            copyToTemporary(SourceFilePath, DestFilePath, Staged.Size, 0, 0, QByteArray(), 0, CopySafely, false, false,
-                            &Staged.Finish, true, Staged.TempPath, Staged.Message, &Staged.File);
+        Staged.Code = copyToTemporary(SourceFilePath, DestFilePath, Staged.Size, 0, 0, QByteArray(), 0, CopySafely,
+                                      false, false, &Staged.Finish, true, Staged.TempPath, Staged.Message, Staged.File);
     } catch (const std::exception& e) {
         // Nothing may leave a worker thread; the temporary file, if any, was made and removed
         // inside, where every other failure is caught.
@@ -434,17 +471,12 @@ quint32 CommitCopy(StagedCopy& Staged, const QString& DestFilePath, bool CopySaf
             DirErrorMessage = Staged.Message;
         return Staged.Code;
     }
-    // Held open, and so locked, until now: a run cleaning up the folder leaves it alone.
-    if (const quint32 closeRc = Staged.File.close()) {
-        DiscardCopy(Staged);
-        return closeRc;
-    }
     // As the one piece of a copy made here (an empty file has none).
     if (ShowProgress && g_progress && Staged.Size > 0)
         g_progress->ShowProgress(Staged.Size, Staged.Size);
-    const quint32 rc = replaceByTemporary(Staged.TempPath, DestFilePath, CopySafely);
-    Staged.TempPath.clear();
-    return rc;
+    // Held open, and a named one so locked, until now: a run cleaning up the folder leaves it
+    // alone.
+    return commitTemporary(Staged.File, Staged.TempPath, DestFilePath, CopySafely, Staged.Finish.NewTarget);
 }
 
 void DiscardCopy(StagedCopy& Staged)

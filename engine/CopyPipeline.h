@@ -17,8 +17,14 @@ struct cParameters;
 // Every copy is written to a temporary file in the target's folder and renamed over the target
 // only when everything, the compressor's and the cipher's end and the close included, has
 // succeeded; a failure of any stage leaves the old target as it was and removes the temporary
-// file. A safe copy (`CopySafely`) flushes the file to the disk before the rename and reports
-// its stages with 0x4000 (preparing the temporary file) and 0x8000 (replacing the old file).
+// file. A copy to a target the run found missing (CopyFinish::NewTarget) is made, where the
+// file system allows it, in a file without a name that is linked to the target's name at the
+// end: nothing is renamed, and a killed copy leaves nothing behind. Such a copy never replaces:
+// when a file of that name has appeared meanwhile, the copy fails (FileExists) and leaves it
+// alone (a named temporary file, where the file system has no files without a name, is then
+// renamed only to a free name). A safe copy
+// (`CopySafely`) flushes the file to the disk before the rename and reports its stages with 0x4000 (preparing the
+// temporary file) and 0x8000 (replacing the old file).
 
 // Result codes besides the Windows codes (WinError.h).
 constexpr quint32 CopyStopped = 1235; // fStop or fInterruption was set
@@ -73,6 +79,9 @@ struct CopyFinish
     bool SetAttributes = false;
     quint32 Attributes = 0;
     quint32 AttributesCode = 1;
+    // No file of the target's name existed when the run looked: the copy takes the name
+    // without replacing anything.
+    bool NewTarget = false;
 };
 [[nodiscard]] quint32 MyCopyFile(const QString& SourceFilePath, const QString& DestFilePath, qint64& Size, qint32 Zip,
                                  qint32 Crypt, const QByteArray& Key, qint32 KeySize, bool CopySafely,
@@ -88,7 +97,7 @@ struct StagedCopy
     CopyFinish Finish;
     quint32 Code = 1; // 0 when the temporary file is complete
     qint64 Size = 0;  // the bytes copied
-    QString TempPath; // the temporary file's Windows path while it exists
+    QString TempPath; // the temporary file's Windows path while it exists (none without a name)
     HostFile File;    // the temporary file, held open (and locked) until it is committed
     QString Message;  // the text of the pipeline's own failures
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sched.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <system_error>
@@ -14,8 +16,18 @@ class WorkerThreads
 public:
     explicit WorkerThreads(int maximum) : m_maximum(std::max(maximum, 0)) {}
 
-    // One thread less than the machine has cores, 1 to 4: the run's own thread keeps one.
-    static int forMachine() { return std::clamp(static_cast<int>(std::thread::hardware_concurrency()) - 1, 1, 4); }
+    // One thread less than the process may run on cores, 1 to 4: the run's own thread keeps
+    // one. The cores are those of the process's CPU affinity (taskset, cgroups' cpusets), not
+    // all the machine has.
+    static int forMachine() { return std::clamp(usableCores() - 1, 1, 4); }
+    static int usableCores()
+    {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        if (sched_getaffinity(0, sizeof(set), &set) == 0 && CPU_COUNT(&set) > 0)
+            return CPU_COUNT(&set);
+        return static_cast<int>(std::thread::hardware_concurrency());
+    }
 
     int maximum() const { return m_maximum; }
     // Starts one more thread running `serve` when more jobs are queued than threads run.

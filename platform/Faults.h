@@ -21,6 +21,7 @@ enum class Op
     RemoveDir,
     SetAttributes,
     SetTimes,
+    Unnamed, // the making of a file without a name (O_TMPFILE)
     Count
 };
 

@@ -8,9 +8,11 @@
 
 #include <QFile>
 #include <QRandomGenerator>
+#include <QSet>
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -41,8 +43,10 @@ HostFile& HostFile::operator=(HostFile&& other) noexcept
         m_lastAtime = other.m_lastAtime;
         m_lastMtime = other.m_lastMtime;
         m_created = other.m_created;
+        m_unnamed = other.m_unnamed;
         m_hostPath = std::move(other.m_hostPath);
         other.m_fd = -1;
+        other.m_unnamed = false;
     }
     return *this;
 }
@@ -84,6 +88,30 @@ mode_t processUmask()
         return old;
     }();
     return mask;
+}
+
+// Host folders in which a file without a name could not be made: not tried again.
+std::mutex g_noUnnamedMutex;
+QSet<QByteArray> g_noUnnamed;
+
+bool unnamedRefused(const QByteArray& folder)
+{
+    std::lock_guard lock(g_noUnnamedMutex);
+    return !g_noUnnamed.isEmpty() && g_noUnnamed.contains(folder);
+}
+
+void refuseUnnamed(const QByteArray& folder)
+{
+    std::lock_guard lock(g_noUnnamedMutex);
+    g_noUnnamed.insert(folder);
+}
+
+// A file without a name gets one through its entry in /proc/self/fd, which needs no
+// privilege (linkat with AT_EMPTY_PATH needs CAP_DAC_READ_SEARCH).
+bool procFdAvailable()
+{
+    static const bool available = ::access("/proc/self/fd", X_OK) == 0;
+    return available;
 }
 
 } // namespace
@@ -177,6 +205,85 @@ quint32 HostFile::createTemporary(const QString& folderWinPath, QString& winPath
             winPath = folder + name;
     }
     return rc;
+}
+
+quint32 HostFile::createUnnamed(const QString& folderWinPath)
+{
+    if (m_fd >= 0)
+        return WinError::InvalidHandle;
+#ifdef O_TMPFILE
+    if (!procFdAvailable())
+        return WinError::NotSupported;
+    QByteArray host;
+    int fd = -1;
+    int openErr = 0;
+    bool refused = false;
+    bool injected = false;
+    const quint32 rc = HostPath::run(
+        folderWinPath, false,
+        [&](const char* p) {
+            if (unnamedRefused(QByteArray(p))) {
+                refused = true;
+                return 0;
+            }
+            // An injected refusal stands for a file system without such files (not remembered).
+            if (const int err = Faults::check(Faults::Op::Unnamed)) {
+                injected = true;
+                return openErr = err;
+            }
+            if (const int err = Faults::check(Faults::Op::Open))
+                return err;
+            fd = ::open(p, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+            openErr = fd < 0 ? errno : 0;
+            return openErr;
+        },
+        &host);
+    if (refused)
+        return WinError::NotSupported;
+    if (rc != WinError::Success) {
+        // A file system without such files says EOPNOTSUPP; a kernel without O_TMPFILE takes
+        // the flag for O_DIRECTORY and says EISDIR.
+        if (openErr == EOPNOTSUPP || openErr == EISDIR || openErr == EINVAL) {
+            if (!injected)
+                refuseUnnamed(host);
+            return WinError::NotSupported;
+        }
+        return rc;
+    }
+    m_fd = fd;
+    // No stat needed: the file is new, regular and empty, made with 0600 less the umask.
+    m_mode = S_IFREG | (0600 & ~processUmask());
+    m_size = 0;
+    m_mtime = m_ctime = m_lastAtime = m_lastMtime = timespec{};
+    m_created = true;
+    m_unnamed = true;
+    m_hostPath = QString::fromUtf8(host);
+    return WinError::Success;
+#else
+    Q_UNUSED(folderWinPath);
+    return WinError::NotSupported;
+#endif
+}
+
+quint32 HostFile::linkTo(const QString& winPath)
+{
+    if (m_fd < 0 || !m_unnamed)
+        return WinError::InvalidHandle;
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(m_fd);
+    QByteArray host;
+    const quint32 rc = HostPath::run(
+        winPath, true,
+        [&](const char* p) {
+            if (const int err = Faults::check(Faults::Op::Rename))
+                return err;
+            return ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, p, AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+        },
+        &host);
+    if (rc == WinError::Success) {
+        m_unnamed = false;
+        m_hostPath = QString::fromUtf8(host);
+    }
+    return rc == WinError::AlreadyExists ? WinError::FileExists : rc;
 }
 
 quint32 HostFile::read(char* buffer, qint64 maxBytes, qint64& bytesRead)

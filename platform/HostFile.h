@@ -32,6 +32,18 @@ public:
     // locked (flock) while this object holds it open, which tells removeStaleTemporary that a
     // copy is still writing it. `winPath` receives the file's full Windows path.
     [[nodiscard]] quint32 createTemporary(const QString& folderWinPath, QString& winPath);
+    // Creates a new, empty file without a name in the folder `folderWinPath` (O_TMPFILE), mode
+    // 0600, open for writing; linkTo gives it its name. Until then nothing of it can be seen,
+    // and a killed process leaves nothing behind. NotSupported when the folder's file system
+    // (or the kernel) cannot make such files: the caller then uses createTemporary. Asks the
+    // fault seam for Op::Unnamed, then for Op::Open.
+    [[nodiscard]] quint32 createUnnamed(const QString& folderWinPath);
+    // Gives a file made by createUnnamed the name `winPath` in its folder (linkat). Never
+    // replaces anything: FileExists when the name exists, whatever it is. Asks the fault seam
+    // for Op::Rename.
+    [[nodiscard]] quint32 linkTo(const QString& winPath);
+    // Whether the file was made by createUnnamed and has no name yet.
+    bool isUnnamed() const { return m_unnamed; }
 
     // Reads until `maxBytes` are read or the end of the file; `bytesRead` < `maxBytes` means
     // the end was reached.
@@ -97,5 +109,6 @@ private:
     timespec m_mtime{}, m_ctime{};
     timespec m_lastAtime{}, m_lastMtime{}; // the times read last
     bool m_created = false;                // made by this object: no user.DOSATTRIB yet
+    bool m_unnamed = false;                // made by createUnnamed, not yet linked
     QString m_hostPath;
 };

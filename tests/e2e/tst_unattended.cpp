@@ -1,4 +1,5 @@
 #include "foundation/Parameters.h"
+#include "platform/HostFile.h"
 #include "platform/IniFile.h"
 
 #include "support/TestEnvironment.h"
@@ -187,34 +188,77 @@ private slots:
         QCOMPARE(runsCounted(), 1);
     }
 
-    // SIGTERM during a run is a cancel: the run stops at its next check (here within the copy of
-    // a big file of zeros that compresses slowly), is logged as cancelled, and the program ends
-    // with status 1 although the profile does not ask to exit.
-    void terminationCancelsRun()
+    // A profile that copies a big file of zeros that compresses slowly into "one".
+    QString slowProfile()
     {
-        QVERIFY(QDir().mkpath(src() + QStringLiteral("/one")));
-        QFile big(src() + QStringLiteral("/one/big.bin"));
-        QVERIFY(big.open(QIODevice::WriteOnly));
-        QVERIFY(big.resize(qint64(2) << 30)); // sparse: takes no room
-        big.close();
+        [&] {
+            QVERIFY(QDir().mkpath(src() + QStringLiteral("/one")));
+            QFile big(src() + QStringLiteral("/one/big.bin"));
+            QVERIFY(big.open(QIODevice::WriteOnly));
+            QVERIFY(big.resize(qint64(2) << 30)); // sparse: takes no room
+        }();
         cParameters p;
         setUpProfile(p, QStringLiteral("one"));
         p.DirZlib = true;
         p.AutoRun = true;
         const QString profile = m_root + QStringLiteral("/slow.dvp");
-        QVERIFY(p.Write(TestEnvironment::win(profile)));
+        return p.Write(TestEnvironment::win(profile)) ? profile : QString();
+    }
+
+    // Whether the program holds a file in the host folder `folder` open: a copy is being
+    // written there. A file without a name shows in /proc as "<folder>/#<inode> (deleted)".
+    static bool writingIn(const QProcess& program, const QString& folder)
+    {
+        const QString fds = QStringLiteral("/proc/%1/fd").arg(program.processId());
+        for (const QFileInfo& fd : QDir(fds).entryInfoList(QDir::System | QDir::Files)) {
+            if (fd.symLinkTarget().startsWith(folder + u'/'))
+                return true;
+        }
+        return false;
+    }
+
+    // SIGTERM during a run is a cancel: the run stops at its next check (here within the copy of
+    // a big file), is logged as cancelled, and the program ends with status 1 although the
+    // profile does not ask to exit. Nothing of the copy is left.
+    void terminationCancelsRun()
+    {
+        const QString profile = slowProfile();
+        QVERIFY(!profile.isEmpty());
+        const QString target = dest() + QStringLiteral("/one");
 
         QProcess program;
         startProgram(program, profile);
         QVERIFY(program.waitForStarted());
-        // The copy has begun once its temporary file stands in the destination.
-        const QString target = dest() + QStringLiteral("/one");
-        QTRY_VERIFY_WITH_TIMEOUT(!QDir(target).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(writingIn(program, target), 60000);
         QCOMPARE(terminate(program), 1);
         QVERIFY(QDir(target).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty());
         const QString log = readLog();
         QVERIFY2(log.contains(QStringLiteral("Canceled")), qPrintable(log));
         QCOMPARE(log.count(QStringLiteral("--- END ")), 1);
+    }
+
+    // A copy to a new file is written into a file without a name where the file system has
+    // them: a run killed in the middle of it (SIGKILL, nothing can clean up) leaves nothing in
+    // the destination.
+    void killedCopyOfNewFileLeavesNothing()
+    {
+        const QString profile = slowProfile();
+        QVERIFY(!profile.isEmpty());
+        const QString target = dest() + QStringLiteral("/one");
+        QVERIFY(QDir().mkpath(target));
+        {
+            HostFile probe;
+            if (probe.createUnnamed(TestEnvironment::win(target)) != 0)
+                QSKIP("the file system of the test folder makes no files without a name");
+        }
+        QProcess program;
+        startProgram(program, profile);
+        QVERIFY(program.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(writingIn(program, target), 60000);
+        QVERIFY(QDir(target).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty());
+        program.kill();
+        QVERIFY(program.waitForFinished(60000));
+        QVERIFY(QDir(target).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty());
     }
 
     // A problem box open in a run without a window: SIGTERM answers it as No, the run stops,

@@ -66,6 +66,13 @@ QStringList temporariesIn(const QString& hostFolder)
     return names;
 }
 
+// Whether the file system of a host folder makes files without a name.
+bool unnamedFilesIn(const QString& hostFolder)
+{
+    HostFile probe;
+    return probe.createUnnamed(TestEnvironment::win(hostFolder)) == 0;
+}
+
 // The scripted seam, with a hook where the copy window opens (the copy loop begins).
 class CopyUi final : public ScriptedUi
 {
@@ -241,19 +248,94 @@ private slots:
         QCOMPARE(temporariesIn(dir.path()), QStringList());
     }
 
-    // While a copy is written its temporary file is private (0600) and locked, so a cleaning
-    // run leaves it alone; the finished copy gets the source's mode limited by the umask, as cp
-    // without -p gives it, and a folder made for it likewise.
+    // A copy to a target that was missing takes the name without replacing anything: when a
+    // file of that name has appeared meanwhile, it stays as it is and the copy fails with
+    // FileExists; no temporary file is left. The same with a file system without files without a
+    // name (the copy then goes through a named temporary file, renamed only to a free name), and
+    // for a copy made ahead.
+    void newTargetIsNeverReplaced_data()
+    {
+        QTest::addColumn<bool>("unnamed");
+        QTest::addColumn<bool>("ahead");
+        QTest::newRow("unnamed") << true << false;
+        QTest::newRow("unnamed, ahead") << true << true;
+        QTest::newRow("named") << false << false;
+        QTest::newRow("named, ahead") << false << true;
+    }
+    void newTargetIsNeverReplaced()
+    {
+        QFETCH(bool, unnamed);
+        QFETCH(bool, ahead);
+        SyncTree tree;
+        if (!unnamed)
+            Faults::failNth(Faults::Op::Unnamed, 1, EOPNOTSUPP, true);
+        else if (!unnamedFilesIn(tree.dest()))
+            QSKIP("the file system of the test folder makes no files without a name");
+        const QString src = tree.src() + QStringLiteral("/a.txt");
+        const QString dest = tree.dest() + QStringLiteral("/a.txt");
+        SyncTree::makeFile(src, New, "new contents");
+        const QString from = TestEnvironment::win(src);
+        const QString to = TestEnvironment::win(dest);
+
+        // Nothing there: the copy takes the name, with the source's time.
+        CopyFinish finish;
+        finish.NewTarget = true;
+        qint64 size = 12;
+        quint32 rc = 1;
+        if (ahead) {
+            StagedCopy staged;
+            staged.ExpectedSize = size;
+            staged.Finish = finish;
+            StageCopy(from, to, false, staged);
+            QCOMPARE(staged.Code, 0u);
+            QVERIFY(QFileInfo::exists(dest) == false);
+            QCOMPARE(staged.TempPath.isEmpty(), unnamed);
+            rc = CommitCopy(staged, to, false, false);
+        } else {
+            rc = MyCopyFile(from, to, size, 0, 0, {}, 0, false, false, false, &finish);
+        }
+        QCOMPARE(rc, 0u);
+        QCOMPARE(contents(dest), QByteArray("new contents"));
+        QCOMPARE(QFileInfo(dest).lastModified(), New);
+        QCOMPARE(temporariesIn(tree.dest()), QStringList());
+
+        // A file of the name appeared after the run looked.
+        SyncTree::makeFile(dest, Old, "appeared meanwhile");
+        size = 12;
+        if (ahead) {
+            StagedCopy staged;
+            staged.ExpectedSize = size;
+            staged.Finish = finish;
+            StageCopy(from, to, false, staged);
+            QCOMPARE(staged.Code, 0u);
+            rc = CommitCopy(staged, to, false, false);
+        } else {
+            rc = MyCopyFile(from, to, size, 0, 0, {}, 0, false, false, false, &finish);
+        }
+        QCOMPARE(rc, WinError::FileExists);
+        QCOMPARE(contents(dest), QByteArray("appeared meanwhile"));
+        QCOMPARE(QFileInfo(dest).lastModified(), Old);
+        QCOMPARE(temporariesIn(tree.dest()), QStringList());
+    }
+
+    // While a copy of a new file is written it has no name where the file system allows that
+    // (nothing to see, nothing left by a kill); else its temporary file is private (0600) and
+    // locked, so a cleaning run leaves it alone. The finished copy gets the source's mode limited
+    // by the umask, as cp without -p gives it, and a folder made for it likewise.
     void modesOfCopiesAndFolders_data()
     {
         QTest::addColumn<quint32>("fileMode");
         QTest::addColumn<quint32>("folderMode");
         QTest::addColumn<bool>("ahead");
         QTest::addColumn<bool>("safe");
-        QTest::newRow("private file, private folder") << 0600u << 0700u << false << true;
-        QTest::newRow("private file, ahead") << 0600u << 0700u << true << false;
-        QTest::newRow("open file and folder") << 0755u << 0777u << false << false;
-        QTest::newRow("read-only file, ahead") << 0444u << 0750u << true << true;
+        QTest::addColumn<bool>("unnamed");
+        QTest::newRow("private file, private folder") << 0600u << 0700u << false << true << true;
+        QTest::newRow("private file, ahead") << 0600u << 0700u << true << false << true;
+        QTest::newRow("open file and folder") << 0755u << 0777u << false << false << true;
+        QTest::newRow("read-only file, ahead") << 0444u << 0750u << true << true << true;
+        QTest::newRow("named: private file, private folder") << 0600u << 0700u << false << true << false;
+        QTest::newRow("named: private file, ahead") << 0600u << 0700u << true << false << false;
+        QTest::newRow("named: read-only file, ahead") << 0444u << 0750u << true << true << false;
     }
     void modesOfCopiesAndFolders()
     {
@@ -261,8 +343,14 @@ private slots:
         QFETCH(quint32, folderMode);
         QFETCH(bool, ahead);
         QFETCH(bool, safe);
+        QFETCH(bool, unnamed);
         CopyAhead::setEnabled(ahead);
         SyncTree tree;
+        // A file system without files without a name, as far as the copies can tell.
+        if (!unnamed)
+            Faults::failNth(Faults::Op::Unnamed, 1, EOPNOTSUPP, true);
+        else if (!unnamedFilesIn(tree.dest()))
+            QSKIP("the file system of the test folder makes no files without a name");
         const QString src = tree.src() + QStringLiteral("/inner/f.txt");
         SyncTree::makeFile(src, Old, "private");
         QCOMPARE(::chmod(QFile::encodeName(src).constData(), fileMode), 0);
@@ -275,7 +363,11 @@ private slots:
         ui.onCopy = [&] {
             Faults::runBeforeNth(Faults::Op::Read, 1, [&] {
                 const QString folder = tree.dest() + QStringLiteral("/inner");
-                for (const QString& name : temporariesIn(folder)) {
+                for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+                    if (!HostFile::isTemporaryName(name)) {
+                        seen << name;
+                        continue;
+                    }
                     seen << QStringLiteral("%1 %2")
                                 .arg(modeOf(folder + u'/' + name), 0, 8)
                                 .arg(HostFile::removeStaleTemporary(folder, name));
@@ -283,8 +375,9 @@ private slots:
             });
         };
         QCOMPARE(runProfile(), rtOK);
+        Faults::clear();
         QCOMPARE(cForward, 1);
-        QCOMPARE(seen, QStringList{QStringLiteral("600 %1").arg(WinError::SharingViolation)});
+        QCOMPARE(seen, unnamed ? QStringList() : QStringList{QStringLiteral("600 %1").arg(WinError::SharingViolation)});
         QCOMPARE(modeOf(tree.dest() + QStringLiteral("/inner/f.txt")), fileMode & ~027u);
         QCOMPARE(modeOf(tree.dest() + QStringLiteral("/inner")), folderMode & ~027u);
         QCOMPARE(contents(tree.dest() + QStringLiteral("/inner/f.txt")), QByteArray("private"));
