@@ -2,11 +2,11 @@
 
 #include "config/windows/HintDisplay.h"
 #include "config/windows/OptionsWidgets.h"
+#include "config/windows/ShortcutFromOptions.h"
 #include "foundation/Parameters.h"
 #include "foundation/windows/Help.h"
 #include "mainwindow/OptionsPage.h"
 #include "mainwindow/windows/MainFrm.h"
-#include "mainwindow/windows/ShortcutDlg.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -273,17 +273,7 @@ void TBatchOptionsDlg::SchedulerBtnClick()
 
 void TBatchOptionsDlg::ShortcutBtnClick()
 {
-    if (!MainFrm || !MainFrm->CanOpen(TMainFrm::ConfigDialog::Shortcut))
-        return;
-    // Its Automation button would open this dialog again: it is open already.
-    MainFrm->Configure(QStringLiteral("SHORTCUT"), false,
-                       [](QWidget* parent) {
-                           auto dlg = std::make_unique<TShortcutDlg>(parent);
-                           dlg->AutomationLbl->setEnabled(false);
-                           dlg->AutomationBtn->setEnabled(false);
-                           return std::unique_ptr<QDialog>(dlg.release());
-                       },
-                       {});
+    OpenShortcutFromOptions();
 }
 
 void TBatchOptionsDlg::HelpBtnClick()

@@ -241,6 +241,8 @@ void TBatchProfilesDlg::FormCreate()
     DriveLst = new TDriveList(this);
     DriveLst->setGeometry(col[0], 71, cw, 200);
     DirectoryTvw = new TDirectoryTree(this);
+    m_drive = std::make_unique<TDriveTreeCoupling>(DriveEdt, DriveLst, ReadDriveBtn, DirectoryEdt, DirectoryTvw);
+    m_drive->DirectoryShown = [this] { FillListView(); };
     DirectoryTvw->setObjectName(QStringLiteral("DirectoryTvw"));
     DirectoryTvw->setGeometry(col[1], 71, cw, 200);
     DirectoryTvw->setIndentation(21);
@@ -300,7 +302,7 @@ void TBatchProfilesDlg::FormCreate()
     connect(ProfilesLst, &QListWidget::itemSelectionChanged, this, &TBatchProfilesDlg::ProfilesLstClick);
     connect(ProfilesLst, &QListWidget::itemDoubleClicked, this, &TBatchProfilesDlg::OpenBtnClick);
     connect(DirectoryTvw, &TDirectoryTree::Change, this, [this] {
-        if (m_treeChangeOff)
+        if (m_drive->TreeChangeOff)
             return;
         DirectoryEdt->setText(DirectoryTvw->GetSelection());
         FillListView();
@@ -316,7 +318,7 @@ void TBatchProfilesDlg::FormCreate()
 
     SetUpDrivePicker(DriveLst, QStringLiteral("Profiles"));
     connect(DriveLst, &TDriveList::Change, this, [this] {
-        if (!m_driveChangeOff)
+        if (!m_drive->DriveChangeOff)
             DriveLstChange();
     });
 
@@ -403,9 +405,7 @@ void TBatchProfilesDlg::FormShow()
         DirectoryEdt->setText(first.Directory);
         ProfileEdt->setText(first.Profile);
     }
-    m_treeChangeOff = true;
-    DirectoryTvw->SetSelection(ResolveVariables(DirectoryEdt->text()));
-    m_treeChangeOff = false;
+    m_drive->SelectTypedDirectory();
     FillListView();
 }
 
@@ -425,58 +425,17 @@ void TBatchProfilesDlg::EditChange()
 
 void TBatchProfilesDlg::DriveLstChange()
 {
-    m_treeChangeOff = true;
-    const QString s = DriveLst->Selection();
-    DriveEdt->setText(s);
-    DirectoryTvw->Read(s);
-    m_treeChangeOff = false;
-    ShowDirectoryBtnClick();
+    m_drive->DriveLstChange();
 }
 
 void TBatchProfilesDlg::ReadDriveBtnClick()
 {
-    const QString enhanced = EnhanceDrive(DriveEdt->text());
-    if (enhanced != DriveEdt->text())
-        DriveEdt->setText(enhanced);
-    processMessages();
-    const QString t = DriveEdt->text();
-    const QString r = ResolveVariables(t);
-    if (r.isEmpty())
-        return;
-    m_driveChangeOff = true;
-    ReadDriveBtn->setEnabled(false);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    DriveLst->AddDrive(r);
-    m_treeChangeOff = true;
-    DirectoryTvw->Read(r);
-    m_treeChangeOff = false;
-    ShowDirectoryBtnClick();
-    QApplication::restoreOverrideCursor();
-    ReadDriveBtn->setEnabled(true);
-    m_driveChangeOff = false;
-    if (DriveEdt->text() != t)
-        DriveEdt->setText(t);
+    m_drive->ReadDriveBtnClick();
 }
 
 void TBatchProfilesDlg::ShowDirectoryBtnClick()
 {
-    const QString enhanced = EnhanceDirectory(DirectoryEdt->text());
-    if (enhanced != DirectoryEdt->text())
-        DirectoryEdt->setText(enhanced);
-    processMessages();
-    QString t = DirectoryEdt->text();
-    const QString r = ResolveVariables(t);
-    if (r.isEmpty())
-        return;
-    m_treeChangeOff = true;
-    DirectoryTvw->SetSelection(r);
-    const QString s = DirectoryTvw->GetSelection();
-    m_treeChangeOff = false;
-    FillListView();
-    if (!ContainsVariable(t) && MySameText(t, s) && t != s)
-        t = s;
-    if (DirectoryEdt->text() != t)
-        DirectoryEdt->setText(t);
+    m_drive->ShowDirectoryBtnClick();
 }
 
 void TBatchProfilesDlg::FillListView()
@@ -520,8 +479,7 @@ void TBatchProfilesDlg::ShowProfileBtnClick()
 
 void TBatchProfilesDlg::VerifyDriveBtnClick()
 {
-    const QString r = ResolveVariables(DriveEdt->text());
-    ShowProblem(VerifyDrive(r) ? QStringLiteral("GOODDRIVE") : QStringLiteral("BADDRIVE"), {r});
+    m_drive->VerifyDriveBtnClick();
 }
 
 void TBatchProfilesDlg::VerifyDirectoryBtnClick()

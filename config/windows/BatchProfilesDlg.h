@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "foundation/MyStringList.h"
 
 #include <QDialog>
@@ -13,6 +15,7 @@ class QListWidgetItem;
 class QPushButton;
 class QToolButton;
 class TDirectoryTree;
+class TDriveTreeCoupling;
 class TDriveList;
 
 // One entry of the batch file: where its profile lies and whether the batch goes on after it.
@@ -95,6 +98,5 @@ private:
     void RestoreMarks(const QList<QListWidgetItem*>& selected, QListWidgetItem* current);
 
     bool m_shown = false;
-    bool m_driveChangeOff = false;
-    bool m_treeChangeOff = false;
+    std::unique_ptr<TDriveTreeCoupling> m_drive;
 };

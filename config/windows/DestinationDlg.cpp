@@ -96,6 +96,7 @@ TDestinationDlg::TDestinationDlg(QWidget* parent)
     AvailableDirectoriesLbl =
         makeLabel(this, "AvailableDirectoriesLbl", QStringLiteral("Available directories:"), 400, 48);
     DirectoryTvw = new TDirectoryTree(this);
+    m_drive = std::make_unique<TDriveTreeCoupling>(DriveEdt, DriveLst, ReadDriveBtn, DirectoryEdt, DirectoryTvw);
     DirectoryTvw->setGeometry(400, 65, 374, 445);
     DirectoryTvw->setToolTip(QStringLiteral("Right-click for commands"));
     RootItm = new QAction(QStringLiteral("Set to \\"), this);
@@ -146,7 +147,7 @@ TDestinationDlg::TDestinationDlg(QWidget* parent)
     connect(ShowDirectoryBtn, &QToolButton::clicked, this, &TDestinationDlg::ShowDirectoryBtnClick);
     connect(VerifyDirectoryBtn, &QToolButton::clicked, this, &TDestinationDlg::VerifyDirectoryBtnClick);
     connect(DirectoryTvw, &TDirectoryTree::Change, this, [this] {
-        if (!m_treeChangeOff)
+        if (!m_drive->TreeChangeOff)
             DirTreeChange();
     });
     connect(DirectoryTvw, &QTreeView::expanded, this,
@@ -156,7 +157,7 @@ TDestinationDlg::TDestinationDlg(QWidget* parent)
 
     SetUpDrivePicker(DriveLst, QStringLiteral("Dest"));
     connect(DriveLst, &TDriveList::Change, this, [this] {
-        if (!m_driveChangeOff)
+        if (!m_drive->DriveChangeOff)
             DriveLstChange();
     });
     DriveEdt->setText(Parameters.DestDrive);
@@ -195,9 +196,7 @@ void TDestinationDlg::showEvent(QShowEvent* event)
     DriveLst->SetSelection(ResolveVariables(Parameters.DestDrive));
     DriveEdt->setText(Parameters.DestDrive);
     DirectoryEdt->setText(Parameters.DestDirectory);
-    m_treeChangeOff = true;
-    DirectoryTvw->SetSelection(ResolveVariables(DirectoryEdt->text()));
-    m_treeChangeOff = false;
+    m_drive->SelectTypedDirectory();
 }
 
 void TDestinationDlg::EditChange()
@@ -212,64 +211,22 @@ void TDestinationDlg::EditChange()
 
 void TDestinationDlg::ReadDriveBtnClick()
 {
-    const QString typed = DriveEdt->text();
-    const QString enhanced = EnhanceDrive(typed);
-    if (enhanced != typed)
-        DriveEdt->setText(enhanced);
-    UserInterface::instance().processEvents();
-    const QString resolved = ResolveVariables(DriveEdt->text());
-    if (resolved.isEmpty())
-        return;
-    const QString before = DriveEdt->text();
-    m_driveChangeOff = true;
-    ReadDriveBtn->setEnabled(false);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    DriveLst->AddDrive(resolved);
-    // The directory typed stays: it is looked for on the drive just read.
-    m_treeChangeOff = true;
-    DirectoryTvw->Read(resolved);
-    m_treeChangeOff = false;
-    ShowDirectoryBtnClick();
-    QApplication::restoreOverrideCursor();
-    ReadDriveBtn->setEnabled(true);
-    m_driveChangeOff = false;
-    if (DriveEdt->text() != before)
-        DriveEdt->setText(before);
+    m_drive->ReadDriveBtnClick();
 }
 
 void TDestinationDlg::DriveLstChange()
 {
-    m_treeChangeOff = true;
-    DriveEdt->setText(DriveLst->Selection());
-    DirectoryTvw->Read(DriveLst->Selection());
-    ShowDirectoryBtnClick();
-    m_treeChangeOff = false;
+    m_drive->DriveLstChange();
 }
 
 void TDestinationDlg::VerifyDriveBtnClick()
 {
-    const QString resolved = ResolveVariables(DriveEdt->text());
-    ShowProblem(VerifyDrive(resolved) ? QStringLiteral("GOODDRIVE") : QStringLiteral("BADDRIVE"), {resolved});
+    m_drive->VerifyDriveBtnClick();
 }
 
 void TDestinationDlg::ShowDirectoryBtnClick()
 {
-    const QString typed = DirectoryEdt->text();
-    const QString enhanced = EnhanceDirectory(typed);
-    if (enhanced != typed)
-        DirectoryEdt->setText(enhanced);
-    UserInterface::instance().processEvents();
-    const QString resolved = ResolveVariables(DirectoryEdt->text());
-    if (resolved.isEmpty())
-        return;
-    const bool wasOff = m_treeChangeOff;
-    m_treeChangeOff = true;
-    DirectoryTvw->SetSelection(resolved);
-    const QString inTree = DirectoryTvw->GetSelection();
-    m_treeChangeOff = wasOff;
-    if (!ContainsVariable(DirectoryEdt->text()) && DirectoryEdt->text() != inTree &&
-        MySameText(DirectoryEdt->text(), inTree))
-        DirectoryEdt->setText(inTree);
+    m_drive->ShowDirectoryBtnClick();
 }
 
 void TDestinationDlg::VerifyDirectoryBtnClick()

@@ -14,6 +14,7 @@ class QMenu;
 class QPushButton;
 class QToolButton;
 class TDirectoryTree;
+class TDriveTreeCoupling;
 class TDriveList;
 
 // The destination side of the open profile: the destination drive, its directory and how the
@@ -69,6 +70,5 @@ protected:
 
 private:
     bool m_shown = false;
-    bool m_driveChangeOff = false;
-    bool m_treeChangeOff = false;
+    std::unique_ptr<TDriveTreeCoupling> m_drive;
 };

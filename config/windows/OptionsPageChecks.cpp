@@ -2,6 +2,7 @@
 #include "config/OptionsValues.h"
 #include "config/windows/OptionsDlg.h"
 #include "config/windows/OptionsWidgets.h"
+#include "config/windows/ShortcutFromOptions.h"
 #include "foundation/Parameters.h"
 #include "foundation/PathServices.h"
 #include "foundation/Problems.h"
@@ -9,7 +10,6 @@
 #include "foundation/windows/FolderBrowser.h"
 #include "foundation/windows/VariableMenu.h"
 #include "mainwindow/windows/MainFrm.h"
-#include "mainwindow/windows/ShortcutDlg.h"
 #include "platform/DriveTable.h"
 
 #include <QGridLayout>
@@ -265,17 +265,7 @@ void TOptionsDlg::openMainDialog(int which)
 
 void TOptionsDlg::ShortcutBtnClick()
 {
-    if (!MainFrm || !MainFrm->CanOpen(TMainFrm::ConfigDialog::Shortcut))
-        return;
-    // Its Automation button would open this dialog again: it is open already.
-    MainFrm->Configure(QStringLiteral("SHORTCUT"), false,
-                       [](QWidget* parent) {
-                           auto dlg = std::make_unique<TShortcutDlg>(parent);
-                           dlg->AutomationLbl->setEnabled(false);
-                           dlg->AutomationBtn->setEnabled(false);
-                           return std::unique_ptr<QDialog>(dlg.release());
-                       },
-                       {});
+    OpenShortcutFromOptions();
 }
 
 void TOptionsDlg::AppBtnClick()

@@ -1,8 +1,33 @@
 #include "config/windows/PickerSetup.h"
 
+#include "config/windows/DirectoryTree.h"
 #include "config/windows/DrivePicker.h"
 #include "foundation/Parameters.h"
+#include "foundation/PathServices.h"
+#include "foundation/Problems.h"
 #include "foundation/ProgramSettings.h"
+#include "foundation/UserInterface.h"
+#include "foundation/Variables.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+
+namespace {
+
+// Puts the normal form of the edit's text into it, lets pending events run, and returns the
+// text with its variables resolved.
+QString normaliseEdit(QLineEdit* edit, QString (*enhance)(const QString&))
+{
+    const QString typed = edit->text();
+    const QString enhanced = enhance(typed);
+    if (enhanced != typed)
+        edit->setText(enhanced);
+    UserInterface::instance().processEvents();
+    return ResolveVariables(edit->text());
+}
+
+} // namespace
 
 void SetUpDrivePicker(TDrivePicker* picker, const QString& prefix)
 {
@@ -13,4 +38,73 @@ void SetUpDrivePicker(TDrivePicker* picker, const QString& prefix)
     picker->DrillDepth = Parameters.BrowseNetwork ? 3 : 0;
     picker->ShowVolumeInformation = Parameters.DiskInfo;
     picker->Init();
+}
+
+TDriveTreeCoupling::TDriveTreeCoupling(QLineEdit* driveEdt, TDrivePicker* driveLst, QAbstractButton* readDriveBtn,
+                                       QLineEdit* directoryEdt, TDirectoryTree* directoryTvw)
+    : m_driveEdt(driveEdt), m_driveLst(driveLst), m_readDriveBtn(readDriveBtn), m_directoryEdt(directoryEdt),
+      m_directoryTvw(directoryTvw)
+{
+}
+
+void TDriveTreeCoupling::ReadDriveBtnClick()
+{
+    const QString resolved = normaliseEdit(m_driveEdt, EnhanceDrive);
+    if (resolved.isEmpty())
+        return;
+    const QString before = m_driveEdt->text();
+    DriveChangeOff = true;
+    m_readDriveBtn->setEnabled(false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_driveLst->AddDrive(resolved);
+    // The directory typed stays: it is looked for on the drive just read.
+    TreeChangeOff = true;
+    m_directoryTvw->Read(resolved);
+    TreeChangeOff = false;
+    ShowDirectoryBtnClick();
+    QApplication::restoreOverrideCursor();
+    m_readDriveBtn->setEnabled(true);
+    DriveChangeOff = false;
+    if (m_driveEdt->text() != before)
+        m_driveEdt->setText(before);
+}
+
+void TDriveTreeCoupling::DriveLstChange()
+{
+    TreeChangeOff = true;
+    m_driveEdt->setText(m_driveLst->Selection());
+    m_directoryTvw->Read(m_driveLst->Selection());
+    ShowDirectoryBtnClick();
+    TreeChangeOff = false;
+}
+
+void TDriveTreeCoupling::VerifyDriveBtnClick() const
+{
+    const QString resolved = ResolveVariables(m_driveEdt->text());
+    ShowProblem(VerifyDrive(resolved) ? QStringLiteral("GOODDRIVE") : QStringLiteral("BADDRIVE"), {resolved});
+}
+
+void TDriveTreeCoupling::ShowDirectoryBtnClick()
+{
+    const QString resolved = normaliseEdit(m_directoryEdt, EnhanceDirectory);
+    if (resolved.isEmpty())
+        return;
+    const bool wasOff = TreeChangeOff;
+    TreeChangeOff = true;
+    m_directoryTvw->SetSelection(resolved);
+    const QString inTree = m_directoryTvw->GetSelection();
+    TreeChangeOff = wasOff;
+    if (DirectoryShown)
+        DirectoryShown();
+    // The tree's spelling of the name is the real one.
+    const QString text = m_directoryEdt->text();
+    if (!ContainsVariable(text) && text != inTree && MySameText(text, inTree))
+        m_directoryEdt->setText(inTree);
+}
+
+void TDriveTreeCoupling::SelectTypedDirectory()
+{
+    TreeChangeOff = true;
+    m_directoryTvw->SetSelection(ResolveVariables(m_directoryEdt->text()));
+    TreeChangeOff = false;
 }

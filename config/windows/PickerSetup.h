@@ -2,6 +2,11 @@
 
 #include <QString>
 
+#include <functional>
+
+class QAbstractButton;
+class QLineEdit;
+class TDirectoryTree;
 class TDrivePicker;
 
 // Sets a dialog's drive picker up the way every dialog does, in this order: the program's
@@ -9,3 +14,41 @@ class TDrivePicker;
 // network shares when the profile browses the network, volume information when it asks for
 // it; then Init.
 void SetUpDrivePicker(TDrivePicker* picker, const QString& prefix);
+
+// The drive edit, drive picker and directory tree that the source, destination and batch
+// dialogs couple alike: reading a typed drive into the picker and the tree, following the
+// picker, verifying the drive, and showing the typed directory in the tree. The dialog owns
+// the widgets; its own reactions to a change of the picker or of the tree wait while the
+// matching flag is set.
+class TDriveTreeCoupling
+{
+public:
+    TDriveTreeCoupling(QLineEdit* driveEdt, TDrivePicker* driveLst, QAbstractButton* readDriveBtn,
+                       QLineEdit* directoryEdt, TDirectoryTree* directoryTvw);
+
+    // Runs when the tree has taken the typed directory, before the edit takes the tree's
+    // spelling of it (the dialog fills its list of the directory's files).
+    std::function<void()> DirectoryShown;
+    bool DriveChangeOff = false;
+    bool TreeChangeOff = false;
+
+    // The typed drive, normalised, is added to the picker and read into the tree; the typed
+    // directory is looked for on it, and the edit keeps what the user typed.
+    void ReadDriveBtnClick();
+    // The picker's drive goes to the edit and the tree.
+    void DriveLstChange();
+    void VerifyDriveBtnClick() const;
+    // The typed directory, normalised, is selected in the tree (its deepest existing part);
+    // the edit takes the tree's spelling where the two differ in letter case only.
+    void ShowDirectoryBtnClick();
+    // Selects the directory edit's text in the tree without the dialog's reaction (when the
+    // dialog shows its values).
+    void SelectTypedDirectory();
+
+private:
+    QLineEdit* m_driveEdt;
+    TDrivePicker* m_driveLst;
+    QAbstractButton* m_readDriveBtn;
+    QLineEdit* m_directoryEdt;
+    TDirectoryTree* m_directoryTvw;
+};

@@ -228,7 +228,7 @@ void TSourceDlg::FormCreate()
     // The drive picker: its settings first, then Init.
     SetUpDrivePicker(DriveLst, QStringLiteral("Src"));
     connect(DriveLst, &TDriveList::Change, this, [this] {
-        if (!m_driveChangeOff)
+        if (!m_drive->DriveChangeOff)
             DriveLstChange();
     });
 
@@ -294,6 +294,8 @@ void TSourceDlg::BuildPages()
     AvailableDirectoriesLbl =
         makeLabel(DirectoryPnl, "AvailableDirectoriesLbl", QStringLiteral("Available directories:"), 0, 40);
     DirectoryTvw = new TDirectoryTree(DirectoryPnl);
+    m_drive = std::make_unique<TDriveTreeCoupling>(DriveEdt, DriveLst, ReadDriveBtn, DirectoryEdt, DirectoryTvw);
+    m_drive->DirectoryShown = [this] { FillListView(true); };
     DirectoryTvw->setGeometry(0, 54, 374, 196);
     DirectoryTvw->setToolTip(QStringLiteral("Right-click for commands"));
     DirectoryTvw->setDragEnabled(true);
@@ -394,7 +396,7 @@ void TSourceDlg::BuildPages()
     connect(ShowFileBtn, &QToolButton::clicked, this, &TSourceDlg::ShowFileBtnClick);
     connect(VerifyFileBtn, &QToolButton::clicked, this, &TSourceDlg::VerifyFileBtnClick);
     connect(DirectoryTvw, &TDirectoryTree::Change, this, [this] {
-        if (!m_treeChangeOff)
+        if (!m_drive->TreeChangeOff)
             DirectoryTvwChange();
     });
     // Opening or closing a node selects it.
@@ -537,9 +539,7 @@ void TSourceDlg::FormShow()
     DirectoryEdt->setText(Parameters.SearchDirectories.count() > 0 ? withoutSubs(Parameters.SearchDirectories[0])
                                                                    : QStringLiteral("\\"));
     FileEdt->setText(Parameters.CompareFiles.count() > 0 ? Parameters.CompareFiles[0] : QStringLiteral("*.*"));
-    m_treeChangeOff = true;
-    DirectoryTvw->SetSelection(ResolveVariables(DirectoryEdt->text()));
-    m_treeChangeOff = false;
+    m_drive->SelectTypedDirectory();
 }
 
 void TSourceDlg::FitLists()
@@ -575,66 +575,22 @@ void TSourceDlg::EditChange()
 
 void TSourceDlg::ReadDriveBtnClick()
 {
-    const QString typed = DriveEdt->text();
-    const QString enhanced = EnhanceDrive(typed);
-    if (enhanced != typed)
-        DriveEdt->setText(enhanced);
-    processMessages();
-    const QString resolved = ResolveVariables(DriveEdt->text());
-    if (resolved.isEmpty())
-        return;
-    const QString before = DriveEdt->text();
-    m_driveChangeOff = true;
-    ReadDriveBtn->setEnabled(false);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    DriveLst->AddDrive(resolved);
-    // The directory typed stays: it is looked for on the drive just read.
-    m_treeChangeOff = true;
-    DirectoryTvw->Read(resolved);
-    m_treeChangeOff = false;
-    ShowDirectoryBtnClick();
-    QApplication::restoreOverrideCursor();
-    ReadDriveBtn->setEnabled(true);
-    m_driveChangeOff = false;
-    if (DriveEdt->text() != before)
-        DriveEdt->setText(before);
+    m_drive->ReadDriveBtnClick();
 }
 
 void TSourceDlg::DriveLstChange()
 {
-    m_treeChangeOff = true;
-    DriveEdt->setText(DriveLst->Selection());
-    DirectoryTvw->Read(DriveLst->Selection());
-    ShowDirectoryBtnClick();
-    m_treeChangeOff = false;
+    m_drive->DriveLstChange();
 }
 
 void TSourceDlg::VerifyDriveBtnClick()
 {
-    const QString resolved = ResolveVariables(DriveEdt->text());
-    ShowProblem(VerifyDrive(resolved) ? QStringLiteral("GOODDRIVE") : QStringLiteral("BADDRIVE"), {resolved});
+    m_drive->VerifyDriveBtnClick();
 }
 
 void TSourceDlg::ShowDirectoryBtnClick()
 {
-    const QString typed = DirectoryEdt->text();
-    const QString enhanced = EnhanceDirectory(typed);
-    if (enhanced != typed)
-        DirectoryEdt->setText(enhanced);
-    processMessages();
-    const QString resolved = ResolveVariables(DirectoryEdt->text());
-    if (resolved.isEmpty())
-        return;
-    const bool wasOff = m_treeChangeOff;
-    m_treeChangeOff = true;
-    DirectoryTvw->SetSelection(resolved);
-    const QString inTree = DirectoryTvw->GetSelection();
-    m_treeChangeOff = wasOff;
-    FillListView(true);
-    // The tree's spelling of the name is the real one.
-    if (!ContainsVariable(DirectoryEdt->text()) && DirectoryEdt->text() != inTree &&
-        LocaleCompare(DirectoryEdt->text(), inTree) == 0)
-        DirectoryEdt->setText(inTree);
+    m_drive->ShowDirectoryBtnClick();
 }
 
 void TSourceDlg::VerifyDirectoryBtnClick()
@@ -1182,9 +1138,9 @@ bool TSourceDlg::CheckSpecs()
     // 3. The first search directory is shown.
     if (SearchDirectoriesLst->count() > 0) {
         const QString first = SearchDirectoriesLst->item(0)->text();
-        m_treeChangeOff = true;
+        m_drive->TreeChangeOff = true;
         DirectoryTvw->SetSelection(ResolveVariables(first));
-        m_treeChangeOff = false;
+        m_drive->TreeChangeOff = false;
         DirectoryEdt->setText(EnhanceDirectory(first));
     }
     // 4. The masks that do something.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "foundation/MyStringList.h"
 
 #include <QDialog>
@@ -18,6 +20,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class QWidget;
 class TDirectoryTree;
+class TDriveTreeCoupling;
 class TDriveList;
 
 // The source side of the open profile: the source drive, the directories to search and to
@@ -133,7 +136,6 @@ private:
     void FitLists();
 
     bool m_shown = false;
-    bool m_driveChangeOff = false;
-    bool m_treeChangeOff = false;
+    std::unique_ptr<TDriveTreeCoupling> m_drive;
     bool m_lvwChangeOff = false;
 };
