@@ -99,26 +99,10 @@ TDestinationDlg::TDestinationDlg(QWidget* parent)
     m_drive = std::make_unique<TDriveTreeCoupling>(DriveEdt, DriveLst, ReadDriveBtn, DirectoryEdt, DirectoryTvw);
     DirectoryTvw->setGeometry(400, 65, 374, 445);
     DirectoryTvw->setToolTip(QStringLiteral("Right-click for commands"));
-    RootItm = new QAction(QStringLiteral("Set to \\"), this);
-    RootItm->setObjectName(QStringLiteral("RootItm"));
-    InstallVariableMenu(DirectoryEdt, VariableField::Directory)->addLeadingAction(RootItm);
-    connect(RootItm, &QAction::triggered, this, [this] {
-        DirectoryEdt->setText(QStringLiteral("\\"));
-        DirectoryEdt->setCursorPosition(1);
-    });
-    DirectoriesPop = new QMenu(this);
-    DirectoriesPop->setObjectName(QStringLiteral("DirectoriesPop"));
-    ShowItm = DirectoriesPop->addAction(QStringLiteral("Show directory in file manager"));
-    ShowItm->setObjectName(QStringLiteral("ShowItm"));
-    DirectoryTvw->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(DirectoryTvw, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        ShowItm->setEnabled(DirectoryTvw->currentIndex().isValid() && !Parameters.Programm.pShowA.isEmpty());
-        DirectoriesPop->popup(DirectoryTvw->viewport()->mapToGlobal(pos));
-    });
-    connect(ShowItm, &QAction::triggered, this, [this] {
-        ShowDirectoryInFileManager(windowTitle(), ResolveVariables(DriveEdt->text()) + DirectoryTvw->GetSelection(),
-                                   false);
-    });
+    const TDriveTreeCoupling::DirectoryMenus menus = m_drive->InstallDirectoryMenus(this, QStringLiteral("ShowItm"));
+    RootItm = menus.RootItm;
+    DirectoriesPop = menus.DirectoriesPop;
+    ShowItm = menus.ShowItm;
 
     VariationLbl = makeLabel(this, "VariationLbl", QStringLiteral("Variation:"), 16, 532);
     VariationCbo = new QComboBox(this);

@@ -6,12 +6,16 @@
 #include "foundation/PathServices.h"
 #include "foundation/Problems.h"
 #include "foundation/ProgramSettings.h"
+#include "foundation/SystemIntegration.h"
 #include "foundation/UserInterface.h"
 #include "foundation/Variables.h"
+#include "foundation/windows/VariableMenu.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
 
 namespace {
 
@@ -107,4 +111,32 @@ void TDriveTreeCoupling::SelectTypedDirectory()
     TreeChangeOff = true;
     m_directoryTvw->SetSelection(ResolveVariables(m_directoryEdt->text()));
     TreeChangeOff = false;
+}
+
+TDriveTreeCoupling::DirectoryMenus TDriveTreeCoupling::InstallDirectoryMenus(QWidget* owner, const QString& showName)
+{
+    DirectoryMenus m;
+    m.RootItm = new QAction(QStringLiteral("Set to \\"), owner);
+    m.RootItm->setObjectName(QStringLiteral("RootItm"));
+    InstallVariableMenu(m_directoryEdt, VariableField::Directory)->addLeadingAction(m.RootItm);
+    QLineEdit* edit = m_directoryEdt;
+    QObject::connect(m.RootItm, &QAction::triggered, edit, [edit] {
+        edit->setText(QStringLiteral("\\"));
+        edit->setCursorPosition(1);
+    });
+    m.DirectoriesPop = new QMenu(owner);
+    m.DirectoriesPop->setObjectName(QStringLiteral("DirectoriesPop"));
+    m.ShowItm = m.DirectoriesPop->addAction(QStringLiteral("Show directory in file manager"));
+    m.ShowItm->setObjectName(showName);
+    m_directoryTvw->setContextMenuPolicy(Qt::CustomContextMenu);
+    TDirectoryTree* tree = m_directoryTvw;
+    QObject::connect(tree, &QWidget::customContextMenuRequested, owner, [tree, m](const QPoint& pos) {
+        m.ShowItm->setEnabled(tree->currentIndex().isValid() && !Parameters.Programm.pShowA.isEmpty());
+        m.DirectoriesPop->popup(tree->viewport()->mapToGlobal(pos));
+    });
+    QLineEdit* drive = m_driveEdt;
+    QObject::connect(m.ShowItm, &QAction::triggered, owner, [owner, drive, tree] {
+        ShowDirectoryInFileManager(owner->windowTitle(), ResolveVariables(drive->text()) + tree->GetSelection(), false);
+    });
+    return m;
 }

@@ -5,7 +5,10 @@
 #include <functional>
 
 class QAbstractButton;
+class QAction;
 class QLineEdit;
+class QMenu;
+class QWidget;
 class TDirectoryTree;
 class TDrivePicker;
 
@@ -44,6 +47,18 @@ public:
     // Selects the directory edit's text in the tree without the dialog's reaction (when the
     // dialog shows its values).
     void SelectTypedDirectory();
+
+    // "Set to \" at the head of the directory edit's variable menu, and the tree's pop-up
+    // menu whose item `showName` shows the selected directory in the file manager (enabled
+    // while a node is current and the program options name a file manager). `owner` is the
+    // dialog, whose caption the file manager's errors carry.
+    struct DirectoryMenus
+    {
+        QAction* RootItm = nullptr;
+        QMenu* DirectoriesPop = nullptr;
+        QAction* ShowItm = nullptr;
+    };
+    DirectoryMenus InstallDirectoryMenus(QWidget* owner, const QString& showName);
 
 private:
     QLineEdit* m_driveEdt;

@@ -300,26 +300,10 @@ void TSourceDlg::BuildPages()
     DirectoryTvw->setToolTip(QStringLiteral("Right-click for commands"));
     DirectoryTvw->setDragEnabled(true);
     DirectoryTvw->setDragDropMode(QAbstractItemView::DragOnly);
-    RootItm = new QAction(QStringLiteral("Set to \\"), this);
-    RootItm->setObjectName(QStringLiteral("RootItm"));
-    InstallVariableMenu(DirectoryEdt, VariableField::Directory)->addLeadingAction(RootItm);
-    connect(RootItm, &QAction::triggered, this, [this] {
-        DirectoryEdt->setText(QStringLiteral("\\"));
-        DirectoryEdt->setCursorPosition(1);
-    });
-    DirectoriesPop = new QMenu(this);
-    DirectoriesPop->setObjectName(QStringLiteral("DirectoriesPop"));
-    Show1Itm = DirectoriesPop->addAction(QStringLiteral("Show directory in file manager"));
-    Show1Itm->setObjectName(QStringLiteral("Show1Itm"));
-    DirectoryTvw->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(DirectoryTvw, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        Show1Itm->setEnabled(DirectoryTvw->currentIndex().isValid() && !Parameters.Programm.pShowA.isEmpty());
-        DirectoriesPop->popup(DirectoryTvw->viewport()->mapToGlobal(pos));
-    });
-    connect(Show1Itm, &QAction::triggered, this, [this] {
-        ShowDirectoryInFileManager(windowTitle(), ResolveVariables(DriveEdt->text()) + DirectoryTvw->GetSelection(),
-                                   false);
-    });
+    const TDriveTreeCoupling::DirectoryMenus menus = m_drive->InstallDirectoryMenus(this, QStringLiteral("Show1Itm"));
+    RootItm = menus.RootItm;
+    DirectoriesPop = menus.DirectoriesPop;
+    Show1Itm = menus.ShowItm;
 
     // The file panel, in the directory panel's place on the second page.
     FilePnl = new QWidget(this);
