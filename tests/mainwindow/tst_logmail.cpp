@@ -75,6 +75,9 @@ class TestLogMail : public QObject
     QString m_out;
     QProcess m_server;
     QProcess m_tokens;
+    FakeProcessLauncher m_launcher;    // opens no browser; records the pages asked for
+    std::unique_ptr<QThread> m_worker; // a mailing that waits for a sign-in
+    bool m_sent = false;               // what it gave
     int m_port = 0;
     QStringList m_lines;
 
@@ -173,6 +176,26 @@ class TestLogMail : public QObject
         return port != 0;
     }
 
+    // The mail server and the token endpoint of an OAuth2 mailing; no token kept from before.
+    bool startOAuth2Servers()
+    {
+        m_launcher.calls.clear();
+        ProcessLauncher::setInstance(&m_launcher);
+        OAuth2::ForgetTokens();
+        return startTokenServer() && startServer(QStringLiteral("plain"), {QStringLiteral("--auth")});
+    }
+
+    // Mails `s` on `m_worker` until the sign-in page has been opened; `asked` holds its query.
+    bool mailUntilSignIn(const SmtpSettings& s, QUrlQuery& asked)
+    {
+        m_worker.reset(QThread::create([this, s] { m_sent = sendLogMail(s, QStringLiteral("client")); }));
+        m_worker->start();
+        if (!QTest::qWaitFor([this] { return !m_launcher.calls.isEmpty(); }, 20000))
+            return false;
+        asked = QUrlQuery(QUrl(m_launcher.calls[0].program));
+        return m_launcher.calls[0].kind == FakeProcessLauncher::Kind::Open;
+    }
+
     // XOAUTH2 for "ann@example.org" at a Google server name that resolves to this host.
     SmtpSettings oauthSettings(const MailMessage& m) const
     {
@@ -254,6 +277,13 @@ private slots:
     void init() { qputenv("SSL_CERT_FILE", QFile::encodeName(m_dir + QStringLiteral("/ca.pem"))); }
     void cleanup()
     {
+        if (m_worker) {
+            // A failed test may leave a sign-in waiting: it ends by its own time limit. Events
+            // go on, since it may still wait for the browser to be opened on this thread.
+            while (!m_worker->wait(50))
+                QCoreApplication::processEvents();
+            m_worker.reset();
+        }
         stopPython(m_server);
         stopPython(m_tokens);
         ProcessLauncher::setInstance(nullptr);
@@ -335,13 +365,8 @@ private slots:
     // characters) brings from the token endpoint; the account kind follows the server's name.
     void xoauth2WithARefreshedToken()
     {
-        QVERIFY(startTokenServer());
-        QVERIFY(startServer(QStringLiteral("plain"), {QStringLiteral("--auth")}));
-        FakeProcessLauncher launcher;
-        ProcessLauncher::setInstance(&launcher);
-        OAuth2::ForgetTokens();
-        const MailMessage m = message();
-        SmtpSettings s = oauthSettings(m);
+        QVERIFY(startOAuth2Servers());
+        SmtpSettings s = oauthSettings(message());
         s.userName = QStringLiteral("ann");
         s.password = QStringLiteral("R-") + QString(40, QLatin1Char('x'));
 
@@ -362,7 +387,7 @@ private slots:
         QVERIFY(commands().contains(QStringLiteral("AUTH")));
         noTokenShown();
         QVERIFY(!received(1, "eml").startsWith("<missing>"));
-        QVERIFY(launcher.calls.isEmpty());
+        QVERIFY(m_launcher.calls.isEmpty());
 
         OAuth2::Tokens tokens;
         QString error;
@@ -376,22 +401,12 @@ private slots:
     // and the code is exchanged with the PKCE verifier. The token is kept for the next mailing.
     void xoauth2WithABrowserSignIn()
     {
-        QVERIFY(startTokenServer());
-        QVERIFY(startServer(QStringLiteral("plain"), {QStringLiteral("--auth")}));
-        FakeProcessLauncher launcher;
-        ProcessLauncher::setInstance(&launcher);
-        OAuth2::ForgetTokens();
-        const MailMessage m = message();
-        const SmtpSettings s = oauthSettings(m);
-
-        bool sent = false;
-        std::unique_ptr<QThread> worker(QThread::create([&] { sent = sendLogMail(s, QStringLiteral("client")); }));
-        worker->start();
-        QTRY_VERIFY_WITH_TIMEOUT(launcher.calls.size() == 1, 20000);
-        QCOMPARE(launcher.calls[0].kind, FakeProcessLauncher::Kind::Open);
-        const QUrl page(launcher.calls[0].program);
-        QCOMPARE(page.toString(QUrl::RemoveQuery), QStringLiteral("https://accounts.google.com/o/oauth2/v2/auth"));
-        const QUrlQuery asked(page);
+        QVERIFY(startOAuth2Servers());
+        const SmtpSettings s = oauthSettings(message());
+        QUrlQuery asked;
+        QVERIFY(mailUntilSignIn(s, asked));
+        QCOMPARE(QUrl(m_launcher.calls[0].program).toString(QUrl::RemoveQuery),
+                 QStringLiteral("https://accounts.google.com/o/oauth2/v2/auth"));
         QCOMPARE(asked.queryItemValue(QStringLiteral("client_id")), QStringLiteral("client"));
         QCOMPARE(asked.queryItemValue(QStringLiteral("code_challenge_method")), QStringLiteral("S256"));
         const QUrl back(asked.queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded));
@@ -408,8 +423,8 @@ private slots:
         QCOMPARE(redirect(back, QStringLiteral("?state=%1&code=%2.ann%40example.org").arg(state, challenge), body),
                  200L);
         QVERIFY2(body.contains("signed in"), body.constData());
-        QTRY_VERIFY_WITH_TIMEOUT(worker->isFinished(), 30000);
-        QVERIFY2(sent, qPrintable(m_lines.join(QLatin1Char('\n'))));
+        QTRY_VERIFY_WITH_TIMEOUT(m_worker->isFinished(), 30000);
+        QVERIFY2(m_sent, qPrintable(m_lines.join(QLatin1Char('\n'))));
         QVERIFY(m_lines.contains(QStringLiteral("Saved OAuth2 Refresh Token")));
         QVERIFY(m_lines.contains(QStringLiteral("Got New OAuth2 Bearer Token OK")));
         noTokenShown();
@@ -417,7 +432,7 @@ private slots:
 
         // The next mailing uses the kept token: no browser.
         QVERIFY2(sendLogMail(s, QStringLiteral("client")), qPrintable(m_lines.join(QLatin1Char('\n'))));
-        QCOMPARE(launcher.calls.size(), 1);
+        QCOMPARE(m_launcher.calls.size(), 1);
         QVERIFY(!received(2, "eml").startsWith("<missing>"));
     }
 
@@ -440,17 +455,9 @@ private slots:
     {
         QFETCH(QString, answer);
         QFETCH(QString, said);
-        QVERIFY(startTokenServer());
-        QVERIFY(startServer(QStringLiteral("plain"), {QStringLiteral("--auth")}));
-        FakeProcessLauncher launcher;
-        ProcessLauncher::setInstance(&launcher);
-        OAuth2::ForgetTokens();
-        const SmtpSettings s = oauthSettings(message());
-        bool sent = true;
-        std::unique_ptr<QThread> worker(QThread::create([&] { sent = sendLogMail(s, QStringLiteral("client")); }));
-        worker->start();
-        QTRY_VERIFY_WITH_TIMEOUT(launcher.calls.size() == 1, 20000);
-        const QUrlQuery asked{QUrl(launcher.calls[0].program)};
+        QVERIFY(startOAuth2Servers());
+        QUrlQuery asked;
+        QVERIFY(mailUntilSignIn(oauthSettings(message()), asked));
         const QUrl back(asked.queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded));
         QByteArray body;
         QCOMPARE(
@@ -459,8 +466,8 @@ private slots:
                          answer.replace(QStringLiteral("%1"), asked.queryItemValue(QStringLiteral("code_challenge"))),
                      body),
             200L);
-        QTRY_VERIFY_WITH_TIMEOUT(worker->isFinished(), 30000);
-        QVERIFY(!sent);
+        QTRY_VERIFY_WITH_TIMEOUT(m_worker->isFinished(), 30000);
+        QVERIFY(!m_sent);
         QVERIFY2(m_lines.contains(said), qPrintable(m_lines.join(QLatin1Char('\n'))));
         QVERIFY(!m_lines.contains(QStringLiteral("Got New OAuth2 Bearer Token OK")));
         QCOMPARE(m_lines.last(), QStringLiteral("Error, stopped sending mail"));
