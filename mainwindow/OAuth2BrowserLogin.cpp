@@ -224,8 +224,8 @@ bool SignInWithBrowser(Account account, const QString& clientId, const QString& 
     QString code;
     if (!login.waitForCode(timeoutMs, abort, code, error))
         return false;
-    return ExchangeCode(account, clientId, clientSecret, code, login.codeVerifier(), login.redirectUri(), tokens,
-                        error);
+    return ExchangeCode(account, clientId, clientSecret, code, login.codeVerifier(), login.redirectUri(), tokens, error,
+                        &abort);
 }
 
 } // namespace OAuth2

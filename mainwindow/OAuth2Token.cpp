@@ -29,6 +29,12 @@ size_t collect(char* data, size_t size, size_t count, void* user)
     return size * count;
 }
 
+int progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    const auto* abort = static_cast<const std::atomic_bool*>(user);
+    return abort && *abort ? 1 : 0;
+}
+
 QByteArray formField(const char* name, const QString& value)
 {
     return QByteArray(name) + '=' + QUrl::toPercentEncoding(value);
@@ -47,7 +53,8 @@ QString accountOf(const QString& idToken)
     return email.isEmpty() ? claims.value(QStringLiteral("preferred_username")).toString() : email;
 }
 
-bool postForm(OAuth2::Account account, const QByteArray& form, OAuth2::Tokens& tokens, QString& error)
+bool postForm(OAuth2::Account account, const QByteArray& form, OAuth2::Tokens& tokens, QString& error,
+              const std::atomic_bool* abort)
 {
     const QByteArray url = OAuth2::TokenUrl(account).toUtf8();
     if (url.isEmpty()) {
@@ -76,6 +83,9 @@ bool postForm(OAuth2::Account account, const QByteArray& form, OAuth2::Tokens& t
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errors);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, 30L);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, progress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, abort);
     const CURLcode rc = curl_easy_perform(curl);
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
@@ -181,22 +191,23 @@ QString Scope(Account account)
 }
 
 bool Refresh(Account account, const QString& clientId, const QString& clientSecret, const QString& refreshToken,
-             Tokens& tokens, QString& error)
+             Tokens& tokens, QString& error, const std::atomic_bool* abort)
 {
     return postForm(account,
                     clientFields(account, clientId, clientSecret) + '&' + formField("refresh_token", refreshToken) +
                         "&grant_type=refresh_token",
-                    tokens, error);
+                    tokens, error, abort);
 }
 
 bool ExchangeCode(Account account, const QString& clientId, const QString& clientSecret, const QString& code,
-                  const QString& codeVerifier, const QString& redirectUri, Tokens& tokens, QString& error)
+                  const QString& codeVerifier, const QString& redirectUri, Tokens& tokens, QString& error,
+                  const std::atomic_bool* abort)
 {
     return postForm(account,
                     clientFields(account, clientId, clientSecret) + '&' + formField("code", code) + '&' +
                         formField("code_verifier", codeVerifier) + '&' + formField("redirect_uri", redirectUri) +
                         "&grant_type=authorization_code",
-                    tokens, error);
+                    tokens, error, abort);
 }
 
 QString BearerToken(const QString& server, const QString& userName, const QString& password, const QString& clientId,
@@ -223,7 +234,7 @@ QString BearerToken(const QString& server, const QString& userName, const QStrin
     bool ok = false;
     if (password.size() > 32) {
         // A password this long is the refresh token stored for the account.
-        ok = Refresh(account, clientId, clientSecret, password, tokens, error);
+        ok = Refresh(account, clientId, clientSecret, password, tokens, error, &abort);
         if (!ok)
             sink(QStringLiteral("Refreshing the OAuth2 token failed: ") + error);
     }

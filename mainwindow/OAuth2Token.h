@@ -39,12 +39,14 @@ void setTokenUrlOverride(const QString& url);
 // The permissions asked for: sending mail, a refresh token, and the account's address.
 QString Scope(Account account);
 
-// Exchanges `refreshToken` for an access token. False with a reason in `error`.
+// Exchanges `refreshToken` for an access token. False with a reason in `error`. Setting
+// `abort` ends the request.
 bool Refresh(Account account, const QString& clientId, const QString& clientSecret, const QString& refreshToken,
-             Tokens& tokens, QString& error);
+             Tokens& tokens, QString& error, const std::atomic_bool* abort = nullptr);
 // Exchanges an authorization code for tokens, proving the sign-in with `codeVerifier`.
 bool ExchangeCode(Account account, const QString& clientId, const QString& clientSecret, const QString& code,
-                  const QString& codeVerifier, const QString& redirectUri, Tokens& tokens, QString& error);
+                  const QString& codeVerifier, const QString& redirectUri, Tokens& tokens, QString& error,
+                  const std::atomic_bool* abort = nullptr);
 
 using LineSink = std::function<void(const QString& line)>;
 
