@@ -549,11 +549,30 @@ quint32 deleteFile(const QString& winPath)
     });
 }
 
+namespace detail {
+
+int renameByClaim(const char* from, const char* to)
+{
+    const int fd = ::open(to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return errno;
+    ::close(fd);
+    if (::rename(from, to) == 0)
+        return 0;
+    const int err = errno;
+    ::unlink(to);
+    return err;
+}
+
+} // namespace detail
+
 namespace {
 
 // Rename that refuses to replace: renameat2 where the file system has it, else a hard link
-// and an unlink for files, else (folders, file systems without hard links) a test for the
-// target just before the rename.
+// and an unlink for files, else for files a claim of the target name (see renameByClaim). A
+// folder on such a file system is renamed after a test for the target: in the moment between
+// the two, rename could only take the place of an empty folder (a file or a folder with
+// contents makes it fail), so nothing is lost.
 int renameNoReplace(const char* from, const char* to)
 {
     if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
@@ -568,6 +587,7 @@ int renameNoReplace(const char* from, const char* to)
             return ::unlink(from) == 0 ? 0 : errno;
         if (errno != EPERM && errno != ENOTSUP && errno != EMLINK)
             return errno;
+        return detail::renameByClaim(from, to);
     }
     if (::lstat(to, &st) == 0)
         return EEXIST;

@@ -132,4 +132,12 @@ bool directoryExists(const QString& winPath); // a folder or a link to one
 // folder exists (case-insensitive match on the way when the exact one is missing).
 [[nodiscard]] quint32 toHostPath(const QString& winPath, QString& hostPath, bool forCreate = false);
 
+namespace detail {
+// The last resort of moveFile for a file where the file system has neither a rename that
+// refuses to replace nor hard links: the target name is claimed with an exclusive create and
+// the file renamed over that claim, so no file of anyone else's is ever replaced. Host paths;
+// 0 or an errno (EEXIST when the target exists).
+int renameByClaim(const char* from, const char* to);
+} // namespace detail
+
 } // namespace FileSystem

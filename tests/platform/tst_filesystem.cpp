@@ -366,6 +366,24 @@ private slots:
         QCOMPARE(FileSystem::moveFile(winOf(QStringLiteral("b")), winOf(QStringLiteral("c"))), WinError::AccessDenied);
         QCOMPARE(readFile(QStringLiteral("b")), QByteArray("old"));
 
+        // The last resort for file systems without either: the claimed name is never another's.
+        writeFile(QStringLiteral("x"), "x");
+        writeFile(QStringLiteral("y"), "y");
+        const QByteArray x = QFile::encodeName(host(QStringLiteral("x")));
+        const QByteArray y = QFile::encodeName(host(QStringLiteral("y")));
+        const QByteArray z = QFile::encodeName(host(QStringLiteral("z")));
+        QCOMPARE(FileSystem::detail::renameByClaim(x.constData(), y.constData()), EEXIST);
+        QCOMPARE(readFile(QStringLiteral("x")), QByteArray("x"));
+        QCOMPARE(readFile(QStringLiteral("y")), QByteArray("y"));
+        QCOMPARE(FileSystem::detail::renameByClaim(x.constData(), z.constData()), 0);
+        QCOMPARE(readFile(QStringLiteral("z")), QByteArray("x"));
+        QVERIFY(!QFile::exists(host(QStringLiteral("x"))));
+        // A failed rename gives the claimed name back.
+        QCOMPARE(
+            FileSystem::detail::renameByClaim(x.constData(), QFile::encodeName(host(QStringLiteral("w"))).constData()),
+            ENOENT);
+        QVERIFY(!QFile::exists(host(QStringLiteral("w"))));
+
         // The atomic rewrite is the one call that replaces.
         writeFile(QStringLiteral("tmp"), "fresh");
         QCOMPARE(FileSystem::replaceFile(winOf(QStringLiteral("tmp")), winOf(QStringLiteral("b"))), 0u);
