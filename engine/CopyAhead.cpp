@@ -50,7 +50,7 @@ constexpr int WakeBatch = 8;
 } // namespace
 
 void CopyAhead::stage(const void* key, const QString& source, const QString& dest, qint64 expectedSize, bool copySafely,
-                      bool setAttributes, quint32 attributes, bool newTarget)
+                      bool setAttributes, quint32 attributes, bool newTarget, bool readDosBits)
 {
     if (!enabled())
         return;
@@ -62,6 +62,7 @@ void CopyAhead::stage(const void* key, const QString& source, const QString& des
     job->staged.Finish.SetAttributes = setAttributes;
     job->staged.Finish.Attributes = attributes;
     job->staged.Finish.NewTarget = newTarget;
+    job->staged.Finish.ReadDosBits = readDosBits;
     bool wake = false;
     {
         std::lock_guard lock(m_mutex);

@@ -30,10 +30,11 @@ public:
 
     bool enabled() const { return m_workers.maximum() > 0; }
     // Copies `source` to a temporary file beside `dest` ahead; `key` names the pair; `newTarget`:
-    // no file of the target's name existed when the run looked (CopyFinish::NewTarget). The
+    // no file of the target's name existed when the run looked (CopyFinish::NewTarget);
+    // `readDosBits`: CopyFinish::ReadDosBits. The
     // workers learn of new copies in batches (release), not one by one.
     void stage(const void* key, const QString& source, const QString& dest, qint64 expectedSize, bool copySafely,
-               bool setAttributes, quint32 attributes, bool newTarget);
+               bool setAttributes, quint32 attributes, bool newTarget, bool readDosBits);
     // Wakes idle workers for the copies staged since the last wake-up when the copies made and
     // not yet taken run short; else they wait for a full batch.
     void release();

@@ -299,6 +299,9 @@ void copySucceeded(cParameters& p, Pass& w, qint64 size, const CopyFinish& finis
     if (p.Verify)
         pc.Flags |= cfVerify;
 
+    // Archive and system as the copy read them from its source, where the scan did not.
+    if (finish.ReadDosBits && finish.SetAttributes)
+        w.fromInfo->Attributes = finish.Attributes;
     // The copy's attributes are set once, to the From side's: clearing them first would only
     // cost calls on a file that is new anyway. Not again when the pipeline set them on the new
     // file (attributesOnNewFile).
@@ -489,7 +492,7 @@ public:
             const cFileInfo& to = forward ? pc.DestFileInfo : pc.SrcFileInfo;
             const QString name = pc.Filen + pc.Ext;
             m_ahead.stage(&pc, fromDir + name, toDir + name, from.Size, m_p.SafeCopy, attributesOnNewFile(m_p),
-                          from.Attributes, !to.Exists());
+                          from.Attributes, !to.Exists(), !m_dosBitsScanned);
         }
         m_ahead.release();
     }
@@ -509,6 +512,7 @@ private:
     const cParameters& m_p;
     CopyAhead& m_ahead;
     FolderPlaces m_folders;
+    const bool m_dosBitsScanned = ScanReadsDosBits(m_p);
     QSet<qint32> m_existing; // folder indices whose target folder exists
     qint32 m_next = 0;
     qint32 m_folderIndex = -1;  // the folder last found to exist
@@ -590,6 +594,7 @@ void CopyPairs(cParameters& p, bool& CopyWindowOpen)
     CopyAhead ahead(CopyAhead::defaultWorkers());
     Stager stager(p, ahead);
     FolderPlaces folders;
+    const bool dosBitsScanned = ScanReadsDosBits(p);
 
     for (qint32 i = 0; i < Candidates.Count(); ++i) {
         if (fStop)
@@ -653,6 +658,7 @@ void CopyPairs(cParameters& p, bool& CopyWindowOpen)
         finish.SetAttributes = attributesOnNewFile(p);
         finish.Attributes = w.fromInfo->Attributes;
         finish.NewTarget = !w.toInfo->Exists();
+        finish.ReadDosBits = !dosBitsScanned;
         quint32 rc = FileReadOnly;
         if (targetAttributes & FileAttribute::ReadOnly) {
             DiscardCopy(staged);

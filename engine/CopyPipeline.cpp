@@ -11,6 +11,7 @@
 #include "foundation/RunLog.h"
 #include "foundation/RunState.h"
 #include "foundation/UserInterface.h"
+#include "platform/DosAttrib.h"
 #include "platform/FileSystem.h"
 #include "platform/HostFile.h"
 #include "platform/TempFolder.h"
@@ -301,9 +302,14 @@ quint32 copyOnce(const QString& SourceFilePath, const QString& folder, const QSt
         // private to its owner.
         if (!rc) {
             const bool attributes = Finish && Finish->SetAttributes;
+            quint32 wanted = attributes ? Finish->Attributes : 0;
+            if (attributes && Finish->ReadDosBits) {
+                constexpr quint32 DosBits = FileAttribute::Archive | FileAttribute::System;
+                wanted = (wanted & ~DosBits) | source.dosBits();
+                Finish->Attributes = wanted;
+            }
             const quint32 modeRc =
-                target.setNewFileMode(source.permissions(), attributes, attributes ? Finish->Attributes : 0,
-                                      name.startsWith(QLatin1Char('.')));
+                target.setNewFileMode(source.permissions(), attributes, wanted, name.startsWith(QLatin1Char('.')));
             if (attributes)
                 Finish->AttributesCode = modeRc;
         }

@@ -82,6 +82,9 @@ struct CopyFinish
     // No file of the target's name existed when the run looked: the copy takes the name
     // without replacing anything.
     bool NewTarget = false;
+    // The archive and system bits of `Attributes` are not known (the scan did not read them):
+    // the new file gets those of the source, read through its open descriptor.
+    bool ReadDosBits = false;
 };
 [[nodiscard]] quint32 MyCopyFile(const QString& SourceFilePath, const QString& DestFilePath, qint64& Size, qint32 Zip,
                                  qint32 Crypt, const QByteArray& Key, qint32 KeySize, bool CopySafely,

@@ -632,11 +632,17 @@ private:
 class ScanScope
 {
 public:
-    ScanScope() { ++s_depth; }
+    ScanScope()
+    {
+        if (s_depth++ == 0)
+            SetReadDosBits(ScanReadsDosBits(Parameters));
+    }
     ~ScanScope()
     {
-        if (--s_depth == 0)
+        if (--s_depth == 0) {
             ListingPool::instance().clear();
+            SetReadDosBits(true);
+        }
     }
     ScanScope(const ScanScope&) = delete;
     ScanScope& operator=(const ScanScope&) = delete;
@@ -646,6 +652,15 @@ private:
 };
 
 } // namespace
+
+bool ScanReadsDosBits(const cParameters& p)
+{
+    // Leaving system files out, comparing or transferring properties, and the preview's rows
+    // (which show and compare attributes) look at them; a copy reads its source's own bits
+    // when it makes the new file (CopyFinish::ReadDosBits).
+    return !(p.Attributes & FileAttribute::System) || p.CompareProperties || p.TransferPermissions || p.TransferOwner ||
+           p.ShowPreview;
+}
 
 QString BuildOpposite(const QString& Dir, const QString& DeleteOffset, const QString& InsertOffset)
 {

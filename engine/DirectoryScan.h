@@ -4,6 +4,7 @@
 #include <QtGlobal>
 
 class TMyStringList;
+struct cParameters;
 
 // The scan of a run: walks the source and the destination side of every search entry of the
 // profile, sorts each directory pair's files into compare, enforce and delete files by the
@@ -42,6 +43,10 @@ void FindAll(const QString& SrcDrive, const QString& SrcBase, const QString& Des
 // `InsertOffset` put there instead. The cut is made only at a folder boundary. An empty result
 // is a failure: "SHORTENPATHSWRONG" is logged and shown, counted, and the run stops.
 QString BuildOpposite(const QString& Dir, const QString& DeleteOffset, const QString& InsertOffset);
+// Whether the scan of a run with the settings `p` reads the archive and system bits of every
+// file (a call per file and side): only where the settings look at them. Without them the
+// pairs carry archive set and system clear, and copies read their source's bits themselves.
+bool ScanReadsDosBits(const cParameters& p);
 
 // The name under which `Name` exists in the folder `Folder` (a Windows path with its trailing
 // backslash): `Name` itself when it exists so, else the one entry whose name differs from it

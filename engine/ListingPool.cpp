@@ -3,11 +3,27 @@
 #include "platform/Wildcard.h"
 
 #include <algorithm>
+#include <atomic>
 #include <utility>
+
+namespace {
+std::atomic<bool> g_readDosBits{true};
+} // namespace
+
+void SetReadDosBits(bool read)
+{
+    g_readDosBits.store(read, std::memory_order_relaxed);
+}
+
+bool ReadsDosBits()
+{
+    return g_readDosBits.load(std::memory_order_relaxed);
+}
 
 void ReadFolder(const QString& path, FolderListing& listing)
 {
     FindOptions options;
+    options.dosAttributes = ReadsDosBits();
     options.hideTemporary = true;
     options.temporaries = &listing.temporaries;
     listing.code = FileSystem::findEntries(path, Wildcard(), listing.records, &listing.skipped, options);

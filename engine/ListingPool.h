@@ -28,6 +28,11 @@ struct FolderListing
 // the code of the failure.
 // Host work only: no log, no counters, no run state, so it may run on any thread.
 void ReadFolder(const QString& path, FolderListing& listing);
+// Whether ReadFolder reads the archive and system bits (user.DOSATTRIB) of every entry, a call
+// per entry; without them every entry has archive set and system clear. On by default; a scan
+// turns it off where its run's settings never look at those bits (ScanReadsDosBits).
+void SetReadDosBits(bool read);
+bool ReadsDosBits();
 
 // Lists folders ahead of the scan on a few worker threads, so that the scan's thread mostly
 // finds its next listings made. Most of a scan is waiting for the host's calls on each entry;

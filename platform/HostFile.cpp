@@ -1,5 +1,6 @@
 #include "platform/HostFile.h"
 
+#include "platform/DosAttrib.h"
 #include "platform/Faults.h"
 #include "platform/FileSystem.h"
 #include "platform/FileTime.h"
@@ -17,6 +18,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 HostFile::~HostFile()
@@ -378,6 +380,16 @@ quint32 HostFile::changedSinceOpen(bool& changed)
     m_lastAtime = st.st_atim;
     m_lastMtime = st.st_mtim;
     return WinError::Success;
+}
+
+quint32 HostFile::dosBits() const
+{
+    quint32 attributes = 0;
+    char value[256];
+    const ssize_t n = m_fd < 0 ? -1 : ::fgetxattr(m_fd, DosAttrib::XattrName, value, sizeof value);
+    if (n < 0 || !DosAttrib::parse(value, static_cast<size_t>(n), attributes))
+        return FileAttribute::Archive;
+    return attributes & (FileAttribute::Archive | FileAttribute::System);
 }
 
 quint64 HostFile::lastWriteTime() const

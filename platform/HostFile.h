@@ -77,6 +77,10 @@ public:
     // name it will take begins with ".". Once. InvalidHandle for a file this object did not
     // create, or after the first call.
     [[nodiscard]] quint32 setNewFileMode(quint32 permissions, bool setAttributes, quint32 attributes, bool dotName);
+    // The file's archive and system bits (FileAttribute) from its user.DOSATTRIB, read through
+    // the descriptor: archive set and system clear where it has none or the file system keeps
+    // no user attributes.
+    quint32 dosBits() const;
     // The permission bits the file had when it was opened.
     quint32 permissions() const { return m_mode & 07777; }
     [[nodiscard]] quint32 seek(qint64 position);

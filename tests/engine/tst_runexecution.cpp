@@ -450,6 +450,56 @@ private slots:
         QCOMPARE(contents(tree.dest() + QStringLiteral("/r.txt")), QByteArray("r"));
     }
 
+    // The scan reads the archive and system bits only where the run's settings look at them:
+    // leaving system files out, comparing properties. Otherwise the pairs carry the defaults,
+    // and the copy still gets its source's own bits; the results are the same either way.
+    void scanReadsDosBitsOnlyWhereTheyMatter_data()
+    {
+        QTest::addColumn<qint32>("attributes");
+        QTest::addColumn<bool>("compareProperties");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("system files found") << qint32(7) << false << false;
+        QTest::newRow("system files left out") << qint32(3) << false << true;
+        QTest::newRow("properties compared") << qint32(7) << true << true;
+    }
+    void scanReadsDosBitsOnlyWhereTheyMatter()
+    {
+        QFETCH(qint32, attributes);
+        QFETCH(bool, compareProperties);
+        QFETCH(bool, read);
+        SyncTree tree;
+        const QString special = tree.src() + QStringLiteral("/sys.txt");
+        SyncTree::makeFile(special, Old, "s");
+        SyncTree::makeFile(tree.src() + QStringLiteral("/plain.txt"), Old, "p");
+        const quint32 wanted = FileAttribute::System; // archive clear
+        if (FileSystem::setAttributes(TestEnvironment::win(special), wanted) != 0)
+            QSKIP("the file system of the test folder keeps no user attributes");
+        backup(tree);
+        Parameters.Attributes = attributes;
+        Parameters.CompareProperties = compareProperties;
+        QCOMPARE(ScanReadsDosBits(Parameters), read);
+        LoopUi ui;
+        QHash<QString, quint32> scanned;
+        ui.onPair = [&](const QString&) {
+            for (const auto& pc : Candidates)
+                scanned.insert(pc->Filen + pc->Ext, pc->SrcFileInfo.Attributes);
+        };
+        QCOMPARE(run(), rtOK);
+        QCOMPARE(cError, 0);
+        QCOMPARE(scanned.value(QStringLiteral("plain.txt")), quint32(FileAttribute::Archive));
+        quint32 copied = 0;
+        const QString copy = TestEnvironment::win(tree.dest() + QStringLiteral("/sys.txt"));
+        if (!(attributes & FileAttribute::System)) {
+            // Left out: the scan had to read the bit.
+            QVERIFY(!scanned.contains(QStringLiteral("sys.txt")));
+            QVERIFY(!FileSystem::fileExists(copy));
+            return;
+        }
+        QCOMPARE(scanned.value(QStringLiteral("sys.txt")), read ? wanted : quint32(FileAttribute::Archive));
+        QCOMPARE(FileSystem::getAttributes(copy, copied), 0u);
+        QCOMPARE(copied, wanted);
+    }
+
     // Copies made ahead on the workers: each lands in its place only in the loop's turn, so a
     // stop leaves the pairs after it untouched, a source gone since the scan is that pair's
     // error, and no temporary file is left either way.
