@@ -43,7 +43,8 @@ QLabel* wrapped(QWidget* parent, const char* name, const QString& caption)
 
 } // namespace
 
-TBatchOptionsDlg::TBatchOptionsDlg(QWidget* parent) : QDialog(parent)
+TBatchOptionsDlg::TBatchOptionsDlg(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     BatchOptionsDlg = this;
     setObjectName(QStringLiteral("BatchOptionsDlg"));

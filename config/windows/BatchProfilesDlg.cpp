@@ -110,8 +110,12 @@ public:
                           index.data(ProfileRole).toString());
         static const QColor colours[] = {QColor(0x80, 0x80, 0x00), QColor(0x00, 0x80, 0x00), QColor(0x80, 0x00, 0x00)};
         const int mode = index.data(ModeRole).toInt();
+        QColor colour = colours[mode >= 0 && mode <= 2 ? mode : 0];
+        // On a dark list the dark olive, green and maroon would not read: lighter shades of them.
+        if (pal.base().color().lightness() < 128)
+            colour = colour.lighter(250);
         painter->setFont(regular);
-        painter->setPen(selected ? text : colours[mode >= 0 && mode <= 2 ? mode : 0]);
+        painter->setPen(selected ? text : colour);
         painter->drawText(r.adjusted(5, 0, 0, 0), Qt::AlignLeft | Qt::AlignBottom | Qt::TextSingleLine,
                           QStringLiteral("  ") + GetContinueText(mode));
         painter->restore();

@@ -242,6 +242,17 @@ void TDriveItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     }
 }
 
+namespace {
+
+// Black or white, whichever reads on `background` (the grey of the header and browse rows is
+// light in light palettes and dark in dark ones).
+QColor textOn(const QColor& background)
+{
+    return background.lightness() > 140 ? QColor(Qt::black) : QColor(Qt::white);
+}
+
+} // namespace
+
 void TDriveItemDelegate::PaintRow(QPainter* painter, const QRect& rect, const QWidget* widget,
                                   const TDrivePicker& picker, int row, bool selected, bool grouped)
 {
@@ -254,7 +265,7 @@ void TDriveItemDelegate::PaintRow(QPainter* painter, const QRect& rect, const QW
     if (grouped && r.height() >= scaled(40)) {
         if (row == rows.nBrowse) {
             painter->fillRect(r, selected ? pal.color(QPalette::Highlight) : pal.color(QPalette::Mid));
-            painter->setPen(selected ? pal.color(QPalette::HighlightedText) : pal.color(QPalette::BrightText));
+            painter->setPen(selected ? pal.color(QPalette::HighlightedText) : textOn(pal.color(QPalette::Mid)));
             painter->drawText(r, Qt::AlignCenter | Qt::TextSingleLine, picker.Text(122));
             painter->restore();
             return;
@@ -262,7 +273,7 @@ void TDriveItemDelegate::PaintRow(QPainter* painter, const QRect& rect, const QW
         if (row == rows.nRemote || row == rows.nLocal) {
             const QRect header(r.left(), r.top(), r.width(), scaled(16));
             painter->fillRect(header, pal.color(QPalette::Mid));
-            painter->setPen(pal.color(QPalette::BrightText));
+            painter->setPen(textOn(pal.color(QPalette::Mid)));
             painter->drawText(header, Qt::AlignCenter | Qt::TextSingleLine,
                               picker.Text(row == rows.nRemote ? 112 : 111));
             r.setTop(r.top() + scaled(16));

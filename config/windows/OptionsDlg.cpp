@@ -22,6 +22,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -76,7 +77,8 @@ public:
         const QIcon icon = index.data(Qt::DecorationRole).value<QIcon>();
         const int left = r.left() + (r.width() - PictureSize) / 2;
         icon.paint(painter, QRect(left, r.top() + 40, PictureSize, PictureSize));
-        painter->setPen(option.palette.color(QPalette::WindowText));
+        // The cell is white whatever the palette: its caption is black.
+        painter->setPen(Qt::black);
         painter->drawText(QRect(QPoint(r.left() + 2, r.top() + PictureSize), QPoint(r.right() - 2, r.bottom())),
                           Qt::AlignCenter | Qt::TextSingleLine, index.data(Qt::UserRole).toString());
         if (option.state & QStyle::State_HasFocus) {
@@ -203,7 +205,9 @@ void TOptionsDlg::buildFrame()
     Notebook->setObjectName(QStringLiteral("Notebook"));
     PageControl = new QTabWidget(this);
     PageControl->setObjectName(QStringLiteral("PageControl"));
-    PageControl->setUsesScrollButtons(false);
+    // Twelve tabs in one row: where the window cannot show them all, the row scrolls, so that
+    // every tab stays reachable.
+    PageControl->setUsesScrollButtons(true);
     QFont tabFont = PageControl->font();
     tabFont.setBold(true);
     PageControl->tabBar()->setFont(tabFont);
@@ -357,9 +361,20 @@ void TOptionsDlg::refreshCapsLock()
         l->setVisible(on);
 }
 
+void TOptionsDlg::fitTabRow()
+{
+    // As wide as the row of tabs needs where the screen has room.
+    const int wanted = width() - PageControl->tabBar()->width() + PageControl->tabBar()->sizeHint().width();
+    const QScreen* where = screen();
+    const int room = where ? where->availableGeometry().width() * 19 / 20 : wanted;
+    if (width() < wanted)
+        resize(qMin(wanted, room), height());
+}
+
 void TOptionsDlg::showEvent(QShowEvent* event)
 {
     if (!event->spontaneous()) {
+        fitTabRow();
         Before.CommandEdt->clear();
         After.CommandEdt->clear();
         DirAesKeyEdtChange();

@@ -250,6 +250,7 @@ private:
     QWidget* addTab(const QString& caption);
     void refreshCapsLock();
     void applyHints(bool shown);
+    void fitTabRow();
     // OptionsPageScope.cpp: Scope, Directories, Age and Size, Orphans, Sorting
     void buildScopeTab();
     void buildDirectoriesTab();

@@ -10,6 +10,8 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLocale>
+#include <QStyle>
+#include <QStyleOptionSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -141,6 +143,23 @@ void TOptionsDlg::buildAgeSizeTab()
     AbsoluteDtp->setDisplayFormat(QLocale().dateFormat(QLocale::LongFormat));
     AbsoluteDtp->setDateRange(QDate(100, 1, 1), QDate(9999, 12, 31));
     AbsoluteDtp->setCalendarPopup(true);
+    // Wide enough for the longest date of the long format (the widest weekday and month name,
+    // a day of two digits, a year of four): the edit's own size follows only the date shown.
+    {
+        const QFontMetrics metrics(AbsoluteDtp->font());
+        const QLocale locale;
+        int widest = 0;
+        for (int month = 1; month <= 12; ++month)
+            for (int day = 22; day <= 28; ++day)
+                widest = qMax(widest, metrics.horizontalAdvance(
+                                          locale.toString(QDate(2000, month, day), AbsoluteDtp->displayFormat())));
+        QStyleOptionSpinBox option;
+        option.initFrom(AbsoluteDtp);
+        option.frame = true;
+        const QSize contents(widest + metrics.averageCharWidth(), metrics.height());
+        AbsoluteDtp->setMinimumWidth(
+            AbsoluteDtp->style()->sizeFromContents(QStyle::CT_SpinBox, &option, contents, AbsoluteDtp).width());
+    }
     LastRunLbl = label(age, "LastRunLbl", QString());
     InvertAgeChk = check(age, "InvertAgeChk", QStringLiteral("Invert age"));
     grid->addWidget(NoLimitRdo, 0, 0);

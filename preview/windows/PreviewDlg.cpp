@@ -113,13 +113,12 @@ W* named(W* w, const QString& name)
 std::function<QColor(QWidget*, const QColor&)> TPreviewDlg::ChooseColor = chooseWithDialog;
 std::function<bool(QWidget*, QFont&)> TPreviewDlg::ChooseFont = chooseFontWithDialog;
 
-TPreviewDlg::TPreviewDlg(QWidget* parent) : QDialog(parent)
+TPreviewDlg::TPreviewDlg(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     PreviewDlg = this;
     setObjectName(QStringLiteral("PreviewDlg"));
     MyHelpContext = QStringLiteral("Preview");
     setWindowTitle(QStringLiteral("Preview - ") + QApplication::applicationName());
-    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
 
     auto* outer = new QVBoxLayout(this);
     outer->setSizeConstraint(QLayout::SetFixedSize);
