@@ -1,13 +1,19 @@
 #include "engine/Candidates.h"
+#include "engine/RunDriver.h"
+#include "engine/RunExecution.h"
 #include "foundation/Parameters.h"
 #include "foundation/Problems.h"
 #include "foundation/RunLog.h"
+#include "foundation/RunState.h"
+#include "foundation/Variables.h"
 #include "platform/Faults.h"
+#include "platform/ProgramInfo.h"
 #include "preview/PairRename.h"
 #include "preview/windows/FileNameInputDlg.h"
 #include "preview/windows/ListDlg.h"
 #include "preview/windows/ListRemoveDlg.h"
 #include "preview/windows/MultiRenameDlg.h"
+#include "preview/windows/PreviewInstall.h"
 #include "preview/windows/PreviewListBox.h"
 
 #include "support/GuiTestMain.h"
@@ -21,6 +27,7 @@
 #include <QPushButton>
 #include <QSet>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <cerrno>
@@ -56,6 +63,7 @@ public:
     {
         m_scripted.timedError(caption, lines);
     }
+    bool showPreview() override { return ExecPreview(nullptr); }
 
     QList<MessageKind> kinds;
     std::function<void()> whileOpen;
@@ -793,6 +801,51 @@ private slots:
             left << pc->Filen + pc->Ext;
         left.sort();
         QCOMPARE(left, (QStringList{"d1.doc", "d3.doc", "d4.doc", "s1.doc", "s2.doc", "s3.doc", "s4.doc"}));
+    }
+
+    // In a whole run: a pair renamed in the preview is copied under its new name, and a file
+    // renamed on one side only becomes one pair again and needs no copy.
+    void runCopiesUnderTheNewName()
+    {
+        fStop = false;
+        ProgramInfo::setParametersOverride({});
+        VariableSources::setClock({});
+        SetRunPause([](qint32) {});
+        m_tree->setUpBackupProfile();
+        Parameters.ShowPreview = true;
+        Parameters.Event5Sound = false;
+        Parameters.Preview.pOpenFolders = true;
+        Parameters.ListSkip = true; // the destination's own file is listed as skip
+        SyncTree::makeFile(src("a.txt"), When.addDays(1), "new");
+        SyncTree::makeFile(dest("a.txt"), When, "old");
+        SyncTree::makeFile(src("photo.jpg"), When, "picture");
+        SyncTree::makeFile(dest("IMG_1.jpg"), When, "picture");
+        m_scripted->answer(UserInterface::Yes); // "DORENAME"
+        whenShown<TListDlg>([this](TListDlg& dlg) {
+            dlg.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&dlg));
+            const auto find = [&dlg](const char* key) {
+                for (const auto& pc : Candidates) {
+                    if (pc->Filen + pc->Ext == QLatin1String(key))
+                        return pc.get();
+                }
+                return static_cast<cCandidate*>(nullptr);
+            };
+            select(dlg, {find("a.txt")});
+            rename1(dlg, QStringLiteral("b.txt"));
+            whenShown<TListRemoveDlg>([](TListRemoveDlg& q) { QTest::mouseClick(q.YesBtn, Qt::LeftButton); });
+            select(dlg, {find("photo.jpg"), find("IMG_1.jpg")});
+            QVERIFY(item(dlg, "Rename3Itm")->isEnabled());
+            item(dlg, "Rename3Itm")->trigger();
+            QTest::mouseClick(dlg.OkBtn, Qt::LeftButton);
+        });
+        const cResultType result = CallUpdate(255, ctManually, false);
+        ProgramInfo::clearParametersOverride();
+        SetRunPause(nullptr);
+        QCOMPARE(result, rtOK);
+        QCOMPARE(listing(m_tree->src()), (QStringList{"/b.txt=new", "/photo.jpg=picture"}));
+        QCOMPARE(listing(m_tree->dest()), (QStringList{"/b.txt=new", "/photo.jpg=picture"}));
+        QCOMPARE(cForward, 1);
     }
 };
 
