@@ -1,4 +1,5 @@
 #include "config/windows/BatchProfilesDlg.h"
+#include "config/windows/DragSource.h"
 
 #include "config/windows/DirectoryTree.h"
 #include "config/windows/DriveList.h"
@@ -171,7 +172,7 @@ protected:
 private:
     QWidget* source(QDropEvent* event) const
     {
-        auto* s = qobject_cast<QWidget*>(event->source());
+        auto* s = qobject_cast<QWidget*>(DragSourceOf(event));
         if (s && s->parentWidget() && (s->parentWidget() == this || s->parentWidget() == m_dlg->ProfileLvw))
             s = s->parentWidget();
         return s == this || s == m_dlg->ProfileLvw ? s : nullptr;
@@ -706,7 +707,7 @@ void TBatchProfilesDlg::keyPressEvent(QKeyEvent* event)
 void TBatchProfilesDlg::dragEnterEvent(QDragEnterEvent* event)
 {
     // Entries dragged onto the window's free surface are removed.
-    auto* s = qobject_cast<QWidget*>(event->source());
+    auto* s = qobject_cast<QWidget*>(DragSourceOf(event));
     if (s && (s == ProfilesLst || s->parentWidget() == ProfilesLst))
         event->acceptProposedAction();
     else
@@ -715,7 +716,7 @@ void TBatchProfilesDlg::dragEnterEvent(QDragEnterEvent* event)
 
 void TBatchProfilesDlg::dropEvent(QDropEvent* event)
 {
-    auto* s = qobject_cast<QWidget*>(event->source());
+    auto* s = qobject_cast<QWidget*>(DragSourceOf(event));
     if (!s || (s != ProfilesLst && s->parentWidget() != ProfilesLst))
         return;
     event->setDropAction(Qt::CopyAction);

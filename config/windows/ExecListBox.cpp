@@ -1,4 +1,5 @@
 #include "config/windows/ExecListBox.h"
+#include "config/windows/DragSource.h"
 
 #include <QDropEvent>
 
@@ -70,7 +71,7 @@ void TExecListBox::dropSelectionAt(const QPoint& pos)
 
 void TExecListBox::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (event->source() == this)
+    if (DragSourceOf(event) == this)
         event->acceptProposedAction();
     else
         event->ignore();
@@ -78,7 +79,7 @@ void TExecListBox::dragEnterEvent(QDragEnterEvent* event)
 
 void TExecListBox::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (event->source() == this)
+    if (DragSourceOf(event) == this)
         event->acceptProposedAction();
     else
         event->ignore();
@@ -88,7 +89,7 @@ void TExecListBox::dropEvent(QDropEvent* event)
 {
     // Only a drag from this list is taken; the list moves its entries itself, so the view's own
     // move of items must not run.
-    if (event->source() != this) {
+    if (DragSourceOf(event) != this) {
         event->ignore();
         return;
     }

@@ -1,4 +1,5 @@
 #include "config/windows/SourceDlg.h"
+#include "config/windows/DragSource.h"
 
 #include "config/windows/DirectoryTree.h"
 #include "config/windows/DriveList.h"
@@ -152,7 +153,8 @@ protected:
             event->ignore();
             return;
         }
-        const bool shift = QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier;
+        // Shift held at the drop: the folder alone.
+        const bool shift = event->modifiers() & Qt::ShiftModifier;
         event->setDropAction(Qt::CopyAction);
         event->accept();
         if (m_dlg->SearchDirectoriesLst == this || m_dlg->ExcludeDirectoriesLst == this)
@@ -164,7 +166,7 @@ protected:
 private:
     static QWidget* sourceOf(QDropEvent* event)
     {
-        QObject* s = event->source();
+        QObject* s = DragSourceOf(event);
         // A drag from a view starts in its viewport's owner.
         return qobject_cast<QWidget*>(s);
     }
@@ -987,7 +989,7 @@ void TSourceDlg::FilesLstDragDrop(QListWidget* target, QWidget* source, bool shi
 void TSourceDlg::dragEnterEvent(QDragEnterEvent* event)
 {
     // Entries dragged out of a list onto the form's background are removed.
-    QListWidget* from = ListOf(qobject_cast<QWidget*>(event->source()));
+    QListWidget* from = ListOf(qobject_cast<QWidget*>(DragSourceOf(event)));
     if (from && selectedCount(from) > 0)
         event->acceptProposedAction();
     else
@@ -996,7 +998,7 @@ void TSourceDlg::dragEnterEvent(QDragEnterEvent* event)
 
 void TSourceDlg::dropEvent(QDropEvent* event)
 {
-    QListWidget* from = ListOf(qobject_cast<QWidget*>(event->source()));
+    QListWidget* from = ListOf(qobject_cast<QWidget*>(DragSourceOf(event)));
     if (!from)
         return;
     event->setDropAction(Qt::CopyAction);

@@ -7,6 +7,7 @@
 #include "platform/FakeProcessLauncher.h"
 #include "platform/ProcessLauncher.h"
 
+#include "config/windows/DragDropFixture.h"
 #include "support/GuiTestMain.h"
 #include "support/ScriptedUi.h"
 #include "support/TestEnvironment.h"
@@ -75,6 +76,14 @@ class TestBatchProfiles : public QObject
             if (dlg.ProfilesLst->item(i)->isSelected())
                 s += dlg.Item(i).Profile.left(1);
         return s;
+    }
+    // A point of the entry list's viewport on row `row`, or below the last row.
+    static QPoint rowPoint(const TBatchProfilesDlg& dlg, int row)
+    {
+        QListWidget* list = dlg.ProfilesLst;
+        if (row < list->count())
+            return list->visualItemRect(list->item(row)).center();
+        return list->visualItemRect(list->item(list->count() - 1)).bottomLeft() + QPoint(10, 5);
     }
     static void select(TBatchProfilesDlg& dlg, const QString& rows, QChar current = QChar())
     {
@@ -220,13 +229,50 @@ private slots:
         else if (command == "down")
             QTest::mouseClick(dlg->DownBtn, Qt::LeftButton);
         else
-            dlg->DropRows(command.mid(5).toInt());
+            QVERIFY(
+                DragAndDrop(dlg->ProfilesLst, dlg->ProfilesLst->viewport(), rowPoint(*dlg, command.mid(5).toInt())));
         QCOMPARE(order(*dlg), result);
         // The same rows stay selected, the current row stays current.
         QString still = selection(*dlg);
         std::sort(still.begin(), still.end());
         QCOMPARE(still, selected);
         QCOMPARE(dlg->Item(dlg->ProfilesLst->currentRow()).Profile.left(1), selected.left(1));
+        dlg->reject();
+    }
+
+    // Profiles dragged from the list view onto the entries, entries dragged onto the window's
+    // free surface, and drags the list does not take.
+    void dragsInAndOut()
+    {
+        batchOf("AB");
+        auto dlg = open();
+        dlg->DirectoryEdt->setText("\\Jobs\\");
+        QTest::mouseClick(dlg->ShowDirectoryBtn, Qt::LeftButton);
+        QCOMPARE(dlg->ProfileLvw->count(), 3);
+        dlg->ProfileLvw->item(0)->setSelected(true); // Daily
+        dlg->ProfileLvw->item(2)->setSelected(true); // Weekly
+        // On row 0: before it, in the list view's order, selection unchanged.
+        select(*dlg, "B", 'B');
+        QVERIFY(DragAndDrop(dlg->ProfileLvw, dlg->ProfilesLst->viewport(), rowPoint(*dlg, 0)));
+        QCOMPARE(order(*dlg), QStringLiteral("DWAB"));
+        QCOMPARE(selection(*dlg), QStringLiteral("B"));
+        QCOMPARE(int(dlg->Item(0).ContinueMode), int(cmAlways));
+        // Below the last row: appended.
+        dlg->ProfileLvw->clearSelection();
+        dlg->ProfileLvw->item(1)->setSelected(true); // Photos
+        QVERIFY(DragAndDrop(dlg->ProfileLvw, dlg->ProfilesLst->viewport(), rowPoint(*dlg, 4)));
+        QCOMPARE(order(*dlg), QStringLiteral("DWABP"));
+        // The tree's folders are no entries.
+        QVERIFY(!DragAndDrop(dlg->DirectoryTvw, dlg->ProfilesLst->viewport(), rowPoint(*dlg, 0)));
+        QCOMPARE(order(*dlg), QStringLiteral("DWABP"));
+        // Entries dropped on the window's free surface are removed; the list view's are not.
+        select(*dlg, "WA", 'W');
+        const QPoint surface = dlg->ProfilesLst->geometry().bottomLeft() + QPoint(0, 8);
+        QVERIFY(!dlg->childAt(surface) || dlg->childAt(surface) == dlg.get());
+        QVERIFY(!DragAndDrop(dlg->ProfileLvw, dlg.get(), surface));
+        QCOMPARE(order(*dlg), QStringLiteral("DWABP"));
+        QVERIFY(DragAndDrop(dlg->ProfilesLst, dlg.get(), surface));
+        QCOMPARE(order(*dlg), QStringLiteral("DBP"));
         dlg->reject();
     }
 

@@ -10,6 +10,7 @@
 #include "platform/FakeProcessLauncher.h"
 #include "platform/FileSystem.h"
 
+#include "config/windows/DragDropFixture.h"
 #include "support/GuiTestMain.h"
 #include "support/ScriptedUi.h"
 
@@ -190,7 +191,8 @@ private slots:
 
         // A drag of two entries onto a later one.
         select(g.ExecsLst, {0, 2});
-        g.ExecsLst->dropSelectionAt(g.ExecsLst->visualItemRect(g.ExecsLst->item(3)).center());
+        QVERIFY(
+            DragAndDrop(g.ExecsLst, g.ExecsLst->viewport(), g.ExecsLst->visualItemRect(g.ExecsLst->item(3)).center()));
         QCOMPARE(captions(g.ExecsLst), (QStringList{QStringLiteral("- 1 second delay - "), QStringLiteral("C"),
                                                     QStringLiteral("- 5 seconds delay - "), QStringLiteral("B")}));
 

@@ -9,6 +9,7 @@
 #include "platform/DriveTable.h"
 #include "preview/windows/ShowLinkDlg.h"
 
+#include "config/windows/DragDropFixture.h"
 #include "mainwindow/windows/MainFrmFixture.h"
 #include "support/GuiTestMain.h"
 #include "support/ScriptedUi.h"
@@ -322,10 +323,11 @@ private slots:
         loadProfile([](cParameters& p) { p.SearchDirectories.add("\\Data\\"); });
         auto dlg = open();
         dlg->DirectoryTvw->setCurrentIndex(dlg->DirectoryTvw->Model()->FindPath("\\Pictures\\"));
-        QVERIFY(dlg->AcceptsDrag(dlg->ExcludeDirectoriesLst, dlg->DirectoryTvw));
-        QVERIFY(!dlg->AcceptsDrag(dlg->CompareFilesLst, dlg->DirectoryTvw));
-        QVERIFY(!dlg->AcceptsDrag(dlg->ExcludeDirectoriesLst, dlg->SearchDirectoriesLst)); // nothing selected
-        dlg->DirectoriesLstDragDrop(dlg->ExcludeDirectoriesLst, dlg->DirectoryTvw, true);
+        // The lists of file names do not take folders; a list with nothing selected gives none.
+        const QPoint inside(10, 10);
+        QVERIFY(!DragAndDrop(dlg->DirectoryTvw, dlg->CompareFilesLst->viewport(), inside));
+        QVERIFY(!DragAndDrop(dlg->SearchDirectoriesLst, dlg->ExcludeDirectoriesLst->viewport(), inside));
+        QVERIFY(DragAndDrop(dlg->DirectoryTvw, dlg->ExcludeDirectoriesLst->viewport(), inside, Qt::ShiftModifier));
         QCOMPARE(texts(dlg->ExcludeDirectoriesLst), QStringList{"\\Pictures\\"});
         QVERIFY(!dlg->ExcludeDirectoriesImg->isHidden()); // the drop made it the target
         dlg->DirectoryTvw->setCurrentIndex(dlg->DirectoryTvw->Model()->FindPath("\\Data\\Old\\"));
