@@ -211,6 +211,34 @@ private slots:
         QCOMPARE(shown.count, QStringLiteral("2 directories added."));
     }
 
+    // Removing a directory with its subdirectories from the exclude list sets its pairs and
+    // those below it by time; removing a search directory sets them to skip.
+    void removeDirectories()
+    {
+        Parameters.ExcludeDirectories.add(QStringLiteral("\\a\\*"));
+        Parameters.SearchDirectories.add(QStringLiteral("\\b\\"));
+        auto dlg = preview();
+        select(*dlg, {aOlder});
+        m_ui->answer(UserInterface::Yes);
+        const Shown excluded = run(*dlg, "ReduceExcludeDirectoriesSubsItm");
+        QCOMPARE(questions(), QStringList{"Do you want to set all files in the directory\r\r  \\a\\\r\rand all of its "
+                                          "subdirectories to Forward or Backward, respectively?"});
+        QCOMPARE(excluded.count, QStringLiteral("1 directory removed."));
+        QVERIFY(Parameters.ExcludeDirectories.isEmpty());
+        QCOMPARE(all(), QStringLiteral("SFBBFBSSS"));
+
+        for (cCandidate* pc : {bReport, bText})
+            pc->Flags = cfForward | cfContents;
+        m_ui->clear();
+        select(*dlg, {bText});
+        m_ui->answer(UserInterface::Yes);
+        const Shown searched = run(*dlg, "ReduceSearchDirectoriesItm");
+        QCOMPARE(questions(), QStringList{"Do you want to set all files in the directory\r\r  \\b\\\r\rto Skip?"});
+        QCOMPARE(searched.count, QStringLiteral("1 directory removed."));
+        QCOMPARE(Parameters.SearchDirectories.texts(), QStringList{"\\*"});
+        QCOMPARE(all(), QStringLiteral("SFBBFBSSS"));
+    }
+
     // Nothing to add: no question, the profile stays unchanged, the list is still shown.
     void nothingToAdd()
     {
