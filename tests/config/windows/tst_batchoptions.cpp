@@ -6,6 +6,7 @@
 #include "mainwindow/AutomationRules.h"
 #include "mainwindow/OptionsPage.h"
 #include "mainwindow/windows/MainFrm.h"
+#include "mainwindow/windows/ShortcutDlg.h"
 
 #include "mainwindow/windows/MainFrmFixture.h"
 #include "support/GuiTestMain.h"
@@ -15,6 +16,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -275,6 +277,27 @@ private slots:
         QVERIFY(frm->SaveItm->isEnabled()); // the file is changed: the menu offers Save
         QVERIFY(!frm->automationRow(AutomationRow::Exit).OnImg->isHidden());
         QCOMPARE(frm->automationRow(AutomationRow::Shutdown).Lbl->text(), ShutdownCaption(1));
+
+        // The scheduler and the shortcut dialog open from the Automation page; the shortcut
+        // dialog's way back into this dialog is closed.
+        QStringList opened;
+        bool automationOff = false;
+        bool buttonsOn = false;
+        frm->ExecDialog = [&](QDialog& d) {
+            opened << d.objectName();
+            if (auto* dlg = qobject_cast<TBatchOptionsDlg*>(&d)) {
+                buttonsOn = dlg->SchedulerBtn->isEnabled() && dlg->ShortcutBtn->isEnabled();
+                dlg->SchedulerBtn->click();
+                dlg->ShortcutBtn->click();
+            } else if (auto* shortcut = qobject_cast<TShortcutDlg*>(&d)) {
+                automationOff = !shortcut->AutomationBtn->isEnabled() && !shortcut->AutomationLbl->isEnabled();
+            }
+            return int(QDialog::Rejected);
+        };
+        frm->OptionsItm->trigger();
+        QCOMPARE(opened, QStringList({"BatchOptionsDlg", "SchedulerDlg", "ShortcutDlg"}));
+        QVERIFY(buttonsOn);
+        QVERIFY(automationOff);
     }
 };
 
