@@ -333,6 +333,11 @@ private slots:
         dlg->DirectoryTvw->setCurrentIndex(dlg->DirectoryTvw->Model()->FindPath("\\Data\\Old\\"));
         dlg->DirectoriesLstDragDrop(dlg->SearchDirectoriesLst, dlg->DirectoryTvw, false);
         QCOMPARE(texts(dlg->SearchDirectoriesLst), QStringList({"\\Data\\", "\\Data\\Old\\*"}));
+        // Dragged out of a list onto the window's background: removed from the list.
+        dlg->SearchDirectoriesLst->clearSelection();
+        dlg->SearchDirectoriesLst->item(1)->setSelected(true);
+        QVERIFY(DragAndDrop(dlg->SearchDirectoriesLst, dlg.get(), QPoint(4, dlg->height() - 4)));
+        QCOMPARE(texts(dlg->SearchDirectoriesLst), QStringList{"\\Data\\"});
         dlg->reject();
     }
 
