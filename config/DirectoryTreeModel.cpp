@@ -107,6 +107,33 @@ bool TDirectoryTreeModel::Answers(const QString& hostFolder)
     return false;
 }
 
+bool TDirectoryTreeModel::Listable(const QString& host, bool askFolder, QStringList& silent)
+{
+    // A folder on a network file system (a share, or a network mount below a local drive) is
+    // asked first, with a time limit: a dead mount must not hang the window.
+    if (askFolder && OnNetwork(host) && !Answers(host))
+        return false;
+    // Listing looks at every entry, and a look at the mount point of a dead network mount
+    // hangs as well: the network mounts right below are asked first, and one that does not
+    // answer is passed over without a look.
+    for (const MountPoint& m : std::as_const(m_mounts)) {
+        const qsizetype cut = m.mountPoint.lastIndexOf(u'/');
+        if (cut < 0 || m.mountPoint.size() <= 1 || m.mountPoint.left(qMax<qsizetype>(cut, 1)) != host)
+            continue;
+        if (OnNetwork(m.mountPoint) && !Answers(m.mountPoint))
+            silent.append(m.mountPoint.mid(cut + 1));
+    }
+    return true;
+}
+
+bool TDirectoryTreeModel::MayList(const QString& Folder, QStringList& PassOver)
+{
+    QString host;
+    if (DriveTable::instance().toHost(Folder, host) != 0)
+        return true; // the listing itself fails at once
+    return Listable(host, true, PassOver);
+}
+
 void TDirectoryTreeModel::List(Node* node)
 {
     if (node->listed)
@@ -118,22 +145,10 @@ void TDirectoryTreeModel::List(Node* node)
     QString host;
     if (DriveTable::instance().toHost(folder, host) != 0)
         return;
-    // A folder on a network file system (a share, or a network mount below a local drive) is
-    // asked first, with a time limit: a dead mount must not hang the window. The root of a
-    // network drive was asked when the drive was read.
-    if ((node != m_root.get() || !m_remote) && OnNetwork(host) && !Answers(host))
-        return;
-    // Listing looks at every entry, and a look at the mount point of a dead network mount
-    // hangs as well: the network mounts right below are asked first, and one that does not
-    // answer is shown as a folder without a look (its own listing then finds it silent).
+    // The root of a network drive was asked when the drive was read.
     QStringList silent;
-    for (const MountPoint& m : std::as_const(m_mounts)) {
-        const qsizetype cut = m.mountPoint.lastIndexOf(u'/');
-        if (cut < 0 || m.mountPoint.size() <= 1 || m.mountPoint.left(qMax<qsizetype>(cut, 1)) != host)
-            continue;
-        if (OnNetwork(m.mountPoint) && !Answers(m.mountPoint))
-            silent.append(m.mountPoint.mid(cut + 1));
-    }
+    if (!Listable(host, node != m_root.get() || !m_remote, silent))
+        return;
     FindOptions options;
     options.dosAttributes = false;
     options.passOver = &silent;

@@ -83,6 +83,12 @@ public:
     // Appends the ticked directories as selection strings; returns how many were appended.
     int GetSelections(QStringList& Selections);
     void ClearSelections();
+    // Whether the folder `Folder` (a Windows path) may be listed now, by the mount table of the
+    // last read: not when it lies on a network file system that does not answer in time.
+    // `PassOver` gets the names of the network mounts right below it that do not answer, which
+    // a listing must pass over without a look. A folder that did not answer is not asked again
+    // until the next read.
+    bool MayList(const QString& Folder, QStringList& PassOver);
     // Whether the directory of a selection string has a node among those loaded so far.
     bool IsSelectable(const QString& Directory) const;
 
@@ -116,6 +122,8 @@ private:
     QModelIndex indexOf(const Node* node) const;
     QString pathOf(const Node* node) const;
     void List(Node* node);
+    // The checks of MayList on a host folder; `askFolder` false takes the folder as answering.
+    bool Listable(const QString& host, bool askFolder, QStringList& silent);
     // Whether a host folder lies on a network file system, by the mount table of the read.
     bool OnNetwork(const QString& hostFolder) const;
     // Whether a host folder answers within the time limit; one that did not is not asked again

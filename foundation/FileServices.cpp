@@ -63,11 +63,13 @@ void FindDirectoriesSimple(const QString& Base, const QString& Mask, TMyStringLi
     }
 }
 
-void FindFilesSimple(const QString& Base, const QString& Mask, TMyStringList& Files, bool ReturnPath)
+void FindFilesSimple(const QString& Base, const QString& Mask, TMyStringList& Files, bool ReturnPath,
+                     const QStringList* PassOver)
 {
     QList<FindRecord> records;
     FindOptions options;
     options.dosAttributes = false;
+    options.passOver = PassOver;
     (void)FileSystem::findEntries(Base, Wildcard(Mask), records, nullptr, options);
     for (const FindRecord& r : records) {
         if (!r.isDirectory())

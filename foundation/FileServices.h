@@ -17,7 +17,9 @@ bool IsDirectoryEmpty(const QString& Directory);
 // Adds `Base` + name + "\" for every folder of `Base` + `Mask`.
 void FindDirectoriesSimple(const QString& Base, const QString& Mask, TMyStringList& Directories);
 // Adds every file of `Base` + `Mask`: `Base` + name with `ReturnPath`, else the name alone.
-void FindFilesSimple(const QString& Base, const QString& Mask, TMyStringList& Files, bool ReturnPath);
+// Names in `PassOver` are passed over without a look (mount points that do not answer).
+void FindFilesSimple(const QString& Base, const QString& Mask, TMyStringList& Files, bool ReturnPath,
+                     const QStringList* PassOver = nullptr);
 // Adds `Base` (with `AddBase`) and every folder below it, each before the folders below it.
 // Links to folders are never descended.
 void FindTree(const QString& Base, TMyStringList& Directories, bool AddBase);

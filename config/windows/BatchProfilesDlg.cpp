@@ -447,8 +447,11 @@ void TBatchProfilesDlg::FillListView()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     ProfileList.clear();
-    FindFilesSimple(ResolveVariables(DriveEdt->text() + DirectoryEdt->text()), QStringLiteral("*.dvp"), ProfileList,
-                    false);
+    // A dead network mount, the folder or one right below it, must not hang the window.
+    const QString folder = ResolveVariables(DriveEdt->text() + DirectoryEdt->text());
+    QStringList passOver;
+    if (DirectoryTvw->Model()->MayList(folder, passOver))
+        FindFilesSimple(folder, QStringLiteral("*.dvp"), ProfileList, false, &passOver);
     const QSignalBlocker quiet(ProfileLvw);
     ProfileLvw->clear();
     ProfileLvw->addItems(ProfileList.texts());

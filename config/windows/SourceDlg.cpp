@@ -789,7 +789,10 @@ void TSourceDlg::FillListView(bool Read)
     FileLvwPath = ResolveVariables(DriveEdt->text() + DirectoryEdt->text());
     if (Read) {
         FileList.clear();
-        FindFilesSimple(FileLvwPath, QStringLiteral("*.*"), FileList, false);
+        // A dead network mount, the folder or one right below it, must not hang the window.
+        QStringList passOver;
+        if (DirectoryTvw->Model()->MayList(FileLvwPath, passOver))
+            FindFilesSimple(FileLvwPath, QStringLiteral("*.*"), FileList, false, &passOver);
     }
     m_lvwChangeOff = true;
     std::vector<cSortItem> items;

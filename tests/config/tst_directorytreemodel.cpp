@@ -333,6 +333,13 @@ private slots:
         QList<int> ok, failed;
         QCOMPARE(m.SetSelections({"\\mnt\\nfs\\x\\"}, ok, failed), 1); // cannot be placed
         QCOMPARE(deadProbes->load(), 1);
+        // The dialogs' file lists are told the same: the dead folder is not listed, and a
+        // listing of its parent passes over its mount point.
+        QStringList passOver;
+        QVERIFY(!m.MayList("N:\\mnt\\nfs\\", passOver));
+        QVERIFY(m.MayList("N:\\mnt\\", passOver));
+        QCOMPARE(passOver, QStringList{"nfs"});
+        QCOMPARE(deadProbes->load(), 1);
 
         m.Read("\\\\NAS\\X");
         QVERIFY(!m.DriveReady());
