@@ -2,6 +2,7 @@
 
 #include "foundation/Parameters.h"
 #include "foundation/Veiling.h"
+#include "platform/ProcessLauncher.h"
 
 #include <QHash>
 
@@ -367,15 +368,18 @@ const Spec programOptions[] = {
     B(
         "Tooltips", [](cParameters& p) -> void* { return &p.Programm.pTooltips; }, true, Fix),
     T(
-        "ShowA", [](cParameters& p) -> void* { return &p.Programm.pShowA; }, "Explorer.exe", Fix),
+        "ShowA", [](cParameters& p) -> void* { return &p.Programm.pShowA; }, "xdg-open", Fix),
     B(
         "ShowTwo", [](cParameters& p) -> void* { return &p.Programm.pShowTwo; }, true, Fix),
     T(
-        "ShowB", [](cParameters& p) -> void* { return &p.Programm.pShowB; }, "/e, %1", Fix),
+        "ShowB", [](cParameters& p) -> void* { return &p.Programm.pShowB; }, "%1", Fix),
     T(
-        "ShowC", [](cParameters& p) -> void* { return &p.Programm.pShowC; }, "/e, %2", Fix),
-    T(
-        "CompareA", [](cParameters& p) -> void* { return &p.Programm.pCompareA; }, "", Fix),
+        "ShowC", [](cParameters& p) -> void* { return &p.Programm.pShowC; }, "%2", Fix),
+    Spec{.row = Row::Field,
+         .kind = Kind::Text,
+         .name = "CompareA",
+         .ref = [](cParameters& p) -> void* { return &p.Programm.pCompareA; },
+         .special = Special::Comparer},
     T(
         "CompareB", [](cParameters& p) -> void* { return &p.Programm.pCompareB; }, "%1 %2", Fix),
     B(
@@ -386,6 +390,11 @@ const Spec programOptions[] = {
         "ShowRecents", [](cParameters& p) -> void* { return &p.Programm.pShowRecents; }, false, Fix),
     B(
         "ShowAutomation", [](cParameters& p) -> void* { return &p.Programm.pShowAutomation; }, false, Fix),
+    // The default program for documents that no program opens, kept like the other templates.
+    T(
+        "OpenA", [](cParameters& p) -> void* { return &p.Programm.pOpenA; }, "", Fix),
+    T(
+        "OpenB", [](cParameters& p) -> void* { return &p.Programm.pOpenB; }, "%1", Fix),
 };
 
 // The order of the section "Options".
@@ -569,6 +578,23 @@ std::span<const Spec> programOptionsRows()
     return programOptions;
 }
 
+QString DefaultComparisonProgram()
+{
+    // Graphical programs that take the two files as their first two arguments.
+    for (const char* name : {"meld", "kdiff3", "kompare", "diffuse", "tkdiff", "xxdiff"}) {
+        if (!ProcessLauncher::findExecutable(QString::fromLatin1(name)).isEmpty())
+            return QString::fromLatin1(name);
+    }
+    return QString();
+}
+
+QString defaultText(const Spec& spec)
+{
+    if (spec.special == Special::Comparer)
+        return DefaultComparisonProgram();
+    return QString::fromUtf8(spec.defText);
+}
+
 qint32 clampValue(const Spec& spec, qint64 value)
 {
     if (spec.special == Special::Viewer)
@@ -593,7 +619,7 @@ void setDefault(const Spec& spec, cParameters& p, qint32 today)
         break;
     case Kind::Text:
     case Kind::Veiled:
-        *static_cast<QString*>(target) = QString::fromUtf8(spec.defText);
+        *static_cast<QString*>(target) = defaultText(spec);
         break;
     case Kind::Hash:
         *static_cast<qint64*>(target) = spec.defInt;

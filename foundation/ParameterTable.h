@@ -43,9 +43,10 @@ enum class Kind : quint8
 enum class Special : quint8
 {
     None,
-    Today,  // the default is today's day number
-    Viewer, // the log viewer: 2 (discontinued) and values out of range read as 0
-    Keep,   // not reset when the object is initialised
+    Today,    // the default is today's day number
+    Viewer,   // the log viewer: 2 (discontinued) and values out of range read as 0
+    Keep,     // not reset when the object is initialised
+    Comparer, // the default is the comparison program found on this system
 };
 
 using Ref = void* (*)(cParameters&);
@@ -76,6 +77,12 @@ std::span<const Spec> programOptionsRows();
 
 inline constexpr const char* ProfileSignature = "Dorvan 6 Profile";
 inline constexpr const char* BatchSignature = "Dorvan 6 Batch File";
+
+// The file comparison program of new settings: the name of the first of the usual graphical
+// comparison programs (meld, kdiff3, kompare, diffuse, tkdiff, xxdiff) found on PATH, or empty.
+QString DefaultComparisonProgram();
+// A text field's default.
+QString defaultText(const Spec& spec);
 
 // Clamps an integer read from a file into the field's range.
 qint32 clampValue(const Spec& spec, qint64 value);

@@ -137,7 +137,7 @@ struct cProgrammParameters
     QString pShowC;
     QString pCompareA;
     QString pCompareB;
-    QString pOpenA; // not stored: hold until the program ends
+    QString pOpenA; // stored under "OpenA" and "OpenB"
     QString pOpenB;
     bool pShowInfo = false;
     bool pShowTop12 = false;

@@ -94,7 +94,14 @@ void readField(const QString& section, const Spec& spec, cParameters& p)
             ParameterTable::clampValue(spec, readInteger(section, key, static_cast<qint32>(spec.defInt))));
         break;
     case Kind::Text:
-        *static_cast<QString*>(target) = readString(section, key, QString::fromUtf8(spec.defText));
+        // A default found on the system is looked for only when the key is missing.
+        if (spec.special == ParameterTable::Special::Comparer && TheIniFile() &&
+            TheIniFile()->valueExists(section, key))
+            *static_cast<QString*>(target) = readString(section, key, QString());
+        else if (spec.special == ParameterTable::Special::Comparer)
+            *static_cast<QString*>(target) = ParameterTable::defaultText(spec);
+        else
+            *static_cast<QString*>(target) = readString(section, key, QString::fromUtf8(spec.defText));
         break;
     case Kind::Veiled:
         // The default is handed over veiled and unveiled like a stored value.

@@ -24,6 +24,26 @@
 
 namespace {
 
+// The programs found missing within the current MissingProgramReportScope, and its depth.
+int g_scopeDepth = 0;
+QStringList g_missingReported;
+
+bool isMissingProgram(quint32 code)
+{
+    return code == WinError::FileNotFound || code == WinError::PathNotFound || code == ProcessLauncher::OpenerMissing;
+}
+
+// Whether a missing `program` is to be reported now: always outside a scope, once inside one.
+bool reportMissing(const QString& program)
+{
+    if (g_scopeDepth == 0)
+        return true;
+    if (g_missingReported.contains(program))
+        return false;
+    g_missingReported << program;
+    return true;
+}
+
 void errorBox(const QString& caption, const QString& text, const QString& helpCtx)
 {
     UserInterface::MessageRequest request;
@@ -73,25 +93,33 @@ QString existingFolder(QString path, bool& exists)
     return path;
 }
 
-// The file manager's template was written for Explorer, which this host does not have: then,
-// or without a program, the folder opens with the desktop's own file manager.
+// The desktop's opener takes one folder a call; a template written for Explorer, which this host
+// does not have, and an empty program mean the same: each folder opens with the desktop's file
+// manager.
 bool usesDesktopFileManager(const QString& program)
 {
-    const QString p = program.trimmed();
-    return p.isEmpty() || AsciiLower(p) == QLatin1String("explorer.exe") || AsciiLower(p) == QLatin1String("explorer");
+    QString p = program.trimmed();
+    if (p.size() >= 2 && p.startsWith(QLatin1Char('"')) && p.endsWith(QLatin1Char('"')))
+        p = p.mid(1, p.size() - 2);
+    p = AsciiLower(p);
+    return p.isEmpty() || p == QLatin1String("explorer.exe") || p == QLatin1String("explorer") ||
+           p == QLatin1String(ProcessLauncher::OpenerProgram) || p == QLatin1String("/usr/bin/xdg-open");
 }
 
 void startFileManager(const QString& caption, const QStringList& hostFolders)
 {
+    const MissingProgramReportScope once;
     const QString program = ResolveVariables(Parameters.Programm.pShowA);
     if (usesDesktopFileManager(program)) {
+        const QString opener = QString::fromLatin1(ProcessLauncher::OpenerProgram);
         for (const QString& folder : hostFolders) {
             if (folder.isEmpty())
                 continue;
-            if (const quint32 code = ProcessLauncher::instance().openDocument(folder))
+            const quint32 code = ProcessLauncher::instance().openDocument(folder);
+            if (code && (code != ProcessLauncher::OpenerMissing || reportMissing(opener)))
                 errorBox(caption,
-                         QStringLiteral("Cannot execute:\r\rCommand:\t%1\rParameters:\t%2\r\r%3")
-                             .arg(QStringLiteral("xdg-open"), displayArguments({folder}), GetErrorMessage(code)),
+                         QStringLiteral("Cannot execute:\r\rCommand:\t") + opener + QStringLiteral("\rParameters:\t") +
+                             displayArguments({folder}) + QStringLiteral("\r\r") + GetErrorMessage(code),
                          QString());
         }
         return;
@@ -133,7 +161,8 @@ void MyShellExecute(const QString& Caption, const QString& FileName, bool TryDef
         code = ProcessLauncher::instance().openDocument(hostPath);
     if (code == WinError::Success)
         return;
-    if (code == ProcessLauncher::NoAssociation && TryDefault && !Parameters.Programm.pOpenA.isEmpty()) {
+    const bool noProgram = code == ProcessLauncher::NoAssociation || code == ProcessLauncher::OpenerMissing;
+    if (noProgram && TryDefault && !Parameters.Programm.pOpenA.isEmpty()) {
         // Split first, then fill: the document is one argument whatever it contains.
         const QStringList arguments = ProcessLauncher::fillCommandTemplate(
             ProcessLauncher::splitCommandTemplate(Parameters.Programm.pOpenB), {hostPath});
@@ -141,7 +170,20 @@ void MyShellExecute(const QString& Caption, const QString& FileName, bool TryDef
                         false);
         return;
     }
+    if (code == ProcessLauncher::OpenerMissing && !reportMissing(QString::fromLatin1(ProcessLauncher::OpenerProgram)))
+        return;
     errorBox(Caption, QStringLiteral("Cannot open file\r\r  %1:\r\r%2").arg(quoted, GetErrorMessage(code)), HelpCtx);
+}
+
+MissingProgramReportScope::MissingProgramReportScope()
+{
+    ++g_scopeDepth;
+}
+
+MissingProgramReportScope::~MissingProgramReportScope()
+{
+    if (--g_scopeDepth == 0)
+        g_missingReported.clear();
 }
 
 int MyWinExec(const QString& Caption, const QString& FriendlyName, const QString& Command, const QStringList& Params,
@@ -150,7 +192,7 @@ int MyWinExec(const QString& Caption, const QString& FriendlyName, const QString
     const quint32 code = ProcessLauncher::instance().start(Command, Params);
     if (code == WinError::Success)
         return 0;
-    if (!Silent) {
+    if (!Silent && (!isMissingProgram(code) || reportMissing(Command))) {
         const QString name = FriendlyName.isEmpty() ? QString() : QLatin1Char(' ') + FriendlyName;
         // Built by concatenation, so that a "%1" in a command or argument stays as it is.
         errorBox(Caption,

@@ -23,11 +23,25 @@ void MyShellExecute(const QString& Caption, const QString& FileName, bool TryDef
 [[nodiscard]] int MyWinExec(const QString& Caption, const QString& FriendlyName, const QString& Command,
                             const QStringList& Params, const QString& HelpCtx, bool Silent);
 
+// While one lives, a program that cannot be found (the file manager or comparison program of the
+// program options, a default program, or the desktop's opener) is reported once, however many
+// files or folders the command hands to it; the other failures are reported as they come.
+class MissingProgramReportScope
+{
+public:
+    MissingProgramReportScope();
+    ~MissingProgramReportScope();
+    MissingProgramReportScope(const MissingProgramReportScope&) = delete;
+    MissingProgramReportScope& operator=(const MissingProgramReportScope&) = delete;
+};
+
 // Lets pending events run until `Seconds` seconds have passed.
 void MyWait(double Seconds);
 
 // Opens the folder `Path` (a Windows path), or its nearest existing parent, in the file manager
-// of the program options (pShowA with the template pShowB, "%1" the folder, "%2" removed).
+// of the program options (pShowA with the template pShowB, "%1" the folder, "%2" removed). The
+// desktop's opener (xdg-open, also an empty program or Explorer of older settings) opens each
+// folder by itself with the desktop's file manager.
 void ShowDirectoryInFileManager(const QString& Caption, const QString& Path, bool Silent);
 // Opens two folders in one call of the file manager ("%1" the first, "%2" the second).
 void ShowDirectoriesInFileManager(const QString& Caption, const QString& Path1, const QString& Path2, bool Silent);

@@ -168,9 +168,9 @@ public:
             if (::stat(name.constData(), &st) != 0)
                 return errno == ENOENT ? missingCode(target) : WinError::fromErrno(errno, WinError::Missing::Path);
         }
-        const QString opener = findExecutable(QStringLiteral("xdg-open"));
+        const QString opener = findExecutable(QString::fromLatin1(OpenerProgram));
         if (opener.isEmpty())
-            return NoAssociation;
+            return OpenerMissing;
         auto* process = new QProcess;
         process->setProgram(opener);
         process->setArguments({target});

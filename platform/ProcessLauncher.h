@@ -19,6 +19,10 @@ public:
     static constexpr quint32 NoAssociation = 31;
     // The answer for a file that exists and may be run but is no program the system can start.
     static constexpr quint32 BadFormat = 11;
+    // The program's own answer when the desktop's opener itself (`OpenerProgram`) is missing.
+    static constexpr quint32 OpenerMissing = 12301;
+    // The program through which documents and folders open with the desktop's association.
+    static constexpr const char* OpenerProgram = "xdg-open";
 
     virtual ~ProcessLauncher() = default;
 
@@ -51,7 +55,8 @@ public:
                                            int& exitCode, const Responder& respond);
     // Opens a document, a folder or a URL with the desktop's associated program (`xdg-open`).
     // A path is a host path; a missing one gives FileNotFound (2) or PathNotFound (3), a
-    // document that no program takes gives NoAssociation (31).
+    // document that no program takes gives NoAssociation (31); without the opener itself the
+    // answer is OpenerMissing.
     [[nodiscard]] virtual quint32 openDocument(const QString& pathOrUrl) = 0;
 
     // Splits a command template into arguments: blanks and control characters separate,

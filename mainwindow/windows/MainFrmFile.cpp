@@ -163,9 +163,8 @@ void TMainFrm::buildMenus()
                          mtError, MsgDlgButton(mbOK), QString(), ShowHelp);
     });
     connect(IniItm, &QAction::triggered, this, [this] {
-        // The folder goes to the desktop's opener as one argument, never through a shell.
-        (void)MyWinExec(windowTitle(), QStringLiteral("Explorer"), QStringLiteral("xdg-open"),
-                        {hostOf(ExtractFilePath(IniFileName))}, QString(), false);
+        // The settings folder opens in the file manager of the program options.
+        ShowDirectoryInFileManager(windowTitle(), ExtractFilePath(IniFileName), false);
     });
 }
 

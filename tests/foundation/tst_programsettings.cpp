@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 namespace {
@@ -120,8 +121,8 @@ private slots:
                  QStringLiteral("%DORVAN_DRIVE%%DORVAN_DIRECTORY%Sounds\\Not enough storage space.wav"));
         QCOMPARE(p.DirAesHash, 0);
         p.ReadIni(imProgramm);
-        QCOMPARE(p.Programm.pShowA, QStringLiteral("Explorer.exe"));
-        QCOMPARE(p.Programm.pShowB, QStringLiteral("/e, %1"));
+        QCOMPARE(p.Programm.pShowA, QStringLiteral("xdg-open"));
+        QCOMPARE(p.Programm.pShowB, QStringLiteral("%1"));
         QCOMPARE(p.Programm.pCompareB, QStringLiteral("%1 %2"));
         QVERIFY(p.Programm.pSplash && p.Programm.pTooltips && p.Programm.pShowInfo && !p.Programm.pReopen);
         m_ui.setPrimaryScreenSize(QSize(1024, 768));
@@ -140,6 +141,54 @@ private slots:
         QCOMPARE(p.Runs, 0);
         // Nothing was written by reading.
         QCOMPARE(bytesOf(host("empty.ini")), QByteArray("\xFF\xFE"));
+    }
+
+    // The defaults are this desktop's: no Windows program anywhere, folders shown through the
+    // desktop's opener, files compared with a comparison program found on PATH (none: empty).
+    void hostDefaults()
+    {
+        const QRegularExpression windowsProgram(QStringLiteral("\\.exe\\b|explorer|notepad"),
+                                                QRegularExpression::CaseInsensitiveOption);
+        const auto check = [&](const ParameterTable::Spec& spec) {
+            QVERIFY2(!QString::fromUtf8(spec.defText).contains(windowsProgram), spec.name);
+        };
+        for (const ParameterTable::Spec& spec : ParameterTable::profileRows())
+            check(spec);
+        for (const ParameterTable::Spec& spec : ParameterTable::batchRows())
+            check(spec);
+        for (const ParameterTable::Spec& spec : ParameterTable::programOptionsRows())
+            check(spec);
+
+        QTemporaryDir bin;
+        const QByteArray oldPath = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(bin.path()));
+        QVERIFY(IniFile::createEmpty(TestEnvironment::win(host("host.ini"))) == 0);
+        useSettings(host("host.ini"));
+        cParameters p;
+        p.ReadIni(imProgramm);
+        QCOMPARE(p.Programm.pCompareA, QString()); // nothing to compare with on this PATH
+        for (const char* name : {"kompare", "meld"}) {
+            QFile tool(bin.path() + u'/' + QLatin1String(name));
+            QVERIFY(tool.open(QIODevice::WriteOnly));
+            tool.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+        }
+        p.ReadIni(imProgramm);
+        QCOMPARE(p.Programm.pCompareA, QStringLiteral("meld")); // the first of the list that is there
+        QCOMPARE(p.Programm.pCompareB, QStringLiteral("%1 %2"));
+        QCOMPARE(p.Programm.pShowC, QStringLiteral("%2"));
+        QVERIFY(p.Programm.pShowTwo);
+        QCOMPARE(p.Programm.pOpenA, QString()); // documents open through the desktop's association
+        p.WriteIni(imProgramm);
+        qputenv("PATH", oldPath);
+        // A stored choice stands, even an empty one, whatever PATH holds now.
+        p.Programm.pCompareA.clear();
+        p.WriteIni(imProgramm);
+        p.ReadIni(imProgramm);
+        QCOMPARE(p.Programm.pCompareA, QString());
+        const QStringList keys = TheIniFile()->readSection(QStringLiteral("Program Options"));
+        for (const QString& key : keys)
+            QVERIFY2(!TheIniFile()->readString(QStringLiteral("Program Options"), key, {}).contains(windowsProgram),
+                     qPrintable(key));
     }
 
     void optionsRoundTripWithoutTouchingForeignSections()
