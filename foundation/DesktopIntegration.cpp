@@ -82,17 +82,26 @@ QStringList applicationFolders()
     return folders;
 }
 
+// The association lists of the XDG MIME applications rules, most important first: in the user's
+// configuration, the system's configuration and the application folders, each time the lists of
+// the current desktops before the common one.
 QStringList mimeAppsLists()
 {
-    QString configHome = SpecialFolders::hostPath(SpecialFolders::Folder::UserAppData);
-    QStringList lists{configHome + QStringLiteral("/mimeapps.list")};
+    QStringList desktops;
+    for (const QString& d : qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(QLatin1Char(':'), Qt::SkipEmptyParts))
+        desktops << AsciiLower(d.trimmed());
+    QStringList folders{SpecialFolders::hostPath(SpecialFolders::Folder::UserAppData)};
     QString dirs = qEnvironmentVariable("XDG_CONFIG_DIRS");
     if (dirs.isEmpty())
         dirs = QStringLiteral("/etc/xdg");
-    for (const QString& dir : dirs.split(QLatin1Char(':'), Qt::SkipEmptyParts))
-        lists << dir + QStringLiteral("/mimeapps.list");
-    for (const QString& folder : applicationFolders())
+    folders << dirs.split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    folders << applicationFolders();
+    QStringList lists;
+    for (const QString& folder : folders) {
+        for (const QString& desktop : desktops)
+            lists << folder + QLatin1Char('/') + desktop + QStringLiteral("-mimeapps.list");
         lists << folder + QStringLiteral("/mimeapps.list");
+    }
     return lists;
 }
 
@@ -113,8 +122,13 @@ QStringList listedIds(const QString& path, const QString& group, const QString& 
         if (!inGroup)
             continue;
         const qsizetype equals = l.indexOf(QLatin1Char('='));
-        if (equals > 0 && l.left(equals).trimmed() == type)
-            return l.mid(equals + 1).toString().split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        if (equals > 0 && l.left(equals).trimmed() == type) {
+            QStringList ids;
+            for (const QString& id : l.mid(equals + 1).toString().split(QLatin1Char(';'), Qt::SkipEmptyParts))
+                if (!id.trimmed().isEmpty())
+                    ids << id.trimmed();
+            return ids;
+        }
     }
     return {};
 }
@@ -129,29 +143,50 @@ QString desktopFileById(const QString& id)
     return QString();
 }
 
-// The desktop entry that opens `type`: the default of the mimeapps lists, else the first of the
-// desktop database's cache, else the first entry (the user's first) that names the type.
-QString desktopFileFor(const QString& type)
+// The desktop entry that opens `type` by the XDG MIME applications rules: the first installed
+// default of the lists that no list of equal or greater importance removes; else the first added
+// association, then the first entry of the desktop database's caches, then the first entry (the
+// user's first) that names the type, each unless a list removes it. Empty when none.
+QString desktopFileForType(const QString& type)
 {
-    for (const QString& list : mimeAppsLists()) {
+    const QStringList lists = mimeAppsLists();
+    const QString removedGroup = QStringLiteral("Removed Associations");
+    QStringList removed;
+    for (const QString& list : lists) {
+        removed << listedIds(list, removedGroup, type);
         for (const QString& id : listedIds(list, QStringLiteral("Default Applications"), type)) {
+            if (removed.contains(id))
+                continue;
             const QString path = desktopFileById(id);
             if (!path.isEmpty())
                 return path;
         }
     }
+    const auto firstInstalled = [&removed](const QStringList& ids) {
+        for (const QString& id : ids) {
+            if (removed.contains(id))
+                continue;
+            const QString path = desktopFileById(id);
+            if (!path.isEmpty())
+                return path;
+        }
+        return QString();
+    };
+    for (const QString& list : lists)
+        if (const QString path = firstInstalled(listedIds(list, QStringLiteral("Added Associations"), type));
+            !path.isEmpty())
+            return path;
     const QStringList folders = applicationFolders();
-    for (const QString& folder : folders) {
-        for (const QString& id :
-             listedIds(folder + QStringLiteral("/mimeinfo.cache"), QStringLiteral("MIME Cache"), type)) {
-            const QString path = desktopFileById(id);
-            if (!path.isEmpty())
-                return path;
-        }
-    }
+    for (const QString& folder : folders)
+        if (const QString path = firstInstalled(
+                listedIds(folder + QStringLiteral("/mimeinfo.cache"), QStringLiteral("MIME Cache"), type));
+            !path.isEmpty())
+            return path;
     for (const QString& folder : folders) {
         const QFileInfoList files = QDir(folder).entryInfoList({QStringLiteral("*.desktop")}, QDir::Files, QDir::Name);
         for (const QFileInfo& info : files) {
+            if (removed.contains(info.fileName()))
+                continue;
             QList<QPair<QString, QString>> entries;
             if (DesktopEntry::read(info.filePath(), entries) && DesktopEntry::value(entries, QStringLiteral("MimeType"))
                                                                     .split(QLatin1Char(';'), Qt::SkipEmptyParts)
@@ -159,6 +194,21 @@ QString desktopFileFor(const QString& type)
                 return info.filePath();
         }
     }
+    return QString();
+}
+
+// The desktop entry for `type`, or for the nearest of the types it is a kind of (a C source is
+// a plain text), as the rules ask when the type itself has no program.
+QString desktopFileFor(const QString& type)
+{
+    const QMimeDatabase db;
+    const QMimeType mime = db.mimeTypeForName(type);
+    QStringList types{type};
+    if (mime.isValid())
+        types << mime.allAncestors();
+    for (const QString& t : types)
+        if (const QString path = desktopFileForType(t); !path.isEmpty())
+            return path;
     return QString();
 }
 

@@ -33,6 +33,7 @@ private slots:
     void registerAndReadBack();
     void shortcutIsDesktopEntry();
     void applicationOfDocument();
+    void associationRules();
 };
 
 void TestDesktopIntegration::registerAndReadBack()
@@ -117,6 +118,41 @@ void TestDesktopIntegration::applicationOfDocument()
     QVERIFY(!GetFriendlyName(win(doc)).isEmpty());
     QVERIFY(GetApplication(win(doc + ".missing")).isEmpty());
     QVERIFY(GetFriendlyName(win(doc + ".missing")).isEmpty());
+}
+
+// The desktop's own list removes the common default and adds another program; a type without a
+// program of its own (a C source) takes that of the type it is a kind of (plain text).
+void TestDesktopIntegration::associationRules()
+{
+    const QString apps = dataHome() + "/applications";
+    QVERIFY(QDir().mkpath(apps));
+    for (const auto& [name, program] : {std::pair{"first", "/bin/cat"}, std::pair{"second", "/bin/echo"}})
+        QCOMPARE(DesktopEntry::write(apps + "/" + name + ".desktop", {{"Type", "Application"},
+                                                                      {"Name", name},
+                                                                      {"Exec", QString(program) + " %f"},
+                                                                      {"MimeType", "text/plain;"}}),
+                 WinError::Success);
+    const auto writeList = [](const QString& path, const QByteArray& text) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    };
+    const QString config = TestEnvironment::home() + "/config";
+    writeList(config + "/mimeapps.list", "[Default Applications]\ntext/plain=first.desktop;\n");
+    writeList(config + "/test-mimeapps.list", "[Removed Associations]\ntext/plain=first.desktop;\n"
+                                              "[Added Associations]\ntext/plain=second.desktop;\n");
+    qputenv("XDG_CURRENT_DESKTOP", "Other:TEST");
+    // Only the test's own programs: the host's may well open C sources themselves.
+    const QByteArray dataDirs = qgetenv("XDG_DATA_DIRS");
+    qputenv("XDG_DATA_DIRS", QFile::encodeName(TestEnvironment::home() + "/no-data"));
+    const QString source = TestEnvironment::home() + "/prog.c";
+    writeList(source, "int main() { return 0; }\n");
+    QCOMPARE(GetApplication(win(source)), QStringLiteral("/bin/echo"));
+    QFile::remove(config + "/test-mimeapps.list");
+    QCOMPARE(GetApplication(win(source)), QStringLiteral("/bin/cat"));
+    qunsetenv("XDG_CURRENT_DESKTOP");
+    qputenv("XDG_DATA_DIRS", dataDirs);
+    QFile::remove(config + "/mimeapps.list");
 }
 
 DORVAN_TEST_MAIN(TestDesktopIntegration)
