@@ -109,6 +109,7 @@ TListDlg::TListDlg(QWidget* parent) : QDialog(parent)
     createMenus();
     wireRenameCommands();
     wireSourceListCommands();
+    wirePairCommands();
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -67,6 +67,21 @@ public:
 
     // The button that reads the printers; replaced by tests.
     std::function<bool()> HasPrinter;
+    // Shows a dialog of a command modally and gives its result; replaced by tests.
+    std::function<int(QDialog&)> ExecDialog;
+
+    // The commands on the files and folders of the selected rows. `Sender` is the item (or the
+    // Open button) that started the command: items numbered 1 act on source and destination,
+    // 2 on the source only, 3 on the destination only.
+    void OpenClick(QObject* Sender);
+    void ShowDirClick(QObject* Sender);
+    void ShowName1Click();
+    void ShowName2Click();
+    void CopyClick(QObject* Sender);
+    void ShortcutClick(QObject* Sender);
+    void Compare1ItmClick();
+    void Compare2ItmClick();
+    void IdentifyItmClick();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -112,4 +127,12 @@ private:
     void selectRow(int row);
 
     QList<QAction*> m_ruled; // items enabled by a rule, with the rule's name as property
+
+    // The pair commands' helpers (ListDlgPairCommands.cpp).
+    void wirePairCommands();
+    void showNames(const QString& caption1, const QString& name1, const QString& caption2, const QString& name2,
+                   bool showDiff, int n3, int n4, bool right);
+    bool comparedFiles(QString& first, QString& second, QString* firstShown, QString* secondShown);
+    void ShowCurrentExcludeList(const QString& message);
+    bool m_comparing = false; // a byte comparison is running
 };

@@ -252,9 +252,7 @@ void TListDlg::enableCommands()
     }
     for (QToolButton* b : {ForwardBtn, SkipBtn, DeleteBtn, BackwardBtn})
         b->setEnabled(r.Category);
-    // The pair commands (open, compare, ...) come with their own window; until then the Open
-    // button stays disabled like their menu items.
-    OpenBtn->setEnabled(false);
+    OpenBtn->setEnabled(r.OpenBtn);
 }
 
 void TListDlg::ListClick()

@@ -158,7 +158,7 @@ private slots:
         QVERIFY(dlg->OpenSubsItm->isEnabled());
         QVERIFY(dlg->findChild<QAction*>(QStringLiteral("Rename1Itm"))->isEnabled());
         QVERIFY(!dlg->findChild<QAction*>(QStringLiteral("Rename2Itm"))->isEnabled());
-        QVERIFY(!dlg->OpenBtn->isEnabled());
+        QVERIFY(dlg->OpenBtn->isEnabled());
 
         QTest::mouseClick(dlg->List->viewport(), Qt::LeftButton, Qt::ControlModifier, at(*dlg, 4));
         QCOMPARE(dlg->Model.SelCount(), 2);
