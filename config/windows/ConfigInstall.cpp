@@ -5,6 +5,7 @@
 #include "config/windows/DestinationDlg.h"
 #include "config/windows/ExpressSetupDlg.h"
 #include "config/windows/OptionsDlg.h"
+#include "config/windows/ProgrammDlg.h"
 #include "config/windows/SourceDlg.h"
 #include "mainwindow/windows/AppsDlg.h"
 #include "mainwindow/windows/MainFrm.h"
@@ -22,6 +23,7 @@ void InstallConfigDialogs(TMainFrm& frm, WidgetUserInterface& /*ui*/)
     frm.setDialogFactory(TMainFrm::ConfigDialog::Options, [](QWidget* p) { return std::make_unique<TOptionsDlg>(p); });
     frm.setDialogFactory(TMainFrm::ConfigDialog::BatchOptions,
                          [](QWidget* p) { return std::make_unique<TBatchOptionsDlg>(p); });
+    frm.setDialogFactory(TMainFrm::ConfigDialog::Program, [](QWidget* p) { return std::make_unique<TProgrammDlg>(p); });
     TOptionsDlg::AppsPicker = [&frm](QWidget* parent, QString& searchText) {
         TAppsDlg picker(searchText, parent);
         if (frm.ExecDialog(picker) != QDialog::Accepted)
