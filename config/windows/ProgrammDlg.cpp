@@ -189,9 +189,11 @@ TProgrammDlg::TProgrammDlg(QWidget* parent)
     open->setColumnStretch(1, 1);
 
     // Group captions are bold, their contents regular.
+    QFont regular = font();
+    regular.setBold(false); // set explicitly, so that it is not inherited from the group
     for (QGroupBox* g : {GeneralGrp, ShowGrp, CompareGrp, OpenGrp})
         for (QWidget* w : g->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-            w->setFont(font());
+            w->setFont(regular);
     for (const auto& [label, buddy] :
          {std::pair{ShowALbl, ShowAEdt}, std::pair{ShowBLbl, ShowBEdt}, std::pair{CompareALbl, CompareAEdt},
           std::pair{CompareBLbl, CompareBEdt}, std::pair{OpenALbl, OpenAEdt}, std::pair{OpenBLbl, OpenBEdt}})

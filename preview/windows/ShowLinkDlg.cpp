@@ -88,7 +88,9 @@ void TShowLinkDlg::showEvent(QShowEvent* event)
 void TShowLinkDlg::FormShow()
 {
     const QString ext = pc ? pc->Ext : QString();
-    Info1Lbl->setText(QStringLiteral("The type of files with the extension \"") + ext + QStringLiteral("\" is:"));
+    // A name without an extension is held with the extension "."; it has none to show.
+    const QString shownExt = ext == QLatin1String(".") ? QString() : ext;
+    Info1Lbl->setText(QStringLiteral("The type of files with the extension \"") + shownExt + QStringLiteral("\" is:"));
     if (InfoOnly) {
         QuestionLbl->hide();
         AllBtn->hide();
