@@ -53,6 +53,7 @@ private slots:
     void fileManagerTwoFolders();
     void fileManagerMissingFolderAndBadPath();
     void explorerTemplateUsesDesktopFileManager();
+    void missingOpenerReportedOnceByName();
 
     void winExit_data();
     void winExit();
@@ -217,6 +218,34 @@ void TestSystemIntegration::explorerTemplateUsesDesktopFileManager()
     QCOMPARE(m_launcher->calls.size(), 1);
     QCOMPARE(m_launcher->calls.at(0).kind, FakeProcessLauncher::Kind::Open);
     QCOMPARE(m_launcher->calls.at(0).program, host("f"));
+}
+
+// Without the desktop's opener the box names it, never "General failure"; within one command it
+// is reported once, however many documents the command opens; a default program still serves.
+void TestSystemIntegration::missingOpenerReportedOnceByName()
+{
+    makeFile("a.txt");
+    makeFile("b.txt");
+    m_launcher->defaultResult = ProcessLauncher::OpenerMissing;
+    {
+        const MissingProgramReportScope once;
+        MyShellExecute("Caption", win(host("a.txt")), true, "Topic");
+        MyShellExecute("Caption", win(host("b.txt")), true, "Topic");
+    }
+    QCOMPARE(m_ui->requests().size(), 1);
+    const QString text = m_ui->requests().at(0).text;
+    QVERIFY2(text.contains(QLatin1String("xdg-open")) && !text.contains(QLatin1String("General failure")),
+             qPrintable(text));
+    MyShellExecute("Caption", win(host("a.txt")), true, "Topic");
+    QCOMPARE(m_ui->requests().size(), 2); // a new command reports it again
+    m_launcher->defaultResult = 0;
+    m_launcher->script(ProcessLauncher::OpenerMissing);
+    Parameters.Programm.pOpenA = QStringLiteral("/usr/bin/viewer");
+    Parameters.Programm.pOpenB = QStringLiteral("%1");
+    MyShellExecute("Caption", win(host("b.txt")), true, "Topic");
+    QCOMPARE(m_launcher->calls.last().program, QStringLiteral("/usr/bin/viewer"));
+    QCOMPARE(m_launcher->calls.last().arguments, QStringList{host("b.txt")});
+    QCOMPARE(m_ui->requests().size(), 2);
 }
 
 void TestSystemIntegration::winExit_data()
