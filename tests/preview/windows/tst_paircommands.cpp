@@ -337,6 +337,37 @@ private slots:
         QVERIFY(m_launcher->calls.isEmpty());
     }
 
+    // While a comparison runs (here: while its result is shown) a second one does not start,
+    // and both compare items are disabled; afterwards they are enabled again.
+    void noSecondComparisonWhileOneRuns()
+    {
+        struct ReentrantUi : ScriptedUi
+        {
+            std::function<void()> during;
+            Button messageBox(const MessageRequest& request) override
+            {
+                if (auto f = std::exchange(during, {}))
+                    f();
+                return ScriptedUi::messageBox(request);
+            }
+        };
+        m_ui.reset();
+        auto ui = std::make_unique<ReentrantUi>();
+        auto dlg = preview();
+        select(*dlg, {1});
+        bool disabled = false;
+        ui->during = [&] {
+            disabled = !item(*dlg, "Compare1Itm")->isEnabled() && !item(*dlg, "Compare2Itm")->isEnabled();
+            dlg->Compare2ItmClick();
+        };
+        trigger(*dlg, "Compare2Itm");
+        QVERIFY(disabled);
+        QCOMPARE(ui->requests().size(), 1);
+        QVERIFY(item(*dlg, "Compare1Itm")->isEnabled() && item(*dlg, "Compare2Itm")->isEnabled());
+        dlg->Compare2ItmClick(); // and once it is over, the next one runs
+        QCOMPARE(ui->requests().size(), 2);
+    }
+
     // Clipboard texts: lines end with CR LF but the last, folder rows give their directories.
     void copyNames_data()
     {
