@@ -2,9 +2,10 @@
 
 #include "foundation/InterfaceHelpers.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 namespace {
 
@@ -17,44 +18,172 @@ QRect workArea(const QRect& r)
     return screen ? screen->availableGeometry() : r;
 }
 
+QMargins ownMargins(const QWidget* w)
+{
+    const QRect f = w->frameGeometry();
+    const QRect g = w->geometry();
+    return QMargins(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
+}
+
+// Moves the window's frame to `topLeft`. A window that has a native window but has not been
+// framed yet does not know its frame: QWidget::move would place its inside there, and the
+// title bar would end above the stored position. The native window is told to place its frame
+// there instead.
+void moveFrame(QWidget* form, QPoint topLeft)
+{
+    if (ownMargins(form).isNull() && form->windowHandle() && !(form->windowFlags() & Qt::FramelessWindowHint))
+        form->windowHandle()->setFramePosition(topLeft);
+    form->move(topLeft);
+}
+
+// Finishes the placement of a window placed before its frame was known, once the frame is there
+// (the first time the window is exposed): its inner size is set again from its stored outer size
+// (when it has one), and it is moved to lie fully on its monitor with the frame counted.
+class FramePlacer : public QObject
+{
+public:
+    FramePlacer(QWidget* form, QSize outer) : QObject(form), m_form(form), m_outer(outer)
+    {
+        form->installEventFilter(this);
+        watchNativeWindow();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_form && (event->type() == QEvent::Show || event->type() == QEvent::WinIdChange))
+            watchNativeWindow();
+        else if (event->type() == QEvent::Expose && watched == m_form->windowHandle() && !m_done) {
+            // Once only: what follows changes the window, which exposes it again.
+            m_done = true;
+            watched->removeEventFilter(this);
+            m_form->removeEventFilter(this);
+            const QMargins m = ownMargins(m_form);
+            if (!m.isNull() && !m_form->isMaximized()) {
+                if (m_outer.isValid())
+                    m_form->resize(m_outer.shrunkBy(m).expandedTo(m_form->minimumSize()));
+                MoveOntoScreen(m_form);
+            }
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    void watchNativeWindow()
+    {
+        if (QWindow* window = m_form->windowHandle()) {
+            window->removeEventFilter(this);
+            window->installEventFilter(this);
+        }
+    }
+
+    QWidget* m_form;
+    QSize m_outer;
+    bool m_done = false;
+};
+
+// Gives the window the outer bounds `outer` (without a size: the position alone), with `m` the
+// frame's margins as far as known. Known margins give the inside exactly; without them the frame
+// is placed at the position and the rest is done once the frame is there.
+void placeOuter(QWidget* form, const QRect& outer, const QMargins& m)
+{
+    const QSize inner =
+        outer.size().isValid() ? outer.size().shrunkBy(m).expandedTo(form->minimumSize()) : form->size();
+    if (!m.isNull()) {
+        form->setGeometry(QRect(outer.topLeft() + QPoint(m.left(), m.top()), inner));
+        return;
+    }
+    form->resize(inner);
+    moveFrame(form, outer.topLeft());
+    if (!(form->windowFlags() & Qt::FramelessWindowHint))
+        new FramePlacer(form, outer.size());
+}
+
 } // namespace
+
+QMargins WindowFrameMargins(const QWidget* Form)
+{
+    if (!Form || (Form->windowFlags() & Qt::FramelessWindowHint))
+        return {};
+    const QMargins own = ownMargins(Form);
+    if (!own.isNull())
+        return own;
+    for (const QWidget* w : QApplication::topLevelWidgets()) {
+        if (w == Form || !w->isVisible() || (w->windowFlags() & Qt::FramelessWindowHint) ||
+            w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip)
+            continue;
+        const QMargins m = ownMargins(w);
+        if (!m.isNull())
+            return m;
+    }
+    return {};
+}
+
+QRect WindowWorkArea(const QWidget* Form)
+{
+    const QRect frame = Form->frameGeometry();
+    QScreen* screen = QGuiApplication::screenAt(frame.center());
+    if (!screen)
+        screen = Form->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : frame;
+}
+
+void MoveOntoScreen(QWidget* Form)
+{
+    if (!Form)
+        return;
+    const QMargins m = WindowFrameMargins(Form);
+    const QRect outer = Form->geometry().marginsAdded(m);
+    const QRect fitted = FitRectIntoArea(outer, WindowWorkArea(Form));
+    // A window not framed yet is placed again: a resize may have made its native window forget
+    // that its frame goes to the position.
+    if (fitted.topLeft() != Form->frameGeometry().topLeft() || ownMargins(Form).isNull())
+        placeOuter(Form, QRect(fitted.topLeft(), QSize()), m);
+}
 
 void PlaceWindow(QWidget* Form, const cWindowPos& WindowPos, bool UseSize)
 {
     if (!Form)
         return;
+    const QMargins m = WindowFrameMargins(Form);
     if (UseSize) {
-        QRect normal(WindowPos.Left, WindowPos.Top, WindowPos.Right - WindowPos.Left, WindowPos.Bottom - WindowPos.Top);
-        if (normal.width() <= 0 || normal.height() <= 0) // nothing stored: keep the window's size
-            normal.setSize(Form->size());
+        QRect outer(WindowPos.Left, WindowPos.Top, WindowPos.Right - WindowPos.Left, WindowPos.Bottom - WindowPos.Top);
+        if (outer.width() <= 0 || outer.height() <= 0) // nothing stored: keep the window's size
+            outer.setSize(Form->size().grownBy(m));
         if (!WindowPos.Maximized)
-            normal = FitRectIntoArea(normal, workArea(normal));
+            outer = FitRectIntoArea(outer, workArea(outer));
         Form->setWindowState(Form->windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized));
-        Form->setGeometry(normal);
+        placeOuter(Form, outer, m);
         if (WindowPos.Maximized)
             Form->setWindowState(Form->windowState() | Qt::WindowMaximized);
         return;
     }
-    QRect frame(QPoint(WindowPos.Left, WindowPos.Top), Form->frameGeometry().size());
-    frame = FitRectIntoArea(frame, workArea(frame));
-    Form->move(frame.topLeft());
+    QRect outer(QPoint(WindowPos.Left, WindowPos.Top), Form->size().grownBy(m));
+    outer = FitRectIntoArea(outer, workArea(outer));
+    placeOuter(Form, QRect(outer.topLeft(), QSize()), m);
 }
 
 void UnplaceWindow(QWidget* Form, cWindowPos& WindowPos, bool UseSize)
 {
     if (!Form)
         return;
+    const QMargins m = WindowFrameMargins(Form);
     if (UseSize) {
-        QRect normal = Form->normalGeometry();
+        QRect normal = Form->isMaximized() || Form->isMinimized() ? Form->normalGeometry() : Form->geometry();
         if (!normal.isValid())
             normal = Form->geometry();
-        WindowPos.Left = ClampToWindowPos(normal.left());
-        WindowPos.Top = ClampToWindowPos(normal.top());
-        WindowPos.Right = ClampToWindowPos(normal.left() + normal.width());
-        WindowPos.Bottom = ClampToWindowPos(normal.top() + normal.height());
+        const QRect outer = normal.marginsAdded(m);
+        WindowPos.Left = ClampToWindowPos(outer.left());
+        WindowPos.Top = ClampToWindowPos(outer.top());
+        WindowPos.Right = ClampToWindowPos(outer.left() + outer.width());
+        WindowPos.Bottom = ClampToWindowPos(outer.top() + outer.height());
         WindowPos.Maximized = Form->isMaximized();
         return;
     }
-    WindowPos.Left = ClampToWindowPos(Form->x());
-    WindowPos.Top = ClampToWindowPos(Form->y());
+    const QPoint outer = Form->geometry().topLeft() - QPoint(m.left(), m.top());
+    WindowPos.Left = ClampToWindowPos(outer.x());
+    WindowPos.Top = ClampToWindowPos(outer.y());
 }

@@ -2,12 +2,26 @@
 
 #include "foundation/Parameters.h"
 
+#include <QMargins>
+#include <QRect>
+
 class QWidget;
 
 // Placing a window at its stored position and storing it again (each window with its own
 // cWindowPos of `Parameters`): windows call PlaceWindow when they are shown and UnplaceWindow
-// when they are hidden or destroyed. With `UseSize` the normal rectangle (Right and Bottom
-// exclusive) and the maximised state are used; without it the position of the window's frame
-// alone. A window that is not maximised is moved to lie fully on a monitor.
+// when they are hidden or destroyed. Positions are the window's outer bounds, frame included,
+// in device-independent pixels, so that a stored position gives back the same place on the
+// next start whatever the window manager's frame and the screen's scale. With `UseSize` the
+// normal rectangle (Right and Bottom exclusive) and the maximised state are used; without it
+// the position of the window's frame alone. A window that is not maximised is moved to lie
+// fully on a monitor, and one larger than the monitor is made to fit where its size is stored.
 void PlaceWindow(QWidget* Form, const cWindowPos& WindowPos, bool UseSize);
 void UnplaceWindow(QWidget* Form, cWindowPos& WindowPos, bool UseSize);
+
+// The margins of a window's frame: its own once the window manager has framed it, else those
+// of another framed window of the program (the window manager frames them alike), else none.
+QMargins WindowFrameMargins(const QWidget* Form);
+// The work area of the monitor that holds most of the window's frame.
+QRect WindowWorkArea(const QWidget* Form);
+// Moves a window (frame included) so that it lies fully on its monitor, as far as it fits.
+void MoveOntoScreen(QWidget* Form);

@@ -8,6 +8,7 @@
 #include "foundation/windows/SimpleImageButton.h"
 #include "foundation/windows/TextFitting.h"
 #include "foundation/windows/WidgetUserInterface.h"
+#include "foundation/windows/WindowPlacement.h"
 #include "mainwindow/DroppedFiles.h"
 #include "mainwindow/NotifyThread.h"
 #include "mainwindow/windows/LogDlg.h"
@@ -32,8 +33,11 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSystemTrayIcon>
 #include <QUrl>
+#include <QVBoxLayout>
 
 QPointer<TMainFrm> MainFrm;
 
@@ -87,6 +91,27 @@ bool& panelOption(TMainFrm::Panel panel)
     }
 }
 
+// The window's content: the buttons, header rows and panels on the background picture. It
+// scrolls inside the window when the window cannot be as tall as the content.
+class MainCanvas : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        // Drawn once per size, not on every paint.
+        if (m_background.size() != size())
+            m_background = Pictures::Background(size());
+        QPainter p(this);
+        p.drawPixmap(0, 0, m_background);
+    }
+
+private:
+    QPixmap m_background;
+};
+
 } // namespace
 
 TMainFrm::TMainFrm(WidgetUserInterface* ui, QWidget* parent)
@@ -96,6 +121,18 @@ TMainFrm::TMainFrm(WidgetUserInterface* ui, QWidget* parent)
 {
     setObjectName(QStringLiteral("MainFrm"));
     setWindowTitle(QStringLiteral("Dorvan 7"));
+    m_canvas = new MainCanvas;
+    m_canvas->setObjectName(QStringLiteral("MainCanvas"));
+    m_canvas->setFixedSize(ClientWidth, ClientHeight);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("MainScroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setFocusPolicy(Qt::NoFocus);
+    m_scroll->setWidget(m_canvas);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_scroll);
     setFixedSize(ClientWidth, ClientHeight);
     QFont f(QStringLiteral("Tahoma"));
     f.setPointSize(8);
@@ -222,7 +259,7 @@ void TMainFrm::buildButtons()
                           {&ExitBtn, "ExitBtn", Pictures::ButtonKind::Exit, "Exit"}};
     int i = 0;
     for (const Spec& s : specs) {
-        auto* b = new TSimpleImageButton(this);
+        auto* b = new TSimpleImageButton(m_canvas);
         b->setObjectName(QString::fromLatin1(s.name));
         b->SetPictureUnpressed(Pictures::Button(s.picture, false));
         b->SetPicturePressed(Pictures::Button(s.picture, true));
@@ -244,9 +281,9 @@ void TMainFrm::buildPanels()
         PanelRow& row = m_panels[i];
         const QString name = QString::fromLatin1(PanelNames[i]);
         const int y = HeaderTop + i * HeaderStep;
-        row.RightImg = new TSimpleImageButton(this);
+        row.RightImg = new TSimpleImageButton(m_canvas);
         row.RightImg->setObjectName(name + QStringLiteral("RightImg"));
-        row.DownImg = new TSimpleImageButton(this);
+        row.DownImg = new TSimpleImageButton(m_canvas);
         row.DownImg->setObjectName(name + QStringLiteral("DownImg"));
         for (TSimpleImageButton* img : {row.RightImg, row.DownImg}) {
             const QPixmap pm = Pictures::Arrow(img == row.DownImg);
@@ -256,17 +293,17 @@ void TMainFrm::buildPanels()
             img->setGeometry(PanelLeft, y + 4, 12, 12);
         }
         row.DownImg->hide();
-        row.Lbl = makeLabel(this, "", QString::fromLatin1(PanelTitles[i]), QRect(PanelLeft + 18, y, 100, 20));
+        row.Lbl = makeLabel(m_canvas, "", QString::fromLatin1(PanelTitles[i]), QRect(PanelLeft + 18, y, 100, 20));
         row.Lbl->setObjectName(name + QStringLiteral("Lbl"));
         row.Lbl->adjustSize();
         row.Lbl->setFixedHeight(20);
         const int bevelLeft = row.Lbl->x() + row.Lbl->width() + 6;
-        row.Bvl = new QFrame(this);
+        row.Bvl = new QFrame(m_canvas);
         row.Bvl->setObjectName(name + QStringLiteral("Bvl"));
         row.Bvl->setFrameShape(QFrame::HLine);
         row.Bvl->setFrameShadow(QFrame::Sunken);
         row.Bvl->setGeometry(bevelLeft, y + 9, PanelLeft + PanelWidth - bevelLeft, 2);
-        row.Pnl = new QFrame(this);
+        row.Pnl = new QFrame(m_canvas);
         row.Pnl->setObjectName(name + QStringLiteral("Pnl"));
         row.Pnl->setAutoFillBackground(true);
         QPalette pal = row.Pnl->palette();
@@ -381,9 +418,10 @@ void TMainFrm::OpenPanel(Panel panel)
     row.RightImg->hide();
     row.DownImg->show();
     movePanelsBelow(panel, row.height);
-    setFixedHeight(height() + row.height);
+    m_canvas->setFixedHeight(m_canvas->height() + row.height);
     row.Pnl->show();
     panelOption(panel) = true;
+    fitToScreen();
     ensureOnScreen();
 }
 
@@ -395,9 +433,10 @@ void TMainFrm::ShutPanel(Panel panel)
     row.DownImg->hide();
     row.RightImg->show();
     movePanelsBelow(panel, -row.height);
-    setFixedHeight(height() - row.height);
+    m_canvas->setFixedHeight(m_canvas->height() - row.height);
     row.Pnl->hide();
     panelOption(panel) = false;
+    fitToScreen();
 }
 
 bool TMainFrm::IsPanelOpen(Panel panel) const
@@ -405,25 +444,27 @@ bool TMainFrm::IsPanelOpen(Panel panel) const
     return m_panels[panel].Pnl->isVisibleTo(this);
 }
 
+// The window is as tall as its content where the screen allows; on a smaller screen (or at a
+// large scale) it takes the screen's height and its content scrolls, so that no control is out
+// of reach below the screen's edge.
+void TMainFrm::fitToScreen()
+{
+    const int content = m_canvas->height();
+    int limit = content;
+    if (const QScreen* s = screen()) {
+        const QMargins m = WindowFrameMargins(this);
+        limit = std::max(ClientHeight, s->availableGeometry().height() - m.top() - m.bottom());
+    }
+    m_fitMargins = WindowFrameMargins(this);
+    const bool scrolls = content > limit;
+    const int bar = scrolls ? m_scroll->verticalScrollBar()->sizeHint().width() : 0;
+    setFixedSize(ClientWidth + bar, std::min(content, limit));
+}
+
 void TMainFrm::ensureOnScreen()
 {
-    if (!isVisible())
-        return;
-    const QScreen* s = screen();
-    if (!s)
-        return;
-    const QRect avail = s->availableGeometry();
-    QRect frame = frameGeometry();
-    if (frame.bottom() > avail.bottom())
-        frame.moveBottom(avail.bottom());
-    if (frame.right() > avail.right())
-        frame.moveRight(avail.right());
-    if (frame.top() < avail.top())
-        frame.moveTop(avail.top());
-    if (frame.left() < avail.left())
-        frame.moveLeft(avail.left());
-    if (frame.topLeft() != frameGeometry().topLeft())
-        move(frame.topLeft());
+    if (isVisible())
+        MoveOntoScreen(this);
 }
 
 // RunProgress
@@ -510,14 +551,4 @@ void TMainFrm::DropFiles(const QStringList& hostPaths)
     const UserInterface& ui = UserInterface::instance();
     AddDroppedItems(Parameters, items, ui.shiftHeld(), ui.ctrlHeld());
     UpdateMenu();
-}
-
-void TMainFrm::paintEvent(QPaintEvent*)
-{
-    // Drawn once per window size, not on every paint.
-    static QPixmap background;
-    if (background.size() != size())
-        background = Pictures::Background(size());
-    QPainter p(this);
-    p.drawPixmap(0, 0, background);
 }

@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QIcon>
+#include <QMargins>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -21,6 +22,7 @@ class QFrame;
 class QLabel;
 class QMenu;
 class QProgressBar;
+class QScrollArea;
 class QSystemTrayIcon;
 class TClickWnd;
 class TSimpleImageButton;
@@ -268,7 +270,6 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -289,6 +290,7 @@ private:
     void buildTray();
     void movePanelsBelow(Panel panel, int dy);
     void ensureOnScreen();
+    void fitToScreen();
     void popupBelow(QMenu* menu, QWidget* button);
     void setItem(QAction* item, bool shown, bool available);
     bool available(ConfigDialog which) const;
@@ -297,6 +299,9 @@ private:
     void delay2Tick();
 
     WidgetUserInterface* m_ui = nullptr;
+    QWidget* m_canvas = nullptr;
+    QScrollArea* m_scroll = nullptr;
+    QMargins m_fitMargins; // the frame that fitToScreen counted with
     std::array<PanelRow, PanelCount> m_panels;
     std::array<DialogFactory, static_cast<size_t>(ConfigDialog::Count)> m_factories;
     QStringList m_saveFilters;

@@ -17,6 +17,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QSystemTrayIcon>
+#include <QWindow>
 
 namespace {
 
@@ -68,6 +69,10 @@ void TMainFrm::TerminationRequested()
 void TMainFrm::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    if (QWindow* window = windowHandle()) {
+        window->removeEventFilter(this);
+        window->installEventFilter(this);
+    }
     if (FirstShow) {
         FirstShow = false;
         DoStartup();

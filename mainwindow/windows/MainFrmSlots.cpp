@@ -2,6 +2,8 @@
 // panel, Shift with 1 to 9): the panels, their refreshers and the rules for opening and running.
 #include "mainwindow/windows/MainFrm.h"
 
+#include "foundation/windows/WindowPlacement.h"
+
 #include "foundation/Parameters.h"
 #include "foundation/ProgramSettings.h"
 #include "foundation/RunState.h"
@@ -17,6 +19,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QWindow>
 
 #include <cmath>
 
@@ -191,6 +194,13 @@ void TMainFrm::RecentLblClick(QObject* sender)
 
 bool TMainFrm::eventFilter(QObject* watched, QEvent* event)
 {
+    // The window manager frames the window after it was first fitted; once it shows the window,
+    // its height is fitted again with the frame's real height.
+    if (event->type() == QEvent::Expose && watched == static_cast<QObject*>(windowHandle()) &&
+        WindowFrameMargins(this) != m_fitMargins) {
+        fitToScreen();
+        ensureOnScreen();
+    }
     if (event->type() == QEvent::MouseButtonRelease) {
         auto* label = qobject_cast<QLabel*>(watched);
         const auto* mouse = static_cast<QMouseEvent*>(event);

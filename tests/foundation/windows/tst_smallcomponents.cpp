@@ -1,3 +1,4 @@
+#include "foundation/InterfaceHelpers.h"
 #include "foundation/windows/FolderBrowser.h"
 #include "foundation/windows/Heartbeat.h"
 #include "foundation/windows/RowScrollArea.h"
@@ -47,6 +48,8 @@ private slots:
     void heartbeatBlinksWhileEventsRun();
     void placeAndUnplaceWithSize();
     void placeKeepsWindowOnScreen();
+    void placeAndStoreGiveBackTheSamePlace_data();
+    void placeAndStoreGiveBackTheSamePlace();
     void fitLabelCaption();
     void horizontalScrollBar();
     void rowScrollArea();
@@ -98,6 +101,11 @@ void TestSmallComponents::placeAndUnplaceWithSize()
     const QRect normal(area.left() + 40, area.top() + 30, 300, 200);
     cWindowPos pos{qint16(normal.left()), qint16(normal.top()), qint16(normal.left() + normal.width()),
                    qint16(normal.top() + normal.height()), true};
+    // Windows that store their size open while the main window is shown, whose frame tells the
+    // frame of a window that is still to be shown.
+    QWidget mainWindow;
+    mainWindow.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
     QWidget window;
     PlaceWindow(&window, pos, true);
     window.show();
@@ -110,7 +118,7 @@ void TestSmallComponents::placeAndUnplaceWithSize()
     QCOMPARE(stored, pos);
 
     window.showNormal();
-    QTRY_COMPARE(window.geometry(), normal);
+    QTRY_COMPARE(window.frameGeometry(), normal);
     UnplaceWindow(&window, stored, true);
     QVERIFY(!stored.Maximized);
     QCOMPARE(stored.Right - stored.Left, 300);
@@ -133,8 +141,66 @@ void TestSmallComponents::placeKeepsWindowOnScreen()
     cWindowPos far{30000, 30000, 30300, 30200, false};
     PlaceWindow(&window, far, true);
     window.show();
-    QVERIFY(area.contains(window.geometry()));
-    QCOMPARE(window.size(), QSize(300, 200));
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_VERIFY(area.contains(window.frameGeometry()));
+    QCOMPARE(window.frameGeometry().size(), QSize(300, 200));
+}
+
+// Stored positions are device-independent and outer: a window placed from a position and stored
+// again gives back the same position, start after start, at any scale (this test also runs at
+// scale 2); a position off every screen comes back on one, and a window larger than the screen
+// is made to fit where its size is stored. The offscreen platform frames its windows too.
+void TestSmallComponents::placeAndStoreGiveBackTheSamePlace_data()
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QTest::addColumn<bool>("useSize");
+    QTest::addColumn<QRect>("stored");
+    QTest::addColumn<QPoint>("expected"); // the frame's top left; its size is the stored one
+    const QRect inside(area.left() + 23, area.top() + 17, 150, 100);
+    QTest::newRow("position and size") << true << inside << inside.topLeft();
+    QTest::newRow("position only") << false << inside << inside.topLeft();
+    const QRect beyond(area.right() + 500, area.bottom() + 400, 150, 100);
+    // Moved back to the bottom right corner, by the frame's size.
+    QTest::newRow("off every screen, with size") << true << beyond << QPoint(-1, -1);
+    QTest::newRow("off every screen, position only") << false << beyond << QPoint(-1, -1);
+    const QRect above(area.left() - 300, area.top() - 200, 150, 100);
+    QTest::newRow("above and left of the screen") << false << above << area.topLeft();
+    const QRect tall(area.left() + 10, area.top() + 10, 150, area.height() * 2);
+    QTest::newRow("taller than the screen") << true << tall << QPoint(area.left() + 10, area.top());
+}
+
+void TestSmallComponents::placeAndStoreGiveBackTheSamePlace()
+{
+    QFETCH(bool, useSize);
+    QFETCH(QRect, stored);
+    QFETCH(QPoint, expected);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QSize outer = useSize ? stored.size().boundedTo(area.size()) : QSize();
+    cWindowPos pos{ClampToWindowPos(stored.left()), ClampToWindowPos(stored.top()),
+                   ClampToWindowPos(stored.left() + stored.width()), ClampToWindowPos(stored.top() + stored.height()),
+                   false};
+    for (int start = 0; start < 3; ++start) {
+        QWidget window;
+        window.resize(150, 100);
+        PlaceWindow(&window, pos, useSize);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QRect frame = window.frameGeometry();
+        if (useSize)
+            QTRY_COMPARE(window.frameGeometry().size(), outer);
+        if (expected == QPoint(-1, -1))
+            QCOMPARE(frame.bottomRight(), area.bottomRight());
+        else
+            QCOMPARE(frame.topLeft(), expected);
+        cWindowPos back;
+        UnplaceWindow(&window, back, useSize);
+        QCOMPARE(QPoint(back.Left, back.Top), window.frameGeometry().topLeft());
+        if (useSize)
+            QCOMPARE(QSize(back.Right - back.Left, back.Bottom - back.Top), outer);
+        if (start > 0) // the next start gives back exactly what the first stored
+            QCOMPARE(back, pos);
+        pos = back;
+    }
 }
 
 void TestSmallComponents::fitLabelCaption()

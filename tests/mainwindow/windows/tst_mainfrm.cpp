@@ -20,6 +20,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QMimeData>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTest>
@@ -122,6 +124,37 @@ private slots:
         QCOMPARE(frm->height(), TMainFrm::ClientHeight + 92);
         QCOMPARE(frm->panelRow(TMainFrm::AutomationPanel).Lbl->y(), automationHeader - 164);
         QCOMPARE(frm->panelRow(TMainFrm::AutomationPanel).Pnl->y(), 220);
+    }
+
+    // With every panel open the window is taller than a small screen (or a screen at scale 2,
+    // where this test also runs): it takes the screen's height, and its content scrolls so that
+    // the last panel can still be reached.
+    void tallWindowFitsTheScreen()
+    {
+        Parameters.Programm.pShowInfo = true;
+        Parameters.Programm.pShowTop12 = true;
+        Parameters.Programm.pShowRecents = true;
+        Parameters.Programm.pShowAutomation = true;
+        auto frm = makeWindow();
+        const QRect area = frm->screen()->availableGeometry();
+        const int content = TMainFrm::ClientHeight + 164 + 208 + 160 + 92;
+        QVERIFY2(content > area.height(), "the screen is large enough to hold the window");
+        QTRY_COMPARE(frm->frameGeometry().height(), area.height());
+        QVERIFY(frm->frameGeometry().top() >= area.top());
+        QVERIFY(frm->frameGeometry().bottom() <= area.bottom());
+        auto* scroll = frm->findChild<QScrollArea*>(QStringLiteral("MainScroll"));
+        QVERIFY(scroll);
+        QWidget* last = frm->automationRow(AutomationRow::Scheduleds).Lbl;
+        scroll->ensureWidgetVisible(last);
+        const QRect shown(last->mapTo(frm.get(), QPoint(0, 0)), last->size());
+        QVERIFY(frm->rect().contains(shown));
+        // Shutting the panels gives the window its own height back, without scrolling.
+        for (int i = 0; i < TMainFrm::PanelCount; ++i)
+            frm->ShutPanel(static_cast<TMainFrm::Panel>(i));
+        QCOMPARE(frm->size(), QSize(TMainFrm::ClientWidth, TMainFrm::ClientHeight));
+        for (bool* option : {&Parameters.Programm.pShowInfo, &Parameters.Programm.pShowTop12,
+                             &Parameters.Programm.pShowRecents, &Parameters.Programm.pShowAutomation})
+            *option = false;
     }
 
     void captionAndMenusFollowTheFileKind()

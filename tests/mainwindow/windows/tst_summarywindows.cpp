@@ -314,7 +314,7 @@ private slots:
         QCOMPARE(first->windowTitle(), QStringLiteral("Daily backup.dvp - Dorvan 7"));
         QCOMPARE(first->MyHelpContext, QStringLiteral("Events"));
         QCOMPARE(first->MessageMmo->toPlainText(), QStringLiteral("Backup \u00e4 starts & runs\n"));
-        QCOMPARE(first->size(), QSize(300, 200));
+        QTRY_COMPARE(first->frameGeometry().size(), QSize(300, 200)); // the stored size is the outer one
 
         // A second started event replaces the window.
         QPointer<TRunEventWnd> guard(first);
@@ -353,9 +353,13 @@ private slots:
         QVERIFY(ui.showRunEvent(RunEvent::Started, false, QString(), error));
         QVERIFY(RunStartedWnd);
         RunStartedWnd->setGeometry(60, 70, 250, 180);
+        const QRect outer = RunStartedWnd->frameGeometry(); // stored with the frame
         ui.closeRunEvent(RunEvent::Started);
         QVERIFY(!RunStartedWnd);
-        QCOMPARE(Parameters.RunStartedPos, (cWindowPos{60, 70, 310, 250, false}));
+        QCOMPARE(Parameters.RunStartedPos,
+                 (cWindowPos{qint16(outer.left()), qint16(outer.top()), qint16(outer.left() + outer.width()),
+                             qint16(outer.top() + outer.height()), false}));
+        QVERIFY(outer.width() >= 250 && outer.height() >= 180);
     }
 
     // A missing message file gives an empty, titled window and no message.

@@ -374,9 +374,10 @@ private slots:
         QCOMPARE(m_ui->requests().first().text, QStringLiteral("No printer installed."));
         QCOMPARE(m_ui->requests().first().caption, QStringLiteral("Job.dvp - Dorvan 7"));
         dlg->resize(1100, 650);
+        const QSize outer = dlg->frameGeometry().size(); // stored with the frame
         dlg->hide();
-        QCOMPARE(Parameters.ListPos.Right - Parameters.ListPos.Left, 1100);
-        QCOMPARE(Parameters.ListPos.Bottom - Parameters.ListPos.Top, 650);
+        QCOMPARE(Parameters.ListPos.Right - Parameters.ListPos.Left, outer.width());
+        QCOMPARE(Parameters.ListPos.Bottom - Parameters.ListPos.Top, outer.height());
     }
 
     // The count panel abbreviates its words when its detail labels are narrow, and never grows
