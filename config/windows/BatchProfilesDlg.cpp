@@ -68,6 +68,7 @@ QToolButton* smallButton(QWidget* parent, const char* name, QStyle::StandardPixm
     b->setGeometry(x, y, 25, 25);
     b->setIcon(parent->style()->standardIcon(icon));
     b->setToolTip(hint);
+    b->setAccessibleName(hint); // a picture alone names nothing
     b->setEnabled(false);
     return b;
 }
@@ -267,8 +268,10 @@ void TBatchProfilesDlg::FormCreate()
     RemoveBtn = flatButton(this, "RemoveBtn", QStringLiteral("&Remove"), QStyle::SP_TrashIcon, 458, 280, 130);
     UpBtn = flatButton(this, "UpBtn", QString(), QStyle::SP_ArrowUp, 680, 280, 44);
     UpBtn->setToolTip(QStringLiteral("Move up"));
+    UpBtn->setAccessibleName(UpBtn->toolTip());
     DownBtn = flatButton(this, "DownBtn", QString(), QStyle::SP_ArrowDown, 732, 280, 44);
     DownBtn->setToolTip(QStringLiteral("Move down"));
+    DownBtn->setAccessibleName(DownBtn->toolTip());
     ProfilesLbl = makeLabel(this, "ProfilesLbl", QStringLiteral("Profiles in this batch file:"), 16, 326, true);
     ProfilesLst = new EntryList(this, this);
     ProfilesLst->setObjectName(QStringLiteral("ProfilesLst"));

@@ -60,6 +60,7 @@ QToolButton* glyphButton(QWidget* parent, const char* name, QStyle::StandardPixm
     b->setGeometry(x, y, 25, 25);
     b->setIcon(parent->style()->standardIcon(icon));
     b->setToolTip(hint);
+    b->setAccessibleName(hint); // a picture alone names nothing
     b->setEnabled(false);
     return b;
 }

@@ -5,7 +5,9 @@
 
 // An image that acts as a button: it shows `PicturePressed` while the mouse button is down on
 // it and `PictureUnpressed` after; an empty picture leaves the shown one as it is. Owns copies
-// of both pictures; the window that holds it owns it.
+// of both pictures; the window that holds it owns it. It takes the keyboard focus (Space and
+// Enter press it) and shows itself to assistive technology as a button with a press action,
+// named by its accessible name, else its tool tip, else its text.
 class TSimpleImageButton : public QLabel
 {
     Q_OBJECT
@@ -20,6 +22,11 @@ public:
     void SetPictureUnpressed(const QPixmap& Value) { FPictureUnpressed = Value; }
     void SetPicturePressed(const QPixmap& Value) { FPicturePressed = Value; }
 
+    // The press by keyboard or assistive technology: as a click of the mouse.
+    void Press();
+    // The name assistive technology reads.
+    QString AccessibleText() const;
+
 signals:
     void mouseDown();
     void mouseUp();
@@ -29,6 +36,8 @@ signals:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     QPixmap FPictureUnpressed;

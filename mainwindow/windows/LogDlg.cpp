@@ -128,8 +128,10 @@ TUpDown::TUpDown(QLineEdit* buddy, int min, int max, QWidget* parent)
     layout->setSpacing(0);
     auto* up = named(new QToolButton(this), "UpBtn");
     up->setArrowType(Qt::UpArrow);
+    up->setAccessibleName(QStringLiteral("Up"));
     auto* down = named(new QToolButton(this), "DownBtn");
     down->setArrowType(Qt::DownArrow);
+    down->setAccessibleName(QStringLiteral("Down"));
     for (QToolButton* b : {up, down}) {
         b->setFixedSize(16, 11);
         b->setAutoRepeat(true);

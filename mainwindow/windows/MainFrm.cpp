@@ -266,6 +266,7 @@ void TMainFrm::buildButtons()
         b->setPixmap(b->PictureUnpressed());
         b->setGeometry(ButtonLefts[i++], ButtonTop, 105, 105);
         b->setToolTip(QString::fromLatin1(s.hint));
+        b->setAccessibleName(QString::fromLatin1(s.hint));
         *s.button = b;
     }
 }
@@ -292,6 +293,11 @@ void TMainFrm::buildPanels()
             img->setPixmap(pm);
             img->setGeometry(PanelLeft, y + 4, 12, 12);
         }
+        const QString title = QString::fromLatin1(PanelTitles[i]);
+        row.RightImg->setAccessibleName(QStringLiteral("Open panel %1").arg(title));
+        row.RightImg->setToolTip(row.RightImg->accessibleName());
+        row.DownImg->setAccessibleName(QStringLiteral("Shut panel %1").arg(title));
+        row.DownImg->setToolTip(row.DownImg->accessibleName());
         row.DownImg->hide();
         row.Lbl = makeLabel(m_canvas, "", QString::fromLatin1(PanelTitles[i]), QRect(PanelLeft + 18, y, 100, 20));
         row.Lbl->setObjectName(name + QStringLiteral("Lbl"));
@@ -349,6 +355,10 @@ void TMainFrm::buildInfoPanel(QFrame* pnl)
     Info3Lbl = makeLabel(pnl, "Info3Lbl", QStringLiteral("ESC or click on Go to cancel"), QRect(8, 58, 519, 16));
     Info3Lbl->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     Info3Lbl->hide();
+    Info1Lbl->setAccessibleName(QStringLiteral("Status"));
+    Info2Lbl->setAccessibleName(QStringLiteral("Run detail"));
+    InfoProgressBar->setAccessibleName(QStringLiteral("Run progress"));
+    HeartbeatLbl->setAccessibleName(QStringLiteral("Heartbeat"));
 
     struct Pair
     {
@@ -368,6 +378,8 @@ void TMainFrm::buildInfoPanel(QFrame* pnl)
     for (const Pair& p : pairs) {
         *p.caption = makeLabel(pnl, p.captionName, QString::fromLatin1(p.text), QRect(8, y, 124, 16));
         *p.value = makeLabel(pnl, p.valueName, QString(), QRect(136, y, 391, 16));
+        // Named after the value it shows: "File name", not "File name:".
+        (*p.value)->setAccessibleName(QString::fromLatin1(p.text).chopped(1));
         y += 20;
     }
 }

@@ -94,6 +94,8 @@ public:
     static std::function<bool()> TrayAvailable;
 
     void setDialogFactory(ConfigDialog which, DialogFactory factory);
+    // The factory registered for a dialog; empty when there is none.
+    DialogFactory dialogFactory(ConfigDialog which) const { return m_factories[static_cast<size_t>(which)]; }
     // Whether the dialog can be opened now (its factory is there, for the open file's kind).
     bool CanOpen(ConfigDialog which) const { return available(which); }
 

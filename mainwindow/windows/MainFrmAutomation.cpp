@@ -61,8 +61,13 @@ void TMainFrm::buildAutomationPanel(QFrame* pnl)
         row.OffImg = new TSimpleImageButton(pnl);
         row.OffImg->setObjectName(name + QStringLiteral("OffImg"));
         row.OffImg->setPixmap(off);
-        for (TSimpleImageButton* img : {row.OnImg, row.OffImg})
+        // The label takes the focus for the row; the switch images answer the mouse alone.
+        row.OnImg->setAccessibleName(QString::fromLatin1(caption.caption) + QStringLiteral(": on"));
+        row.OffImg->setAccessibleName(QString::fromLatin1(caption.caption) + QStringLiteral(": off"));
+        for (TSimpleImageButton* img : {row.OnImg, row.OffImg}) {
             img->setGeometry(x, y + 2, 14, 14);
+            img->setFocusPolicy(Qt::NoFocus);
+        }
         row.Lbl = new TSimpleImageButton(pnl);
         row.Lbl->setObjectName(name + QStringLiteral("Lbl"));
         row.Lbl->setTextFormat(Qt::PlainText);

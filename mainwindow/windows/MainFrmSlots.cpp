@@ -98,6 +98,8 @@ void TMainFrm::buildTopTwelvePanel(QFrame* pnl)
             l->setCursor(Qt::PointingHandCursor);
             l->installEventFilter(this);
         }
+        b->setAccessibleName(QStringLiteral("Quick slot F%1").arg(n));
+        c->setAccessibleName(QStringLiteral("Last run of quick slot F%1").arg(n));
         TopaLbls[n] = a;
         TopbLbls[n] = b;
         TopcLbls[n] = c;
@@ -125,6 +127,7 @@ void TMainFrm::buildRecentsPanel(QFrame* pnl)
             l->setCursor(Qt::PointingHandCursor);
             l->installEventFilter(this);
         }
+        b->setAccessibleName(QStringLiteral("Recent file %1").arg(n));
         RecentsaLbls[n] = a;
         RecentsbLbls[n] = b;
     }

@@ -13,12 +13,15 @@
 #include "support/GuiTestMain.h"
 #include "support/ScriptedUi.h"
 
+#include <QAccessible>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QMimeData>
 #include <QScreen>
 #include <QScrollArea>
@@ -155,6 +158,42 @@ private slots:
         for (bool* option : {&Parameters.Programm.pShowInfo, &Parameters.Programm.pShowTop12,
                              &Parameters.Programm.pShowRecents, &Parameters.Programm.pShowAutomation})
             *option = false;
+    }
+
+    // The keyboard alone works the window: Tab reaches each picture button, Space presses it;
+    // the window's own keys still act while a button has the focus.
+    void pictureButtonsByKeyboard()
+    {
+        auto frm = makeWindow();
+        frm->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frm.get()));
+        QList<TSimpleImageButton*> buttons{frm->FileBtn, frm->ConfigureBtn, frm->GoBtn, frm->HelpBtn, frm->ExitBtn};
+        const QStringList names{"File", "Configure", "Go", "Help", "Exit"};
+        QList<int> pressed;
+        for (int i = 0; i < buttons.size(); ++i) {
+            // Only the press is looked at here, not what the buttons do.
+            disconnect(buttons[i], &TSimpleImageButton::clicked, nullptr, nullptr);
+            connect(buttons[i], &TSimpleImageButton::clicked, this, [&pressed, i] { pressed << i; });
+        }
+        frm->setFocus();
+        for (int i = 0; i < buttons.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), buttons[i]);
+            QCOMPARE(QAccessible::queryAccessibleInterface(buttons[i])->text(QAccessible::Name), names[i]);
+            QTest::keyClick(buttons[i], Qt::Key_Space);
+            QCOMPARE(pressed.size(), i + 1);
+            QCOMPARE(pressed.last(), i);
+            QTest::keyClick(buttons[i], Qt::Key_Return);
+            QCOMPARE(pressed.size(), i + 2 - 1 + 1);
+            pressed.removeLast();
+        }
+        // Esc during a run still reaches the window through the focused button.
+        IsUpdating = true;
+        fStop = false;
+        QTest::keyClick(frm->ExitBtn, Qt::Key_Escape);
+        QVERIFY(fStop);
+        IsUpdating = false;
+        fStop = false;
     }
 
     void captionAndMenusFollowTheFileKind()
