@@ -160,9 +160,13 @@ QString pathTitle(qint32 index)
 
 } // namespace
 
+// The change tag lives in what was padding: a pair costs no more.
+static_assert(sizeof(cFileInfo) == 32);
+
 void cFileInfo::Fill(const FindRecord& wfd)
 {
     Attributes = wfd.attributes;
+    ChangeTag = wfd.changeTag;
     LastWriteTime = Parameters.UseUTC ? wfd.lastWriteTime : FileTime::toLocal(wfd.lastWriteTime);
     Size = static_cast<qint64>(wfd.size);
     Stamp = 0.0;
@@ -185,6 +189,7 @@ cCandidate::cCandidate(qint32 AnIndex, const QString& AFilen, const QString& AnE
     }
     const auto copy = [](cFileInfo& to, const cFileInfo& from) {
         to.Attributes = from.Attributes;
+        to.ChangeTag = from.ChangeTag;
         to.LastWriteTime = from.LastWriteTime;
         to.Size = from.Size;
         to.Stamp = stampOf(from.LastWriteTime);

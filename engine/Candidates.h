@@ -27,6 +27,7 @@ public:
     bool Exists() const { return (LastWriteTime >> 32) != 0; }
 
     quint32 Attributes = 0;
+    quint32 ChangeTag = 0;     // FindRecord::changeTag; 0 when not known (fills the padding)
     quint64 LastWriteTime = 0; // Windows file time, local (or UTC with UseUTC)
     qint64 Size = 0;
     double Stamp = 0.0; // LastWriteTime as a date-time, for display

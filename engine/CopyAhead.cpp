@@ -50,7 +50,7 @@ constexpr int WakeBatch = 8;
 } // namespace
 
 void CopyAhead::stage(const void* key, const QString& source, const QString& dest, qint64 expectedSize, bool copySafely,
-                      bool setAttributes, quint32 attributes, bool newTarget, bool readDosBits)
+                      const CopyFinish& finish)
 {
     if (!enabled())
         return;
@@ -59,10 +59,7 @@ void CopyAhead::stage(const void* key, const QString& source, const QString& des
     job->dest = dest;
     job->copySafely = copySafely;
     job->staged.ExpectedSize = expectedSize;
-    job->staged.Finish.SetAttributes = setAttributes;
-    job->staged.Finish.Attributes = attributes;
-    job->staged.Finish.NewTarget = newTarget;
-    job->staged.Finish.ReadDosBits = readDosBits;
+    job->staged.Finish = finish;
     bool wake = false;
     {
         std::lock_guard lock(m_mutex);

@@ -29,12 +29,11 @@ public:
     CopyAhead& operator=(const CopyAhead&) = delete;
 
     bool enabled() const { return m_workers.maximum() > 0; }
-    // Copies `source` to a temporary file beside `dest` ahead; `key` names the pair; `newTarget`:
-    // no file of the target's name existed when the run looked (CopyFinish::NewTarget);
-    // `readDosBits`: CopyFinish::ReadDosBits. The
+    // Copies `source` to a temporary file beside `dest` ahead; `key` names the pair; `finish`
+    // says what the copy is to get and what the run knows (MyCopyFile's CopyFinish). The
     // workers learn of new copies in batches (release), not one by one.
     void stage(const void* key, const QString& source, const QString& dest, qint64 expectedSize, bool copySafely,
-               bool setAttributes, quint32 attributes, bool newTarget, bool readDosBits);
+               const CopyFinish& finish);
     // Wakes idle workers for the copies staged since the last wake-up when the copies made and
     // not yet taken run short; else they wait for a full batch.
     void release();

@@ -437,6 +437,19 @@ quint32 prepareTarget(const cParameters& p, const Pass& w, bool& changed)
     return attributes;
 }
 
+// What a copy from `from` to `to` is to get, and what the scan knows of them.
+CopyFinish copyFinish(const cParameters& p, const cFileInfo& from, const cFileInfo& to, bool dosBitsScanned)
+{
+    CopyFinish finish;
+    finish.SetAttributes = attributesOnNewFile(p);
+    finish.Attributes = from.Attributes;
+    finish.NewTarget = !to.Exists();
+    finish.ReadDosBits = !dosBitsScanned;
+    finish.KnownSize = from.Size;
+    finish.KnownChangeTag = from.ChangeTag;
+    return finish;
+}
+
 // Copies made ahead: at most this many pairs or bytes wait to be taken.
 constexpr int AheadPairs = 64;
 constexpr qint64 AheadBytes = 16 * 1024 * 1024;
@@ -491,8 +504,8 @@ public:
             const cFileInfo& from = forward ? pc.SrcFileInfo : pc.DestFileInfo;
             const cFileInfo& to = forward ? pc.DestFileInfo : pc.SrcFileInfo;
             const QString name = pc.Filen + pc.Ext;
-            m_ahead.stage(&pc, fromDir + name, toDir + name, from.Size, m_p.SafeCopy, attributesOnNewFile(m_p),
-                          from.Attributes, !to.Exists(), !m_dosBitsScanned);
+            m_ahead.stage(&pc, fromDir + name, toDir + name, from.Size, m_p.SafeCopy,
+                          copyFinish(m_p, from, to, m_dosBitsScanned));
         }
         m_ahead.release();
     }
@@ -654,11 +667,7 @@ void CopyPairs(cParameters& p, bool& CopyWindowOpen)
         }
 
         qint64 size = w.expectedSize;
-        CopyFinish finish;
-        finish.SetAttributes = attributesOnNewFile(p);
-        finish.Attributes = w.fromInfo->Attributes;
-        finish.NewTarget = !w.toInfo->Exists();
-        finish.ReadDosBits = !dosBitsScanned;
+        CopyFinish finish = copyFinish(p, *w.fromInfo, *w.toInfo, dosBitsScanned);
         quint32 rc = FileReadOnly;
         if (targetAttributes & FileAttribute::ReadOnly) {
             DiscardCopy(staged);

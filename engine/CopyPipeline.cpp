@@ -91,8 +91,12 @@ bool isOwnFailure(quint32 code)
 // for the pipeline's own failures, their text in `message`.
 // `Worker`: on a worker thread, which touches nothing of the run: no progress, no events, no
 // stop, and a buffer of its own.
+// `Limit` (>= 0): the source is known to hold that many bytes; more ends the copy with
+// GrownSinceListed before anything of it is shown.
+constexpr quint32 GrownSinceListed = 0xFFFF0001u;
+
 quint32 runChain(HostFile& source, HostFile& target, qint64& Size, int zip, int crypt, const QByteArray& Key,
-                 qint32 KeySize, bool ShowProgress, bool FixSize, bool Worker, QString& message)
+                 qint32 KeySize, bool ShowProgress, bool FixSize, bool Worker, qint64 Limit, QString& message)
 {
     FileSink fileSink(target);
     FileSource fileSource(source);
@@ -200,6 +204,10 @@ quint32 runChain(HostFile& source, HostFile& target, qint64& Size, int zip, int 
             rc = CopyTotalMismatch;
             break;
         }
+        if (Limit >= 0 && totalRead > Limit) {
+            rc = GrownSinceListed;
+            break;
+        }
         if (Worker) {
             // A worker copies one piece: a file that has grown since the scan is left to the
             // loop, which shows its progress and can stop it.
@@ -264,10 +272,11 @@ namespace {
 // times, which therefore always belong to the contents.
 quint32 copyOnce(const QString& SourceFilePath, const QString& folder, const QString& name, qint64& Size, int zip,
                  int crypt, const QByteArray& Key, qint32 KeySize, bool CopySafely, bool ShowProgress, bool FixSize,
-                 CopyFinish* Finish, bool Worker, HostFile& target, QString& tempPath, QString& message,
-                 bool& sourceChanged)
+                 CopyFinish* Finish, bool Worker, bool useKnown, HostFile& target, QString& tempPath, QString& message,
+                 bool& sourceChanged, bool& knownDiffered)
 {
     sourceChanged = false;
+    knownDiffered = false;
     quint32 rc = WinError::NotSupported;
     if (Finish && Finish->NewTarget)
         rc = target.createUnnamed(folder);
@@ -281,14 +290,22 @@ quint32 copyOnce(const QString& SourceFilePath, const QString& folder, const QSt
 
     try {
         HostFile source;
-        rc = source.openRead(SourceFilePath);
+        rc = useKnown ? source.openReadKnown(SourceFilePath, Finish->KnownSize, Finish->KnownChangeTag)
+                      : source.openRead(SourceFilePath);
         if (!rc && Size > CopyBlockSize)
             source.adviseSequential();
         if (!rc)
-            rc = runChain(source, target, Size, zip, crypt, Key, KeySize, ShowProgress, FixSize, Worker, message);
+            rc = runChain(source, target, Size, zip, crypt, Key, KeySize, ShowProgress, FixSize, Worker,
+                          useKnown ? Finish->KnownSize : -1, message);
+        if (rc == GrownSinceListed) {
+            // Changed since the scan: copied again, the usual way.
+            sourceChanged = knownDiffered = true;
+            rc = StreamFailed;
+        }
         if (!rc)
             rc = source.changedSinceOpen(sourceChanged);
         if (!rc && sourceChanged) {
+            knownDiffered = source.knownFactsUsed();
             rc = StreamFailed;
             message = QStringLiteral("The file changed while it was being copied; the copy was discarded");
         }
@@ -345,14 +362,22 @@ quint32 copyToTemporary(const QString& SourceFilePath, const QString& DestFilePa
     const qint64 expected = Size;
 
     quint32 rc = 0;
+    // The scan's facts stand for those of the opening on the first try of a plain copy; when
+    // they differ at the end (the file changed since the scan, or during the copy), that try
+    // does not count.
+    bool useKnown = Finish && Finish->KnownChangeTag != 0 && Finish->KnownSize == expected && zip == 0 && crypt == 0;
     for (int attempt = 0; attempt < 2; ++attempt) {
         HostFile target;
         bool sourceChanged = false;
+        bool knownDiffered = false;
         Size = expected;
         message.clear();
         tempPath.clear();
         rc = copyOnce(SourceFilePath, folder, name, Size, zip, crypt, Key, KeySize, CopySafely, ShowProgress, FixSize,
-                      Finish, Worker, target, tempPath, message, sourceChanged);
+                      Finish, Worker, useKnown, target, tempPath, message, sourceChanged, knownDiffered);
+        if (knownDiffered)
+            --attempt;
+        useKnown = false;
         if (!rc) {
             Keep = std::move(target);
             return 0;

@@ -85,6 +85,11 @@ struct CopyFinish
     // The archive and system bits of `Attributes` are not known (the scan did not read them):
     // the new file gets those of the source, read through its open descriptor.
     bool ReadDosBits = false;
+    // The source's size and change tag as the scan found them (0: not known): the copy then
+    // opens it without a stat and checks these after its last read; a source changed since the
+    // scan is copied once more, the usual way (HostFile::openReadKnown).
+    qint64 KnownSize = 0;
+    quint32 KnownChangeTag = 0;
 };
 [[nodiscard]] quint32 MyCopyFile(const QString& SourceFilePath, const QString& DestFilePath, qint64& Size, qint32 Zip,
                                  qint32 Crypt, const QByteArray& Key, qint32 KeySize, bool CopySafely,

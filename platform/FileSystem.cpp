@@ -32,6 +32,7 @@ struct Facts
     quint64 size = 0;
     timespec atime{};
     timespec mtime{};
+    timespec ctime{};
     timespec btime{};
     bool hasBirth = false;
 };
@@ -52,12 +53,14 @@ int statFacts(int dirFd, const char* name, bool follow, Facts& f)
     if (!statxMissing.load(std::memory_order_relaxed)) {
         struct statx sx;
         const int flags = AT_NO_AUTOMOUNT | (follow ? 0 : AT_SYMLINK_NOFOLLOW);
-        const unsigned mask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_ATIME | STATX_MTIME | STATX_BTIME;
+        const unsigned mask =
+            STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_ATIME | STATX_MTIME | STATX_CTIME | STATX_BTIME;
         if (::statx(dirFd, name, flags, mask, &sx) == 0) {
             f.mode = sx.stx_mode;
             f.size = sx.stx_size;
             f.atime = fromStatx(sx.stx_atime);
             f.mtime = fromStatx(sx.stx_mtime);
+            f.ctime = fromStatx(sx.stx_ctime);
             f.hasBirth = (sx.stx_mask & STATX_BTIME) != 0;
             if (f.hasBirth)
                 f.btime = fromStatx(sx.stx_btime);
@@ -75,6 +78,7 @@ int statFacts(int dirFd, const char* name, bool follow, Facts& f)
     f.size = static_cast<quint64>(st.st_size);
     f.atime = st.st_atim;
     f.mtime = st.st_mtim;
+    f.ctime = st.st_ctim;
     f.hasBirth = false;
     return 0;
 }
@@ -158,6 +162,7 @@ void fillTimes(const Facts& f, FindRecord& r)
     r.lastWriteTime = FileTime::fromTimespec(f.mtime);
     r.lastAccessTime = FileTime::fromTimespec(f.atime);
     r.creationTime = f.hasBirth ? FileTime::fromTimespec(f.btime) : r.lastWriteTime;
+    r.changeTag = HostFile::changeTag(f.ctime);
 }
 
 QByteArray lastComponent(const QByteArray& hostPath)

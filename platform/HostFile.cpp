@@ -46,6 +46,7 @@ HostFile& HostFile::operator=(HostFile&& other) noexcept
         m_lastMtime = other.m_lastMtime;
         m_created = other.m_created;
         m_unnamed = other.m_unnamed;
+        m_knownTag = other.m_knownTag;
         m_hostPath = std::move(other.m_hostPath);
         other.m_fd = -1;
         other.m_unnamed = false;
@@ -170,6 +171,7 @@ quint32 HostFile::open(const QString& winPath, int flags, bool creating, mode_t 
     m_ctime = ctime;
     m_lastAtime = atime;
     m_created = (flags & O_EXCL) != 0;
+    m_knownTag = 0;
     m_hostPath = QString::fromUtf8(host);
     return WinError::Success;
 }
@@ -177,6 +179,42 @@ quint32 HostFile::open(const QString& winPath, int flags, bool creating, mode_t 
 quint32 HostFile::openRead(const QString& winPath)
 {
     return open(winPath, O_RDONLY, false);
+}
+
+quint32 HostFile::openReadKnown(const QString& winPath, qint64 size, quint32 changeTag)
+{
+    if (changeTag == 0)
+        return openRead(winPath);
+    if (m_fd >= 0)
+        return WinError::InvalidHandle;
+    QByteArray host;
+    int fd = -1;
+    const quint32 rc = HostPath::run(
+        winPath, false,
+        [&](const char* p) {
+            if (const int err = Faults::check(Faults::Op::Open))
+                return err;
+            fd = ::open(p, O_RDONLY | O_CLOEXEC);
+            return fd < 0 ? errno : 0;
+        },
+        &host);
+    if (rc != WinError::Success)
+        return rc;
+    m_fd = fd;
+    m_mode = 0; // known after changedSinceOpen
+    m_size = size;
+    m_mtime = m_ctime = m_lastAtime = m_lastMtime = timespec{};
+    m_created = false;
+    m_knownTag = changeTag;
+    m_hostPath = QString::fromUtf8(host);
+    return WinError::Success;
+}
+
+quint32 HostFile::changeTag(const timespec& ctime)
+{
+    const quint64 ns = static_cast<quint64>(ctime.tv_sec) * 1000000000u + static_cast<quint64>(ctime.tv_nsec);
+    const auto tag = static_cast<quint32>(ns);
+    return tag == 0 ? 1 : tag;
 }
 
 quint32 HostFile::openReadWrite(const QString& winPath)
@@ -376,7 +414,13 @@ quint32 HostFile::changedSinceOpen(bool& changed)
     struct stat st;
     if (::fstat(m_fd, &st) != 0)
         return WinError::fromErrno(errno);
-    changed = st.st_size != m_size || !sameTimes(st.st_mtim, m_mtime) || !sameTimes(st.st_ctim, m_ctime);
+    if (m_knownTag != 0) {
+        // A folder can stand there since the listing: Windows opens none as a file.
+        changed = st.st_size != m_size || changeTag(st.st_ctim) != m_knownTag || S_ISDIR(st.st_mode);
+        m_mode = st.st_mode;
+    } else {
+        changed = st.st_size != m_size || !sameTimes(st.st_mtim, m_mtime) || !sameTimes(st.st_ctim, m_ctime);
+    }
     m_lastAtime = st.st_atim;
     m_lastMtime = st.st_mtim;
     return WinError::Success;

@@ -22,6 +22,16 @@ public:
 
     // Opens an existing file for reading (a link is read as its target).
     [[nodiscard]] quint32 openRead(const QString& winPath);
+    // The same for a file whose size and change tag (changeTag) a listing gave, which stand for
+    // the facts of the opening, so the opening needs no stat: changedSinceOpen compares with
+    // them. It says "changed" also when the file changed between the listing and the opening;
+    // the caller then copies once more after openRead (knownFactsUsed tells).
+    [[nodiscard]] quint32 openReadKnown(const QString& winPath, qint64 size, quint32 changeTag);
+    bool knownFactsUsed() const { return m_knownTag != 0; }
+    // The low 32 bits of a change time in nanoseconds, 0 made 1: equal tags of one file mean
+    // that it was not written to between the two looks (a change moves its ctime; a change of
+    // exactly a multiple of 2^32 ns is as good as impossible).
+    static quint32 changeTag(const timespec& ctime);
     // Opens an existing file for reading and writing, keeping its contents.
     [[nodiscard]] quint32 openReadWrite(const QString& winPath);
     // Creates a file for writing, or empties an existing one.
@@ -114,5 +124,6 @@ private:
     timespec m_lastAtime{}, m_lastMtime{}; // the times read last
     bool m_created = false;                // made by this object: no user.DOSATTRIB yet
     bool m_unnamed = false;                // made by createUnnamed, not yet linked
+    quint32 m_knownTag = 0;                // openReadKnown: the listing's change tag
     QString m_hostPath;
 };

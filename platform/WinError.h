@@ -50,7 +50,11 @@ constexpr quint32 DiskQuotaExceeded = 1295;
 
 // What the operation was looking for when the host said ENOENT: the object itself (2) or
 // a folder on the way to it (3).
-enum class Missing { File, Path };
+enum class Missing
+{
+    File,
+    Path
+};
 
 // Maps a host errno to the Windows code. ENOENT becomes 2 or 3 as `missing` says.
 [[nodiscard]] quint32 fromErrno(int err, Missing missing = Missing::File);

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <vector>
 
 using TestEnvironment::win;
@@ -97,6 +98,66 @@ private slots:
         qint64 got = 0;
         char c;
         QCOMPARE(f.read(&c, 1, got), WinError::InvalidHandle);
+    }
+
+    // A file opened with the facts a listing gave (no stat at the opening) is "changed" at the
+    // end when it was written to since the listing, even to the same size and with its old last
+    // write time put back; untouched, it is not, and its times and mode are read at the end.
+    void knownFactsStandForTheOpening_data()
+    {
+        QTest::addColumn<int>("change");
+        QTest::newRow("untouched") << 0;
+        QTest::newRow("rewritten, same size, time put back") << 1;
+        QTest::newRow("grown") << 2;
+        QTest::newRow("touched while open") << 3;
+    }
+    void knownFactsStandForTheOpening()
+    {
+        QFETCH(int, change);
+        const QString path = host(QStringLiteral("k.txt"));
+        const auto write = [&](const QByteArray& data) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(data);
+        };
+        write("12345");
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        FindRecord listed;
+        QCOMPARE(FileSystem::getInfo(winOf(QStringLiteral("k.txt")), listed), 0u);
+        QVERIFY(listed.changeTag != 0);
+        // A change within the clock's tick keeps the change time (no one can see it): the change
+        // is made again until the file's change time has moved.
+        const auto tagNow = [&] {
+            FindRecord now;
+            return FileSystem::getInfo(winOf(QStringLiteral("k.txt")), now) == 0 ? now.changeTag : 0u;
+        };
+        const auto changeUntilSeen = [&](const std::function<void()>& changeOnce) {
+            for (int i = 0; i < 100000 && tagNow() == listed.changeTag; ++i)
+                changeOnce();
+        };
+        if (change == 1) {
+            changeUntilSeen([&] {
+                write("abcde");
+                QCOMPARE(FileSystem::setTimes(winOf(QStringLiteral("k.txt")), 0, listed.lastWriteTime), 0u);
+            });
+        } else if (change == 2) {
+            changeUntilSeen([&] { write("123456"); });
+        }
+        HostFile f;
+        QCOMPARE(f.openReadKnown(winOf(QStringLiteral("k.txt")), qint64(listed.size), listed.changeTag), 0u);
+        QVERIFY(f.knownFactsUsed());
+        if (change == 3) {
+            changeUntilSeen([&] {
+                QCOMPARE(FileSystem::setTimes(winOf(QStringLiteral("k.txt")), 0, listed.lastWriteTime + 10000000), 0u);
+            });
+        }
+        bool changed = false;
+        QCOMPARE(f.changedSinceOpen(changed), 0u);
+        QCOMPARE(changed, change != 0);
+        QCOMPARE(f.permissions(), 0600u);
+        if (change == 0)
+            QCOMPARE(f.lastWriteTime(), listed.lastWriteTime);
+        QCOMPARE(f.close(), 0u);
     }
 
     void temporaryFiles()
