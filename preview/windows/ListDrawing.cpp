@@ -2,14 +2,10 @@
 
 #include "engine/Candidates.h"
 #include "foundation/Parameters.h"
-#include "foundation/TimeServices.h"
-#include "platform/FileTime.h"
 #include "preview/PreviewModel.h"
 #include "preview/windows/PreviewPictures.h"
 
-#include <QDate>
 #include <QFontMetrics>
-#include <QLocale>
 #include <QPainter>
 #include <QPalette>
 
@@ -17,18 +13,6 @@
 #include <cmath>
 
 namespace {
-
-constexpr int AlignLeft = Qt::AlignLeft | Qt::AlignVCenter;
-constexpr int AlignCentre = Qt::AlignHCenter | Qt::AlignVCenter;
-constexpr int AlignRight = Qt::AlignRight | Qt::AlignVCenter;
-
-const QString Ellipsis = QStringLiteral(" ... ");
-
-const QString& directoryOf(const TMyStringList& dirs, qint32 index)
-{
-    static const QString none;
-    return index >= 0 && index < dirs.count() ? dirs[index] : none;
-}
 
 int categoryCell(quint16 flags)
 {
@@ -42,6 +26,19 @@ int categoryCell(quint16 flags)
 }
 
 } // namespace
+
+cListDrawing::cListDrawing()
+{
+    szFolderX = 15;
+    szFolderY = 12;
+    szArrowX = 21;
+    szArrowY = 16;
+    szMargin = 2;
+    szIndent = 19;
+    szGap = 5;
+    szLittleItem = 16;
+    szBigItem = 30;
+}
 
 QColor ColorOf(qint32 colorRef)
 {
@@ -72,40 +69,12 @@ void cListDrawing::Setup(const QPalette& palette, int logicalDpiY)
     BoldFont = Font;
     BoldFont.setBold(true);
 
-    const QFontMetrics regular(Font);
-    const QFontMetrics bold(BoldFont);
-    const QLocale locale;
-    szCounter = bold.horizontalAdvance(FormatNumber(99999));
+    szCounter = QFontMetrics(BoldFont).horizontalAdvance(FormatNumber(99999));
     szIndent = szFolderX + 4;
-    szSize = regular.horizontalAdvance(FormatNumber(214748364700.0));
-    szDate = 0;
-    for (const int year : {1999, 2000}) {
-        for (int day = 25; day <= 31; ++day)
-            szDate = std::max(szDate,
-                              regular.horizontalAdvance(locale.toString(QDate(year, 12, day), QLocale::ShortFormat)));
-    }
-    szTime = regular.horizontalAdvance(locale.toString(QTime(23, 59, 59), LongTimeFormat(locale)));
-    szEllipsis = regular.horizontalAdvance(Ellipsis);
+    MeasureColumns(Font);
     szLittleItem = std::max({CharHeight + 4, szFolderY, szArrowY});
     szBigItem = std::max(2 * CharHeight + 8, szArrowY);
     oldba = -1;
-}
-
-void cListDrawing::text(QPainter& p, const QRect& r, int align, const QString& s) const
-{
-    if (r.width() <= 0 || s.isEmpty())
-        return;
-    p.setClipRect(r);
-    p.drawText(r, align | Qt::TextSingleLine, s);
-    p.setClipping(false);
-}
-
-void cListDrawing::DrawMiddleEllipsis(QPainter& p, const QString& T, int x, int y, int W, int H) const
-{
-    const int head = W / 2 - szEllipsis / 2;
-    text(p, QRect(x, y, head, H), AlignLeft, T);
-    text(p, QRect(x + head, y, szEllipsis, H), AlignCentre, Ellipsis);
-    text(p, QRect(x + head + szEllipsis, y, W - head - szEllipsis, H), AlignRight, T);
 }
 
 void cListDrawing::DrawFolderRow(QPainter& p, const QRect& Rect, int Index, const cFolder* pf, bool selected)
@@ -116,88 +85,7 @@ void cListDrawing::DrawFolderRow(QPainter& p, const QRect& Rect, int Index, cons
     p.setPen(selected ? HighlightText : WindowText);
     PreviewPictures::DrawFolder(p, a, c + ((d - c) - szFolderY) / 2, pf->Open);
 
-    const int x = a + szIndent;
-    const int W = b - 4 * (szCounter + szGap) - szGap - x;
-    if (QFontMetrics(BoldFont).horizontalAdvance(pf->Title) <= W)
-        text(p, QRect(x, c, W, d - c), AlignLeft, pf->Title);
-    else
-        DrawMiddleEllipsis(p, pf->Title, x, c, W, d - c);
-
-    const struct
-    {
-        qint32 count;
-        QColor color;
-    } counts[] = {{pf->ForwardCount, QColor(0, 128, 0)},
-                  {pf->SkipCount, QColor(128, 128, 0)},
-                  {pf->DeleteCount, QColor(128, 0, 0)},
-                  {pf->BackwardCount, QColor(0, 0, 128)}};
-    for (int k = 4; k >= 1; --k) {
-        p.setPen(selected ? HighlightText : counts[4 - k].color);
-        text(p, QRect(b - k * (szCounter + szGap), c + 2, szCounter, d - c - 4), AlignRight,
-             QString::number(counts[4 - k].count));
-    }
-}
-
-void cListDrawing::drawSide(QPainter& p, const cCandidate* pc, bool source, int x, int N, int c, int lineHeight,
-                            int numbersY, int numbersH, int numbersRight, bool oneLine) const
-{
-    const cParameters& params = Parameters;
-    const cFileInfo& info = source ? pc->SrcFileInfo : pc->DestFileInfo;
-    const QString& D = directoryOf(source ? params.SrcDirectories : params.DestDirectories, pc->Index);
-    const QFontMetrics regular(Font);
-    const int l1 = regular.horizontalAdvance(D);
-    if (!info.Exists()) {
-        if (params.Preview.pForcePaths) {
-            p.setFont(Font);
-            if (l1 <= N)
-                text(p, QRect(x, c, N, lineHeight), AlignLeft, D);
-            else
-                DrawMiddleEllipsis(p, D, x, c, N, lineHeight);
-        }
-        return;
-    }
-    const QString F = pc->Filen + pc->Ext;
-    const int l2 = QFontMetrics(BoldFont).horizontalAdvance(F);
-    if (l2 > N) {
-        p.setFont(BoldFont);
-        DrawMiddleEllipsis(p, F, x, c, N, lineHeight);
-    } else if (N - l2 < l1) {
-        const int R = N - l2;
-        p.setFont(Font);
-        if (R < szEllipsis)
-            text(p, QRect(x, c, R, lineHeight), AlignCentre, Ellipsis);
-        else
-            DrawMiddleEllipsis(p, D, x, c, R, lineHeight);
-        p.setFont(BoldFont);
-        text(p, QRect(x + R, c, N - R, lineHeight), AlignLeft, F);
-    } else {
-        p.setFont(Font);
-        text(p, QRect(x, c, l1, lineHeight), AlignLeft, D);
-        p.setFont(BoldFont);
-        text(p, QRect(x + l1, c, N - l1, lineHeight), AlignLeft, F);
-    }
-
-    // Size, date and time, right-aligned in their columns: after the name in the one-line
-    // layout, ending at the block's right edge on the second line in the two-line layout.
-    p.setFont(Font);
-    const QLocale locale;
-    const QDateTime t = FileTime::toDateTime(info.LastWriteTime);
-    const QString texts[3] = {FormatNumber(double(info.Size)), locale.toString(t.date(), QLocale::ShortFormat),
-                              locale.toString(t.time(), LongTimeFormat(locale))};
-    const int widths[3] = {szSize, szDate, szTime};
-    if (oneLine) {
-        int col = x + N + szGap;
-        for (int i = 0; i < 3; ++i) {
-            text(p, QRect(col, numbersY, widths[i], numbersH), AlignRight, texts[i]);
-            col += widths[i] + szGap;
-        }
-    } else {
-        int right = numbersRight;
-        for (int i = 2; i >= 0; --i) {
-            text(p, QRect(right - widths[i], numbersY, widths[i], numbersH), AlignRight, texts[i]);
-            right -= widths[i] + szGap;
-        }
-    }
+    DrawFolderTexts(p, pf, a, b, c, d, BoldFont, selected ? HighlightText : QColor());
 }
 
 int cListDrawing::ArrowColumn(int rowWidth) const
@@ -225,22 +113,12 @@ void cListDrawing::DrawPairRow(QPainter& p, const QRect& Rect, int Index, const 
     if (pc->Flags & cfPathTooLong)
         PreviewPictures::DrawWarning(p, a, mid + 1, 3);
 
-    const int x0 = a + szIndent;
-    const int half = (b - a - szIndent - szArrowX) / 2;
-    if (oneLine) {
-        const int N = half - 4 * szGap - szSize - szDate - szTime;
-        colArrow = x0 + N + 4 * szGap + szSize + szDate + szTime;
-        drawSide(p, pc, true, x0, N, c, d - c, c, d - c, 0, true);
-        PreviewPictures::DrawArrow(p, colArrow, c + ((d - c) - szArrowY) / 2, categoryCell(pc->Flags));
-        drawSide(p, pc, false, colArrow + szArrowX + szGap, N, c, d - c, c, d - c, 0, true);
-    } else {
-        const int N = half - szGap;
-        colArrow = x0 + N + szGap;
-        const int destX = colArrow + szArrowX + szGap;
-        drawSide(p, pc, true, x0, N, c, szLittleItem, d - szLittleItem, szLittleItem, x0 + N, false);
-        PreviewPictures::DrawArrow(p, colArrow, c + ((d - c) - szArrowY) / 2, categoryCell(pc->Flags));
-        drawSide(p, pc, false, destX, N, c, szLittleItem, d - szLittleItem, szLittleItem, destX + N, false);
-    }
+    const cPairColumns cols = PairColumns(a, b, oneLine);
+    colArrow = cols.arrowX;
+    const bool forcePaths = Parameters.Preview.pForcePaths;
+    DrawSide(p, pc, true, cols, c, d, oneLine, forcePaths, Font, BoldFont);
+    PreviewPictures::DrawArrow(p, colArrow, c + ((d - c) - szArrowY) / 2, categoryCell(pc->Flags));
+    DrawSide(p, pc, false, cols, c, d, oneLine, forcePaths, Font, BoldFont);
 }
 
 int cListDrawing::PaintStrip(QPainter& p, int left, int clientWidth, int height, int buttonWidth) const

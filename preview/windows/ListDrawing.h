@@ -1,5 +1,7 @@
 #pragma once
 
+#include "preview/windows/RowDrawing.h"
+
 #include <QColor>
 #include <QFont>
 #include <QString>
@@ -13,9 +15,11 @@ class cCandidate;
 // The drawing of the preview's rows and of the free-space strip: the measures taken once when
 // the window is made (from the list font of the profile's preview settings), the colours, and
 // the column geometry of folder rows and of one-line and two-line pair rows.
-class cListDrawing
+class cListDrawing : public cRowDrawing
 {
 public:
+    cListDrawing();
+
     // Takes the colours and the font from Parameters.Preview and measures every column.
     // `logicalDpiY` turns the font's point size into pixels, as the platform's font does.
     void Setup(const QPalette& palette, int logicalDpiY);
@@ -35,31 +39,15 @@ public:
     // The left edge of the arrow column in a row `rowWidth` wide (the same in both layouts).
     int ArrowColumn(int rowWidth) const;
 
-    // The text `T` fitted into x .. x + W with the middle ellipsis (head, " ... ", tail).
-    void DrawMiddleEllipsis(QPainter& p, const QString& T, int x, int y, int W, int H) const;
-
     QFont Font, BoldFont;
     QColor Block1Clr, Block2Clr, ForwardClr, SkipClr, DeleteClr, BackwardClr;
     QColor WindowText, GrayText, Highlight, HighlightText;
-    int szCounter = 0;
-    int szFolderX = 15, szFolderY = 12;
     int szProblemX = 7, szProblemY = 7;
-    int szArrowX = 21, szArrowY = 16;
-    int szMargin = 2;
-    int szIndent = 19;
-    int szGap = 5;
-    int szSize = 0, szDate = 0, szTime = 0, szEllipsis = 0;
-    int szLittleItem = 16, szBigItem = 30;
     int CharHeight = 11;
     // Inner width of the last row drawn (-1 before the first) and the left edge of the arrow
     // column of the last pair row drawn.
     int oldba = -1;
     int colArrow = 0;
-
-private:
-    void drawSide(QPainter& p, const cCandidate* pc, bool source, int x, int N, int c, int lineHeight, int numbersY,
-                  int numbersH, int numbersRight, bool oneLine) const;
-    void text(QPainter& p, const QRect& r, int align, const QString& s) const;
 };
 
 // 0x00BBGGRR as a colour.

@@ -3,7 +3,6 @@
 #include "engine/Candidates.h"
 #include "foundation/Parameters.h"
 #include "foundation/TimeServices.h"
-#include "platform/FileTime.h"
 #include "preview/PreviewModel.h"
 #include "preview/windows/ListDrawing.h"
 
@@ -21,10 +20,7 @@
 namespace {
 
 constexpr int AlignLeft = Qt::AlignLeft | Qt::AlignVCenter;
-constexpr int AlignCentre = Qt::AlignHCenter | Qt::AlignVCenter;
 constexpr int AlignRight = Qt::AlignRight | Qt::AlignVCenter;
-
-const QString Ellipsis = QStringLiteral(" ... ");
 
 // The platform's named colours as the printed page uses them.
 const QColor clGreen(0, 128, 0), clOlive(128, 128, 0), clMaroon(128, 0, 0), clNavy(0, 0, 128);
@@ -32,12 +28,6 @@ const QColor clRed(255, 0, 0), clYellow(255, 255, 0), clBlue(0, 0, 255), clFuchs
 const QColor clSilver(192, 192, 192), clGray(128, 128, 128);
 // The part of the on-screen sheet that the printer cannot reach.
 const QColor UnprintableClr(255, 255, 224);
-
-const QString& directoryOf(const TMyStringList& dirs, qint32 index)
-{
-    static const QString none;
-    return index >= 0 && index < dirs.count() ? dirs[index] : none;
-}
 
 QPen outline(qint32 width = 1, const QColor& color = Qt::black)
 {
@@ -105,19 +95,8 @@ void cPrintedPage::GetDisplaySizes()
     szLittleItem = Layout.lhData;
     szBigItem = 2 * Layout.lhData;
 
-    const QFontMetrics regular(DataPixelFont(false));
-    const QFontMetrics bold(DataPixelFont(true));
-    const QLocale locale;
-    szCounter = bold.horizontalAdvance(QStringLiteral("99999"));
-    szSize = regular.horizontalAdvance(FormatNumber(214748364700.0));
-    szDate = 0;
-    for (const int year : {1999, 2000}) {
-        for (int day = 25; day <= 31; ++day)
-            szDate = std::max(szDate,
-                              regular.horizontalAdvance(locale.toString(QDate(year, 12, day), QLocale::ShortFormat)));
-    }
-    szTime = regular.horizontalAdvance(locale.toString(QTime(23, 59, 59), LongTimeFormat(locale)));
-    szEllipsis = regular.horizontalAdvance(Ellipsis);
+    szCounter = QFontMetrics(DataPixelFont(true)).horizontalAdvance(QStringLiteral("99999"));
+    MeasureColumns(DataPixelFont(false));
 }
 
 void cPrintedPage::map(QPainter& p, bool Simulation) const
@@ -127,29 +106,6 @@ void cPrintedPage::map(QPainter& p, bool Simulation) const
             QTransform::fromScale(double(scrSize.width()) / Page.SizeX, double(scrSize.height()) / Page.SizeY));
     else
         p.setWorldTransform(QTransform());
-}
-
-void cPrintedPage::text(QPainter& p, const QRect& r, int align, const QString& s) const
-{
-    if (r.width() <= 0 || r.height() <= 0 || s.isEmpty())
-        return;
-    p.setClipRect(r);
-    p.drawText(r, align | Qt::TextSingleLine, s);
-    p.setClipping(false);
-}
-
-void cPrintedPage::middleEllipsis(QPainter& p, const QString& s, qint32 x, qint32 y, qint32 w, qint32 h) const
-{
-    // Where not even the ellipsis has room, it is cut to the area: nothing spills into the
-    // neighbouring columns.
-    if (w < szEllipsis) {
-        text(p, QRect(x, y, w, h), AlignCentre, Ellipsis);
-        return;
-    }
-    const qint32 head = w / 2 - szEllipsis / 2;
-    text(p, QRect(x, y, head, h), AlignLeft, s);
-    text(p, QRect(x + head, y, szEllipsis, h), AlignCentre, Ellipsis);
-    text(p, QRect(x + head + szEllipsis, y, w - head - szEllipsis, h), AlignRight, s);
 }
 
 void cPrintedPage::PaintSheet(QPainter& p) const
@@ -260,26 +216,7 @@ void cPrintedPage::folderRow(QPainter& p, const cFolder* pf, qint32 L, qint32 R,
     DrawFolder(p, L, T + (B - T - szFolderY) / 2, pf->Open);
     p.setBrush(Qt::NoBrush);
     p.setPen(InColor ? WindowText : DataColor);
-    const qint32 x = L + szIndent;
-    const qint32 szFolder = R - L - szIndent - 4 * (szCounter + szGap) - szGap;
-    if (QFontMetrics(font).horizontalAdvance(pf->Title) <= szFolder)
-        text(p, QRect(x, T, szFolder, B - T), AlignLeft, pf->Title);
-    else
-        middleEllipsis(p, pf->Title, x, T, szFolder, B - T);
-
-    const struct
-    {
-        qint32 count;
-        QColor color;
-    } counts[] = {{pf->ForwardCount, clGreen},
-                  {pf->SkipCount, clOlive},
-                  {pf->DeleteCount, clMaroon},
-                  {pf->BackwardCount, clNavy}};
-    for (int k = 4; k >= 1; --k) {
-        p.setPen(InColor ? counts[4 - k].color : DataColor);
-        text(p, QRect(R - k * (szCounter + szGap), T + 2, szCounter, B - T - 4), AlignRight,
-             QString::number(counts[4 - k].count));
-    }
+    DrawFolderTexts(p, pf, L, R, T, B, font, InColor ? QColor() : DataColor);
 }
 
 void cPrintedPage::pairRow(QPainter& p, const cCandidate* pc, qint32 L, qint32 R, qint32 T, qint32 B) const
@@ -311,82 +248,14 @@ void cPrintedPage::pairRow(QPainter& p, const cCandidate* pc, qint32 L, qint32 R
     }
     p.setBrush(Qt::NoBrush);
 
-    qint32 szFile, colArrow;
-    const qint32 colSrcFile = L + szIndent;
-    qint32 srcCols[3], destCols[3]; // size, date, time
-    if (OneLine) {
-        szFile = (R - L - szIndent - szArrowX) / 2 - szGap - szSize - szGap - szDate - szGap - szTime - szGap;
-        srcCols[0] = colSrcFile + szFile + szGap;
-        srcCols[1] = srcCols[0] + szSize + szGap;
-        srcCols[2] = srcCols[1] + szDate + szGap;
-        colArrow = srcCols[2] + szTime + szGap;
-    } else {
-        szFile = (R - L - szIndent - szArrowX) / 2 - szGap;
-        srcCols[2] = colSrcFile + szFile - szTime;
-        srcCols[1] = srcCols[2] - szDate - szGap;
-        srcCols[0] = srcCols[1] - szSize - szGap;
-        colArrow = colSrcFile + szFile + szGap;
-    }
-    const qint32 colDestFile = colArrow + szArrowX + szGap;
-    for (int i = 0; i < 3; ++i)
-        destCols[i] = srcCols[i] - colSrcFile + colDestFile;
-
-    p.setPen(color);
-    side(p, pc, true, colSrcFile, szFile, T, B, srcCols);
-    p.setPen(color);
-    side(p, pc, false, colDestFile, szFile, T, B, destCols);
-    DrawArrow(p, colArrow, T + (B - T - szArrowY) / 2, pc->Flags);
-    p.setBrush(Qt::NoBrush);
-}
-
-void cPrintedPage::side(QPainter& p, const cCandidate* pc, bool source, qint32 x0, qint32 szFile, qint32 T, qint32 B,
-                        const qint32 cols[3]) const
-{
-    const cParameters& pm = Parameters;
-    const cFileInfo& info = source ? pc->SrcFileInfo : pc->DestFileInfo;
-    const QString& dir = directoryOf(source ? pm.SrcDirectories : pm.DestDirectories, pc->Index);
-    const qint32 lh = Layout.lhData;
-    const qint32 nameTop = T, nameH = OneLine ? B - T : lh;
-    const qint32 detailTop = OneLine ? T : B - lh, detailH = OneLine ? B - T : lh;
+    const cPairColumns cols = PairColumns(L, R, OneLine);
     const QFont regular = DataPixelFont(false), bold = DataPixelFont(true);
-    if (!info.Exists()) {
-        if (ForcePaths) {
-            p.setFont(regular);
-            if (QFontMetrics(regular).horizontalAdvance(dir) <= szFile)
-                text(p, QRect(x0, nameTop, szFile, nameH), AlignLeft, dir);
-            else
-                middleEllipsis(p, dir, x0, nameTop, szFile, nameH);
-        }
-        return;
-    }
-    const QString name = pc->Filen + pc->Ext;
-    const qint32 l1 = QFontMetrics(regular).horizontalAdvance(dir);
-    const qint32 l2 = QFontMetrics(bold).horizontalAdvance(name);
-    if (l2 > szFile) {
-        p.setFont(bold);
-        middleEllipsis(p, name, x0, nameTop, szFile, nameH);
-    } else if (szFile - l2 < l1) {
-        const qint32 room = szFile - l2;
-        p.setFont(regular);
-        if (room < szEllipsis)
-            text(p, QRect(x0, nameTop, room, nameH), AlignCentre, Ellipsis);
-        else
-            middleEllipsis(p, dir, x0, nameTop, room, nameH);
-        p.setFont(bold);
-        text(p, QRect(x0 + room, nameTop, l2, nameH), AlignLeft, name);
-    } else {
-        p.setFont(regular);
-        text(p, QRect(x0, nameTop, l1, nameH), AlignLeft, dir);
-        p.setFont(bold);
-        text(p, QRect(x0 + l1, nameTop, szFile - l1, nameH), AlignLeft, name);
-    }
-
-    p.setFont(regular);
-    const QLocale locale;
-    const QDateTime t = FileTime::toDateTime(info.LastWriteTime);
-    text(p, QRect(cols[0], detailTop, szSize, detailH), AlignRight, FormatNumber(double(info.Size)));
-    text(p, QRect(cols[1], detailTop, szDate, detailH), AlignRight, locale.toString(t.date(), QLocale::ShortFormat));
-    text(p, QRect(cols[2], detailTop, szTime, detailH), AlignRight, locale.toString(t.time(), LongTimeFormat(locale)));
+    p.setPen(color);
+    DrawSide(p, pc, true, cols, T, B, OneLine, ForcePaths, regular, bold);
+    p.setPen(color);
+    DrawSide(p, pc, false, cols, T, B, OneLine, ForcePaths, regular, bold);
+    DrawArrow(p, cols.arrowX, T + (B - T - szArrowY) / 2, pc->Flags);
+    p.setBrush(Qt::NoBrush);
 }
 
 void cPrintedPage::DrawFolder(QPainter& p, qint32 x, qint32 y, bool Open) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "preview/PageLayout.h"
+#include "preview/windows/RowDrawing.h"
 
 #include <QColor>
 #include <QFont>
@@ -20,9 +21,11 @@ class cFolder;
 // shows what the printer will get. Texts are clipped to their rectangles; the folder, problem
 // and category glyphs are vector shapes sized in 1/96 inch. Owned by the print dialog, which
 // sets the page geometry, fonts and options before drawing.
-class cPrintedPage
+class cPrintedPage : public cRowDrawing
 {
 public:
+    cPrintedPage() { m_cutNarrowEllipsis = true; }
+
     // The printer's page, the on-screen page's size, and the vertical layout (its `Real` is
     // the usable area, in page or printer coordinates as the caller computed it).
     cPrinterPage Page;
@@ -52,9 +55,7 @@ public:
 
     // Measures the line heights and the columns for the current fonts and printer.
     void GetDisplaySizes();
-    qint32 szCounter = 0, szFolderX = 0, szFolderY = 0, szWarningX = 0, szWarningY = 0, szArrowX = 0, szArrowY = 0;
-    qint32 szMargin = 0, szIndent = 0, szGap = 0, szSize = 0, szDate = 0, szTime = 0, szEllipsis = 0;
-    qint32 szLittleItem = 0, szBigItem = 0;
+    qint32 szWarningX = 0, szWarningY = 0;
 
     // The header of page 1 from `Top` down (with `RemarkOnly` only its remark line, after
     // blanking that line), and the one-line header of the following pages.
@@ -78,12 +79,8 @@ public:
 
 private:
     void map(QPainter& p, bool Simulation) const;
-    void text(QPainter& p, const QRect& r, int align, const QString& s) const;
-    void middleEllipsis(QPainter& p, const QString& s, qint32 x, qint32 y, qint32 w, qint32 h) const;
     void headerLine1(QPainter& p, qint32 PageNo, qint32 Top) const;
     void folderRow(QPainter& p, const cFolder* pf, qint32 L, qint32 R, qint32 T, qint32 B) const;
     void pairRow(QPainter& p, const cCandidate* pc, qint32 L, qint32 R, qint32 T, qint32 B) const;
-    void side(QPainter& p, const cCandidate* pc, bool source, qint32 x0, qint32 szFile, qint32 T, qint32 B,
-              const qint32 cols[3]) const;
     QFont pixelFont(const QFont& f) const;
 };
