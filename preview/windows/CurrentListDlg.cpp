@@ -2,14 +2,12 @@
 
 #include "foundation/Problems.h"
 #include "foundation/windows/Help.h"
+#include "preview/windows/DialogParts.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-#include <QShortcut>
-#include <QStyle>
 #include <QVBoxLayout>
 
 TCurrentListDlg::TCurrentListDlg(QWidget* parent) : QDialog(parent)
@@ -33,21 +31,13 @@ TCurrentListDlg::TCurrentListDlg(QWidget* parent) : QDialog(parent)
 
     RemoveBtn = named(new QPushButton(QStringLiteral("Remove"), this), "RemoveBtn");
     RemoveBtn->setEnabled(false);
-    OKBtn = named(new QPushButton(QStringLiteral("OK"), this), "OKBtn");
-    CancelBtn = named(new QPushButton(QStringLiteral("Cancel"), this), "CancelBtn");
-    HelpBtn = named(new QPushButton(QStringLiteral("Help"), this), "HelpBtn");
-    OKBtn->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
-    CancelBtn->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
-    HelpBtn->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton));
-    OKBtn->setDefault(true);
-    connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
-    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
-    connect(HelpBtn, &QPushButton::clicked, this, &TCurrentListDlg::HelpBtnClick);
+    const cDialogButtons buttons = MakeDialogButtons(this, this, [this] { HelpBtnClick(); });
+    OKBtn = buttons.OK;
+    CancelBtn = buttons.Cancel;
+    HelpBtn = buttons.Help;
     connect(RemoveBtn, &QPushButton::clicked, this, &TCurrentListDlg::RemoveBtnClick);
     connect(List, &QListWidget::itemSelectionChanged, this, &TCurrentListDlg::ListClick);
     List->installEventFilter(this);
-    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    connect(help, &QShortcut::activated, this, &TCurrentListDlg::HelpBtnClick);
 
     auto* side = new QVBoxLayout;
     side->addWidget(RemoveBtn);
@@ -55,16 +45,11 @@ TCurrentListDlg::TCurrentListDlg(QWidget* parent) : QDialog(parent)
     auto* middle = new QHBoxLayout;
     middle->addWidget(List, 1);
     middle->addLayout(side);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(CancelBtn);
-    buttons->addWidget(HelpBtn);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(CountLbl);
     layout->addWidget(NameLbl);
     layout->addLayout(middle, 1);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.Row);
     setTabOrder(List, RemoveBtn);
     setTabOrder(RemoveBtn, OKBtn);
     setTabOrder(OKBtn, CancelBtn);
@@ -105,17 +90,8 @@ void TCurrentListDlg::RemoveBtnClick()
 
 bool TCurrentListDlg::eventFilter(QObject* watched, QEvent* event)
 {
-    const bool isKey = event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride;
-    if (watched == List && isKey) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier && RemoveBtn->isEnabled()) {
-            // Del belongs to this list here, whatever shortcut the window behind has.
-            key->accept();
-            if (event->type() == QEvent::KeyPress)
-                RemoveBtnClick();
-            return true;
-        }
-    }
+    if (watched == List && TakeDeleteKey(event, RemoveBtn->isEnabled(), [this] { RemoveBtnClick(); }))
+        return true;
     return QDialog::eventFilter(watched, event);
 }
 

@@ -3,14 +3,12 @@
 #include "foundation/Parameters.h"
 #include "foundation/Problems.h"
 #include "foundation/windows/Help.h"
+#include "preview/windows/DialogParts.h"
 
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShortcut>
-#include <QStyle>
 #include <QVBoxLayout>
 
 TFileNameInputDlg::TFileNameInputDlg(QWidget* parent) : QDialog(parent)
@@ -36,19 +34,11 @@ TFileNameInputDlg::TFileNameInputDlg(QWidget* parent) : QDialog(parent)
     for (QLabel* l : {Count1bLbl, Count2bLbl})
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
-    OKBtn = named(new QPushButton(QStringLiteral("OK"), this), "OKBtn");
-    CancelBtn = named(new QPushButton(QStringLiteral("Cancel"), this), "CancelBtn");
-    HelpBtn = named(new QPushButton(QStringLiteral("Help"), this), "HelpBtn");
-    OKBtn->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
-    CancelBtn->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
-    HelpBtn->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton));
-    OKBtn->setDefault(true);
-    connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
-    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
-    connect(HelpBtn, &QPushButton::clicked, this, &TFileNameInputDlg::HelpBtnClick);
+    const cDialogButtons buttons = MakeDialogButtons(this, this, [this] { HelpBtnClick(); });
+    OKBtn = buttons.OK;
+    CancelBtn = buttons.Cancel;
+    HelpBtn = buttons.Help;
     connect(InputEdt, &QLineEdit::textChanged, this, &TFileNameInputDlg::InputEdtChange);
-    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    connect(help, &QShortcut::activated, this, &TFileNameInputDlg::HelpBtnClick);
 
     auto* counts = new QGridLayout;
     counts->addWidget(Count1aLbl, 0, 0);
@@ -57,17 +47,12 @@ TFileNameInputDlg::TFileNameInputDlg(QWidget* parent) : QDialog(parent)
     counts->addWidget(Count2bLbl, 1, 1);
     counts->setColumnStretch(2, 1);
     counts->setColumnMinimumWidth(1, 48);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(CancelBtn);
-    buttons->addWidget(HelpBtn);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(PromptLbl);
     layout->addWidget(InputEdt);
     layout->addLayout(counts);
     layout->addSpacing(8);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.Row);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     InputEdtChange();
 }

@@ -7,16 +7,14 @@
 #include "foundation/windows/WindowPlacement.h"
 #include "preview/MatchItem.h"
 #include "preview/PairRename.h"
+#include "preview/windows/DialogParts.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QShortcut>
 #include <QShowEvent>
-#include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -82,22 +80,14 @@ TMultiRenameDlg::TMultiRenameDlg(QWidget* parent) : QDialog(parent)
         l->setFont(f);
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     }
-    OKBtn = named(new QPushButton(QStringLiteral("OK"), BottomRightPnl), "OKBtn");
-    CancelBtn = named(new QPushButton(QStringLiteral("Cancel"), BottomRightPnl), "CancelBtn");
-    HelpBtn = named(new QPushButton(QStringLiteral("Help"), BottomRightPnl), "HelpBtn");
-    OKBtn->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
-    CancelBtn->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
-    HelpBtn->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton));
-    OKBtn->setDefault(true);
-    connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
-    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
-    connect(HelpBtn, &QPushButton::clicked, this, &TMultiRenameDlg::HelpBtnClick);
+    const cDialogButtons buttons = MakeDialogButtons(this, BottomRightPnl, [this] { HelpBtnClick(); });
+    OKBtn = buttons.OK;
+    CancelBtn = buttons.Cancel;
+    HelpBtn = buttons.Help;
     connect(OpenBtn, &QPushButton::clicked, this, &TMultiRenameDlg::OpenBtnClick);
     connect(RemoveBtn, &QPushButton::clicked, this, &TMultiRenameDlg::RemoveBtnClick);
     connect(MismatchLvw, &QTreeWidget::itemSelectionChanged, this, &TMultiRenameDlg::MismatchLvwClick);
     connect(MatchLvw, &QTreeWidget::itemSelectionChanged, this, &TMultiRenameDlg::MatchLvwClick);
-    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    connect(help, &QShortcut::activated, this, &TMultiRenameDlg::HelpBtnClick);
 
     auto* left = new QVBoxLayout(BottomLeftPnl);
     left->addWidget(If1Lbl);
@@ -109,12 +99,7 @@ TMultiRenameDlg::TMultiRenameDlg(QWidget* parent) : QDialog(parent)
     auto* right = new QVBoxLayout(BottomRightPnl);
     right->addWidget(If2Lbl);
     right->addWidget(If3Lbl);
-    auto* rightButtons = new QHBoxLayout;
-    rightButtons->addStretch(1);
-    rightButtons->addWidget(OKBtn);
-    rightButtons->addWidget(CancelBtn);
-    rightButtons->addWidget(HelpBtn);
-    right->addLayout(rightButtons);
+    right->addLayout(buttons.Row);
     auto* bottom = new QHBoxLayout(ButtonPnl);
     bottom->setContentsMargins(0, 0, 0, 0);
     bottom->addWidget(BottomLeftPnl, 1);
@@ -225,17 +210,8 @@ bool TMultiRenameDlg::eventFilter(QObject* watched, QEvent* event)
             CurrentLvw = list;
             list == MatchLvw ? MatchLvwClick() : MismatchLvwClick();
         }
-        const bool key = event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride;
-        if (list == MatchLvw && key) {
-            auto* k = static_cast<QKeyEvent*>(event);
-            if (k->key() == Qt::Key_Delete && k->modifiers() == Qt::NoModifier && RemoveBtn->isEnabled()) {
-                // Del belongs to this list here, whatever shortcut the window behind has.
-                k->accept();
-                if (event->type() == QEvent::KeyPress)
-                    RemoveBtnClick();
-                return true;
-            }
-        }
+        if (list == MatchLvw && TakeDeleteKey(event, RemoveBtn->isEnabled(), [this] { RemoveBtnClick(); }))
+            return true;
     }
     return QDialog::eventFilter(watched, event);
 }
