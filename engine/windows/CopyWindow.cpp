@@ -151,7 +151,11 @@ void TCopyWnd::showEvent(QShowEvent* event)
     Image->setGeometry(1, 1, 0, h);
     QWidget::showEvent(event);
     if (m_pairPending) {
+        // Laid out with the pair's figures first, so that the folders and the name are fitted
+        // to the widths the labels keep.
         m_pairPending = false;
+        ShowPair(m_pair);
+        layout()->activate();
         ShowPair(m_pair);
     }
 }
