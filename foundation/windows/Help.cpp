@@ -5,14 +5,13 @@
 #include "platform/ProcessLauncher.h"
 #include "platform/ProgramInfo.h"
 
+#include <QDesktopServices>
 #include <QFileInfo>
 #include <QUrl>
 
-QString PdfViewer;
+std::function<bool(const QUrl& url)> HelpUrlOpener = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
 
 namespace {
-
-const QString NoViewer = QStringLiteral("Cannot find a PDF viewer");
 
 UserInterface::Button box(const QString& text, unsigned buttons)
 {
@@ -28,43 +27,26 @@ UserInterface::Button box(const QString& text, unsigned buttons)
 QString manualShownPath()
 {
     const QString folder = ProgramInfo::folderWindowsPath();
-    return folder.isEmpty() ? ManualHostPath() : folder + QStringLiteral("Dorvan7.pdf");
+    return folder.isEmpty() ? ManualHostPath() : folder + QStringLiteral("Dorvan7.html");
 }
 
 } // namespace
 
 QString ManualHostPath()
 {
-    return ProgramInfo::folderHostPath() + QStringLiteral("/Dorvan7.pdf");
+    return ProgramInfo::folderHostPath() + QStringLiteral("/Dorvan7.html");
 }
 
 QString ManualUrl(const QString& Topic)
 {
     QUrl url = QUrl::fromLocalFile(ManualHostPath());
-    url.setFragment(QStringLiteral("nameddest=") + Topic);
+    if (!Topic.isEmpty())
+        url.setFragment(Topic);
     return url.toString(QUrl::FullyEncoded);
-}
-
-void InitHelp()
-{
-    PdfViewer = ProcessLauncher::findExecutable(QStringLiteral("xdg-open"));
-    if (!PdfViewer.isEmpty())
-        return;
-    const QString text = QStringLiteral("%1.\r\rThe manual will now open. Please search for \"%1\". You'll find this "
-                                        "text in the clipboard straightaway.")
-                             .arg(NoViewer);
-    if (box(text, UserInterface::Ok | UserInterface::Cancel) == UserInterface::Ok) {
-        UserInterface::instance().setClipboardText(NoViewer);
-        (void)ProcessLauncher::instance().openDocument(ManualHostPath());
-    }
 }
 
 void ShowHelp(const QString& Topic)
 {
-    if (PdfViewer.isEmpty())
-        InitHelp();
-    if (PdfViewer.isEmpty())
-        return;
     if (!QFileInfo(ManualHostPath()).isFile()) {
         box(QStringLiteral("Cannot find the manual...\r\r  %1\r\r... in the program directory. Please copy the "
                            "manual there.")
@@ -72,16 +54,12 @@ void ShowHelp(const QString& Topic)
             UserInterface::Ok);
         return;
     }
-    // The topic travels inside the one URL argument; nothing is ever read by a shell.
-    const quint32 rc = ProcessLauncher::instance().start(PdfViewer, {ManualUrl(Topic)});
-    if (rc == 0)
+    // The topic travels inside the URL's fragment; nothing is ever read by a shell.
+    if (HelpUrlOpener && HelpUrlOpener(QUrl(ManualUrl(Topic), QUrl::StrictMode)))
         return;
-    const QString text = QStringLiteral("Cannot start the PDF viewer...\r\r  %1\r\r... for this reason:\r\r  %2\r\r\r"
-                                        "Please open the manual...\r\r  %3\r\r... by hand and search for \"%4\". "
-                                        "You'll find this text in the clipboard straightaway.")
-                             .arg(PdfViewer, GetErrorMessage(rc), manualShownPath(), NoViewer);
-    if (box(text, UserInterface::Ok | UserInterface::Cancel) == UserInterface::Ok)
-        UserInterface::instance().setClipboardText(NoViewer);
+    box(QStringLiteral("Cannot open file\r\r  \"%1\":\r\rNo program is set up on this desktop to show it.")
+            .arg(manualShownPath()),
+        UserInterface::Ok);
 }
 
 void ShowWebPage(const QString& Page)

@@ -2,16 +2,18 @@
 
 #include <QString>
 
-// The manual "Dorvan7.pdf" in the program's folder, opened at a named destination. The viewer
-// is the desktop's: the manual's file URL with the fragment "nameddest=<topic>" is handed to
-// xdg-open, which passes it to the PDF viewer the desktop associates with it (viewers that take
-// PDF open parameters in the URL jump to the destination; others open the first page).
+#include <functional>
 
-// The program that opens the manual: empty until InitHelp has found one.
-extern QString PdfViewer;
+class QUrl;
 
-// Finds the viewer; reports when there is none and opens the manual directly.
-void InitHelp();
+// The manual "Dorvan7.html" in the program's folder, opened at a topic: every help topic the
+// program uses is an anchor of the manual. The desktop opens it (its browser, through
+// QDesktopServices), so nothing is started through a shell and no viewer is looked for.
+
+// Opens a URL on the desktop; QDesktopServices::openUrl unless a test records the calls.
+// False when the desktop has no program for it.
+extern std::function<bool(const QUrl& url)> HelpUrlOpener;
+
 // The help routine of every window and message box.
 void ShowHelp(const QString& Topic);
 // Opens a web page (an address without its scheme) in the default browser.

@@ -169,43 +169,47 @@ private slots:
         QCOMPARE(ShowProblem(QStringLiteral("PERCENTAGE"), {60, 10}), 6);
     }
 
+    // The manual opens at the topic through the desktop; a missing manual or a desktop without
+    // a program for it is reported, never silent.
     void help()
     {
         ScriptedUi ui;
-        FakeProcessLauncher launcher;
-        ProcessLauncher::setInstance(&launcher);
+        QList<QUrl> opened;
+        bool openerWorks = true;
+        const auto savedOpener = HelpUrlOpener;
+        HelpUrlOpener = [&](const QUrl& url) {
+            opened << url;
+            return openerWorks;
+        };
         const QString folder = TestEnvironment::home() + QStringLiteral("/program");
         QDir().mkpath(folder);
         ProgramInfo::setExecutablePathOverride(folder + QStringLiteral("/dorvan7"));
-        PdfViewer = QStringLiteral("/usr/bin/xdg-open");
 
-        // Manual missing: the box, no viewer started.
+        // Manual missing: the box, nothing opened.
         ShowHelp(QStringLiteral("Terms"));
         QCOMPARE(ui.requests().size(), 1);
         QVERIFY(ui.requests().at(0).text.startsWith(QStringLiteral("Cannot find the manual...")));
-        QVERIFY(launcher.calls.isEmpty());
+        QVERIFY(opened.isEmpty());
 
-        QFile manual(folder + QStringLiteral("/Dorvan7.pdf"));
+        QFile manual(folder + QStringLiteral("/Dorvan7.html"));
         QVERIFY(manual.open(QIODevice::WriteOnly));
         manual.close();
         ShowHelp(QStringLiteral("Log \"x\"; $(rm)"));
-        QCOMPARE(launcher.calls.size(), 1);
-        QCOMPARE(launcher.calls.at(0).program, PdfViewer);
-        QCOMPARE(launcher.calls.at(0).arguments.size(), 1);
-        const QUrl url(launcher.calls.at(0).arguments.at(0));
-        QCOMPARE(url.toLocalFile(), folder + QStringLiteral("/Dorvan7.pdf"));
-        QCOMPARE(url.fragment(), QStringLiteral("nameddest=Log \"x\"; $(rm)"));
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(opened.at(0).toLocalFile(), folder + QStringLiteral("/Dorvan7.html"));
+        QCOMPARE(opened.at(0).fragment(), QStringLiteral("Log \"x\"; $(rm)"));
+        ShowHelp(QString()); // no topic: the manual's beginning
+        QVERIFY(!opened.at(1).hasFragment());
 
-        // The viewer cannot start: the box with the reason; OK puts the search text in the clipboard.
-        launcher.script(2);
-        ui.answer(UserInterface::Ok);
-        ShowHelp(QString());
+        // No program on the desktop to show it: the box names the file.
+        openerWorks = false;
+        ShowHelp(QStringLiteral("Log"));
         QCOMPARE(ui.requests().size(), 2);
-        QVERIFY(ui.requests().at(1).text.contains(QStringLiteral("Error 2 - File not found.")));
-        QVERIFY(ui.events().contains(QStringLiteral("clipboard Cannot find a PDF viewer")));
+        QVERIFY(ui.requests().at(1).text.startsWith(QStringLiteral("Cannot open file")));
+        QVERIFY(ui.requests().at(1).text.contains(QStringLiteral("Dorvan7.html")));
 
+        HelpUrlOpener = savedOpener;
         ProgramInfo::setExecutablePathOverride(QString());
-        ProcessLauncher::setInstance(nullptr);
     }
 };
 
