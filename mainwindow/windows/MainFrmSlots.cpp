@@ -138,18 +138,19 @@ void TMainFrm::UpdateTopTwelve()
     for (int n = 1; n <= 12; ++n) {
         const QString& file = Parameters.TopFile[n];
         if (file.isEmpty()) {
-            TopbLbls[n]->clear();
-            TopcLbls[n]->clear();
+            SetFittedCaption(TopbLbls[n], QString());
+            SetFittedCaption(TopcLbls[n], QString());
             setTextColour(TopcLbls[n], Qt::black);
             continue;
         }
-        TopbLbls[n]->setText(Parameters.TopDescription[n]);
+        SetFittedCaption(TopbLbls[n], Parameters.TopDescription[n]);
         // Looked up under the path as stored, variables and all.
         const quint64 ft = GetLastRun(file);
         const qint64 days = daysSince(ft);
         const QColor colour = days < 3 ? QColor(0, 255, 0) : days <= 20 ? QColor(255, 255, 0) : QColor(255, 0, 0);
         setTextColour(TopcLbls[n], colour);
-        TopcLbls[n]->setText(PrintLastRun(ft, false));
+        // Fitted into its label like the Info panel's last run, not cut off at the panel's edge.
+        SetFittedCaption(TopcLbls[n], PrintLastRun(ft, false));
     }
 }
 

@@ -17,6 +17,9 @@ TClickWnd::TClickWnd(const QPixmap& picture, QWidget* parent)
     pal.setColor(QPalette::Window, QColor(0, 0, 128)); // navy, under the picture
     setPalette(pal);
     setAutoFillBackground(true);
+    // Only the picture's own shape takes clicks and shows: no square around a rounded button.
+    if (!m_picture.isNull() && m_picture.hasAlphaChannel())
+        setMask(m_picture.scaled(Size, Size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).mask());
 }
 
 void TClickWnd::mousePressEvent(QMouseEvent* event)

@@ -145,6 +145,9 @@ private slots:
             seen << QStringLiteral("at Go %1").arg(w->pos() == frm->GoBtn->mapToGlobal(QPoint(0, 0)));
             seen << QStringLiteral("enabled %1 %2").arg(frm->isEnabled()).arg(w->isEnabled());
             seen << QStringLiteral("heartbeat %1").arg(!frm->HeartbeatLbl->isHidden());
+            // The rounded button's shape alone: its corner is not part of the window.
+            seen << QStringLiteral("shaped %1")
+                        .arg(w->mask().contains(w->rect().center()) && !w->mask().contains(QPoint(0, 0)));
             QTest::mouseClick(w, Qt::LeftButton);
             seen << QStringLiteral("click %1").arg(fStop);
             fStop = false;
@@ -153,7 +156,7 @@ private slots:
             return rtCancel;
         };
         frm->Go(ctManually);
-        QCOMPARE(seen, (QStringList{"at Go 1", "enabled 0 1", "heartbeat 1", "click 1", "esc 1"}));
+        QCOMPARE(seen, (QStringList{"at Go 1", "enabled 0 1", "heartbeat 1", "shaped 1", "click 1", "esc 1"}));
         QVERIFY(!frm->ClickWnd());
         QVERIFY(frm->isEnabled());
         QVERIFY(frm->HeartbeatLbl->isHidden());
