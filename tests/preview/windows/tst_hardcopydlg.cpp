@@ -9,6 +9,7 @@
 #include "preview/windows/ListDlg.h"
 
 #include "support/GuiTestMain.h"
+#include "support/PreviewRun.h"
 #include "support/ScriptedUi.h"
 
 #include <QCheckBox>
@@ -32,18 +33,9 @@
 
 namespace {
 
-constexpr quint64 T = 133000000000000000ULL; // 2022
 constexpr int Dirs = 4, PairsPerDir = 18;
 
-cFileInfo side(qint64 size)
-{
-    cFileInfo info;
-    if (size >= 0) {
-        info.LastWriteTime = T;
-        info.Size = size;
-    }
-    return info;
-}
+using PreviewRun::side;
 
 QString pairName(int dir, int k)
 {
@@ -54,15 +46,9 @@ QString pairName(int dir, int k)
 // four categories; some lack a side, some carry problem markers.
 void setUpRun()
 {
-    Parameters = cParameters();
-    Parameters.InitProfile();
-    cParameters& p = Parameters;
-    p.ProfileName = QStringLiteral("C:\\profiles\\Quarterly.dvp");
-    p.SrcDrive0 = QStringLiteral("S:");
-    p.DestDrive0 = QStringLiteral("D:");
+    cParameters& p = PreviewRun::reset(QStringLiteral("C:\\profiles\\Quarterly.dvp"));
     p.SrcFree = 50 * 1048576LL;
     p.DestFree = 1048576;
-    p.ThisSortMode = smPath;
     p.ThisOneLineFiles = false;
     p.Preview.pOpenFolders = true;
     p.MetricSystem = true;

@@ -4,6 +4,7 @@
 #include "preview/windows/PreviewListBox.h"
 
 #include "support/GuiTestMain.h"
+#include "support/PreviewRun.h"
 #include "support/ScriptedUi.h"
 
 #include <QAction>
@@ -20,17 +21,7 @@
 
 namespace {
 
-constexpr quint64 T = 133000000000000000ULL; // 2022
-
-cFileInfo side(qint64 size)
-{
-    cFileInfo info;
-    if (size >= 0) {
-        info.LastWriteTime = T;
-        info.Size = size;
-    }
-    return info;
-}
+using PreviewRun::side;
 
 cCandidate* add(int dir, const QString& key, qint64 src, qint64 dest, quint16 flags)
 {
@@ -43,20 +34,11 @@ cCandidate* add(int dir, const QString& key, qint64 src, qint64 dest, quint16 fl
 // 6 [\b\], 7 z1 (destination only), 8 z2 (source only).
 void setUpRun()
 {
-    Parameters = cParameters();
-    Parameters.InitProfile();
-    cParameters& p = Parameters;
-    p.ProfileName = QStringLiteral("C:\\profiles\\Job.dvp");
-    p.SrcDrive0 = QStringLiteral("S:");
-    p.DestDrive0 = QStringLiteral("D:");
+    cParameters& p = PreviewRun::reset();
     p.SrcFree = 50 * 1048576LL;
     p.DestFree = 1048576;
-    p.ThisSortMode = smPath;
     p.ThisOneLineFiles = false;
-    for (const char* d : {"\\a\\", "\\a\\sub\\", "\\b\\"}) {
-        p.SrcDirectories.add(QString::fromLatin1(d));
-        p.DestDirectories.add(QString::fromLatin1(d));
-    }
+    PreviewRun::addDirectories({"\\a\\", "\\a\\sub\\", "\\b\\"});
     Candidates.Clear();
     Folders.Clear();
     add(0, QStringLiteral("x1.txt"), 10, -1, cfForward | cfContents);

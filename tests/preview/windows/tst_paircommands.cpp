@@ -13,6 +13,7 @@
 #include "preview/windows/ShowLinkDlg.h"
 
 #include "support/GuiTestMain.h"
+#include "support/PreviewRun.h"
 #include "support/ScriptedUi.h"
 #include "support/SyncTree.h"
 
@@ -29,16 +30,6 @@
 namespace {
 
 const QDateTime Stamp = QDateTime(QDate(2022, 3, 4), QTime(5, 6, 7));
-
-cFileInfo side(bool exists, qint64 size)
-{
-    cFileInfo info;
-    if (exists) {
-        info.LastWriteTime = 133000000000000000ULL;
-        info.Size = size;
-    }
-    return info;
-}
 
 } // namespace
 
@@ -64,8 +55,8 @@ class TestPairCommands : public QObject
             SyncTree::makeFile(dest(folder + name), Stamp, destContents);
         const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
         Candidates.Emplace(dir, dot < 0 ? name : name.left(dot), dot < 0 ? QStringLiteral(".") : name.mid(dot),
-                           side(srcContents, srcContents ? qstrlen(srcContents) : 0),
-                           side(destContents, destContents ? qstrlen(destContents) : 0), cfForward | cfContents);
+                           PreviewRun::side(srcContents ? qstrlen(srcContents) : -1),
+                           PreviewRun::side(destContents ? qstrlen(destContents) : -1), cfForward | cfContents);
     }
 
     // Rows, grouped by path and all open: 0 [\a\], 1 both.txt, 2 left.txt (source only),
@@ -127,17 +118,8 @@ private slots:
         m_ui = std::make_unique<ScriptedUi>();
         m_launcher = std::make_unique<FakeProcessLauncher>();
         ProcessLauncher::setInstance(m_launcher.get());
-        Parameters = cParameters();
-        Parameters.InitProfile();
-        cParameters& p = Parameters;
-        p.ProfileName = QStringLiteral("C:\\profiles\\Job.dvp");
-        p.SrcDrive0 = QStringLiteral("S:");
-        p.DestDrive0 = QStringLiteral("D:");
-        p.ThisSortMode = smPath;
-        for (const char* d : {"\\a\\", "\\a\\sub\\", "\\b\\"}) {
-            p.SrcDirectories.add(QString::fromLatin1(d));
-            p.DestDirectories.add(QString::fromLatin1(d));
-        }
+        cParameters& p = PreviewRun::reset();
+        PreviewRun::addDirectories({"\\a\\", "\\a\\sub\\", "\\b\\"});
         p.Programm.pShowA = QStringLiteral("/usr/bin/fm");
         p.Programm.pShowB = QStringLiteral("--window %1");
         p.Programm.pShowC = QStringLiteral("--other %2");
