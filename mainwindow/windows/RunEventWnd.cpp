@@ -38,7 +38,12 @@ TRunEventWnd::TRunEventWnd(QWidget* parent) : QWidget(parent, Qt::Window)
     MessageMmo->setTextInteractionFlags(Qt::NoTextInteraction);
     MessageMmo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     QPalette pal = MessageMmo->palette();
-    pal.setColor(QPalette::Base, Qt::white);
+    // Background and text together: a dark desktop theme would otherwise put its light text on
+    // the white box. Disabled, since the box is disabled to take no focus.
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        pal.setColor(group, QPalette::Base, Qt::white);
+        pal.setColor(group, QPalette::Text, Qt::black);
+    }
     MessageMmo->setPalette(pal);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

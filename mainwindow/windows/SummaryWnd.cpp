@@ -14,6 +14,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QScreen>
+#include <algorithm>
 
 #include <memory>
 #include <optional>
@@ -69,6 +70,16 @@ QString formatCount(qint32 count)
     return locale.toString(static_cast<qint64>(count));
 }
 
+// A category colour that stays readable on the window's background: on a dark background (a
+// dark desktop theme) the same hue, made light.
+QRgb readableOn(QRgb colour, const QColor& background)
+{
+    if (background.lightness() >= 128)
+        return colour;
+    const QColor c(colour);
+    return QColor::fromHsl(c.hslHue() < 0 ? 0 : c.hslHue(), c.hslSaturation(), std::max(c.lightness(), 170)).rgb();
+}
+
 void setColors(QWidget* w, QRgb text, std::optional<QRgb> background = std::nullopt)
 {
     QPalette pal = w->palette();
@@ -108,7 +119,7 @@ TSummaryDlg::TSummaryDlg(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Cus
             value->setFont(bold);
         }
         if (def.look == Look::Category)
-            setColors(value, def.color);
+            setColors(value, readableOn(def.color, value->palette().color(QPalette::Window)));
         Rows[r] = {caption, value};
     }
 

@@ -10,6 +10,7 @@
 
 #include "support/GuiTestMain.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -181,6 +182,36 @@ private slots:
         TSummaryDlg dlg;
         QVERIFY(dlg.LogBtn->isEnabled());
         QCOMPARE(dlg.Rows[TSummaryDlg::ErrorRow].Value->palette().color(QPalette::Window), QColor(Qt::green));
+    }
+
+    // With a dark desktop theme every text stays readable: the category colours turn light, the
+    // run-event window keeps dark text on its white box.
+    void darkPalette()
+    {
+        const QPalette saved = QApplication::palette();
+        QPalette dark = saved;
+        dark.setColor(QPalette::Window, QColor(40, 40, 40));
+        dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+        dark.setColor(QPalette::Base, QColor(30, 30, 30));
+        dark.setColor(QPalette::Text, QColor(230, 230, 230));
+        QApplication::setPalette(dark);
+        setCounters(0);
+        {
+            TSummaryDlg dlg;
+            for (int row :
+                 {TSummaryDlg::ForwardRow, TSummaryDlg::BackwardRow, TSummaryDlg::SkipRow, TSummaryDlg::DeleteRow}) {
+                const QPalette pal = dlg.Rows[row].Value->palette();
+                QVERIFY2(pal.color(QPalette::WindowText).lightness() - pal.color(QPalette::Window).lightness() >= 100,
+                         qPrintable(dlg.Rows[row].Caption->text()));
+            }
+            TRunEventWnd wnd;
+            const QPalette pal = wnd.MessageMmo->palette();
+            for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Disabled}) {
+                QCOMPARE(pal.color(group, QPalette::Base), QColor(Qt::white));
+                QCOMPARE(pal.color(group, QPalette::Text), QColor(Qt::black));
+            }
+        }
+        QApplication::setPalette(saved);
     }
 
     // The run counts as a success only when the box was ticked; OK and Esc alike.
