@@ -150,6 +150,8 @@ void TCopyWnd::showEvent(QShowEvent* event)
     Image->setPixmap(QPixmap::fromImage(Bitmap));
     Image->setGeometry(1, 1, 0, h);
     QWidget::showEvent(event);
+    // Shown after the preview has closed: in front, with the focus on its Interruption button.
+    BringToFront(this);
     if (m_pairPending) {
         // Laid out with the pair's figures first, so that the folders and the name are fitted
         // to the widths the labels keep.

@@ -6,6 +6,7 @@
 #include "foundation/SystemIntegration.h"
 #include "foundation/windows/Help.h"
 #include "foundation/windows/TextFitting.h"
+#include "foundation/windows/WindowPlacement.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -129,7 +130,9 @@ void TInterruptionDlg::showEvent(QShowEvent* event)
     Line1Lbl->setText(verify ? QStringLiteral("Comparing") : QStringLiteral("Copying"));
     Line3Lbl->setText(QStringLiteral("to"));
     EndBtn->setText(verify ? QStringLiteral("End of comparing") : QStringLiteral("End of copying"));
+    CentreWindowOnScreen(this);
     QDialog::showEvent(event);
+    BringToFront(this);
     if (!m_armed)
         Timer.start(ArmDelayMs);
 }

@@ -6,6 +6,7 @@
 #include "foundation/UserInterface.h"
 #include "foundation/Variables.h"
 #include "foundation/windows/Help.h"
+#include "foundation/windows/WindowPlacement.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -114,7 +115,9 @@ TPasswordDlg::~TPasswordDlg()
 
 void TPasswordDlg::showEvent(QShowEvent* event)
 {
+    CentreWindowOnScreen(this);
     QDialog::showEvent(event);
+    BringToFront(this);
     if (UserNameEdt->text().isEmpty())
         UserNameEdt->setFocus();
     else

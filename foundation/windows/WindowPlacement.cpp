@@ -187,3 +187,30 @@ void UnplaceWindow(QWidget* Form, cWindowPos& WindowPos, bool UseSize)
     WindowPos.Left = ClampToWindowPos(outer.x());
     WindowPos.Top = ClampToWindowPos(outer.y());
 }
+
+void CentreWindowOnScreen(QWidget* Form)
+{
+    if (!Form)
+        return;
+    QScreen* screen = nullptr;
+    if (const QWidget* owner = Form->parentWidget() ? Form->parentWidget()->window() : nullptr)
+        screen = owner->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QMargins m = WindowFrameMargins(Form);
+    const QRect area = screen->availableGeometry();
+    const QSize outer = Form->size().grownBy(m);
+    const QPoint topLeft(area.x() + (area.width() - outer.width()) / 2,
+                         area.y() + (area.height() - outer.height()) / 2);
+    placeOuter(Form, QRect(topLeft, QSize()), m);
+}
+
+void BringToFront(QWidget* Form)
+{
+    if (!Form || !Form->isVisible())
+        return;
+    Form->raise();
+    Form->activateWindow();
+}

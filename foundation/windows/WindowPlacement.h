@@ -25,3 +25,8 @@ QMargins WindowFrameMargins(const QWidget* Form);
 QRect WindowWorkArea(const QWidget* Form);
 // Moves a window (frame included) so that it lies fully on its monitor, as far as it fits.
 void MoveOntoScreen(QWidget* Form);
+// Centres a window (frame included) on the screen, as the boxes of a run open: on the main
+// window's screen, else the primary one.
+void CentreWindowOnScreen(QWidget* Form);
+// Brings a window that a run opens to the front and gives it the focus.
+void BringToFront(QWidget* Form);

@@ -21,10 +21,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -247,6 +249,11 @@ private slots:
         QCOMPARE(dlg.EndBtn->text(), QStringLiteral("End of copying"));
         QCOMPARE(dlg.ToFileLbl->text(), QStringLiteral("a.txt"));
         QCOMPARE(dlg.windowTitle(), QStringLiteral("Interruption - Photos.dvp - Dorvan 7"));
+        // In front, with the focus, its frame centred on the screen.
+        QCOMPARE(QApplication::activeWindow(), &dlg);
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        QTRY_VERIFY(qAbs(dlg.frameGeometry().center().x() - area.center().x()) <= 1 &&
+                    qAbs(dlg.frameGeometry().center().y() - area.center().y()) <= 1);
         for (QPushButton* b : interruptionButtons(dlg))
             QVERIFY(!b->isEnabled());
         QTest::keyClick(&dlg, Qt::Key_Return);
