@@ -65,7 +65,9 @@ int RunProgramBlock(QApplication& app, const std::vector<WindowInstaller>& insta
     try {
         MuteMode = HasSwitchParameter(QStringLiteral("/mute"));
         SetApplicationTitle(QStringLiteral("Dorvan 7"));
-        QGuiApplication::setApplicationDisplayName(QStringLiteral("Dorvan 7"));
+        // No application display name: Qt would append it with " — " to every title that
+        // lacks it (file dialogs, "New File"), while the program writes its own captions with
+        // " - " and the titles the windows are meant to have.
         QApplication::setWindowIcon(Pictures::ApplicationIcon());
         // The loop ends when the main window has closed, not when the last visible window goes:
         // the window may be hidden in the tray, or never shown at all in mute mode.
