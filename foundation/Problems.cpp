@@ -161,6 +161,8 @@ const char* systemText(quint32 code)
         return "The file size exceeds the limit allowed and cannot be saved";
     case 267:
         return "The directory name is invalid";
+    case 1155:
+        return "No application is associated with the specified file for this operation";
     case 1223:
         return "The operation was canceled by the user";
     case 1295:

@@ -44,6 +44,7 @@ constexpr quint32 Directory = 267;
 constexpr quint32 NotAReparsePoint = 4390;
 constexpr quint32 CantResolveFilename = 1921;
 constexpr quint32 Cancelled = 1223;
+constexpr quint32 NoAssociation = 1155;  // no program is associated with the document
 constexpr quint32 RequestAborted = 1235; // the program's "stopped by the user"
 constexpr quint32 PrivilegeNotHeld = 1314;
 constexpr quint32 DiskQuotaExceeded = 1295;

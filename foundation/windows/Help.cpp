@@ -1,70 +1,73 @@
 #include "foundation/windows/Help.h"
 
+#include "foundation/PathServices.h"
 #include "foundation/Problems.h"
 #include "foundation/UserInterface.h"
 #include "platform/ProcessLauncher.h"
 #include "platform/ProgramInfo.h"
+#include "platform/WinError.h"
 
-#include <QDesktopServices>
 #include <QFileInfo>
-#include <QUrl>
-
-std::function<bool(const QUrl& url)> HelpUrlOpener = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
 
 namespace {
 
-UserInterface::Button box(const QString& text, unsigned buttons)
+const QString ManualName = QStringLiteral("Dorvan7.html");
+
+void errorBox(const QString& text)
 {
     UserInterface::MessageRequest request;
     request.caption = ApplicationTitle();
     request.text = text;
     request.kind = UserInterface::MessageKind::Error;
-    request.buttons = buttons;
-    return UserInterface::instance().messageBox(request);
+    request.buttons = UserInterface::Ok;
+    UserInterface::instance().messageBox(request);
 }
 
 // The manual as the user knows it: in the program's folder, in Windows form.
 QString manualShownPath()
 {
     const QString folder = ProgramInfo::folderWindowsPath();
-    return folder.isEmpty() ? ManualHostPath() : folder + QStringLiteral("Dorvan7.html");
+    return folder.isEmpty() ? ManualHostPath() : folder + ManualName;
+}
+
+// The shell's box for a document that cannot be opened. It has no Help button: help is what
+// failed.
+void cannotOpen(quint32 code)
+{
+    QString quoted = manualShownPath();
+    EnsureQuotes(quoted);
+    errorBox(QStringLiteral("Cannot open file\r\r  %1:\r\r%2").arg(quoted, GetErrorMessage(code)));
 }
 
 } // namespace
 
 QString ManualHostPath()
 {
-    return ProgramInfo::folderHostPath() + QStringLiteral("/Dorvan7.html");
+    return ProgramInfo::folderHostPath() + u'/' + ManualName;
 }
 
-QString ManualUrl(const QString& Topic)
+QUrl ManualUrl(const QString& Topic)
 {
     QUrl url = QUrl::fromLocalFile(ManualHostPath());
     if (!Topic.isEmpty())
         url.setFragment(Topic);
-    return url.toString(QUrl::FullyEncoded);
+    return url;
 }
 
 void ShowHelp(const QString& Topic)
 {
     if (!QFileInfo(ManualHostPath()).isFile()) {
-        box(QStringLiteral("Cannot find the manual...\r\r  %1\r\r... in the program directory. Please copy the "
-                           "manual there.")
-                .arg(manualShownPath()),
-            UserInterface::Ok);
+        cannotOpen(WinError::FileNotFound);
         return;
     }
-    // The topic travels inside the URL's fragment; nothing is ever read by a shell.
-    if (HelpUrlOpener && HelpUrlOpener(QUrl(ManualUrl(Topic), QUrl::StrictMode)))
-        return;
-    box(QStringLiteral("Cannot open file\r\r  \"%1\":\r\rNo program is set up on this desktop to show it.")
-            .arg(manualShownPath()),
-        UserInterface::Ok);
+    // The topic is only the URL's fragment: it never reaches a command line.
+    if (!UserInterface::instance().openUrl(ManualUrl(Topic)))
+        cannotOpen(WinError::NoAssociation);
 }
 
 void ShowWebPage(const QString& Page)
 {
     if (ProcessLauncher::instance().openDocument(QStringLiteral("http://") + Page) != 0)
-        box(QStringLiteral("Cannot start a browser.\r\rPlease make sure that one is set up properly on your system."),
-            UserInterface::Ok);
+        errorBox(
+            QStringLiteral("Cannot start a browser.\r\rPlease make sure that one is set up properly on your system."));
 }

@@ -1,24 +1,18 @@
 #pragma once
 
 #include <QString>
+#include <QUrl>
 
-#include <functional>
+// The manual "Dorvan7.html" in the program's folder, opened at a topic. Each topic is an anchor
+// of the manual (an element whose id is the topic); the desktop's browser opens the manual's
+// file URL with the topic as its fragment.
 
-class QUrl;
-
-// The manual "Dorvan7.html" in the program's folder, opened at a topic: every help topic the
-// program uses is an anchor of the manual. The desktop opens it (its browser, through
-// QDesktopServices), so nothing is started through a shell and no viewer is looked for.
-
-// Opens a URL on the desktop; QDesktopServices::openUrl unless a test records the calls.
-// False when the desktop has no program for it.
-extern std::function<bool(const QUrl& url)> HelpUrlOpener;
-
-// The help routine of every window and message box.
+// The help routine of every window and message box. A missing manual, or a desktop without a
+// program for it, is reported in an error box.
 void ShowHelp(const QString& Topic);
 // Opens a web page (an address without its scheme) in the default browser.
 void ShowWebPage(const QString& Page);
 
-// The manual's host path and the URL that opens it at a topic.
+// The manual's host path and the URL that opens it at a topic (no fragment for an empty one).
 QString ManualHostPath();
-QString ManualUrl(const QString& Topic);
+QUrl ManualUrl(const QString& Topic);

@@ -44,6 +44,9 @@ public:
     bool showRunEvent(RunEvent which, bool centered, const QString& fileName, QString& error) override;
     void closeRunEvent(RunEvent which) override;
     void setClipboardText(const QString& text) override;
+    // Recorded as the event "open <url>"; answers true unless failUrls(true).
+    bool openUrl(const QUrl& url) override;
+    void failUrls(bool fail) { m_failUrls = fail; }
     // The step label holds its text; every text it was given is kept in order in stepLabels().
     void setStepLabel(const QString& text) override
     {
@@ -149,4 +152,5 @@ private:
     bool m_hintVisible = false;
     bool m_shift = false;
     bool m_ctrl = false;
+    bool m_failUrls = false;
 };

@@ -3,7 +3,6 @@
 #include "foundation/windows/Help.h"
 #include "foundation/windows/MessageForm.h"
 #include "foundation/windows/WidgetUserInterface.h"
-#include "platform/FakeProcessLauncher.h"
 #include "platform/ProgramInfo.h"
 
 #include "support/GuiTestMain.h"
@@ -169,46 +168,45 @@ private slots:
         QCOMPARE(ShowProblem(QStringLiteral("PERCENTAGE"), {60, 10}), 6);
     }
 
-    // The manual opens at the topic through the desktop; a missing manual or a desktop without
-    // a program for it is reported, never silent.
     void help()
     {
         ScriptedUi ui;
-        QList<QUrl> opened;
-        bool openerWorks = true;
-        const auto savedOpener = HelpUrlOpener;
-        HelpUrlOpener = [&](const QUrl& url) {
-            opened << url;
-            return openerWorks;
-        };
         const QString folder = TestEnvironment::home() + QStringLiteral("/program");
         QDir().mkpath(folder);
         ProgramInfo::setExecutablePathOverride(folder + QStringLiteral("/dorvan7"));
+        const QString shown = ProgramInfo::folderWindowsPath() + QStringLiteral("Dorvan7.html");
 
-        // Manual missing: the box, nothing opened.
+        // Manual missing: the shell's box with the file's name, nothing opened.
         ShowHelp(QStringLiteral("Terms"));
         QCOMPARE(ui.requests().size(), 1);
-        QVERIFY(ui.requests().at(0).text.startsWith(QStringLiteral("Cannot find the manual...")));
-        QVERIFY(opened.isEmpty());
+        QCOMPARE(ui.requests().at(0).text,
+                 QStringLiteral("Cannot open file\r\r  \"%1\":\r\rError 2 - File not found.").arg(shown));
+        QCOMPARE(ui.requests().at(0).buttons, unsigned(UserInterface::Ok));
+        QVERIFY(ui.events().filter(QStringLiteral("open ")).isEmpty());
 
+        // The manual opens through the desktop at the topic; the topic is only the fragment.
         QFile manual(folder + QStringLiteral("/Dorvan7.html"));
         QVERIFY(manual.open(QIODevice::WriteOnly));
         manual.close();
         ShowHelp(QStringLiteral("Log \"x\"; $(rm)"));
-        QCOMPARE(opened.size(), 1);
-        QCOMPARE(opened.at(0).toLocalFile(), folder + QStringLiteral("/Dorvan7.html"));
-        QCOMPARE(opened.at(0).fragment(), QStringLiteral("Log \"x\"; $(rm)"));
-        ShowHelp(QString()); // no topic: the manual's beginning
-        QVERIFY(!opened.at(1).hasFragment());
+        ShowHelp(QString());
+        const QStringList opened = ui.events().filter(QStringLiteral("open "));
+        QCOMPARE(opened.size(), 2);
+        const QUrl url(opened.at(0).mid(5));
+        QCOMPARE(url.toLocalFile(), folder + QStringLiteral("/Dorvan7.html"));
+        QCOMPARE(url.fragment(), QStringLiteral("Log \"x\"; $(rm)"));
+        QVERIFY(!QUrl(opened.at(1).mid(5)).hasFragment());
+        QCOMPARE(ui.requests().size(), 1);
 
-        // No program on the desktop to show it: the box names the file.
-        openerWorks = false;
-        ShowHelp(QStringLiteral("Log"));
+        // No program for it on this desktop: the same box with the reason, not silence.
+        ui.failUrls(true);
+        ShowHelp(QStringLiteral("Express"));
         QCOMPARE(ui.requests().size(), 2);
-        QVERIFY(ui.requests().at(1).text.startsWith(QStringLiteral("Cannot open file")));
-        QVERIFY(ui.requests().at(1).text.contains(QStringLiteral("Dorvan7.html")));
+        QCOMPARE(ui.requests().at(1).text,
+                 QStringLiteral("Cannot open file\r\r  \"%1\":\r\rError 1155 - No application is associated with "
+                                "the specified file for this operation.")
+                     .arg(shown));
 
-        HelpUrlOpener = savedOpener;
         ProgramInfo::setExecutablePathOverride(QString());
     }
 };
