@@ -1,5 +1,6 @@
 #include "support/TestEnvironment.h"
 
+#include "foundation/ProgramSettings.h"
 #include "platform/DriveTable.h"
 
 #include <QDir>
@@ -63,6 +64,14 @@ void writeFile(const QString& hostPath, const QByteArray& bytes)
     QFile f(hostPath);
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(f.write(bytes), bytes.size());
+}
+
+void openEmptySettings()
+{
+    const QString ini = home() + QStringLiteral("/Dorvan7.ini");
+    writeFile(ini, QByteArray());
+    IniFileName = win(ini);
+    OpenIniFile();
 }
 
 } // namespace TestEnvironment

@@ -16,6 +16,8 @@ QString win(const QString& hostPath);
 QByteArray readFile(const QString& hostPath);
 // Writes a file, with its folders; a failure fails the calling test.
 void writeFile(const QString& hostPath, const QByteArray& bytes);
+// Points the program's settings at an empty "Dorvan7.ini" in the home and opens it.
+void openEmptySettings();
 } // namespace TestEnvironment
 
 #define DORVAN_TEST_MAIN(TestClass)                                                                                    \

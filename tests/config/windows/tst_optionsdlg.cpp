@@ -158,10 +158,7 @@ class TestOptionsDlg : public QObject
 private slots:
     void initTestCase()
     {
-        const QString ini = TestEnvironment::home() + QStringLiteral("/Dorvan7.ini");
-        TestEnvironment::writeFile(ini, QByteArray());
-        IniFileName = TestEnvironment::win(ini);
-        OpenIniFile();
+        TestEnvironment::openEmptySettings();
         TOptionsDlg::CapsLockProbe = [] { return false; };
         TOptionsDlg::ChooseFile = [](QWidget*, const QString&, const QString&, const QString&, const QString&) {
             return QString();

@@ -34,13 +34,7 @@ class TestProgrammDlg : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        const QString ini = TestEnvironment::home() + QStringLiteral("/Dorvan7.ini");
-        TestEnvironment::writeFile(ini, QByteArray());
-        IniFileName = TestEnvironment::win(ini);
-        OpenIniFile();
-    }
+    void initTestCase() { TestEnvironment::openEmptySettings(); }
 
     void init()
     {
