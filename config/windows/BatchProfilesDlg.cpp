@@ -60,19 +60,6 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, int x,
     return l;
 }
 
-QToolButton* smallButton(QWidget* parent, const char* name, QStyle::StandardPixmap icon, const QString& hint, int x,
-                         int y)
-{
-    auto* b = new QToolButton(parent);
-    b->setObjectName(QLatin1String(name));
-    b->setGeometry(x, y, 25, 25);
-    b->setIcon(parent->style()->standardIcon(icon));
-    b->setToolTip(hint);
-    b->setAccessibleName(hint); // a picture alone names nothing
-    b->setEnabled(false);
-    return b;
-}
-
 QPushButton* flatButton(QWidget* parent, const char* name, const QString& caption, QStyle::StandardPixmap icon, int x,
                         int y, int w)
 {
@@ -226,17 +213,17 @@ void TBatchProfilesDlg::FormCreate()
     InstallVariableMenu(DirectoryEdt, VariableField::Directory);
     InstallVariableMenu(ProfileEdt, VariableField::BatchProfileName);
     const int b1 = cw - 52, b2 = cw - 26;
-    ReadDriveBtn = smallButton(this, "ReadDriveBtn", QStyle::SP_BrowserReload,
+    ReadDriveBtn = glyphButton(this, "ReadDriveBtn", QStyle::SP_BrowserReload,
                                QStringLiteral("Read directories from drive"), col[0] + b1, 24);
-    VerifyDriveBtn = smallButton(this, "VerifyDriveBtn", QStyle::SP_DialogApplyButton,
+    VerifyDriveBtn = glyphButton(this, "VerifyDriveBtn", QStyle::SP_DialogApplyButton,
                                  QStringLiteral("Verify drive name"), col[0] + b2, 24);
-    ShowDirectoryBtn = smallButton(this, "ShowDirectoryBtn", QStyle::SP_FileDialogContentsView,
+    ShowDirectoryBtn = glyphButton(this, "ShowDirectoryBtn", QStyle::SP_FileDialogContentsView,
                                    QStringLiteral("Show directory in tree"), col[1] + b1, 24);
-    VerifyDirectoryBtn = smallButton(this, "VerifyDirectoryBtn", QStyle::SP_DialogApplyButton,
+    VerifyDirectoryBtn = glyphButton(this, "VerifyDirectoryBtn", QStyle::SP_DialogApplyButton,
                                      QStringLiteral("Verify directory name"), col[1] + b2, 24);
-    ShowProfileBtn = smallButton(this, "ShowProfileBtn", QStyle::SP_FileDialogContentsView,
+    ShowProfileBtn = glyphButton(this, "ShowProfileBtn", QStyle::SP_FileDialogContentsView,
                                  QStringLiteral("Show profile in list"), col[2] + b1, 24);
-    VerifyProfileBtn = smallButton(this, "VerifyProfileBtn", QStyle::SP_DialogApplyButton,
+    VerifyProfileBtn = glyphButton(this, "VerifyProfileBtn", QStyle::SP_DialogApplyButton,
                                    QStringLiteral("Verify profile name"), col[2] + b2, 24);
 
     AvailableDrivesLbl = makeLabel(this, "AvailableDrivesLbl", QStringLiteral("Available drives:"), col[0], 54, false);

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QToolButton>
 
 namespace {
 
@@ -139,4 +140,17 @@ TDriveTreeCoupling::DirectoryMenus TDriveTreeCoupling::InstallDirectoryMenus(QWi
         ShowDirectoryInFileManager(owner->windowTitle(), ResolveVariables(drive->text()) + tree->GetSelection(), false);
     });
     return m;
+}
+
+QToolButton* glyphButton(QWidget* parent, const char* name, QStyle::StandardPixmap icon, const QString& hint, int x,
+                         int y)
+{
+    auto* b = new QToolButton(parent);
+    b->setObjectName(QLatin1String(name));
+    b->setGeometry(x, y, 25, 25);
+    b->setIcon(parent->style()->standardIcon(icon));
+    b->setToolTip(hint);
+    b->setAccessibleName(hint); // a picture alone names nothing
+    b->setEnabled(false);
+    return b;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStyle>
 
 #include <functional>
 
@@ -8,6 +9,7 @@ class QAbstractButton;
 class QAction;
 class QLineEdit;
 class QMenu;
+class QToolButton;
 class QWidget;
 class TDirectoryTree;
 class TDrivePicker;
@@ -17,6 +19,11 @@ class TDrivePicker;
 // network shares when the profile browses the network, volume information when it asks for
 // it; then Init.
 void SetUpDrivePicker(TDrivePicker* picker, const QString& prefix);
+
+// A 25-pixel picture button of the dialogs beside their drive pickers and lists, placed at
+// (x, y), named by its hint for assistive technology, and disabled until its dialog enables it.
+QToolButton* glyphButton(QWidget* parent, const char* name, QStyle::StandardPixmap icon, const QString& hint, int x,
+                         int y);
 
 // The drive edit, drive picker and directory tree that the source, destination and batch
 // dialogs couple alike: reading a typed drive into the picker and the tree, following the

@@ -52,19 +52,6 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, int x,
     return l;
 }
 
-QToolButton* glyphButton(QWidget* parent, const char* name, QStyle::StandardPixmap icon, const QString& hint, int x,
-                         int y)
-{
-    auto* b = new QToolButton(parent);
-    b->setObjectName(QLatin1String(name));
-    b->setGeometry(x, y, 25, 25);
-    b->setIcon(parent->style()->standardIcon(icon));
-    b->setToolTip(hint);
-    b->setAccessibleName(hint); // a picture alone names nothing
-    b->setEnabled(false);
-    return b;
-}
-
 QPushButton* listButton(QWidget* parent, const char* name, const QString& caption, QStyle::StandardPixmap icon, int x)
 {
     auto* b = new QPushButton(parent->style()->standardIcon(icon), caption, parent);
