@@ -6,6 +6,7 @@
 #include "mainwindow/ScheduleEntry.h"
 #include "mainwindow/windows/FillDlg.h"
 
+#include <QAccessibleWidget>
 #include <QBitmap>
 #include <QKeyEvent>
 #include <QLabel>
@@ -77,6 +78,31 @@ QString shortTime(int minute)
     return QLocale().toString(QTime(minute / 60, minute % 60), format);
 }
 
+// What assistive technology sees of the clock faces: a slider whose value is the selected entry's
+// time, moved by the arrow and Page keys.
+class ClockAccessible : public QAccessibleWidget
+{
+public:
+    explicit ClockAccessible(TClockList* clock) : QAccessibleWidget(clock, QAccessible::Slider) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        const TSchedulerDlg* dlg = static_cast<const TClockList*>(widget())->owner();
+        if (t == QAccessible::Name)
+            return QStringLiteral("Time of the selected entry");
+        if (t == QAccessible::Value)
+            return dlg->ItemIndex() < 0 ? QString() : shortTime(ScheduleEntry::minuteOf(dlg->entry(dlg->ItemIndex())));
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface* clockFactory(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("TClockList") && object && object->isWidgetType())
+        return new ClockAccessible(static_cast<TClockList*>(object));
+    return nullptr;
+}
+
 } // namespace
 
 TSchedulerDlg::TSchedulerDlg(QWidget* parent) : QDialog(parent)
@@ -116,6 +142,8 @@ TSchedulerDlg::TSchedulerDlg(QWidget* parent) : QDialog(parent)
     ListBox->setUniformItemSizes(true);
     ListBox->setSelectionMode(QAbstractItemView::SingleSelection);
     ListBox->viewport()->installEventFilter(this);
+    ListBox->installEventFilter(this);
+    ListBox->setAccessibleName(QStringLiteral("Schedule entries"));
     connect(ListBox, &QListWidget::currentRowChanged, this, [this] { ListBoxClick(); });
 
     ClockLst = new TClockList(this);
@@ -185,12 +213,15 @@ void TSchedulerDlg::refillList()
     ListBox->clear();
     for (qint32 e : std::as_const(m_entries))
         ListBox->addItem(ScheduleEntry::text(e));
+    for (int i = 0; i < ListBox->count(); ++i)
+        ListBox->item(i)->setData(Qt::AccessibleTextRole, RowDescription(i));
 }
 
 void TSchedulerDlg::updateRow(int index)
 {
     if (QListWidgetItem* item = ListBox->item(index)) {
         item->setText(ScheduleEntry::text(m_entries[index]));
+        item->setData(Qt::AccessibleTextRole, RowDescription(index));
         ListBox->viewport()->update(ListBox->visualItemRect(item));
     }
 }
@@ -306,6 +337,49 @@ void TSchedulerDlg::RowClick(int row, int x)
     ClockLst->update();
 }
 
+void TSchedulerDlg::ToggleCell(int column)
+{
+    const int row = ItemIndex();
+    if (row < 0 || column < 0 || column > 7)
+        return;
+    m_entries[row] = ScheduleEntry::toggled(m_entries[row], column);
+    updateRow(row);
+    ClockLst->update();
+}
+
+void TSchedulerDlg::StepTime(int minutes)
+{
+    const int index = ItemIndex();
+    if (index < 0)
+        return;
+    const int minute = ScheduleEntry::minuteOf(m_entries[index]);
+    const int moved = ((minute + minutes) % ScheduleEntry::MinutesPerDay + ScheduleEntry::MinutesPerDay) %
+                      ScheduleEntry::MinutesPerDay;
+    const qint32 edited = ScheduleEntry::withMinute(m_entries.takeAt(index), moved);
+    const int at = insertSorted(edited);
+    refillList();
+    setItemIndex(at);
+    ListBoxClick();
+    if (QAccessible::isActive()) {
+        QAccessibleValueChangeEvent event(ClockLst, shortTime(moved));
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+QString TSchedulerDlg::RowDescription(int row) const
+{
+    if (row < 0 || row >= m_entries.size())
+        return {};
+    const qint32 e = m_entries[row];
+    QStringList parts{shortTime(ScheduleEntry::minuteOf(e)),
+                      ScheduleEntry::isOn(e) ? QStringLiteral("on") : QStringLiteral("off")};
+    for (int d = 0; d < 7; ++d) {
+        if (ScheduleEntry::hasDay(e, d))
+            parts << QLocale().dayName(d + 1, QLocale::ShortFormat);
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
 void TSchedulerDlg::ClockMouseDown(QPoint p)
 {
     int hit = -1;
@@ -376,6 +450,20 @@ void TSchedulerDlg::keyPressEvent(QKeyEvent* event)
 
 bool TSchedulerDlg::eventFilter(QObject* watched, QEvent* event)
 {
+    // The list's keys for the cells a click switches: Space the tick, 1 to 7 Monday to Sunday.
+    if (watched == ListBox && event->type() == QEvent::KeyPress) {
+        const auto* ke = static_cast<QKeyEvent*>(event);
+        if (ke->modifiers() == Qt::NoModifier || ke->modifiers() == Qt::KeypadModifier) {
+            if (ke->key() == Qt::Key_Space && ItemIndex() >= 0) {
+                ToggleCell(0);
+                return true;
+            }
+            if (ke->key() >= Qt::Key_1 && ke->key() <= Qt::Key_7 && ItemIndex() >= 0) {
+                ToggleCell(ke->key() - Qt::Key_0);
+                return true;
+            }
+        }
+    }
     if (watched == ListBox->viewport() && event->type() == QEvent::MouseButtonPress) {
         const auto* me = static_cast<QMouseEvent*>(event);
         if (me->button() == Qt::LeftButton) {
@@ -523,6 +611,11 @@ void TSchedulerDlg::DrawClock(QPainter& painter, int item, const QRect& rect, bo
 
 TClockList::TClockList(TSchedulerDlg* owner) : QWidget(owner), m_owner(owner)
 {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(clockFactory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(false);
 }
@@ -553,4 +646,31 @@ void TClockList::mouseMoveEvent(QMouseEvent* event)
 void TClockList::mouseReleaseEvent(QMouseEvent*)
 {
     m_owner->ClockMouseUp();
+}
+
+void TClockList::keyPressEvent(QKeyEvent* event)
+{
+    // The arrows move the selected entry's time by a minute, the Page keys by an hour.
+    int step = 0;
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Right:
+        step = 1;
+        break;
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+        step = -1;
+        break;
+    case Qt::Key_PageUp:
+        step = 60;
+        break;
+    case Qt::Key_PageDown:
+        step = -60;
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    m_owner->StepTime(step);
+    event->accept();
 }

@@ -64,6 +64,13 @@ public:
     void FillBtnClick();
     // A left click on a row at `x` relative to the row's left edge.
     void RowClick(int row, int x);
+    // The keyboard's way to the same: switches cell `column` (0 the tick, 1 to 7 Monday to
+    // Sunday) of the current entry, and moves the current entry's time by `minutes` around the
+    // clock, the entry going to its sorted place.
+    void ToggleCell(int column);
+    void StepTime(int minutes);
+    // What a row shows, in words: its time, whether it is on, and its weekdays.
+    QString RowDescription(int row) const;
     // The clock list's mouse: press, move and release in its client coordinates.
     void ClockMouseDown(QPoint p);
     void ClockMouseMove(QPoint p);
@@ -96,12 +103,14 @@ class TClockList : public QWidget
     Q_OBJECT
 public:
     explicit TClockList(TSchedulerDlg* owner);
+    TSchedulerDlg* owner() const { return m_owner; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     TSchedulerDlg* m_owner;

@@ -17,6 +17,7 @@
 #include "support/GuiTestMain.h"
 #include "support/ScriptedUi.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -146,6 +147,55 @@ private slots:
         QVERIFY(!dlg.MinusBtn->isEnabled());
         QTest::keyClick(&dlg, Qt::Key_Insert);
         QCOMPARE(dlg.count(), 1);
+    }
+
+    // Without a mouse: Tab reaches the list and the clock, Space and the digits switch the
+    // current row's cells, the arrows and Page keys move its time (round midnight), and
+    // assistive technology reads each row as it is drawn.
+    void schedulerWorksByKeyboard()
+    {
+        openProfile({qint32(Monday | 930), qint32(Sunday | 15)});
+        TSchedulerDlg dlg;
+        dlg.show();
+        dlg.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        QAccessible::setActive(true);
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(dlg.ListBox);
+        QCOMPARE(list->childCount(), 2);
+        const QString firstRow = list->child(0)->text(QAccessible::Name);
+        QVERIFY2(firstRow.contains(QStringLiteral("on")), qPrintable(firstRow));
+        QVERIFY2(firstRow.contains(QLocale().dayName(7, QLocale::ShortFormat)), qPrintable(firstRow));
+
+        for (int i = 0; i < 10 && !dlg.ListBox->hasFocus(); ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(dlg.ListBox->hasFocus());
+        QTest::keyClick(dlg.ListBox, Qt::Key_End);
+        QCOMPARE(dlg.ItemIndex(), 1);
+        QTest::keyClick(dlg.ListBox, Qt::Key_Up);
+        QCOMPARE(dlg.ItemIndex(), 0);
+        QTest::keyClick(dlg.ListBox, Qt::Key_Down);
+        QCOMPARE(dlg.ItemIndex(), 1);
+        QTest::keyClick(dlg.ListBox, Qt::Key_Space);
+        QVERIFY(!isOn(dlg.entry(1)));
+        QTest::keyClick(dlg.ListBox, Qt::Key_1); // Monday off
+        QTest::keyClick(dlg.ListBox, Qt::Key_6); // Saturday on
+        QCOMPARE(dlg.entry(1), qint32(OffBit | Saturday | 930));
+        QVERIFY(list->child(1)->text(QAccessible::Name).contains(QStringLiteral("off")));
+
+        QTest::keyClick(dlg.ListBox, Qt::Key_Tab);
+        QVERIFY(dlg.ClockLst->hasFocus());
+        QAccessibleInterface* clock = QAccessible::queryAccessibleInterface(dlg.ClockLst);
+        QCOMPARE(clock->role(), QAccessible::Slider);
+        QTest::keyClick(dlg.ClockLst, Qt::Key_Up);
+        QCOMPARE(minuteOf(dlg.entry(dlg.ItemIndex())), 931);
+        QTest::keyClick(dlg.ClockLst, Qt::Key_PageDown);
+        QCOMPARE(minuteOf(dlg.entry(dlg.ItemIndex())), 871);
+        // Back past midnight the entry sorts behind 00:15.
+        dlg.setItemIndex(0);
+        QTest::keyClick(dlg.ClockLst, Qt::Key_PageDown);
+        QCOMPARE(dialogEntries(dlg), (QList<qint32>{qint32(OffBit | Saturday | 871), qint32(Sunday | 1395)}));
+        QCOMPARE(dlg.ItemIndex(), 1);
+        QCOMPARE(clock->text(QAccessible::Value), dlg.RowDescription(1).section(QStringLiteral(", "), 0, 0));
     }
 
     // Dragging a marker a quarter turn sets 03:00, on the lower face 15:00; the entry then
