@@ -15,6 +15,7 @@
 #include "foundation/UserInterface.h"
 #include "foundation/Variables.h"
 #include "foundation/windows/Help.h"
+#include "foundation/windows/LabelFor.h"
 #include "foundation/windows/VariableMenu.h"
 
 #include <QApplication>
@@ -247,6 +248,12 @@ void TBatchProfilesDlg::FormCreate()
     ProfileLvw->setDragDropMode(QAbstractItemView::DragOnly);
     ProfileLvw->setToolTip(QStringLiteral("Double-click to open a profile"));
     ProfileLvw->installEventFilter(this);
+    SetLabelFor(SelectedDriveLbl, DriveEdt);
+    SetLabelFor(SelectedDirectoryLbl, DirectoryEdt);
+    SetLabelFor(SelectedProfileLbl, ProfileEdt);
+    SetLabelFor(AvailableDrivesLbl, DriveLst);
+    SetLabelFor(AvailableDirectoriesLbl, DirectoryTvw);
+    SetLabelFor(AvailableProfilesLbl, ProfileLvw);
 
     AddBtn = flatButton(this, "AddBtn", QStringLiteral("&Add"), QStyle::SP_FileDialogNewFolder, 16, 280, 130);
     OpenBtn = flatButton(this, "OpenBtn", QStringLiteral("&Open"), QStyle::SP_DialogOpenButton, 150, 280, 130);
@@ -262,6 +269,7 @@ void TBatchProfilesDlg::FormCreate()
     ProfilesLbl = makeLabel(this, "ProfilesLbl", QStringLiteral("Profiles in this batch file:"), 16, 326, true);
     ProfilesLst = new EntryList(this, this);
     ProfilesLst->setObjectName(QStringLiteral("ProfilesLst"));
+    SetLabelFor(ProfilesLbl, ProfilesLst);
     ProfilesLst->setGeometry(16, 344, 760, 180);
     ProfilesLst->setToolTip(QStringLiteral("Double-click to open a profile"));
     ProfilesLst->installEventFilter(this);

@@ -14,6 +14,7 @@
 #include "foundation/UserInterface.h"
 #include "foundation/Variables.h"
 #include "foundation/windows/Help.h"
+#include "foundation/windows/LabelFor.h"
 #include "foundation/windows/VariableMenu.h"
 #include "mainwindow/windows/MainFrm.h"
 
@@ -85,6 +86,10 @@ TDestinationDlg::TDestinationDlg(QWidget* parent)
         makeLabel(this, "AvailableDirectoriesLbl", QStringLiteral("Available directories:"), 400, 48);
     DirectoryTvw = new TDirectoryTree(this);
     m_drive = std::make_unique<TDriveTreeCoupling>(DriveEdt, DriveLst, ReadDriveBtn, DirectoryEdt, DirectoryTvw);
+    SetLabelFor(SelectedDriveLbl, DriveEdt);
+    SetLabelFor(AvailableDrivesLbl, DriveLst);
+    SetLabelFor(SelectedDirectoryLbl, DirectoryEdt);
+    SetLabelFor(AvailableDirectoriesLbl, DirectoryTvw);
     DirectoryTvw->setGeometry(400, 65, 374, 445);
     DirectoryTvw->setToolTip(QStringLiteral("Right-click for commands"));
     const TDriveTreeCoupling::DirectoryMenus menus = m_drive->InstallDirectoryMenus(this, QStringLiteral("ShowItm"));

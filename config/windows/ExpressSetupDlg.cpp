@@ -14,6 +14,7 @@
 #include "foundation/UserInterface.h"
 #include "foundation/Variables.h"
 #include "foundation/windows/Help.h"
+#include "foundation/windows/LabelFor.h"
 #include "foundation/windows/TextFitting.h"
 #include "foundation/windows/WindowPlacement.h"
 
@@ -113,6 +114,13 @@ void TExpressSetupDlg::FormCreate()
     ExcludeEdt->setMaxLength(255);
     for (QLineEdit* e : {CompareEdt, ExcludeEdt})
         e->resize(e->width(), 23);
+    SetLabelFor(CompareLbl, CompareEdt);
+    SetLabelFor(ExcludeLbl, ExcludeEdt);
+    // The black headings name the columns below them.
+    SrcDriveCbo->setAccessibleName(QStringLiteral("Source drive"));
+    SrcDirectoryTvw->setAccessibleName(QStringLiteral("Source directories"));
+    DestDriveCbo->setAccessibleName(QStringLiteral("Destination drive"));
+    DestDirectoryTvw->setAccessibleName(QStringLiteral("Destination directory"));
 
     ShowPreviewChk = new QCheckBox(QStringLiteral("Show preview"), this);
     ShowPreviewChk->setObjectName(QStringLiteral("ShowPreviewChk"));

@@ -177,6 +177,7 @@ void TOptionsDlg::buildFrame()
     outer->addLayout(body, 1);
 
     SelectLst = new QListWidget(this);
+    SelectLst->setAccessibleName(QStringLiteral("Pages"));
     SelectLst->setObjectName(QStringLiteral("SelectLst"));
     SelectLst->setItemDelegate(new SelectRowDelegate(SelectLst));
     SelectLst->setFixedWidth(116);

@@ -47,10 +47,13 @@ void TOptionsDlg::buildChecksTab()
     MidnightChk = check(sheet, "MidnightChk", QStringLiteral("Inquire from midnight until"));
     MidnightEdt = spin(sheet, "MidnightEdt", 1, 23, 2);
     MidnightEdt->setValue(2);
+    nameControl(MidnightEdt, QStringLiteral("Inquire from midnight until hours"));
     layout->addLayout(row({MidnightChk, MidnightEdt, new QLabel(QStringLiteral("hours"), sheet)}));
     PercentageChk = check(sheet, "PercentageChk", QStringLiteral("Report if at least"));
     Percentage1Edt = spin(sheet, "Percentage1Edt", 5, 95, 2, 5);
     Percentage2Edt = spin(sheet, "Percentage2Edt", 2, 999, 3);
+    nameControl(Percentage1Edt, QStringLiteral("Report if at least percent"));
+    nameControl(Percentage2Edt, QStringLiteral("Of at least files found are to be deleted"));
     layout->addLayout(row({PercentageChk, Percentage1Edt, new QLabel(QStringLiteral("percent of at least"), sheet),
                            Percentage2Edt, new QLabel(QStringLiteral("files found are to be deleted"), sheet)}));
 
@@ -64,6 +67,7 @@ void TOptionsDlg::buildChecksTab()
     SizeDifferencesWarnChk = check(sheet, "SizeDifferencesWarnChk", QStringLiteral("Expressly report"));
     SizeDifferencesFactorChk = check(sheet, "SizeDifferencesFactorChk", QStringLiteral("Factor"));
     SizeDifferencesFactorEdt = spin(sheet, "SizeDifferencesFactorEdt", 2, 99, 2);
+    nameControl(SizeDifferencesFactorEdt, QStringLiteral("Size differences factor"));
     SizeDifferencesDefaultCbo = combo(sheet, "SizeDifferencesDefaultCbo", DefaultActions);
     grid->addWidget(new QLabel(QStringLiteral("Size differences:"), sheet), 1, 0);
     grid->addWidget(SizeDifferencesWarnChk, 1, 1);
@@ -100,6 +104,7 @@ void TOptionsDlg::buildAutomationTab()
     AppCbo->setEditable(true);
     AppCbo->setInsertPolicy(QComboBox::NoInsert);
     AppCbo->setMinimumWidth(220);
+    nameControl(AppCbo, QStringLiteral("Application"));
     AppBtn = tool(sheet, "AppBtn", style()->standardIcon(QStyle::SP_FileDialogContentsView),
                   QStringLiteral("Select from running applications ..."));
     Sense1Chk = check(sheet, "Sense1Chk", QStringLiteral("Run when source and destination are available"));
@@ -213,10 +218,12 @@ void TOptionsDlg::buildMiscTab()
     IgnoreDSTEdt = spin(stamps, "IgnoreDSTEdt", 0, 23, 3);
     IgnoreDST2Lbl = label(stamps, "IgnoreDST2Lbl", QStringLiteral("hours"));
     UseUTCChk = check(stamps, "UseUTCChk", QStringLiteral("Use UTC"));
-    stampsLayout->addWidget(new QLabel(QStringLiteral("Maximum time difference:"), stamps), 0, 0);
+    stampsLayout->addWidget(labelFor(new QLabel(QStringLiteral("Maximum time difference:"), stamps), TimeDifferenceEdt),
+                            0, 0);
     stampsLayout->addWidget(TimeDifferenceEdt, 0, 1);
     stampsLayout->addWidget(TimeDifference2Lbl, 0, 2);
-    stampsLayout->addWidget(new QLabel(QStringLiteral("Ignore Daylight Saving Time:"), stamps), 1, 0);
+    stampsLayout->addWidget(labelFor(new QLabel(QStringLiteral("Ignore Daylight Saving Time:"), stamps), IgnoreDSTEdt),
+                            1, 0);
     stampsLayout->addWidget(IgnoreDSTEdt, 1, 1);
     stampsLayout->addWidget(IgnoreDST2Lbl, 1, 2);
     stampsLayout->addWidget(UseUTCChk, 2, 0);
@@ -234,7 +241,7 @@ void TOptionsDlg::buildMiscTab()
     AlternativeLabelBtn = button(sheet, "AlternativeLabelBtn", QStringLiteral("Read ..."));
     connect(AlternativeLabelBtn, &QPushButton::clicked, this, [this] { AlternativeLabelBtnClick(); });
     auto* labelRow = new QHBoxLayout;
-    labelRow->addWidget(new QLabel(QStringLiteral("Alternative label:"), sheet));
+    labelRow->addWidget(labelFor(new QLabel(QStringLiteral("Alternative label:"), sheet), AlternativeLabelEdt));
     labelRow->addWidget(AlternativeLabelEdt, 1);
     labelRow->addWidget(AlternativeLabelBtn);
     layout->addLayout(labelRow, 2, 0, 1, 2);

@@ -86,15 +86,16 @@ QWidget* TOptionsDlg::buildExecGroup(ExecGroup& g, const QString& title)
     g.DownBtn = tool(box, name("DownBtn").constData(), style()->standardIcon(QStyle::SP_ArrowDown),
                      QStringLiteral("Move down"));
     g.ExecsLst = named(new TExecListBox(box), name("ExecsLst").constData());
+    g.ExecsLst->setAccessibleName(title + QStringLiteral(" commands"));
 
     auto* delay = new QHBoxLayout;
     delay->addWidget(g.DelayEdt);
     delay->addWidget(g.Delay2Lbl);
     delay->addStretch();
     delay->addWidget(new QLabel(QStringLiteral("or"), box));
-    grid->addWidget(new QLabel(QStringLiteral("Delay:"), box), 0, 0);
+    grid->addWidget(labelFor(new QLabel(QStringLiteral("Delay:"), box), g.DelayEdt), 0, 0);
     grid->addLayout(delay, 0, 1, 1, 3);
-    grid->addWidget(new QLabel(QStringLiteral("Command:"), box), 1, 0);
+    grid->addWidget(labelFor(new QLabel(QStringLiteral("Command:"), box), g.CommandEdt), 1, 0);
     grid->addWidget(g.CommandEdt, 1, 1);
     grid->addWidget(g.BrowseBtn, 1, 2);
     grid->addWidget(g.TestBtn, 1, 3);

@@ -67,6 +67,7 @@ QWidget* TOptionsDlg::buildDirectoryPage()
     DirAes2Lbl = label(page, "DirAes2Lbl", QStringLiteral("with AES-256"));
     DirAesMnemonicLbl = label(page, "DirAesMnemonicLbl", QStringLiteral("Mnemonic:"));
     DirAesMnemonicEdt = edit(page, "DirAesMnemonicEdt");
+    labelFor(DirAesMnemonicLbl, DirAesMnemonicEdt);
     layout->addWidget(DirZlibChk);
     auto* aes = new QHBoxLayout;
     aes->addWidget(DirAesChk);
@@ -145,6 +146,7 @@ QWidget* TOptionsDlg::buildDirectoryPage()
     layout->addLayout(hash);
     DirAesTestFileLbl = label(page, "DirAesTestFileLbl", QStringLiteral("Test file:"));
     DirAesTestFileEdt = edit(page, "DirAesTestFileEdt");
+    labelFor(DirAesTestFileLbl, DirAesTestFileEdt);
     InstallVariableMenu(DirAesTestFileEdt, VariableField::KeyOrTestFile);
     DirAesTestFile1Btn = tool(page, "DirAesTestFile1Btn", style()->standardIcon(QStyle::SP_DirOpenIcon),
                               QStringLiteral("Browse for test file ..."));

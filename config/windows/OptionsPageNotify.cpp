@@ -83,6 +83,7 @@ void TOptionsDlg::buildProblemsTab()
         FileAEdt[k]->setObjectName(QStringLiteral("FileA") + n + QStringLiteral("Edt"));
         FileAEdt[k]->setEnabled(false);
         InstallVariableMenu(FileAEdt[k], VariableField::KeyOrTestFile);
+        nameControl(FileAEdt[k], captions[k] + QStringLiteral(" sound file"));
         grid->addWidget(new QLabel(captions[k], sheet), k, 0);
         grid->addWidget(MessageAChk[k], k, 1);
         grid->addWidget(SoundAChk[k], k, 2);
@@ -119,6 +120,7 @@ void TOptionsDlg::buildProblemsTab()
     ShowExtraChk = check(diagnosis, "ShowExtraChk", QStringLiteral("Show extra information"));
     SlowDown1Lbl = label(diagnosis, "SlowDown1Lbl", QStringLiteral("Slow down by"));
     SlowDownEdt = spin(diagnosis, "SlowDownEdt", 0, 9900, 4, 100);
+    labelFor(SlowDown1Lbl, SlowDownEdt);
     SlowDown2Lbl = label(diagnosis, "SlowDown2Lbl", QStringLiteral("milliseconds"));
     LogBtn = button(diagnosis, "LogBtn", QStringLiteral("Log ..."));
     diagnosisLayout->addWidget(ShowExtraChk, 0, 0, 1, 4);
@@ -148,7 +150,7 @@ void TOptionsDlg::buildProblemsTab()
     preventionLayout->addWidget(WakeUpChk, 1, 0);
     preventionLayout->addWidget(VerifyErrorsChk, 2, 0);
     auto* retry = new QHBoxLayout;
-    retry->addWidget(new QLabel(QStringLiteral("On error retry"), prevention));
+    retry->addWidget(labelFor(new QLabel(QStringLiteral("On error retry"), prevention), RetryEdt));
     retry->addWidget(RetryEdt);
     retry->addWidget(Retry2Lbl);
     retry->addStretch();
@@ -185,6 +187,7 @@ void TOptionsDlg::buildEventsTab()
         File1BEdt[k]->setObjectName(file + n + QStringLiteral("Edt"));
         File1BEdt[k]->setEnabled(false);
         InstallVariableMenu(File1BEdt[k], VariableField::KeyOrTestFile);
+        nameControl(File1BEdt[k], captions[k] + QStringLiteral(" sound file"));
         grid->addWidget(new QLabel(captions[k], sheet), row, 0);
         grid->addWidget(SoundBChk[k], row, 1);
         grid->addWidget(panel, row, 2);
@@ -217,6 +220,7 @@ void TOptionsDlg::buildEventsTab()
         InstallVariableMenu(File2BEdt[k], VariableField::KeyOrTestFile);
         grid->addWidget(MessageBChk[k], row, 1);
         grid->addWidget(CenteredBChk[k], row, 2);
+        nameControl(File2BEdt[k], captions[k] + QStringLiteral(" message file"));
         grid->addWidget(new QLabel(QStringLiteral("File:"), sheet), row, 3);
         grid->addWidget(File2BEdt[k], row, 4);
         ++row;

@@ -84,6 +84,7 @@ void TOptionsDlg::buildDirectoriesTab()
     ShortenPaths3Rdo = radio(sheet, "ShortenPaths3Rdo", QStringLiteral("By this part:"));
     ShortenPathsGrp = radioGroup(this, {ShortenPaths1Rdo, ShortenPaths2Rdo, ShortenPaths3Rdo});
     ShortenPathsEdt = edit(sheet, "ShortenPathsEdt");
+    nameControl(ShortenPathsEdt, QStringLiteral("Shorten paths by this part"));
     ShortenPathsBtn = button(sheet, "ShortenPathsBtn", QStringLiteral("Determine"));
     grid->addWidget(ShortenPaths1Rdo, 0, 1);
     grid->addWidget(ShortenPaths2Rdo, 1, 1);
@@ -137,6 +138,7 @@ void TOptionsDlg::buildAgeSizeTab()
     LastRunRdo = radio(age, "LastRunRdo", QStringLiteral("Since the last successful run"));
     AgeGrp = radioGroup(this, {NoLimitRdo, RelativeRdo, AbsoluteRdo, LastRunRdo});
     RelativeEdt = spin(age, "RelativeEdt", 0, 999, 3);
+    nameControl(RelativeEdt, QStringLiteral("Not more than days old"));
     RelativeLbl = label(age, "RelativeLbl", QStringLiteral("days old"));
     Relative2Lbl = label(age, "Relative2Lbl", QString());
     AbsoluteDtp = named(new QDateEdit(age), "AbsoluteDtp");
@@ -189,6 +191,10 @@ void TOptionsDlg::buildAgeSizeTab()
     Size1Cbo = combo(size, "Size1Cbo", Units);
     Size2Edt = spin(size, "Size2Edt", 0, 999, 3);
     Size2Cbo = combo(size, "Size2Cbo", Units);
+    nameControl(Size1Edt, QStringLiteral("Size from"));
+    nameControl(Size1Cbo, QStringLiteral("Size from unit"));
+    nameControl(Size2Edt, QStringLiteral("Size to"));
+    nameControl(Size2Cbo, QStringLiteral("Size to unit"));
     sizeRow->addWidget(SizeChk);
     sizeRow->addWidget(Size1Edt);
     sizeRow->addWidget(Size1Cbo);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "config/windows/SpinEdit.h"
+#include "foundation/windows/LabelFor.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -56,6 +57,8 @@ inline QToolButton* tool(QWidget* parent, const char* name, const QIcon& icon, c
     auto* b = named(new QToolButton(parent), name);
     b->setIcon(icon);
     b->setToolTip(hint);
+    // The picture says nothing to assistive technology; the hint names the button.
+    b->setAccessibleName(hint);
     return b;
 }
 
@@ -71,6 +74,21 @@ inline TSpinEdit* spin(QWidget* parent, const char* name, int min, int max, int 
     auto* s = named(new TSpinEdit(min, max, digits, step, parent), name);
     s->Edit->setObjectName(QString::fromLatin1(name) + QStringLiteral("Edit"));
     return s;
+}
+
+// A label that names `control` (see SetLabelFor).
+inline QLabel* labelFor(QLabel* label, QWidget* control)
+{
+    return SetLabelFor(label, control);
+}
+
+// A name for a control whose meaning its neighbours show (a check box before it, a unit after).
+inline void nameControl(QWidget* control, const QString& name)
+{
+    if (auto* spinEdit = qobject_cast<TSpinEdit*>(control))
+        spinEdit->SetAccessibleName(name);
+    else
+        control->setAccessibleName(name);
 }
 
 inline QGroupBox* group(QWidget* parent, const char* name, const QString& title)

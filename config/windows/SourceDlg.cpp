@@ -18,6 +18,7 @@
 #include "foundation/UserInterface.h"
 #include "foundation/Variables.h"
 #include "foundation/windows/Help.h"
+#include "foundation/windows/LabelFor.h"
 #include "foundation/windows/TextFitting.h"
 #include "foundation/windows/VariableMenu.h"
 #include "preview/windows/ShowLinkDlg.h"
@@ -285,6 +286,10 @@ void TSourceDlg::BuildPages()
         makeLabel(DirectoryPnl, "AvailableDirectoriesLbl", QStringLiteral("Available directories:"), 0, 40);
     DirectoryTvw = new TDirectoryTree(DirectoryPnl);
     m_drive = std::make_unique<TDriveTreeCoupling>(DriveEdt, DriveLst, ReadDriveBtn, DirectoryEdt, DirectoryTvw);
+    SetLabelFor(SelectedDriveLbl, DriveEdt);
+    SetLabelFor(AvailableDrivesLbl, DriveLst);
+    SetLabelFor(SelectedDirectoryLbl, DirectoryEdt);
+    SetLabelFor(AvailableDirectoriesLbl, DirectoryTvw);
     m_drive->DirectoryShown = [this] { FillListView(true); };
     DirectoryTvw->setGeometry(0, 54, 374, 196);
     DirectoryTvw->setToolTip(QStringLiteral("Right-click for commands"));
@@ -403,10 +408,11 @@ void TSourceDlg::BuildDirectoryLists()
     RemoveDirectoriesBtn =
         listButton(DirectoriesPnl, "RemoveDirectoriesBtn", QStringLiteral("&Remove"), QStyle::SP_TrashIcon, 580);
     boldLabel(DirectoriesPnl, "SearchDirectories1Lbl", QStringLiteral("Search"), 0, 44, 300);
-    makeLabel(DirectoriesPnl, "SearchDirectories2Lbl", QStringLiteral("Search these directories:"), 0, 60);
+    QLabel* searchLbl =
+        makeLabel(DirectoriesPnl, "SearchDirectories2Lbl", QStringLiteral("Search these directories:"), 0, 60);
     boldLabel(DirectoriesPnl, "ExcludeDirectories1Lbl", QStringLiteral("Exclude"), 386, 44, 300);
-    makeLabel(DirectoriesPnl, "ExcludeDirectories2Lbl", QStringLiteral("Exclude these directories from the search:"),
-              386, 60);
+    QLabel* excludeLbl = makeLabel(DirectoriesPnl, "ExcludeDirectories2Lbl",
+                                   QStringLiteral("Exclude these directories from the search:"), 386, 60);
     SearchDirectoriesImg = arrowImage(DirectoriesPnl, "SearchDirectoriesImg", 347, 44);
     ExcludeDirectoriesImg = arrowImage(DirectoriesPnl, "ExcludeDirectoriesImg", 733, 44);
     SearchDirectoriesImg->show();
@@ -416,6 +422,8 @@ void TSourceDlg::BuildDirectoryLists()
     ExcludeDirectoriesLst = new DropList(this, DirectoriesPnl);
     ExcludeDirectoriesLst->setObjectName(QStringLiteral("ExcludeDirectoriesLst"));
     ExcludeDirectoriesLst->setGeometry(386, 74, 374, 173);
+    SetLabelFor(searchLbl, SearchDirectoriesLst);
+    SetLabelFor(excludeLbl, ExcludeDirectoriesLst);
     connect(AddDirectoriesBtn, &QPushButton::clicked, this, [this] { AddDirectoriesBtnClick(AddDirectoriesBtn); });
     connect(AddDirectoriesSubsBtn, &QPushButton::clicked, this,
             [this] { AddDirectoriesBtnClick(AddDirectoriesSubsBtn); });

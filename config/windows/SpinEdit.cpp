@@ -29,8 +29,10 @@ TSpinEdit::TSpinEdit(int min, int max, int digits, int step, QWidget* parent)
     arrows->setSpacing(0);
     UpBtn = new QToolButton(this);
     UpBtn->setArrowType(Qt::UpArrow);
+    UpBtn->setAccessibleName(QStringLiteral("Up"));
     DownBtn = new QToolButton(this);
     DownBtn->setArrowType(Qt::DownArrow);
+    DownBtn->setAccessibleName(QStringLiteral("Down"));
     const int h = Edit->sizeHint().height() / 2;
     for (QToolButton* b : {UpBtn, DownBtn}) {
         b->setFixedSize(16, h);
@@ -84,4 +86,10 @@ bool TSpinEdit::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void TSpinEdit::SetAccessibleName(const QString& name)
+{
+    setAccessibleName(name);
+    Edit->setAccessibleName(name);
 }

@@ -27,6 +27,8 @@ public:
     void setValue(int value);
     // One step up (n > 0) or down, kept within the limits.
     void stepBy(int n);
+    // Names the number for assistive technology (the edit is what it reads and works).
+    void SetAccessibleName(const QString& name);
 
 signals:
     void textChanged(const QString& text);

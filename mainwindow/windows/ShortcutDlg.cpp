@@ -89,9 +89,11 @@ TShortcutDlg::TShortcutDlg(QWidget* parent) : QDialog(parent)
     for (QRadioButton* r : {DesktopRdo, StartupRdo, OtherRdo})
         group->addButton(r);
     LocationEdt = new QLineEdit(this);
+    LocationEdt->setAccessibleName(QStringLiteral("Create the shortcut here"));
     BrowseBtn = new QPushButton(QStringLiteral("Browse ..."), this);
     IniLbl = new QLabel(QStringLiteral("Dorvan7.ini in:"), this);
     IniCbo = new QComboBox(this);
+    IniLbl->setBuddy(IniCbo);
     IniCbo->addItems({QStringLiteral("Common application data"), QStringLiteral("Personal application data"),
                       QStringLiteral("Program directory"), QStringLiteral("Common documents")});
     IniCbo->setCurrentIndex(0);

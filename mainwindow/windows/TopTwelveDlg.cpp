@@ -72,6 +72,9 @@ TTopTwelveDlg::TTopTwelveDlg(QWidget* parent) : QDialog(parent)
         dEdt->setProperty("tag", n);
         auto* fEdt = new QLineEdit(Parameters.TopFile[n], this);
         fEdt->setObjectName(QStringLiteral("File%1Edt").arg(n));
+        // Each row's labels are the same; the key in front tells the rows apart.
+        dEdt->setAccessibleName(QStringLiteral("F%1 description").arg(n));
+        fEdt->setAccessibleName(QStringLiteral("F%1 file").arg(n));
         fEdt->setProperty("tag", Slots + n);
         fEdt->setMaxLength(260);
         InstallVariableMenu(fEdt, VariableField::ProgramOrSlot);

@@ -5,6 +5,7 @@
 #include "preview/windows/PreviewInstall.h"
 
 #include "mainwindow/windows/MainFrmFixture.h"
+#include "support/AccessibilityWalk.h"
 #include "support/GuiTestMain.h"
 
 #include <QAccessible>
@@ -17,41 +18,6 @@
 class TestAccessibility : public QObject
 {
     Q_OBJECT
-
-    // The controls of `iface` and below that fail the rule, as "window: role 'name'".
-    static void walk(QAccessibleInterface* iface, const QString& window, QStringList& faults, int depth = 0)
-    {
-        if (!iface || depth > 40)
-            return;
-        const QAccessible::State state = iface->state();
-        const QAccessible::Role role = iface->role();
-        if (state.invisible)
-            return;
-        static const QList<QAccessible::Role> pressable{QAccessible::Button, QAccessible::CheckBox,
-                                                        QAccessible::RadioButton, QAccessible::PageTab};
-        if (pressable.contains(role)) {
-            const QString name = iface->text(QAccessible::Name).trimmed();
-            QAccessibleActionInterface* actions = iface->actionInterface();
-            const QString where = QStringLiteral("%1: role %2 (%3)")
-                                      .arg(window)
-                                      .arg(int(role))
-                                      .arg(iface->object() ? iface->object()->objectName() : QString());
-            if (name.isEmpty())
-                faults << where + QStringLiteral(" has no name");
-            // A disabled control offers no action until it is enabled.
-            if (!state.disabled && (!actions || actions->actionNames().isEmpty()))
-                faults << where + QStringLiteral(" has no action");
-        }
-        for (int i = 0; i < iface->childCount(); ++i)
-            walk(iface->child(i), window, faults, depth + 1);
-    }
-
-    static QStringList faultsOf(QWidget* window, const QString& title)
-    {
-        QStringList faults;
-        walk(QAccessible::queryAccessibleInterface(window), title, faults);
-        return faults;
-    }
 
 private slots:
     void initTestCase() { QAccessible::setActive(true); }
@@ -79,7 +45,7 @@ private slots:
             frm->OpenPanel(static_cast<TMainFrm::Panel>(p));
         frm->show();
         QVERIFY(QTest::qWaitForWindowExposed(frm.get()));
-        QStringList faults = faultsOf(frm.get(), QStringLiteral("main window"));
+        QStringList faults = AccessibilityFaults(frm.get(), QStringLiteral("main window"));
         int walked = 0;
         for (int d = 0; d < int(TMainFrm::ConfigDialog::Count); ++d) {
             const auto which = static_cast<TMainFrm::ConfigDialog>(d);
@@ -90,12 +56,15 @@ private slots:
             QVERIFY(dialog);
             dialog->show();
             QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
-            faults << faultsOf(dialog.get(),
-                               dialog->objectName().isEmpty() ? QString::number(d) : dialog->objectName());
+            faults << AccessibilityFaults(dialog.get(),
+                                          dialog->objectName().isEmpty() ? QString::number(d) : dialog->objectName());
             dialog->hide();
             ++walked;
         }
         QVERIFY(walked > 0);
+        // The failure message is cut short; the whole list goes to the log.
+        for (const QString& fault : std::as_const(faults))
+            qWarning("%s", qPrintable(fault));
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
 };

@@ -1,0 +1,96 @@
+#include "foundation/windows/LabelFor.h"
+
+#include "support/AccessibilityWalk.h"
+#include "support/GuiTestMain.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <functional>
+
+// The walker that the window tests run: it finds the unnamed and role-less controls a screen
+// reader would stumble on, and accepts the ways a control gets its name.
+class TestAccessibilityWalk : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void findsWhatAScreenReaderMisses_data()
+    {
+        QTest::addColumn<std::function<void(QDialog&)>>("build");
+        QTest::addColumn<bool>("fault");
+        using Build = std::function<void(QDialog&)>;
+        QTest::newRow("edit without a name")
+            << Build([](QDialog& d) { d.layout()->addWidget(new QLineEdit(&d)); }) << true;
+        QTest::newRow("edit with a buddy label") << Build([](QDialog& d) {
+            auto* edit = new QLineEdit(&d);
+            auto* label = new QLabel(QStringLiteral("Name:"), &d);
+            label->setBuddy(edit);
+            d.layout()->addWidget(label);
+            d.layout()->addWidget(edit);
+        }) << false;
+        QTest::newRow("edit labelled from another panel") << Build([](QDialog& d) {
+            auto* panel = new QWidget(&d);
+            auto* edit = new QLineEdit(panel);
+            d.layout()->addWidget(SetLabelFor(new QLabel(QStringLiteral("Name:"), &d), edit));
+            d.layout()->addWidget(panel);
+        }) << false;
+        QTest::newRow("list without a name")
+            << Build([](QDialog& d) { d.layout()->addWidget(new QListWidget(&d)); }) << true;
+        QTest::newRow("list with a label") << Build([](QDialog& d) {
+            auto* list = new QListWidget(&d);
+            d.layout()->addWidget(SetLabelFor(new QLabel(QStringLiteral("Entries:"), &d), list));
+            d.layout()->addWidget(list);
+        }) << false;
+        QTest::newRow("picture button without a name") << Build([](QDialog& d) {
+            auto* b = new QPushButton(&d);
+            b->setIcon(d.style()->standardIcon(QStyle::SP_DirOpenIcon));
+            b->setToolTip(QStringLiteral("Browse"));
+            d.layout()->addWidget(b);
+        }) << true;
+        QTest::newRow("picture button with a name") << Build([](QDialog& d) {
+            auto* b = new QPushButton(&d);
+            b->setAccessibleName(QStringLiteral("Browse"));
+            d.layout()->addWidget(b);
+        }) << false;
+        QTest::newRow("drawn control that takes the focus") << Build([](QDialog& d) {
+            auto* w = new QWidget(&d);
+            w->setFocusPolicy(Qt::StrongFocus);
+            d.layout()->addWidget(w);
+        }) << true;
+        QTest::newRow("hidden edit") << Build([](QDialog& d) {
+            auto* edit = new QLineEdit(&d);
+            d.layout()->addWidget(edit);
+            edit->hide();
+        }) << false;
+        QTest::newRow("edit on a page not shown") << Build([](QDialog& d) {
+            auto* tabs = new QTabWidget(&d);
+            tabs->addTab(new QLabel(QStringLiteral("first")), QStringLiteral("First"));
+            auto* page = new QWidget;
+            new QLineEdit(page);
+            tabs->addTab(page, QStringLiteral("Second"));
+            d.layout()->addWidget(tabs);
+        }) << true;
+    }
+    void findsWhatAScreenReaderMisses()
+    {
+        QFETCH(std::function<void(QDialog&)>, build);
+        QFETCH(bool, fault);
+        QDialog dialog;
+        new QVBoxLayout(&dialog);
+        build(dialog);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const QStringList faults = AccessibilityFaults(&dialog, QStringLiteral("dialog"));
+        QVERIFY2(faults.isEmpty() != fault, qPrintable(faults.join(QLatin1Char('\n'))));
+    }
+};
+
+DORVAN_GUI_TEST_MAIN(TestAccessibilityWalk)
+#include "tst_accessibilitywalk.moc"
