@@ -6,6 +6,7 @@
 #include "engine/Masks.h"
 #include "engine/PairDecisions.h"
 #include "engine/RunProgress.h"
+#include "foundation/Collation.h"
 #include "foundation/DestinationVariation.h"
 #include "foundation/MyStringList.h"
 #include "foundation/Parameters.h"
@@ -27,7 +28,6 @@
 
 #include <algorithm>
 #include <array>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -91,19 +91,27 @@ void pause(qint32 milliseconds)
 size_t foldedHash(const QString& s)
 {
     size_t h = 14695981039346656037ULL;
+    const QChar* p = s.constData();
     const qsizetype n = s.size();
     for (qsizetype i = 0; i < n; ++i) {
-        char32_t c = s.at(i).unicode();
-        if (QChar::isHighSurrogate(c) && i + 1 < n && s.at(i + 1).isLowSurrogate())
-            c = QChar::surrogateToUcs4(static_cast<char16_t>(c), s.at(++i).unicode());
-        h = (h ^ QChar::toCaseFolded(c)) * 1099511628211ULL;
+        char32_t c = p[i].unicode();
+        if (c < 0x80) {
+            // ASCII folds only A to Z.
+            if (c >= u'A' && c <= u'Z')
+                c += u'a' - u'A';
+        } else {
+            if (QChar::isHighSurrogate(c) && i + 1 < n && p[i + 1].isLowSurrogate())
+                c = QChar::surrogateToUcs4(static_cast<char16_t>(c), p[++i].unicode());
+            c = QChar::toCaseFolded(c);
+        }
+        h = (h ^ c) * 1099511628211ULL;
     }
     return h;
 }
 
 bool sameFolded(const QString& a, const QString& b)
 {
-    return a.size() == b.size() && a.compare(b, Qt::CaseInsensitive) == 0;
+    return a.size() == b.size() && (a == b || a.compare(b, Qt::CaseInsensitive) == 0);
 }
 
 // --- pairing the names of the two sides -----------------------------------------------------
@@ -126,35 +134,35 @@ NamePairs pairNames(const std::vector<const QString*>& src, const std::vector<co
 {
     struct Fold
     {
-        int next = -1; // the next fold whose form has the same hash
+        size_t hash = 0;
         int srcFirst = -1, destFirst = -1;
         int srcCount = 0, destCount = 0;
     };
     std::vector<Fold> folds;
     folds.reserve(src.size() + dest.size());
-    std::unordered_map<size_t, int> byHash;
-    byHash.reserve(src.size() + dest.size());
+    // The folds by their hash, open addressing: at most half the slots are taken.
+    size_t slotCount = 16;
+    while (slotCount < 2 * (src.size() + dest.size()))
+        slotCount *= 2;
+    std::vector<int> byHash(slotCount, -1);
+    const size_t slotMask = slotCount - 1;
     const auto foldOf = [&](const QString& name) {
-        const auto [it, inserted] = byHash.try_emplace(foldedHash(name), static_cast<int>(folds.size()));
-        int g = it->second;
-        if (inserted) {
-            folds.emplace_back();
-            return g;
-        }
-        for (;;) {
+        const size_t hash = foldedHash(name);
+        for (size_t i = hash & slotMask;; i = (i + 1) & slotMask) {
+            const int g = byHash[i];
+            if (g < 0) {
+                byHash[i] = static_cast<int>(folds.size());
+                folds.push_back(Fold{hash});
+                return byHash[i];
+            }
             const Fold& f = folds[static_cast<size_t>(g)];
+            if (f.hash != hash)
+                continue;
             const QString& member =
                 f.srcFirst >= 0 ? *src[static_cast<size_t>(f.srcFirst)] : *dest[static_cast<size_t>(f.destFirst)];
             if (sameFolded(member, name))
                 return g;
-            if (f.next < 0)
-                break;
-            g = f.next;
         }
-        const int added = static_cast<int>(folds.size());
-        folds[static_cast<size_t>(g)].next = added;
-        folds.emplace_back();
-        return added;
     };
     std::vector<int> destFold(dest.size()), srcFold(src.size());
     for (size_t j = 0; j < dest.size(); ++j) {
@@ -371,13 +379,45 @@ void fillSide(const FolderListing& listing, bool subs, bool excludeDir, bool isS
     }
 }
 
-// Sorts each group by the string lists' comparison (the user locale, ignoring case).
+// Sorts each group by the string lists' comparison (the user locale, ignoring case). Names of
+// printable ASCII characters are compared by the locale's weight table (their first 16
+// characters packed into two integers), which gives the collator's order exactly; other names
+// go to the collator.
 void sortGroups(Side& side)
 {
+    const CollationTable& table = CollationTable::user();
+    struct Entry
+    {
+        quint64 words[2];
+        quint32 flags;
+        int file;
+    };
+    const auto compare = [&](const Entry& a, const Entry& b) {
+        if (a.flags & b.flags & CollationTable::Fast) {
+            if (a.words[0] != b.words[0])
+                return a.words[0] < b.words[0];
+            if (a.words[1] != b.words[1])
+                return a.words[1] < b.words[1];
+            if (!((a.flags | b.flags) & CollationTable::Long))
+                return false;
+        }
+        const QString& ka = side.files[static_cast<size_t>(a.file)].key;
+        const QString& kb = side.files[static_cast<size_t>(b.file)].key;
+        return table.compare(ka, a.flags & CollationTable::Fast, kb, b.flags & CollationTable::Fast) < 0;
+    };
+    std::vector<Entry> entries;
     for (std::vector<int>& group : side.groups) {
-        std::stable_sort(group.begin(), group.end(), [&](int a, int b) {
-            return LocaleCompare(side.files[static_cast<size_t>(a)].key, side.files[static_cast<size_t>(b)].key) < 0;
-        });
+        if (group.size() < 2)
+            continue;
+        entries.resize(group.size());
+        for (size_t i = 0; i < group.size(); ++i) {
+            Entry& e = entries[i];
+            e.file = group[i];
+            e.flags = table.pack(side.files[static_cast<size_t>(e.file)].key, QString(), e.words, 2);
+        }
+        std::stable_sort(entries.begin(), entries.end(), compare);
+        for (size_t i = 0; i < group.size(); ++i)
+            group[i] = entries[i].file;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "preview/PreviewSort.h"
 
 #include "engine/Candidates.h"
+#include "foundation/Collation.h"
 #include "foundation/MyStringList.h"
 #include "foundation/Parameters.h"
 
@@ -15,103 +16,14 @@
 
 namespace {
 
-constexpr char16_t FirstPrintable = 0x20;
-constexpr char16_t LastPrintable = 0x7E;
-
-// The collation weight of each printable ASCII character under the user locale, ignoring case.
-// The table stands for the collator only where the collator treats these characters one by one
-// (no contractions, nothing ignorable, no secondary differences); that is checked against the
-// collator itself on every text of one and two characters before the table is used.
-struct WeightTable
-{
-    bool usable = false;
-    std::array<quint8, 128> weight{};
-};
-
-int sign(int value)
-{
-    return value < 0 ? -1 : (value > 0 ? 1 : 0);
-}
-
-int compareByTable(const WeightTable& t, const QString& a, const QString& b)
-{
-    const qsizetype n = std::min(a.size(), b.size());
-    for (qsizetype i = 0; i < n; ++i) {
-        const quint8 wa = t.weight[a.at(i).unicode() & 0x7F];
-        const quint8 wb = t.weight[b.at(i).unicode() & 0x7F];
-        if (wa != wb)
-            return wa < wb ? -1 : 1;
-    }
-    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
-}
-
-WeightTable buildTable()
-{
-    WeightTable t;
-    QStringList singles;
-    for (char16_t c = FirstPrintable; c <= LastPrintable; ++c)
-        singles << QString(QChar(c));
-    std::stable_sort(singles.begin(), singles.end(),
-                     [](const QString& a, const QString& b) { return LocaleCompare(a, b) < 0; });
-    quint8 w = 1;
-    for (qsizetype i = 0; i < singles.size(); ++i) {
-        if (i > 0 && LocaleCompare(singles[i - 1], singles[i]) != 0)
-            ++w;
-        t.weight[singles[i].at(0).unicode()] = w;
-    }
-    // The texts of one and two characters in the collator's order must be in the table's order
-    // too, with the same ties: then both orders agree on all of them.
-    QStringList texts = singles;
-    for (char16_t c1 = FirstPrintable; c1 <= LastPrintable; ++c1)
-        for (char16_t c2 = FirstPrintable; c2 <= LastPrintable; ++c2)
-            texts << (QString(QChar(c1)) + QChar(c2));
-    std::sort(texts.begin(), texts.end(), [](const QString& a, const QString& b) { return LocaleCompare(a, b) < 0; });
-    for (qsizetype i = 0; i + 1 < texts.size(); ++i) {
-        if (sign(LocaleCompare(texts[i], texts[i + 1])) != compareByTable(t, texts[i], texts[i + 1]))
-            return t;
-    }
-    t.usable = true;
-    return t;
-}
-
-const WeightTable& table()
-{
-    static const WeightTable t = buildTable();
-    return t;
-}
-
-QChar charAt(const QString& s1, const QString& s2, qsizetype i)
-{
-    return i < s1.size() ? s1.at(i) : s2.at(i - s1.size());
-}
-
 // A text as the sort compares it: the table weights of its first `words` × 8 characters packed
-// into integers (0 after its end, so that a shorter text sorts first), which decide most
-// comparisons by integer comparisons. Returns the flags: `Fast` when the text can go through the
-// table (printable ASCII, usable table), `Long` when it is longer than what was packed.
-constexpr quint32 Fast = 1;
-constexpr quint32 Long = 2;
+// into integers, which decide most comparisons by integer comparisons (CollationTable::pack).
+constexpr quint32 Fast = CollationTable::Fast;
+constexpr quint32 Long = CollationTable::Long;
 
 quint32 pack(const QString& s1, const QString& s2, quint64* w, int words)
 {
-    for (int k = 0; k < words; ++k)
-        w[k] = 0;
-    const WeightTable& t = table();
-    if (!t.usable)
-        return 0;
-    const qsizetype length = s1.size() + s2.size();
-    const qsizetype packed = std::min<qsizetype>(length, 8 * words);
-    for (qsizetype i = 0; i < length; ++i) {
-        const char16_t c = charAt(s1, s2, i).unicode();
-        if (c < FirstPrintable || c > LastPrintable) {
-            for (int k = 0; k < words; ++k)
-                w[k] = 0;
-            return 0;
-        }
-        if (i < packed)
-            w[i / 8] |= quint64(t.weight[c]) << (56 - 8 * (i % 8));
-    }
-    return Fast | (length > packed ? Long : 0);
+    return CollationTable::user().pack(s1, s2, w, words);
 }
 
 // One pair as the sort sees it in 40 bytes, so that the sort moves little memory and needs the
@@ -161,36 +73,15 @@ std::vector<qint32> directoryRanks()
 
 } // namespace
 
-bool IsPrintableAscii(const QString& s)
-{
-    for (const QChar c : s) {
-        if (c.unicode() < FirstPrintable || c.unicode() > LastPrintable)
-            return false;
-    }
-    return true;
-}
-
 bool CollationTableUsable()
 {
-    return table().usable;
+    return CollationTable::user().usable();
 }
 
 int CollateConcatenations(const QString& a1, const QString& a2, bool asciiA, const QString& b1, const QString& b2,
                           bool asciiB)
 {
-    const WeightTable& t = table();
-    if (!asciiA || !asciiB || !t.usable)
-        return sign(LocaleCompare(a1 + a2, b1 + b2));
-    const qsizetype na = a1.size() + a2.size();
-    const qsizetype nb = b1.size() + b2.size();
-    const qsizetype n = std::min(na, nb);
-    for (qsizetype i = 0; i < n; ++i) {
-        const quint8 wa = t.weight[charAt(a1, a2, i).unicode()];
-        const quint8 wb = t.weight[charAt(b1, b2, i).unicode()];
-        if (wa != wb)
-            return wa < wb ? -1 : 1;
-    }
-    return na < nb ? -1 : (na > nb ? 1 : 0);
+    return CollationTable::user().compareConcatenations(a1, a2, asciiA, b1, b2, asciiB);
 }
 
 void SortCandidatesForPreview()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/Collation.h"
+
 #include <QString>
 
 // The preview's re-sort of the pair list. It gives exactly the order of `CandidatesCompare`
@@ -13,7 +15,6 @@
 // two texts consist of printable ASCII characters only (`IsPrintableAscii`).
 int CollateConcatenations(const QString& a1, const QString& a2, bool asciiA, const QString& b1, const QString& b2,
                           bool asciiB);
-bool IsPrintableAscii(const QString& s);
 // Whether the weight table serves the current locale (false: every comparison asks the
 // collator). Built on first use.
 bool CollationTableUsable();

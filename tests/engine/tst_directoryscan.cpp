@@ -319,6 +319,51 @@ private slots:
         QCOMPARE(counts(), std::pair(121, 4));
     }
 
+    // A folder's pairs come in the user locale's order of their names (ignoring case), also
+    // where names share their first 8 or 16 characters, are prefixes of others, have no dot or
+    // carry characters beyond ASCII.
+    void filesComeInTheLocaleOrder()
+    {
+        SyncTree tree;
+        const QStringList names{QStringLiteral("IMG_2023123456.jpg"),
+                                QStringLiteral("img_2023123456-1.jpg"),
+                                QStringLiteral("IMG_20231234567.jpg"),
+                                QStringLiteral("IMG_2023123456.jpeg"),
+                                QStringLiteral("IMG_2023123456"),
+                                QStringLiteral("Budget 21.dat"),
+                                QStringLiteral("budget 210.dat"),
+                                QStringLiteral("Budget 2100.dat"),
+                                QStringLiteral("Budget 2"),
+                                QStringLiteral("a_b.txt"),
+                                QStringLiteral("a-b.txt"),
+                                QStringLiteral("a b.txt"),
+                                QStringLiteral("A~b.txt"),
+                                QStringLiteral("ab.txt"),
+                                QStringLiteral("a.txt"),
+                                QStringLiteral("résumé 71.jpg"),
+                                QStringLiteral("Resume 71.jpg"),
+                                QStringLiteral("Übersicht 3.pdf"),
+                                QStringLiteral("uebersicht 3.pdf"),
+                                QStringLiteral("0123456789abcdef0123.c"),
+                                QStringLiteral("0123456789ABCDEF012.c")};
+        for (const QString& name : names)
+            SyncTree::makeFile(tree.src() + QLatin1Char('/') + name, m_new);
+        Parameters.ExcludeDirectories0 = TMyStringList();
+        Parameters.DeleteFiles0 = TMyStringList();
+        scan();
+        QStringList found;
+        for (const auto& c : Candidates)
+            found << c->Filen + c->Ext;
+        QStringList expected;
+        for (const QString& name : names)
+            expected << (name.contains(QLatin1Char('.')) ? name : name + QLatin1Char('.'));
+        std::sort(expected.begin(), expected.end(),
+                  [](const QString& a, const QString& b) { return LocaleCompare(a, b) < 0; });
+        for (qsizetype i = 1; i < expected.size(); ++i)
+            QVERIFY(LocaleCompare(expected[i - 1], expected[i]) < 0); // no ties: one right order
+        QCOMPARE(found, expected);
+    }
+
     void deepestDirectories()
     {
         TMyStringList deepest;
