@@ -158,6 +158,9 @@ TMainFrm::TMainFrm(WidgetUserInterface* ui, QWidget* parent)
     });
     Delay2Tmr.setObjectName(QStringLiteral("Delay2Tmr"));
     Delay2Tmr.setInterval(500);
+    // The run starts 500 ms after opening, not whenever a coarse timer rounds it to (up to 25 ms
+    // either way).
+    Delay2Tmr.setTimerType(Qt::PreciseTimer);
     connect(&Delay2Tmr, &QTimer::timeout, this, &TMainFrm::delay2Tick);
     buildAutomationTimers();
     TrayAnimationTmr.setObjectName(QStringLiteral("TrayAnimationTmr"));
