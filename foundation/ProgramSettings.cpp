@@ -21,6 +21,7 @@
 #include <QLocale>
 
 #include <memory>
+#include <utility>
 
 QString IniFileName;
 
@@ -286,6 +287,23 @@ void CloseIniFile()
     iniObject.reset();
 }
 
+SettingsWriteGroup::SettingsWriteGroup() : m_ini(TheIniFile())
+{
+    if (m_ini)
+        m_ini->beginGroup();
+}
+
+SettingsWriteGroup::~SettingsWriteGroup()
+{
+    [[maybe_unused]] const quint32 rc = end();
+}
+
+quint32 SettingsWriteGroup::end()
+{
+    IniFile* ini = std::exchange(m_ini, nullptr);
+    return ini ? ini->endGroup() : WinError::Success;
+}
+
 QString ChooseIniFolder()
 {
     if (HasSwitchParameter(QStringLiteral("/ini3")))
@@ -395,6 +413,7 @@ void cParameters::ReadIni(cIniMode Mode)
 
 void cParameters::WriteIni(cIniMode Mode)
 {
+    SettingsWriteGroup group;
     switch (Mode) {
     case imProgramm: {
         const QString section = QStringLiteral("Program Options");
@@ -445,10 +464,15 @@ quint32 PutLastRunFileTime(const QString& FileName, quint64 ft)
     IniFile* ini = TheIniFile();
     if (!ini)
         return WinError::FileNotFound;
+    // Both halves in one write: a crash between two writes would leave a time that never was.
+    SettingsWriteGroup group;
     if (const quint32 rc =
             ini->writeInteger(LastRunSection, lastRunKey(FileName, " Lo"), static_cast<qint32>(ft & 0xFFFFFFFFu)))
         return rc;
-    return ini->writeInteger(LastRunSection, lastRunKey(FileName, " Hi"), static_cast<qint32>(ft >> 32));
+    if (const quint32 rc =
+            ini->writeInteger(LastRunSection, lastRunKey(FileName, " Hi"), static_cast<qint32>(ft >> 32)))
+        return rc;
+    return group.end();
 }
 
 quint32 PutLastRun(const QString& FileName, double dt)

@@ -20,6 +20,23 @@ IniFile* TheIniFile();
 void OpenIniFile();
 void CloseIniFile();
 
+// Makes the settings writes of its life one write of the file (IniFile::beginGroup): a whole
+// section, or everything written at shutdown, costs one replacement of the file and its flush
+// to disk, not one per changed key. The destructor ends the group and ignores a failure, as the
+// section writers do; `end` ends it at once and returns 0 or the write's result code.
+class SettingsWriteGroup
+{
+public:
+    SettingsWriteGroup();
+    ~SettingsWriteGroup();
+    SettingsWriteGroup(const SettingsWriteGroup&) = delete;
+    SettingsWriteGroup& operator=(const SettingsWriteGroup&) = delete;
+    [[nodiscard]] quint32 end();
+
+private:
+    IniFile* m_ini;
+};
+
 // The folder of the settings file (Windows form, trailing backslash), by the switches "/ini3",
 // "/ini2" (or the portable program), "/ini1", else the common application-data folder.
 QString ChooseIniFolder();

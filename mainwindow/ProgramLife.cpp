@@ -50,17 +50,21 @@ void ReadWindowSections()
 
 void WriteWindowSections()
 {
+    SettingsWriteGroup group;
     for (cIniMode mode : WindowSections)
         Parameters.WriteIni(mode);
 }
 
 void EndProgramSettings()
 {
-    Parameters.WriteIni(imProgramm);
-    Parameters.WriteIni(imOldFiles);
-    Parameters.WriteIni(imTopTwelve);
-    WriteLastFile(Parameters);
-    WriteRuns(Parameters);
+    {
+        SettingsWriteGroup group;
+        Parameters.WriteIni(imProgramm);
+        Parameters.WriteIni(imOldFiles);
+        Parameters.WriteIni(imTopTwelve);
+        WriteLastFile(Parameters);
+        WriteRuns(Parameters);
+    }
     Parameters = cParameters();
     CloseIniFile();
     const QString temp = MyGetTempPath(false);

@@ -122,8 +122,14 @@ cResultType RunUpdateSteps(cParameters& p, quint8 cm, cCallType ct, bool MustSav
 
     if (result == rtOK) {
         p.LastRun = start;
-        if (!p.IsNew && p.WriteLastRun(p.ProfileName) != 0)
-            ReportLastRunNotStored();
+        if (!p.IsNew) {
+            // The run counter goes to disk with the run's time, in the same write: shutdown
+            // then finds it stored and has nothing left to flush.
+            SettingsWriteGroup group;
+            WriteRuns(p);
+            if (p.WriteLastRun(p.ProfileName) != 0 || group.end() != 0)
+                ReportLastRunNotStored();
+        }
     }
 
     ui.setTrayCancelEnabled(false);

@@ -324,8 +324,11 @@ struct IniFile::Private
     // The encoding decided when the file was first read or written, kept for the object's life.
     std::optional<TextEncoding> encoding;
 
-    // Writes `m` and takes it as the new parsed copy.
+    // Writes `m` and takes it as the new parsed copy; inside a group only takes it.
     quint32 commit(Model& m);
+
+    int groupDepth = 0;
+    bool groupChanged = false;
 };
 
 const Model& IniFile::Private::current()
@@ -335,6 +338,9 @@ const Model& IniFile::Private::current()
         buildIndex(model);
         return model;
     }
+    // The group's writes are not on disk yet: the parsed copy is the truth until it ends.
+    if (groupChanged)
+        return model;
     const quint64 gen = writeGeneration.load();
     const TextFile::Host::FileStamp now = TextFile::Host::stamp(hostPath);
     if (loaded && gen == generation && now == stamp)
@@ -377,6 +383,11 @@ const Line* IniFile::Private::findKey(const QString& section, const QString& key
 quint32 IniFile::Private::commit(Model& m)
 {
     const QByteArray bytes = serialise(m);
+    if (groupDepth > 0) {
+        model = parse(bytes, m.encoding);
+        groupChanged = true;
+        return WinError::Success;
+    }
     TextFile::Host::FileStamp written;
     if (const quint32 rc = TextFile::Host::writeAtomically(hostPath, bytes, false, &written))
         return rc;
@@ -466,6 +477,24 @@ quint32 IniFile::writeString(const QString& section, const QString& key, const Q
     m.lines.append(Line{QLatin1Char('[') + sectionName + QLatin1Char(']'), m.eol, LineKind::Section, {}, {}});
     m.lines.append(Line{keyName + QLatin1Char('=') + text, m.eol, LineKind::Key, {}, {}});
     return d->commit(m);
+}
+
+void IniFile::beginGroup()
+{
+    ++d->groupDepth;
+}
+
+quint32 IniFile::endGroup()
+{
+    if (d->groupDepth == 0 || --d->groupDepth > 0 || !d->groupChanged)
+        return WinError::Success;
+    d->groupChanged = false;
+    Model m = d->model;
+    const quint32 rc = d->commit(m);
+    // The group's writes are dropped: the next read takes the file as it is.
+    if (rc)
+        d->loaded = false;
+    return rc;
 }
 
 quint32 IniFile::writeInteger(const QString& section, const QString& key, qint32 value)

@@ -9,8 +9,8 @@
 // Section and key names match without regard to case; values are read up to 2047
 // characters; the file keeps the encoding it was found in (a new file is UTF-16LE with a
 // byte-order mark); sections and keys that are not written stay exactly as they were; every
-// write goes to disk at once through a temporary file and a rename, so another reader sees
-// it and a crash loses nothing. A missing file, section or key yields the caller's default.
+// write (or group of writes) goes to disk at once through a temporary file and a rename, so
+// another reader sees it and a crash loses nothing. A missing file, section or key yields the caller's default.
 //
 // Details, as the Windows profile functions behave unless marked otherwise:
 // - "[name]" lines open sections (the name ends at the line's last "]"), "key=value" lines hold
@@ -70,6 +70,13 @@ public:
     QStringList readSection(const QString& section) const;
     // The section names, in file order.
     QStringList readSections() const;
+
+    // Several writes as one: from beginGroup to the matching endGroup the writes change only
+    // the parsed copy (reads see them), and the outermost endGroup writes the file once,
+    // through one temporary file and rename, when anything changed. Returns 0 or the write's
+    // result code; on failure the file is unchanged and the group's writes are dropped.
+    void beginGroup();
+    [[nodiscard]] quint32 endGroup();
 
     // Creates an empty settings file (UTF-16LE, nothing but the byte-order mark) unless the
     // file exists (made with O_EXCL, so a file that appears meanwhile is kept). Returns 0 or a

@@ -4,6 +4,7 @@
 #include "mainwindow/BatchRun.h"
 #include "mainwindow/RunCommand.h"
 #include "platform/FakeProcessLauncher.h"
+#include "platform/IniFile.h"
 
 #include "support/ScriptedUi.h"
 #include "support/TestEnvironment.h"
@@ -323,6 +324,7 @@ private slots:
         (void)PutLastRunFileTime(Parameters.ProfileName, 0);
         Parameters.LastRun = 0;
         Parameters.Runs = 7;
+        WriteRuns(Parameters);
         Parameters.ShowSummary = showSummary;
         Parameters.Event1Message = Parameters.Event2Message = true;
         Parameters.BeforeExecs.add(QStringLiteral("before"));
@@ -377,6 +379,9 @@ private slots:
         QVERIFY(m_ui->events().contains(QStringLiteral("close Started")));
         QCOMPARE(GetLastRun(Parameters.ProfileName) != 0, result == rtOK);
         QCOMPARE(Parameters.LastRun != 0, result == rtOK);
+        // A successful run stores the counter with its time, before any shutdown.
+        QCOMPARE(IniFile(IniFileName).readInteger(QStringLiteral("Use"), QStringLiteral("Runs"), 0) == 8,
+                 result == rtOK);
         ProcessLauncher::setInstance(nullptr);
     }
 };

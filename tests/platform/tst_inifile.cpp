@@ -352,6 +352,41 @@ private slots:
         QCOMPARE(fx.entries(), QStringList{"Dorvan7.ini"});
     }
 
+    // A group's writes reach the disk together at its outermost end; reads see them before.
+    // A failed end leaves the file and drops them.
+    void groupWritesOnceAtItsEnd()
+    {
+        Fixture fx;
+        QVERIFY(QFile::copy(golden(QStringLiteral("utf16.ini")), fx.host));
+        const QByteArray before = TestEnvironment::readFile(fx.host);
+        IniFile ini(fx.win);
+        ini.beginGroup();
+        QCOMPARE(ini.writeInteger(QStringLiteral("Use"), QStringLiteral("Runs"), 4), 0u);
+        ini.beginGroup();
+        QCOMPARE(ini.writeString(QStringLiteral("New"), QStringLiteral("k"), QStringLiteral("v")), 0u);
+        QCOMPARE(ini.writeString(QStringLiteral("New"), QStringLiteral("k"), QStringLiteral("w")), 0u);
+        QCOMPARE(ini.endGroup(), 0u);
+        QCOMPARE(ini.readInteger(QStringLiteral("Use"), QStringLiteral("Runs"), 0), 4);
+        QCOMPARE(ini.readSection(QStringLiteral("New")), QStringList{"k"});
+        QCOMPARE(TestEnvironment::readFile(fx.host), before);
+        QCOMPARE(ini.endGroup(), 0u);
+        {
+            IniFile other(fx.win);
+            QCOMPARE(other.readInteger(QStringLiteral("Use"), QStringLiteral("Runs"), 0), 4);
+            QCOMPARE(other.readString(QStringLiteral("New"), QStringLiteral("k"), QString()), QStringLiteral("w"));
+        }
+        QCOMPARE(fx.entries(), QStringList{"Dorvan7.ini"});
+
+        const QByteArray written = TestEnvironment::readFile(fx.host);
+        ini.beginGroup();
+        QCOMPARE(ini.writeInteger(QStringLiteral("Use"), QStringLiteral("Runs"), 5), 0u);
+        Faults::failNth(Faults::Op::Rename, 1, EROFS);
+        QCOMPARE(ini.endGroup(), WinError::WriteProtect);
+        QCOMPARE(ini.readInteger(QStringLiteral("Use"), QStringLiteral("Runs"), 0), 4);
+        QCOMPARE(TestEnvironment::readFile(fx.host), written);
+        QCOMPARE(fx.entries(), QStringList{"Dorvan7.ini"});
+    }
+
     void unreadableFileIsNeverReplaced()
     {
         Fixture fx;
