@@ -1,11 +1,15 @@
 #include "foundation/windows/RowScrollArea.h"
 
+#include "foundation/windows/RowListAccessible.h"
+
+#include <QAccessible>
 #include <QScrollBar>
 
 #include <algorithm>
 
 TRowScrollArea::TRowScrollArea(QWidget* parent) : QAbstractScrollArea(parent)
 {
+    InstallRowListAccessible();
     setFocusPolicy(Qt::StrongFocus);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 }
@@ -104,4 +108,44 @@ void TRowScrollArea::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
     updateRowRange();
+}
+
+QString TRowScrollArea::RowText(int) const
+{
+    return {};
+}
+
+bool TRowScrollArea::RowSelected(int) const
+{
+    return false;
+}
+
+int TRowScrollArea::CurrentRow() const
+{
+    return -1;
+}
+
+void TRowScrollArea::NotifyCurrentRow()
+{
+    if (!QAccessible::isActive())
+        return;
+    NotifyRowListSelection(this);
+    const int row = CurrentRow();
+    if (hasFocus() && row >= 0 && row < RowCount()) {
+        QAccessibleEvent event(this, QAccessible::Focus);
+        event.setChild(row);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void TRowScrollArea::NotifyRowsChanged()
+{
+    if (QAccessible::isActive())
+        ResetRowList(this);
+}
+
+void TRowScrollArea::focusInEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    NotifyCurrentRow();
 }

@@ -27,6 +27,22 @@ TLogMemo::TLogMemo(QWidget* parent) : TRowScrollArea(parent)
     viewport()->setBackgroundRole(QPalette::Base);
     setAttribute(Qt::WA_InputMethodEnabled);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    connect(this, &TLogMemo::textChanged, this, [this] { NotifyRowsChanged(); });
+    connect(this, &TLogMemo::caretMoved, this, [this] { NotifyCurrentRow(); });
+}
+
+QString TLogMemo::RowText(int row) const
+{
+    return row >= 0 && row < RowCount() ? m_text.line(row).toString() : QString();
+}
+
+bool TLogMemo::RowSelected(int row) const
+{
+    if (!hasSelection() || row < 0 || row >= RowCount())
+        return false;
+    const qsizetype start = m_text.lineStart(row);
+    const qsizetype end = start + m_text.lineLength(row);
+    return selectionStart() <= end && selectionStart() + std::abs(m_caret - m_anchor) > start;
 }
 
 void TLogMemo::setText(const QString& text)

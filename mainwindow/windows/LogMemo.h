@@ -36,6 +36,11 @@ public:
 
     int RowCount() const override;
     int RowHeight(int) const override { return lineHeight(); }
+    // Assistive technology reads the lines as rows; the caret's line is the current row and a
+    // line the selection touches is selected.
+    QString RowText(int row) const override;
+    bool RowSelected(int row) const override;
+    int CurrentRow() const override { return static_cast<int>(caretLine()); }
 
 signals:
     void textChanged();

@@ -132,6 +132,7 @@ TViewLogDlg::TViewLogDlg(QWidget* parent) : QDialog(parent)
 
     Memo = new TLogMemo(this);
     Memo->setObjectName(QStringLiteral("Memo"));
+    Memo->setAccessibleName(QStringLiteral("Log"));
     FontBtn = button(this, "FontBtn", QStringLiteral("Font ..."));
     ReadBtn = button(this, "ReadBtn", QStringLiteral("Read ..."));
     WriteBtn = button(this, "WriteBtn", QStringLiteral("Write ..."));

@@ -95,6 +95,12 @@ TListDlg::TListDlg(QWidget* parent) : QDialog(parent)
         }
     });
     List->setFont(Drawing.Font);
+    List->setAccessibleName(QStringLiteral("Files"));
+    List->setRowText([this](int row) {
+        if (const cFolder* pf = Model.Folder(row))
+            return cRowDrawing::FolderText(pf);
+        return cRowDrawing::PairText(Model.Pair(row), Parameters.Preview.pForcePaths);
+    });
     connect(List, &TPreviewListBox::selectionChanged, this, &TListDlg::ListClick);
     connect(List, &TPreviewListBox::mousePressed, this,
             [this](Qt::MouseButton button, Qt::KeyboardModifiers, const QPoint& pos) { ListMouseDown(button, pos); });
@@ -118,7 +124,7 @@ TListDlg::TListDlg(QWidget* parent) : QDialog(parent)
     layout->addWidget(List, 1);
     layout->addWidget(ButtonPnl);
 
-    if (Parameters.Programm.pTooltips) {
+    {
         const QList<std::pair<QObject*, const char*>> hints = {
             {Lines1Btn, "Display one-line"},
             {Lines2Btn, "Display two-line"},
@@ -148,11 +154,26 @@ TListDlg::TListDlg(QWidget* parent) : QDialog(parent)
             {BackwardDetailsLbl, "Count of files in category Backward"},
             {TransferLbl, "Data volume to be transferred"},
             {List, "Right-click for commands"}};
+        // The tool bar's buttons and the reread button take the focus by Tab (not by a click, so
+        // that the list keeps it while the mouse works): the window works without a mouse.
+        for (QAction* action : ToolBar->actions()) {
+            if (auto* button = qobject_cast<QToolButton*>(ToolBar->widgetForAction(action)))
+                button->setFocusPolicy(Qt::TabFocus);
+        }
+        RereadBtn->setFocusPolicy(Qt::TabFocus);
+        // The hints name the picture buttons and the counts for assistive technology always, and
+        // show as tool tips when the program options ask for them.
+        const bool tips = Parameters.Programm.pTooltips;
         for (const auto& [object, hint] : hints) {
-            if (auto* action = qobject_cast<QAction*>(object))
-                action->setToolTip(QString::fromLatin1(hint));
-            else
-                static_cast<QWidget*>(object)->setToolTip(QString::fromLatin1(hint));
+            const QString text = QString::fromLatin1(hint);
+            auto* action = qobject_cast<QAction*>(object);
+            QWidget* widget = action ? ToolBar->widgetForAction(action) : static_cast<QWidget*>(object);
+            if (widget && widget != List)
+                widget->setAccessibleName(text);
+            if (tips && action)
+                action->setToolTip(text);
+            else if (tips)
+                widget->setToolTip(text);
         }
     }
 

@@ -7,8 +7,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
-#include <QStyle>
-#include <QStyleOptionFocusRect>
 
 #include <algorithm>
 
@@ -41,6 +39,28 @@ void TPreviewListBox::RowsChanged()
         m_anchor = -1;
     updateRowRange();
     viewport()->update();
+    NotifyRowsChanged();
+}
+
+QString TPreviewListBox::RowText(int row) const
+{
+    return m_rowText && row >= 0 && row < RowCount() ? m_rowText(row) : QString();
+}
+
+bool TPreviewListBox::RowSelected(int row) const
+{
+    return m_model && row >= 0 && row < RowCount() && m_model->Selected(row);
+}
+
+int TPreviewListBox::CurrentRow() const
+{
+    return m_model ? m_model->ItemIndex : -1;
+}
+
+void TPreviewListBox::selectionMoved()
+{
+    emit selectionChanged();
+    NotifyCurrentRow();
 }
 
 void TPreviewListBox::paintEvent(QPaintEvent* /*event*/)
@@ -54,11 +74,15 @@ void TPreviewListBox::paintEvent(QPaintEvent* /*event*/)
             const QRect r(0, y, width, RowHeight(row));
             m_draw(p, r, row, m_model->Selected(row));
             if (row == m_model->ItemIndex && hasFocus()) {
-                QStyleOptionFocusRect option;
-                option.initFrom(this);
-                option.rect = r;
-                option.backgroundColor = palette().color(QPalette::Highlight);
-                style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &p, this);
+                // The current row's frame: dotted and inverting what lies below it, so that it
+                // shows on the selection and on the bands of any colours, in a light palette and
+                // a dark one alike.
+                p.save();
+                p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+                p.setPen(QPen(Qt::white, 1, Qt::DotLine));
+                p.setBrush(Qt::NoBrush);
+                p.drawRect(r.adjusted(0, 0, -1, -1));
+                p.restore();
             }
             y += r.height();
         }
@@ -99,7 +123,7 @@ void TPreviewListBox::mousePressEvent(QMouseEvent* event)
             m_dragKeeps = mods & Qt::ControlModifier;
             viewport()->update();
             emit mousePressed(event->button(), mods, pos);
-            emit selectionChanged();
+            selectionMoved();
             return;
         }
     }
@@ -123,7 +147,7 @@ void TPreviewListBox::mouseMoveEvent(QMouseEvent* event)
     selectRange(m_anchor, row, m_dragKeeps);
     m_model->ItemIndex = row;
     viewport()->update();
-    emit selectionChanged();
+    selectionMoved();
 }
 
 void TPreviewListBox::mouseReleaseEvent(QMouseEvent* /*event*/)
@@ -153,11 +177,18 @@ void TPreviewListBox::moveCaret(int row, Qt::KeyboardModifiers modifiers)
     }
     MakeVisible(row);
     viewport()->update();
-    emit selectionChanged();
+    selectionMoved();
 }
 
 void TPreviewListBox::keyPressEvent(QKeyEvent* event)
 {
+    // The context-menu key and Shift+F10 open the row menu at the current row.
+    if ((event->key() == Qt::Key_Menu && event->modifiers() == Qt::NoModifier) ||
+        (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier)) {
+        emit keyboardContextMenu();
+        event->accept();
+        return;
+    }
     if (!m_model) {
         TRowScrollArea::keyPressEvent(event);
         return;
@@ -191,7 +222,7 @@ void TPreviewListBox::keyPressEvent(QKeyEvent* event)
             m_model->SetSelected(caret, !m_model->Selected(caret));
             m_anchor = caret;
             viewport()->update();
-            emit selectionChanged();
+            selectionMoved();
         } else {
             moveCaret(caret, mods);
         }

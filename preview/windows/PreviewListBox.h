@@ -22,11 +22,17 @@ public:
     void setRowHeights(int folder, int pair);
     using DrawRow = std::function<void(QPainter& p, const QRect& rect, int row, bool selected)>;
     void setDrawRow(DrawRow draw) { m_draw = std::move(draw); }
+    // A row's text as assistive technology reads it.
+    void setRowText(std::function<QString(int row)> text) { m_rowText = std::move(text); }
 
     // After the rows changed: the scroll range is set again and the visible rows repainted.
     void RowsChanged();
     int RowCount() const override;
     int RowHeight(int row) const override;
+    QString RowText(int row) const override;
+    bool RowSelected(int row) const override;
+    int CurrentRow() const override;
+    bool MultiSelection() const override { return true; }
 
 signals:
     // The user changed the selection (keys, mouse).
@@ -49,9 +55,12 @@ protected:
 private:
     void selectRange(int from, int to, bool keepOthers);
     void moveCaret(int row, Qt::KeyboardModifiers modifiers);
+    // The user changed the selection or the current row: listeners and assistive technology hear.
+    void selectionMoved();
 
     cPreviewModel* m_model = nullptr;
     DrawRow m_draw;
+    std::function<QString(int row)> m_rowText;
     int m_folderHeight = 16;
     int m_pairHeight = 16;
     int m_anchor = -1;

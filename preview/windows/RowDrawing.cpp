@@ -29,7 +29,71 @@ const QString& directoryOf(const TMyStringList& dirs, qint32 index)
     return index >= 0 && index < dirs.count() ? dirs[index] : none;
 }
 
+// The size, date and time one side shows.
+struct SideValues
+{
+    QString size, date, time;
+};
+
+SideValues sideValues(const cFileInfo& info)
+{
+    const QLocale locale;
+    const QDateTime t = FileTime::toDateTime(info.LastWriteTime);
+    return {FormatNumber(double(info.Size)), locale.toString(t.date(), QLocale::ShortFormat),
+            locale.toString(t.time(), LongTimeFormat(locale))};
+}
+
+QString sideText(const cCandidate* pc, bool source, bool forcePaths)
+{
+    const cParameters& params = Parameters;
+    const cFileInfo& info = source ? pc->SrcFileInfo : pc->DestFileInfo;
+    const QString& D = directoryOf(source ? params.SrcDirectories : params.DestDirectories, pc->Index);
+    if (!info.Exists())
+        return forcePaths ? D : QString();
+    const SideValues v = sideValues(info);
+    return D + pc->Filen + pc->Ext + QStringLiteral(", ") + v.size + QStringLiteral(", ") + v.date + QLatin1Char(' ') +
+           v.time;
+}
+
 } // namespace
+
+QString cRowDrawing::PairText(const cCandidate* pc, bool forcePaths)
+{
+    QStringList parts;
+    const QString src = sideText(pc, true, forcePaths);
+    if (!src.isEmpty())
+        parts << src;
+    if (pc->Flags & cfForward)
+        parts << QStringLiteral("Forward");
+    else if (pc->Flags & cfSkip)
+        parts << QStringLiteral("Skip");
+    else if (pc->Flags & cfDelete)
+        parts << QStringLiteral("Delete");
+    else
+        parts << QStringLiteral("Backward");
+    const QString dest = sideText(pc, false, forcePaths);
+    if (!dest.isEmpty())
+        parts << dest;
+    const std::pair<quint16, const char*> warnings[] = {{cfDoubleModification, "double modification"},
+                                                        {cfSizeDifference, "size difference"},
+                                                        {cfDifferentProperties, "different properties"},
+                                                        {cfPathTooLong, "path too long"}};
+    for (const auto& [flag, word] : warnings) {
+        if (pc->Flags & flag)
+            parts << QString::fromLatin1(word);
+    }
+    return parts.join(QStringLiteral("; "));
+}
+
+QString cRowDrawing::FolderText(const cFolder* pf)
+{
+    return QStringLiteral("%1; Forward %2, Skip %3, Delete %4, Backward %5")
+        .arg(pf->Title)
+        .arg(pf->ForwardCount)
+        .arg(pf->SkipCount)
+        .arg(pf->DeleteCount)
+        .arg(pf->BackwardCount);
+}
 
 void cRowDrawing::MeasureColumns(const QFont& regular)
 {
@@ -137,13 +201,12 @@ void cRowDrawing::DrawSide(QPainter& p, const cCandidate* pc, bool source, const
     }
 
     p.setFont(regular);
-    const QLocale locale;
-    const QDateTime t = FileTime::toDateTime(info.LastWriteTime);
+    const SideValues v = sideValues(info);
     const int* col = source ? cols.srcCols : cols.destCols;
     const int top = oneLine ? T : B - szLittleItem;
-    text(p, QRect(col[0], top, szSize, lineHeight), AlignRight, FormatNumber(double(info.Size)));
-    text(p, QRect(col[1], top, szDate, lineHeight), AlignRight, locale.toString(t.date(), QLocale::ShortFormat));
-    text(p, QRect(col[2], top, szTime, lineHeight), AlignRight, locale.toString(t.time(), LongTimeFormat(locale)));
+    text(p, QRect(col[0], top, szSize, lineHeight), AlignRight, v.size);
+    text(p, QRect(col[1], top, szDate, lineHeight), AlignRight, v.date);
+    text(p, QRect(col[2], top, szTime, lineHeight), AlignRight, v.time);
 }
 
 void cRowDrawing::DrawFolderTexts(QPainter& p, const cFolder* pf, int L, int R, int T, int B, const QFont& font,

@@ -56,6 +56,13 @@ public:
     void DrawFolderTexts(QPainter& p, const cFolder* pf, int L, int R, int T, int B, const QFont& font,
                          const QColor& plain) const;
 
+    // A row in words, as assistive technology reads it: what the row draws, with the category
+    // arrow and the warning pictures said as words. A pair reads its source side (directory and
+    // name, size, date, time), its category and its destination side; a folder its title and
+    // its four counters.
+    static QString PairText(const cCandidate* pc, bool forcePaths);
+    static QString FolderText(const cFolder* pf);
+
 protected:
     // The printed page cuts a narrow ellipsis to its area: nothing spills into the
     // neighbouring columns on paper.

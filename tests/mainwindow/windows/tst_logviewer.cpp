@@ -10,6 +10,7 @@
 #include "support/GuiTestMain.h"
 #include "support/ScriptedUi.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
@@ -63,6 +64,39 @@ private slots:
         QCOMPARE(dlg.findChild<QPushButton*>("RunUpBtn")->text(), QStringLiteral("Run"));
         QCOMPARE(dlg.SearchCbo->count(), 15);
         QCOMPARE(dlg.SearchCbo->itemText(14), QStringLiteral("kB/sec"));
+    }
+
+    // Assistive technology reads the memo as a list of its lines: one row per line with the
+    // line's text, the caret's line current as the arrows move it, a selected line selected.
+    void linesAsAssistiveTechnologySeesThem()
+    {
+        TViewLogDlg dlg;
+        dlg.show();
+        dlg.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        dlg.Memo->setFocus();
+        QAccessible::setActive(true);
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(dlg.Memo);
+        QCOMPARE(list->role(), QAccessible::List);
+        QCOMPARE(list->text(QAccessible::Name), QStringLiteral("Log"));
+        // The eleven lines and the empty one after the final break, where the caret stands.
+        QCOMPARE(list->childCount(), ThreeRuns.size() + 1);
+        for (int i = 0; i < ThreeRuns.size(); ++i)
+            QCOMPARE(list->child(i)->text(QAccessible::Name), ThreeRuns[i]);
+        const auto currentRow = [&] { return list->indexOfChild(list->focusChild()); };
+        QCOMPARE(currentRow(), 11);
+        QTest::keyClick(dlg.Memo, Qt::Key_Up);
+        QCOMPARE(currentRow(), 10);
+        QTest::keyClick(dlg.Memo, Qt::Key_Home, Qt::ControlModifier);
+        QCOMPARE(currentRow(), 0);
+        QTest::keyClick(dlg.Memo, Qt::Key_Down, Qt::ShiftModifier);
+        QCOMPARE(currentRow(), 1);
+        QVERIFY(list->child(0)->state().selected);
+        QVERIFY(!list->child(2)->state().selected);
+        QVERIFY(list->child(1)->state().focused);
+        // Typing changes the rows read.
+        dlg.Memo->insertText(QStringLiteral("new\n"));
+        QCOMPARE(list->child(0)->text(QAccessible::Name), QStringLiteral("new"));
     }
 
     // From the last line nothing lies below; Yes wraps to the first error, above the caret.

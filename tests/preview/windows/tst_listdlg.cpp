@@ -3,10 +3,12 @@
 #include "preview/windows/ListDlg.h"
 #include "preview/windows/PreviewListBox.h"
 
+#include "support/AccessibilityWalk.h"
 #include "support/GuiTestMain.h"
 #include "support/PreviewRun.h"
 #include "support/ScriptedUi.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QDir>
 #include <QLabel>
@@ -257,6 +259,65 @@ private slots:
         QCOMPARE(dlg->Model.SelCount(), 0);
         QTRY_VERIFY(dlg->List2Pop->isVisible());
         dlg->List2Pop->close();
+    }
+
+    // Assistive technology sees the drawn rows as a list: one item per row reading what the row
+    // shows, the selection, and the current row following the keys (with a focus event for a
+    // screen reader to speak). The context-menu key and Shift+F10 open the row menu, and nothing
+    // in the window lacks a name. (Offscreen no assistive technology listens, so the focus
+    // events themselves cannot be seen here; the list's focus child is what they announce.)
+    void rowsAsAssistiveTechnologySeesThem()
+    {
+        auto dlg = shown();
+        QAccessible::setActive(true);
+        const QStringList faults = AccessibilityFaults(dlg.get(), QStringLiteral("preview"));
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(dlg->List);
+        QCOMPARE(list->role(), QAccessible::List);
+        QVERIFY(list->state().multiSelectable);
+        QCOMPARE(list->childCount(), dlg->Model.Count());
+        const QString folder = list->child(0)->text(QAccessible::Name);
+        QVERIFY2(folder.startsWith(Folders[0]->Title) && folder.contains(QStringLiteral("Forward 1")),
+                 qPrintable(folder));
+        // x1 exists on the source side only; y2 on both, forward, with its path too long.
+        const QString x1 = list->child(1)->text(QAccessible::Name);
+        QVERIFY2(x1.contains(QStringLiteral("x1.txt, ") + FormatNumber(10.0)) &&
+                     x1.contains(QStringLiteral("; Forward")),
+                 qPrintable(x1));
+        const QString y2 = list->child(5)->text(QAccessible::Name);
+        QVERIFY2(y2.count(QStringLiteral("y2.txt")) == 2 && y2.contains(QStringLiteral("; Forward; ")) &&
+                     y2.endsWith(QStringLiteral("path too long")),
+                 qPrintable(y2));
+        QCOMPARE(list->child(0)->role(), QAccessible::ListItem);
+        QVERIFY(list->child(8)->rect().isValid());
+
+        const auto currentRow = [&] { return list->indexOfChild(list->focusChild()); };
+        QTest::keyClick(dlg->List, Qt::Key_Down);
+        QCOMPARE(currentRow(), 0);
+        QTest::keyClick(dlg->List, Qt::Key_Down);
+        QCOMPARE(currentRow(), 1);
+        QTest::keyClick(dlg->List, Qt::Key_End);
+        QCOMPARE(currentRow(), 8);
+        QTest::keyClick(dlg->List, Qt::Key_PageUp);
+        QCOMPARE(currentRow(), std::max(0, 8 - std::max(1, dlg->List->VisibleRows() - 1)));
+        QTest::keyClick(dlg->List, Qt::Key_End);
+        QTest::keyClick(dlg->List, Qt::Key_Up, Qt::ShiftModifier);
+        QCOMPARE(list->indexOfChild(list->focusChild()), 7);
+        QVERIFY(list->child(7)->state().focused);
+        QVERIFY(list->child(7)->state().selected && list->child(8)->state().selected);
+        QVERIFY(!list->child(1)->state().selected);
+
+        for (const QKeyCombination key : {QKeyCombination(Qt::Key_Menu), Qt::ShiftModifier | Qt::Key_F10}) {
+            QTest::keyClick(dlg->List, key.key(), key.keyboardModifiers());
+            QTRY_VERIFY(dlg->List1Pop->isVisible());
+            dlg->List1Pop->close();
+        }
+
+        // Folding rows away: the list reads the new rows.
+        dlg->CloseAllItm->trigger();
+        QCOMPARE(list->childCount(), dlg->Model.Count());
+        QCOMPARE(list->child(0)->text(QAccessible::Name), cRowDrawing::FolderText(dlg->Model.Folder(0)));
     }
 
     // Sorting, reversing and filtering change only the run's copies of the settings.
