@@ -328,6 +328,8 @@ void TSourceDlg::BuildPages()
     FileLvw->setSelectionBehavior(QAbstractItemView::SelectRows);
     FileLvw->setEditTriggers(QAbstractItemView::NoEditTriggers);
     FileLvw->setDragEnabled(true);
+    SetLabelFor(SelectedFileLbl, FileEdt);
+    SetLabelFor(AvailableFilesLbl, FileLvw);
     FileLvw->setDragDropMode(QAbstractItemView::DragOnly);
     FileLvw->setToolTip(QStringLiteral("Right-click for commands\rDouble-click to open a file"));
     QPalette pal = FileLvw->palette();
@@ -473,6 +475,7 @@ void TSourceDlg::BuildFileLists()
         box->setObjectName(QLatin1String(c.list));
         box->setGeometry(x, 90, 181, 160);
         *c.box = box;
+        SetLabelFor(d, box);
         connect(box, &QListWidget::itemSelectionChanged, this, [this, box] { FilesLstClick(box); });
         box->installEventFilter(this);
         x += 193;

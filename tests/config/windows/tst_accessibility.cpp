@@ -10,6 +10,8 @@
 
 #include <QAccessible>
 #include <QDialog>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 
 // Every window the program can open, as assistive technology sees it: each control that can be
@@ -56,12 +58,22 @@ private slots:
             QVERIFY(dialog);
             dialog->show();
             QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
-            faults << AccessibilityFaults(dialog.get(),
-                                          dialog->objectName().isEmpty() ? QString::number(d) : dialog->objectName());
+            const QString title = dialog->objectName().isEmpty() ? QString::number(d) : dialog->objectName();
+            faults << AccessibilityFaults(dialog.get(), title);
+            // A tab bar of its own (not a tab widget's) shows its pages by hand: each is walked.
+            for (QTabBar* tabs : dialog->findChildren<QTabBar*>()) {
+                if (qobject_cast<QTabWidget*>(tabs->parentWidget()) || !tabs->isVisible())
+                    continue;
+                for (int i = 0; i < tabs->count(); ++i) {
+                    tabs->setCurrentIndex(i);
+                    faults << AccessibilityFaults(dialog.get(), title);
+                }
+            }
             dialog->hide();
             ++walked;
         }
         QVERIFY(walked > 0);
+        faults.removeDuplicates();
         // The failure message is cut short; the whole list goes to the log.
         for (const QString& fault : std::as_const(faults))
             qWarning("%s", qPrintable(fault));

@@ -1,4 +1,5 @@
 #include "foundation/windows/LabelFor.h"
+#include "foundation/windows/RowScrollArea.h"
 
 #include "support/AccessibilityWalk.h"
 #include "support/GuiTestMain.h"
@@ -13,6 +14,23 @@
 #include <QVBoxLayout>
 
 #include <functional>
+
+namespace {
+
+// Three drawn rows, reading `texts`.
+class ThreeRows : public TRowScrollArea
+{
+public:
+    ThreeRows(QWidget* parent, const QStringList& texts) : TRowScrollArea(parent), m_texts(texts) {}
+    int RowCount() const override { return 3; }
+    int RowHeight(int) const override { return 20; }
+    QString RowText(int row) const override { return m_texts.value(row); }
+
+private:
+    QStringList m_texts;
+};
+
+} // namespace
 
 // The walker that the window tests run: it finds the unnamed and role-less controls a screen
 // reader would stumble on, and accepts the ways a control gets its name.
@@ -64,6 +82,19 @@ private slots:
             w->setFocusPolicy(Qt::StrongFocus);
             d.layout()->addWidget(w);
         }) << true;
+        QTest::newRow("drawn list without a name") << Build([](QDialog& d) {
+            d.layout()->addWidget(new ThreeRows(&d, {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+        }) << true;
+        QTest::newRow("drawn list whose rows read nothing") << Build([](QDialog& d) {
+            auto* rows = new ThreeRows(&d, {});
+            rows->setAccessibleName(QStringLiteral("Rows"));
+            d.layout()->addWidget(rows);
+        }) << true;
+        QTest::newRow("drawn list with a name and texts") << Build([](QDialog& d) {
+            auto* rows = new ThreeRows(&d, {QStringLiteral("a"), QString(), QStringLiteral("c")});
+            rows->setAccessibleName(QStringLiteral("Rows"));
+            d.layout()->addWidget(rows);
+        }) << false;
         QTest::newRow("hidden edit") << Build([](QDialog& d) {
             auto* edit = new QLineEdit(&d);
             d.layout()->addWidget(edit);
