@@ -21,6 +21,8 @@
 
 #include <memory>
 
+#include <dlfcn.h>
+
 namespace {
 
 // For the program's end-to-end test: once the first-show actions are done, the window's
@@ -35,6 +37,28 @@ void reportStartup(const TMainFrm& frm)
         f.write((frm.windowTitle() + QStringLiteral("\nvisible=%1\n").arg(frm.isVisible() ? 1 : 0)).toUtf8());
 }
 
+// At its end Qt's font database destroys fontconfig's current configuration, and asking for
+// that configuration loads it whole (a hundred files read and parsed) when nothing had loaded
+// it: a mute run draws no text and would pay for it at exit. An empty configuration made current
+// in its place is all there is to destroy then; where fonts were loaded, making it current
+// releases theirs.
+void releaseFontConfiguration()
+{
+    using Create = void* (*)();
+    using SetCurrent = int (*)(void*);
+    using Destroy = void (*)(void*);
+    const auto create = reinterpret_cast<Create>(dlsym(RTLD_DEFAULT, "FcConfigCreate"));
+    const auto setCurrent = reinterpret_cast<SetCurrent>(dlsym(RTLD_DEFAULT, "FcConfigSetCurrent"));
+    const auto destroy = reinterpret_cast<Destroy>(dlsym(RTLD_DEFAULT, "FcConfigDestroy"));
+    if (!create || !setCurrent || !destroy)
+        return;
+    if (void* empty = create()) {
+        // The current configuration holds its own reference.
+        (void)setCurrent(empty);
+        destroy(empty);
+    }
+}
+
 void showBlockError(const QString& message)
 {
     TTimed2Dlg dlg;
@@ -47,6 +71,11 @@ void showBlockError(const QString& message)
 } // namespace
 
 TDorvanApplication::TDorvanApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+TDorvanApplication::~TDorvanApplication()
+{
+    releaseFontConfiguration();
+}
 
 bool TDorvanApplication::notify(QObject* receiver, QEvent* event)
 {

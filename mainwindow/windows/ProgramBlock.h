@@ -14,6 +14,7 @@ class TDorvanApplication : public QApplication
 {
 public:
     TDorvanApplication(int& argc, char** argv);
+    ~TDorvanApplication() override;
     bool notify(QObject* receiver, QEvent* event) override;
 };
 
