@@ -149,6 +149,10 @@ TMainFrm::TMainFrm(WidgetUserInterface* ui, QWidget* parent)
     buildMenus();
     buildPanels();
     buildTray();
+    if (MuteMode)
+        m_scroll->hide();
+    else
+        prepareContent();
 
     Delay1Tmr.setObjectName(QStringLiteral("Delay1Tmr"));
     Delay1Tmr.setInterval(333);
@@ -246,32 +250,62 @@ TMainFrm::~TMainFrm()
     setAcceptDrops(false);
 }
 
+namespace {
+
+struct ButtonSpec
+{
+    TSimpleImageButton* TMainFrm::*button;
+    const char* name;
+    Pictures::ButtonKind picture;
+    const char* hint;
+};
+const ButtonSpec ButtonSpecs[] = {
+    {&TMainFrm::FileBtn, "FileBtn", Pictures::ButtonKind::File, "File"},
+    {&TMainFrm::ConfigureBtn, "ConfigureBtn", Pictures::ButtonKind::Configure, "Configure"},
+    {&TMainFrm::GoBtn, "GoBtn", Pictures::ButtonKind::Go, "Go"},
+    {&TMainFrm::HelpBtn, "HelpBtn", Pictures::ButtonKind::Help, "Help"},
+    {&TMainFrm::ExitBtn, "ExitBtn", Pictures::ButtonKind::Exit, "Exit"}};
+
+} // namespace
+
 void TMainFrm::buildButtons()
 {
-    struct Spec
-    {
-        TSimpleImageButton** button;
-        const char* name;
-        Pictures::ButtonKind picture;
-        const char* hint;
-    };
-    const Spec specs[] = {{&FileBtn, "FileBtn", Pictures::ButtonKind::File, "File"},
-                          {&ConfigureBtn, "ConfigureBtn", Pictures::ButtonKind::Configure, "Configure"},
-                          {&GoBtn, "GoBtn", Pictures::ButtonKind::Go, "Go"},
-                          {&HelpBtn, "HelpBtn", Pictures::ButtonKind::Help, "Help"},
-                          {&ExitBtn, "ExitBtn", Pictures::ButtonKind::Exit, "Exit"}};
     int i = 0;
-    for (const Spec& s : specs) {
+    for (const ButtonSpec& s : ButtonSpecs) {
         auto* b = new TSimpleImageButton(m_canvas);
         b->setObjectName(QString::fromLatin1(s.name));
-        b->SetPictureUnpressed(Pictures::Button(s.picture, false));
-        b->SetPicturePressed(Pictures::Button(s.picture, true));
-        b->setPixmap(b->PictureUnpressed());
         b->setGeometry(ButtonLefts[i++], ButtonTop, 105, 105);
         b->setToolTip(QString::fromLatin1(s.hint));
         b->setAccessibleName(QString::fromLatin1(s.hint));
-        *s.button = b;
+        this->*s.button = b;
     }
+}
+
+// What only a person looking at the window needs: the buttons' pictures, the widths of the
+// panel titles and the automation captions, all of which take the fonts (loading them is most of
+// what a start costs). A mute program's window has none of it, and its content stays hidden,
+// until someone can see it: never where the tray stands in for the window, else when its
+// minimised window is restored.
+void TMainFrm::prepareContent()
+{
+    if (m_contentReady)
+        return;
+    m_contentReady = true;
+    for (const ButtonSpec& s : ButtonSpecs) {
+        TSimpleImageButton* b = this->*s.button;
+        b->SetPictureUnpressed(Pictures::Button(s.picture, false));
+        b->SetPicturePressed(Pictures::Button(s.picture, true));
+        b->setPixmap(b == GoBtn && IsUpdating ? b->PicturePressed() : b->PictureUnpressed());
+    }
+    for (PanelRow& row : m_panels) {
+        row.Lbl->adjustSize();
+        row.Lbl->setFixedHeight(20);
+        const int bevelLeft = row.Lbl->x() + row.Lbl->width() + 6;
+        row.Bvl->setGeometry(bevelLeft, row.Bvl->y(), PanelLeft + PanelWidth - bevelLeft, 2);
+    }
+    for (AutomationRowControls& row : AutomationRows)
+        row.Lbl->setText(row.caption);
+    m_scroll->show();
 }
 
 void TMainFrm::popupBelow(QMenu* menu, QWidget* button)
@@ -302,16 +336,14 @@ void TMainFrm::buildPanels()
         row.DownImg->setAccessibleName(QStringLiteral("Shut panel %1").arg(title));
         row.DownImg->setToolTip(row.DownImg->accessibleName());
         row.DownImg->hide();
+        // Sized to their text by prepareContent.
         row.Lbl = makeLabel(m_canvas, "", QString::fromLatin1(PanelTitles[i]), QRect(PanelLeft + 18, y, 100, 20));
         row.Lbl->setObjectName(name + QStringLiteral("Lbl"));
-        row.Lbl->adjustSize();
-        row.Lbl->setFixedHeight(20);
-        const int bevelLeft = row.Lbl->x() + row.Lbl->width() + 6;
         row.Bvl = new QFrame(m_canvas);
         row.Bvl->setObjectName(name + QStringLiteral("Bvl"));
         row.Bvl->setFrameShape(QFrame::HLine);
         row.Bvl->setFrameShadow(QFrame::Sunken);
-        row.Bvl->setGeometry(bevelLeft, y + 9, PanelLeft + PanelWidth - bevelLeft, 2);
+        row.Bvl->setGeometry(0, y + 9, 0, 2);
         row.Pnl = new QFrame(m_canvas);
         row.Pnl->setObjectName(name + QStringLiteral("Pnl"));
         row.Pnl->setAutoFillBackground(true);
@@ -428,7 +460,7 @@ void TMainFrm::movePanelsBelow(Panel panel, int dy)
 void TMainFrm::OpenPanel(Panel panel)
 {
     PanelRow& row = m_panels[panel];
-    if (row.Pnl->isVisibleTo(this))
+    if (!row.Pnl->isHidden())
         return;
     row.RightImg->hide();
     row.DownImg->show();
@@ -443,7 +475,7 @@ void TMainFrm::OpenPanel(Panel panel)
 void TMainFrm::ShutPanel(Panel panel)
 {
     PanelRow& row = m_panels[panel];
-    if (!row.Pnl->isVisibleTo(this))
+    if (row.Pnl->isHidden())
         return;
     row.DownImg->hide();
     row.RightImg->show();
@@ -456,7 +488,7 @@ void TMainFrm::ShutPanel(Panel panel)
 
 bool TMainFrm::IsPanelOpen(Panel panel) const
 {
-    return m_panels[panel].Pnl->isVisibleTo(this);
+    return !m_panels[panel].Pnl->isHidden();
 }
 
 // The window is as tall as its content where the screen allows; on a smaller screen (or at a
@@ -529,6 +561,8 @@ void TMainFrm::TrayExitItmClick()
 void TMainFrm::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isVisible() && !isMinimized())
+        prepareContent();
     // Queued: showing minimised changes the state first and shows the window after it.
     if (event->type() == QEvent::WindowStateChange && isMinimized())
         QMetaObject::invokeMethod(this, &TMainFrm::ApplicationEvtMinimize, Qt::QueuedConnection);

@@ -233,6 +233,7 @@ public:
         TSimpleImageButton* OnImg = nullptr;
         TSimpleImageButton* OffImg = nullptr;
         TSimpleImageButton* Lbl = nullptr;
+        QString caption; // the label's text, given to it once the window's content is prepared
     };
     std::array<AutomationRowControls, static_cast<size_t>(AutomationRow::Count)> AutomationRows{};
     const AutomationRowControls& automationRow(AutomationRow row) const
@@ -276,6 +277,8 @@ protected:
 
 private:
     void buildButtons();
+    void prepareContent();
+    void setAutomationCaption(AutomationRow row, const QString& caption);
     void buildMenus();
     void buildPanels();
     void buildInfoPanel(QFrame* pnl);
@@ -309,6 +312,7 @@ private:
     QStringList m_saveFilters;
     QIcon m_trayImages[2];
     bool m_muteWithoutTray = false;
+    bool m_contentReady = false;
     TClickWnd* m_clickWnd = nullptr;
     std::unique_ptr<cHeartbeatThread> m_heartbeat;
     int m_trayImage = 0;

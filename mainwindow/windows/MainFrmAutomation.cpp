@@ -71,12 +71,22 @@ void TMainFrm::buildAutomationPanel(QFrame* pnl)
         row.Lbl = new TSimpleImageButton(pnl);
         row.Lbl->setObjectName(name + QStringLiteral("Lbl"));
         row.Lbl->setTextFormat(Qt::PlainText);
-        row.Lbl->setText(QString::fromLatin1(caption.caption));
+        setAutomationCaption(AutomationRow(i), QString::fromLatin1(caption.caption));
         row.Lbl->setGeometry(x + 20, y, ColumnWidths[i % 2] - 20, 18);
         row.Lbl->setCursor(Qt::PointingHandCursor);
         for (TSimpleImageButton* c : {row.OnImg, row.OffImg, row.Lbl})
             connect(c, &TSimpleImageButton::clicked, this, [this, c] { AutomationClick(c); });
     }
+}
+
+// A focusable label lays its text out with the fonts as soon as it gets it: the captions wait
+// for the window's content to be prepared.
+void TMainFrm::setAutomationCaption(AutomationRow row, const QString& caption)
+{
+    AutomationRowControls& controls = AutomationRows[static_cast<size_t>(row)];
+    controls.caption = caption;
+    if (m_contentReady)
+        controls.Lbl->setText(caption);
 }
 
 void TMainFrm::buildAutomationTimers()
@@ -131,7 +141,7 @@ void TMainFrm::UpdateAutomation()
         AutomationRows[i].OnImg->setVisible(on[i]);
         AutomationRows[i].OffImg->setVisible(!on[i]);
     }
-    automationRow(AutomationRow::Shutdown).Lbl->setText(ShutdownCaption(f.shutdown));
+    setAutomationCaption(AutomationRow::Shutdown, ShutdownCaption(f.shutdown));
 
     if (f.app)
         App1Tmr.start();

@@ -69,6 +69,8 @@ void TMainFrm::TerminationRequested()
 void TMainFrm::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    if (!isMinimized())
+        prepareContent();
     if (QWindow* window = windowHandle()) {
         window->removeEventFilter(this);
         window->installEventFilter(this);

@@ -529,6 +529,53 @@ private slots:
         QVERIFY(!frm->isVisible());
     }
 
+    // A mute window is made without what only a person looking at it needs (the pictures, the
+    // fitted titles and captions): minimised, it has none of it; restored, it looks exactly as a
+    // window opened normally does.
+    void muteWindowIsPreparedWhenRestored()
+    {
+        const auto looks = [](TMainFrm& frm) {
+            QStringList facts;
+            for (const char* name : {"InfoLbl", "InfoBvl", "Top12Lbl", "Top12Bvl", "RecentsLbl", "RecentsBvl",
+                                     "AutomationLbl", "AutomationBvl"}) {
+                const QWidget* w = frm.findChild<QWidget*>(QString::fromLatin1(name));
+                facts << QStringLiteral("%1 %2,%3 %4x%5")
+                             .arg(QString::fromLatin1(name))
+                             .arg(w->x())
+                             .arg(w->y())
+                             .arg(w->width())
+                             .arg(w->height());
+            }
+            for (const char* name : {"RunLbl", "ShutdownLbl", "ScheduledsLbl"})
+                facts << frm.findChild<QLabel*>(QString::fromLatin1(name))->text();
+            for (const TSimpleImageButton* b : {frm.FileBtn, frm.ConfigureBtn, frm.GoBtn, frm.HelpBtn, frm.ExitBtn}) {
+                const QImage shown = b->pixmap().toImage();
+                const QImage pressed = b->PicturePressed().toImage();
+                facts << QStringLiteral("%1 %2 %3")
+                             .arg(b->objectName())
+                             .arg(qHashBits(shown.constBits(), size_t(shown.sizeInBytes())))
+                             .arg(qHashBits(pressed.constBits(), size_t(pressed.sizeInBytes())));
+            }
+            return facts;
+        };
+        QStringList normal;
+        {
+            auto frm = makeWindow();
+            normal = looks(*frm);
+        }
+
+        MuteMode = true;
+        auto frm = makeWindow(false);
+        QVERIFY(frm->MuteWithoutTray());
+        frm->showMinimized();
+        QCoreApplication::processEvents();
+        QVERIFY(frm->HelpBtn->pixmap().isNull());
+        QVERIFY(frm->findChild<QLabel*>(QStringLiteral("RunLbl"))->text().isEmpty());
+        frm->showNormal();
+        QVERIFY(QTest::qWaitForWindowExposed(frm.get()));
+        QCOMPARE(looks(*frm), normal);
+    }
+
     void muteStartWithUnreadableFileEnds()
     {
         ProgramInfo::setParametersOverride({QStringLiteral("/mute"), win(QStringLiteral("absent.dvp"))});
