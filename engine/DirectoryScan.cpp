@@ -535,9 +535,16 @@ void pairGroup(Group group, Side& src, Side& dest, const QString& srcBase, const
     cFilesExamined += examined;
 }
 
+// Whether the scan has folders listed ahead of it; not where it is slowed down on purpose.
+bool readsAhead()
+{
+    return !(Parameters.ShowExtra && Parameters.SlowDown > 0);
+}
+
 // Lists, pairs and decides the files of one directory pair; fills the subdirectory lists.
 void scanDirectoryPair(const QString& s, const QString& t, const QString& srcBase, const QString& destBase, qint32 flag,
-                       bool subs, bool excludeDir, bool isSnapshot, qint32 index, Side& src, Side& dest)
+                       bool subs, bool excludeDir, bool isSnapshot, qint32 index, const ScanPosition& position,
+                       Side& src, Side& dest)
 {
     const ScanMasks& masks = scanMasks();
     const bool listSource = !fStop && (flag & 1);
@@ -548,7 +555,7 @@ void scanDirectoryPair(const QString& s, const QString& t, const QString& srcBas
     // keeps its order: source first.
     ListingPool& pool = ListingPool::instance();
     if (listSource && listDestination)
-        pool.request(t);
+        pool.request(t, subs && readsAhead(), position);
     FolderListing srcListing, destListing;
     if (listSource)
         srcListing = pool.take(s);
@@ -630,29 +637,34 @@ struct Visit
     qint32 flag;
 };
 
-// Asks the pool for the listings of a directory's subdirectories, in the order FindAll visits
-// them, and drops what was not taken when the visits are over (a stop, a mapping that
-// failed). Without it (a scan slowed down on purpose) only the two sides of each pair are
-// listed side by side.
+// Asks the pool for the listings of a directory's subdirectories (and the folders below them),
+// at their positions in the walk, and drops what was not taken when the visits are over (a
+// stop, a mapping that failed). Without it (a scan slowed down on purpose) only the two sides
+// of each pair are listed side by side.
 class ReadAhead
 {
 public:
-    ReadAhead(const QString& SrcDrive, const QString& DestDrive, const std::vector<Visit>& visits)
+    ReadAhead(const QString& SrcDrive, const QString& DestDrive, const std::vector<Visit>& visits,
+              const ScanPosition& position)
     {
-        const cParameters& p = Parameters;
-        if (p.ShowExtra && p.SlowDown > 0)
+        if (!readsAhead())
             return;
         ListingPool& pool = ListingPool::instance();
         m_paths.reserve(2 * visits.size());
-        // The newest request is listed first: the last subdirectory is asked for first.
-        for (auto it = visits.rbegin(); it != visits.rend(); ++it) {
-            if (it->flag & 2)
-                m_paths.push_back(DestDrive + it->dest);
-            if (it->flag & 1)
-                m_paths.push_back(SrcDrive + it->src);
+        ScanPosition at = position;
+        at.push_back(0);
+        for (size_t i = 0; i < visits.size(); ++i) {
+            at.back() = static_cast<quint32>(i);
+            const Visit& visit = visits[i];
+            if (visit.flag & 1) {
+                m_paths.push_back(SrcDrive + visit.src);
+                pool.request(m_paths.back(), true, at);
+            }
+            if (visit.flag & 2) {
+                m_paths.push_back(DestDrive + visit.dest);
+                pool.request(m_paths.back(), true, at);
+            }
         }
-        for (const QString& path : m_paths)
-            pool.request(path);
     }
     ~ReadAhead()
     {
@@ -773,7 +785,7 @@ std::vector<Visit> subdirectoryVisits(Side& src, Side& dest, const QString& SrcB
 // FindAll with the destination directory known: given for a subdirectory (its spelling on the
 // destination side), mapped from the source directory for a search entry.
 void findAll(const QString& SrcDrive, const QString& SrcBase, const QString* knownDestBase, const QString& DestDrive,
-             qint32 Flag, bool Subs, bool IsSpecial, bool IsSnapshot)
+             qint32 Flag, bool Subs, bool IsSpecial, bool IsSnapshot, ScanPosition& position)
 {
     if (fStop || !(Flag & 3))
         return;
@@ -814,16 +826,21 @@ void findAll(const QString& SrcDrive, const QString& SrcBase, const QString* kno
     std::vector<Visit> visits;
     {
         Side src, dest;
-        scanDirectoryPair(s, t, SrcBase, destBase, Flag, Subs, excludeDir, IsSnapshot, index, src, dest);
+        scanDirectoryPair(s, t, SrcBase, destBase, Flag, Subs, excludeDir, IsSnapshot, index, position, src, dest);
         if (fStop)
             return;
         visits = subdirectoryVisits(src, dest, SrcBase, destBase, s, t, IsSnapshot);
         if (!IsSnapshot)
             reportSides(src, dest, s, t, SrcBase, destBase, excludeDir, masks);
     }
-    const ReadAhead readAhead(SrcDrive, DestDrive, visits);
-    for (size_t i = 0; i < visits.size() && !fStop; ++i)
-        findAll(SrcDrive, visits[i].src, &visits[i].dest, DestDrive, visits[i].flag, true, IsSpecial, IsSnapshot);
+    const ReadAhead readAhead(SrcDrive, DestDrive, visits, position);
+    position.push_back(0);
+    for (size_t i = 0; i < visits.size() && !fStop; ++i) {
+        position.back() = static_cast<quint32>(i);
+        findAll(SrcDrive, visits[i].src, &visits[i].dest, DestDrive, visits[i].flag, true, IsSpecial, IsSnapshot,
+                position);
+    }
+    position.pop_back();
 }
 
 } // namespace
@@ -831,7 +848,8 @@ void findAll(const QString& SrcDrive, const QString& SrcBase, const QString* kno
 void FindAll(const QString& SrcDrive, const QString& SrcBase, const QString& DestDrive, qint32 Flag, bool Subs,
              bool IsSpecial, bool IsSnapshot)
 {
-    findAll(SrcDrive, SrcBase, nullptr, DestDrive, Flag, Subs, IsSpecial, IsSnapshot);
+    ScanPosition position;
+    findAll(SrcDrive, SrcBase, nullptr, DestDrive, Flag, Subs, IsSpecial, IsSnapshot, position);
 }
 
 QString ExistingName(const QString& Folder, const QString& Name)

@@ -1,5 +1,6 @@
 #include "engine/ListingPool.h"
 
+#include "foundation/Collation.h"
 #include "platform/Wildcard.h"
 
 #include <algorithm>
@@ -42,13 +43,33 @@ struct ListingPool::Job
     FolderListing listing;
     std::exception_ptr failure;
     State state = State::Queued;
-    bool wanted = true; // still in m_jobs: counts as ready once listed
-    quint64 order = 0;  // when last requested: a later request is taken sooner
+    bool wanted = true;      // still in m_jobs: counts as ready once listed
+    bool subfolders = false; // list the subfolders ahead once this one is listed
+    ScanPosition position;   // where the walk needs it; fixed while queued or ready
+    quint64 order = 0;       // when last asked for: unique
 };
+
+namespace {
+
+// A request without a position comes before every folder of the walk, the newest first.
+ScanPosition newestFirst(quint64 order)
+{
+    return {0, ~static_cast<quint32>(order)};
+}
+
+} // namespace
+
+bool ListingPool::Earlier::operator()(const std::shared_ptr<Job>& a, const std::shared_ptr<Job>& b) const
+{
+    if (a->position != b->position)
+        return a->position < b->position;
+    return a->order > b->order;
+}
 
 ListingPool& ListingPool::instance()
 {
-    static ListingPool pool(WorkerThreads::forMachine());
+    // Listing is mostly the kernel's work on each entry, which spreads well over cores.
+    static ListingPool pool(std::clamp(WorkerThreads::usableCores() - 1, 1, 7));
     return pool;
 }
 
@@ -64,22 +85,32 @@ ListingPool::~ListingPool()
     m_workers.join();
 }
 
-void ListingPool::request(const QString& path)
+void ListingPool::request(const QString& path, bool withSubfolders, const ScanPosition& position)
 {
     std::lock_guard lock(m_mutex);
+    const quint64 order = ++m_order;
+    // Positions of the walk begin with 1: the requests without one come first.
+    ScanPosition at = position.empty() ? newestFirst(order) : position;
+    if (!position.empty())
+        at.front() += 1;
     auto it = m_jobs.find(path);
     if (it != m_jobs.end()) {
-        // Asked again: to the front, when no worker has begun it. The older entry in the
-        // queue is passed over.
-        if ((*it)->state == Job::State::Queued) {
-            (*it)->order = ++m_order;
-            m_queue.push_back(*it);
+        // Asked again: moved to where the walk needs it now, when no worker has begun it.
+        const std::shared_ptr<Job> job = *it;
+        job->subfolders = job->subfolders || withSubfolders;
+        if (job->state == Job::State::Queued) {
+            m_queue.erase(job);
+            job->position = std::move(at);
+            job->order = order;
+            m_queue.insert(job);
         }
     } else {
         auto job = std::make_shared<Job>(path);
-        job->order = ++m_order;
+        job->order = order;
+        job->position = std::move(at);
+        job->subfolders = withSubfolders;
         m_jobs.insert(path, job);
-        m_queue.push_back(std::move(job));
+        m_queue.insert(std::move(job));
     }
     m_workers.grow(m_queue.size(), [this] { serve(); });
     m_workAvailable.notify_one();
@@ -91,7 +122,9 @@ FolderListing ListingPool::take(const QString& path)
     const auto it = m_jobs.find(path);
     std::shared_ptr<Job> job = it == m_jobs.end() ? nullptr : *it;
     if (job && job->state != Job::State::Queued) {
+        m_awaited = job.get();
         m_jobDone.wait(lock, [&] { return job->state == Job::State::Done; });
+        m_awaited = nullptr;
         drop(job);
         lock.unlock();
         if (job->failure)
@@ -99,7 +132,7 @@ FolderListing ListingPool::take(const QString& path)
         return std::move(job->listing);
     }
     if (job)
-        drop(job); // not begun: listed here, the queue's entry is passed over
+        drop(job); // not begun: listed here
     lock.unlock();
     FolderListing listing;
     ReadFolder(path, listing);
@@ -119,8 +152,10 @@ void ListingPool::drop(std::shared_ptr<Job> job)
     if (!job->wanted)
         return;
     job->wanted = false;
-    if (job->state == Job::State::Done) {
-        m_ready.erase(m_ready.find(job->order));
+    if (job->state == Job::State::Queued) {
+        m_queue.erase(job);
+    } else if (job->state == Job::State::Done) {
+        m_ready.erase(m_ready.find(job->position));
         m_readyRecords -= job->listing.records.size();
         m_workAvailable.notify_all();
     }
@@ -147,27 +182,57 @@ qsizetype ListingPool::outstanding() const
 
 bool ListingPool::mayBegin(const Job& job) const
 {
-    // A job passed over costs nothing. Beyond the bounds only a job asked for after every
-    // waiting listing may begin: the scan takes it before them, so it cannot be what keeps
-    // them waiting.
-    if (!job.wanted || job.state != Job::State::Queued)
-        return true;
+    // Beyond the bounds only a folder that comes before every waiting listing may begin: the
+    // scan takes it before them, so it cannot be what keeps them waiting.
     if (static_cast<int>(m_ready.size()) < MaxReady && m_readyRecords < MaxReadyRecords)
         return true;
-    return job.order > *m_ready.rbegin();
+    return job.position < *m_ready.begin();
+}
+
+void ListingPool::queueSubfolders(const Job& job)
+{
+    std::vector<const QString*> names;
+    for (const FindRecord& record : job.listing.records) {
+        if (record.isDirectory())
+            names.push_back(&record.name);
+    }
+    if (names.empty())
+        return;
+    // The walk visits them in name order.
+    const CollationTable& table = CollationTable::user();
+    std::sort(names.begin(), names.end(), [&](const QString* a, const QString* b) {
+        return table.compare(*a, IsPrintableAscii(*a), *b, IsPrintableAscii(*b)) < 0;
+    });
+    qsizetype queued = 0;
+    for (size_t i = 0; i < names.size(); ++i) {
+        QString path = job.path + *names[i] + QLatin1Char('\\');
+        if (m_jobs.contains(path))
+            continue;
+        auto sub = std::make_shared<Job>(path);
+        sub->order = ++m_order;
+        sub->subfolders = true;
+        sub->position = job.position;
+        sub->position.push_back(static_cast<quint32>(i));
+        m_jobs.insert(std::move(path), sub);
+        m_queue.insert(std::move(sub));
+        ++queued;
+    }
+    if (queued == 0)
+        return;
+    m_workers.grow(m_queue.size(), [this] { serve(); });
+    if (queued > 1)
+        m_workAvailable.notify_all();
 }
 
 void ListingPool::serve()
 {
     std::unique_lock lock(m_mutex);
     for (;;) {
-        m_workAvailable.wait(lock, [this] { return m_quit || (!m_queue.empty() && mayBegin(*m_queue.back())); });
+        m_workAvailable.wait(lock, [this] { return m_quit || (!m_queue.empty() && mayBegin(**m_queue.begin())); });
         if (m_quit)
             return;
-        const std::shared_ptr<Job> job = std::move(m_queue.back());
-        m_queue.pop_back();
-        if (!job->wanted || job->state != Job::State::Queued)
-            continue;
+        const std::shared_ptr<Job> job = *m_queue.begin();
+        m_queue.erase(m_queue.begin());
         job->state = Job::State::Running;
         lock.unlock();
         std::exception_ptr failure;
@@ -180,9 +245,12 @@ void ListingPool::serve()
         job->failure = failure;
         job->state = Job::State::Done;
         if (job->wanted) {
-            m_ready.insert(job->order);
+            m_ready.insert(job->position);
             m_readyRecords += job->listing.records.size();
+            if (job->subfolders && !failure)
+                queueSubfolders(*job);
         }
-        m_jobDone.notify_all();
+        if (m_awaited == job.get())
+            m_jobDone.notify_all();
     }
 }

@@ -34,21 +34,30 @@ void ReadFolder(const QString& path, FolderListing& listing);
 void SetReadDosBits(bool read);
 bool ReadsDosBits();
 
+// Where a folder comes in the scan's walk: the positions among their siblings of the folders
+// on the way down to it. The scan visits folders in the order of these (a folder before what
+// lies below it).
+using ScanPosition = std::vector<quint32>;
+
 // Lists folders ahead of the scan on a few worker threads, so that the scan's thread mostly
 // finds its next listings made. Most of a scan is waiting for the host's calls on each entry;
 // folders listed side by side take that time once for several. The scan asks for the folders
-// it will visit next; the newest request is listed first, since the scan descends depth first.
-// Only the scan's thread calls the pool; listings made ahead are only good for the scan that
-// asked for them (it clears the pool when it ends). Bounded: once MaxReady listings or
-// MaxReadyRecords entries wait to be taken, only requests newer than all of them are listed
-// (the scan needs those first); older ones wait in the queue.
+// it will visit next, with their positions in its walk; the workers list the one that comes
+// first in the walk first (a request without a position comes before all, the newest first).
+// A folder asked for with its subfolders has them listed ahead as well, as soon as its own
+// listing shows them, at the positions the walk will give them (in name order): a scan that
+// descends always needs the subfolders of the folder it is in next, and would otherwise wait
+// for them. Only the scan's thread calls the pool; listings made ahead are only good for the
+// scan that asked for them (it clears the pool when it ends). Bounded: once MaxReady listings
+// or MaxReadyRecords entries wait to be taken, only folders that come before all of them in the
+// walk are listed (the scan needs those first); the others wait in the queue.
 class ListingPool
 {
 public:
     static constexpr int MaxReady = 64;
     static constexpr qsizetype MaxReadyRecords = 65536;
 
-    // The scan's pool, with one worker less than the machine has cores (1 to 4).
+    // The scan's pool, with one worker less than the process may run on cores (1 to 7).
     static ListingPool& instance();
 
     explicit ListingPool(int workers);
@@ -56,8 +65,10 @@ public:
     ListingPool(const ListingPool&) = delete;
     ListingPool& operator=(const ListingPool&) = delete;
 
-    // Asks for `path` to be listed ahead, before the requests made earlier.
-    void request(const QString& path);
+    // Asks for `path` to be listed ahead: at `position` in the walk, or, without one, before
+    // everything asked for earlier. With `withSubfolders` the folders below it are listed ahead
+    // too, as they are found.
+    void request(const QString& path, bool withSubfolders = false, const ScanPosition& position = {});
     // The listing of `path`: the one made ahead (waiting for it while a worker lists it), or
     // one made here now when it was not asked for or no worker has begun it. Rethrows what
     // the listing threw.
@@ -72,18 +83,24 @@ public:
 
 private:
     struct Job;
+    struct Earlier
+    {
+        bool operator()(const std::shared_ptr<Job>& a, const std::shared_ptr<Job>& b) const;
+    };
     void serve();
-    void drop(std::shared_ptr<Job> job); // under m_mutex; held here while it leaves m_jobs
-    bool mayBegin(const Job& job) const; // under m_mutex
+    void drop(std::shared_ptr<Job> job);  // under m_mutex; held here while it leaves m_jobs
+    bool mayBegin(const Job& job) const;  // under m_mutex
+    void queueSubfolders(const Job& job); // under m_mutex
 
     mutable std::mutex m_mutex;
     std::condition_variable m_workAvailable;
     std::condition_variable m_jobDone;
-    QHash<QString, std::shared_ptr<Job>> m_jobs; // by path, until taken
-    std::vector<std::shared_ptr<Job>> m_queue;   // the back is listed first
-    std::multiset<quint64> m_ready;              // the orders of the listings not yet taken
+    QHash<QString, std::shared_ptr<Job>> m_jobs;     // by path, until taken
+    std::set<std::shared_ptr<Job>, Earlier> m_queue; // not begun, the first in the walk first
+    std::multiset<ScanPosition> m_ready;             // the positions of the listings not yet taken
     qsizetype m_readyRecords = 0;
     quint64 m_order = 0;
+    const Job* m_awaited = nullptr; // the job take() waits for
     bool m_quit = false;
     WorkerThreads m_workers; // started as the queue grows
 };

@@ -81,6 +81,30 @@ private slots:
         pool.clear();
         QCOMPARE(pool.outstanding(), qsizetype(0));
     }
+
+    // A folder asked for with its subfolders gets them listed unasked, at their places in the
+    // walk; taken in the walk's order they equal listings made now, and a clear drops them.
+    void subfoldersAreListedAhead()
+    {
+        ListingPool pool(2);
+        const QString root = TestEnvironment::win(m_tree.src()); // the drive's root, with its backslash
+        pool.request(root, true, {0});
+        // Listed by the workers without a further request: each folder once.
+        QTRY_COMPARE(pool.outstanding(), qsizetype(1 + FolderCount));
+        QCOMPARE(pool.take(root).records.size(), qsizetype(FolderCount));
+        for (int i = 0; i < FolderCount; ++i) {
+            const QString path = folder(i) + QLatin1Char('\\');
+            FolderListing now;
+            ReadFolder(path, now);
+            QCOMPARE(names(pool.take(path)), names(now));
+        }
+        QCOMPARE(pool.outstanding(), qsizetype(0));
+
+        pool.request(root, true, {0});
+        QTRY_VERIFY(pool.outstanding() > 1);
+        pool.clear();
+        QCOMPARE(pool.outstanding(), qsizetype(0));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestListingPool)
