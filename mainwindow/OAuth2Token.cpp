@@ -1,12 +1,11 @@
 #include "mainwindow/OAuth2Token.h"
 
+#include "mainwindow/CurlLibrary.h"
 #include "mainwindow/OAuth2BrowserLogin.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrl>
-
-#include <curl/curl.h>
 
 #include <mutex>
 
@@ -61,37 +60,33 @@ bool postForm(OAuth2::Account account, const QByteArray& form, OAuth2::Tokens& t
         error = QStringLiteral("no token endpoint for this server");
         return false;
     }
-    static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    (void)initialised;
-    CURL* curl = curl_easy_init();
-    if (!curl) {
-        error = QStringLiteral("out of memory");
+    CURL* curl = Curl::easyInit(&error);
+    if (!curl)
         return false;
-    }
     QByteArray reply;
     char errors[CURL_ERROR_SIZE] = {0};
-    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    Curl::setopt(curl, CURLOPT_URL, url.constData());
+    Curl::setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
+    Curl::setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    Curl::setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     const QByteArray caFile = qgetenv("SSL_CERT_FILE");
     if (!caFile.isEmpty())
-        curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.constData());
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, form.constData());
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(form.size()));
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errors);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 30L);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, progress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, abort);
-    const CURLcode rc = curl_easy_perform(curl);
+        Curl::setopt(curl, CURLOPT_CAINFO, caFile.constData());
+    Curl::setopt(curl, CURLOPT_POSTFIELDS, form.constData());
+    Curl::setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(form.size()));
+    Curl::setopt(curl, CURLOPT_WRITEFUNCTION, collect);
+    Curl::setopt(curl, CURLOPT_WRITEDATA, &reply);
+    Curl::setopt(curl, CURLOPT_ERRORBUFFER, errors);
+    Curl::setopt(curl, CURLOPT_TIMEOUT, 30L);
+    Curl::setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    Curl::setopt(curl, CURLOPT_XFERINFOFUNCTION, progress);
+    Curl::setopt(curl, CURLOPT_XFERINFODATA, abort);
+    const CURLcode rc = Curl::perform(curl);
     long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    curl_easy_cleanup(curl);
+    Curl::getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    Curl::cleanup(curl);
     if (rc != CURLE_OK) {
-        error = QString::fromUtf8(errors[0] ? errors : curl_easy_strerror(rc));
+        error = QString::fromUtf8(errors[0] ? errors : Curl::strerror(rc));
         return false;
     }
     const QJsonObject json = QJsonDocument::fromJson(reply).object();

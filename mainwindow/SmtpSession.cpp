@@ -1,8 +1,7 @@
 #include "mainwindow/SmtpSession.h"
 
+#include "mainwindow/CurlLibrary.h"
 #include "mainwindow/OAuth2Token.h"
-
-#include <curl/curl.h>
 
 #include <cstring>
 
@@ -103,72 +102,72 @@ void SmtpSession::traffic(int kind, const char* data, size_t size)
 
 bool SmtpSession::send(const SmtpSettings& s, const QByteArray& message)
 {
-    static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    (void)initialised;
-    CURL* curl = curl_easy_init();
+    QString failure;
+    CURL* curl = Curl::easyInit(&failure);
     if (!curl) {
+        line(QStringLiteral("RequestDone Error=") + failure);
         line(QStringLiteral("Error, stopped sending mail"));
         return false;
     }
     const QByteArray url = (s.tls == 1 ? QByteArray("smtps://") : QByteArray("smtp://")) + s.server.toUtf8() + ':' +
                            QByteArray::number(s.port);
-    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
-    curl_easy_setopt(curl, CURLOPT_IPRESOLVE, CURL_IPRESOLVE_V4);
+    Curl::setopt(curl, CURLOPT_URL, url.constData());
+    Curl::setopt(curl, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
+    Curl::setopt(curl, CURLOPT_IPRESOLVE, CURL_IPRESOLVE_V4);
     if (s.tls == 2)
-        curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+        Curl::setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
     // The peer and its name are always checked; tests and private CAs name their certificates
     // through SSL_CERT_FILE, which libcurl does not read by itself.
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(curl, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+    Curl::setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    Curl::setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    Curl::setopt(curl, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
     const QByteArray caFile = qgetenv("SSL_CERT_FILE");
     if (!caFile.isEmpty())
-        curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.constData());
+        Curl::setopt(curl, CURLOPT_CAINFO, caFile.constData());
     const QByteArray user = s.userName.toUtf8();
     const QByteArray password = s.password.toUtf8();
     if (s.auth != 0) {
-        curl_easy_setopt(curl, CURLOPT_USERNAME, user.constData());
+        Curl::setopt(curl, CURLOPT_USERNAME, user.constData());
         if (s.auth == 7 || s.auth == 8)
-            curl_easy_setopt(curl, CURLOPT_XOAUTH2_BEARER, password.constData());
+            Curl::setopt(curl, CURLOPT_XOAUTH2_BEARER, password.constData());
         else
-            curl_easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
+            Curl::setopt(curl, CURLOPT_PASSWORD, password.constData());
         if (const char* m = mechanism(s.auth))
-            curl_easy_setopt(curl, CURLOPT_LOGIN_OPTIONS, m);
+            Curl::setopt(curl, CURLOPT_LOGIN_OPTIONS, m);
     }
     const QByteArray from = '<' + s.fromAddress.toUtf8() + '>';
-    curl_easy_setopt(curl, CURLOPT_MAIL_FROM, from.constData());
+    Curl::setopt(curl, CURLOPT_MAIL_FROM, from.constData());
     curl_slist* rcpt = nullptr;
     QList<QByteArray> rcptTexts;
     for (const QString& r : s.recipients)
         rcptTexts << '<' + r.toUtf8() + '>';
     for (const QByteArray& r : rcptTexts)
-        rcpt = curl_slist_append(rcpt, r.constData());
-    curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, rcpt);
+        rcpt = Curl::slistAppend(rcpt, r.constData());
+    Curl::setopt(curl, CURLOPT_MAIL_RCPT, rcpt);
     Upload upload{&message};
-    curl_easy_setopt(curl, CURLOPT_READFUNCTION, readMessage);
-    curl_easy_setopt(curl, CURLOPT_READDATA, &upload);
-    curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(message.size()));
+    Curl::setopt(curl, CURLOPT_READFUNCTION, readMessage);
+    Curl::setopt(curl, CURLOPT_READDATA, &upload);
+    Curl::setopt(curl, CURLOPT_UPLOAD, 1L);
+    Curl::setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(message.size()));
     // The connection ends with the transfer, so that QUIT is part of the conversation shown.
-    curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
-    curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
-    curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, debug);
-    curl_easy_setopt(curl, CURLOPT_DEBUGDATA, this);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, progress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &m_abort);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, s.timeoutSeconds);
+    Curl::setopt(curl, CURLOPT_FORBID_REUSE, 1L);
+    Curl::setopt(curl, CURLOPT_VERBOSE, 1L);
+    Curl::setopt(curl, CURLOPT_DEBUGFUNCTION, debug);
+    Curl::setopt(curl, CURLOPT_DEBUGDATA, this);
+    Curl::setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    Curl::setopt(curl, CURLOPT_XFERINFOFUNCTION, progress);
+    Curl::setopt(curl, CURLOPT_XFERINFODATA, &m_abort);
+    Curl::setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
+    Curl::setopt(curl, CURLOPT_TIMEOUT, s.timeoutSeconds);
     char errors[CURL_ERROR_SIZE] = {0};
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errors);
+    Curl::setopt(curl, CURLOPT_ERRORBUFFER, errors);
 
     line(QStringLiteral("Connecting to SMTP server..."));
-    const CURLcode rc = curl_easy_perform(curl);
-    curl_slist_free_all(rcpt);
-    curl_easy_cleanup(curl);
+    const CURLcode rc = Curl::perform(curl);
+    Curl::slistFreeAll(rcpt);
+    Curl::cleanup(curl);
     if (rc != CURLE_OK) {
-        line(QStringLiteral("RequestDone Error=") + QString::fromUtf8(errors[0] ? errors : curl_easy_strerror(rc)));
+        line(QStringLiteral("RequestDone Error=") + QString::fromUtf8(errors[0] ? errors : Curl::strerror(rc)));
         line(QStringLiteral("Error, stopped sending mail"));
         return false;
     }

@@ -1,3 +1,4 @@
+#include "mainwindow/CurlLibrary.h"
 #include "mainwindow/MailMessage.h"
 #include "mainwindow/OAuth2Token.h"
 #include "mainwindow/SmtpSession.h"
@@ -11,8 +12,6 @@
 #include <QTest>
 #include <QThread>
 #include <QUrlQuery>
-
-#include <curl/curl.h>
 
 #include <memory>
 
@@ -220,19 +219,19 @@ class TestLogMail : public QObject
     {
         body.clear();
         const QByteArray url = back.resolved(QUrl(relative)).toEncoded();
-        CURL* curl = curl_easy_init();
-        curl_easy_setopt(curl, CURLOPT_URL, url.constData());
-        curl_easy_setopt(curl, CURLOPT_TIMEOUT, 20L);
-        curl_easy_setopt(
+        CURL* curl = Curl::easyInit();
+        Curl::setopt(curl, CURLOPT_URL, url.constData());
+        Curl::setopt(curl, CURLOPT_TIMEOUT, 20L);
+        Curl::setopt(
             curl, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* user) {
                 static_cast<QByteArray*>(user)->append(data, static_cast<qsizetype>(size * count));
                 return size * count;
             });
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+        Curl::setopt(curl, CURLOPT_WRITEDATA, &body);
         long status = 0;
-        if (curl_easy_perform(curl) == CURLE_OK)
-            curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-        curl_easy_cleanup(curl);
+        if (Curl::perform(curl) == CURLE_OK)
+            Curl::getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        Curl::cleanup(curl);
         return status;
     }
 
