@@ -1,10 +1,10 @@
 #include "engine/AES.h"
 
-#include <openssl/crypto.h>
-
 #include <algorithm>
 #include <array>
 #include <cstring>
+
+#include <string.h> // explicit_bzero: a wipe the compiler may not drop
 
 namespace {
 
@@ -221,8 +221,8 @@ TAES::~TAES()
 void TAES::Burn()
 {
     NumRounds = 0;
-    OPENSSL_cleanse(rk, sizeof rk);
-    OPENSSL_cleanse(drk, sizeof drk);
+    explicit_bzero(rk, sizeof rk);
+    explicit_bzero(drk, sizeof drk);
     secureFill(IV, sizeof IV, 0xFF);
     secureFill(CV, sizeof CV, 0xFF);
     Initialized = false;
@@ -256,7 +256,7 @@ void TAES::Init(const void* Key, quint32 Size)
         }
         rk[i] = rk[i - nk] ^ temp;
     }
-    OPENSSL_cleanse(key, sizeof key);
+    explicit_bzero(key, sizeof key);
 
     for (quint32 i = 0; i < words; ++i)
         drk[i] = (i < 4 || i >= 4 * NumRounds) ? rk[i] : invMixColumn(rk[i]);
@@ -397,7 +397,7 @@ quint32 TAES::runStream(ReadSource& in, WriteSink& out, qint64 Size, qint64& don
         if (have < want)
             break;
     }
-    OPENSSL_cleanse(buffer, sizeof buffer);
+    explicit_bzero(buffer, sizeof buffer);
     return rc;
 }
 
@@ -442,7 +442,7 @@ TEncryptStream::TEncryptStream(WriteSink& sink, const void* key, quint32 keySize
 
 TEncryptStream::~TEncryptStream()
 {
-    OPENSSL_cleanse(m_pending, sizeof m_pending);
+    explicit_bzero(m_pending, sizeof m_pending);
 }
 
 quint32 TEncryptStream::fail(quint32 code, const QString& message)
@@ -535,8 +535,8 @@ TDecryptStream::TDecryptStream(ReadSource& source, const void* key, quint32 keyS
 
 TDecryptStream::~TDecryptStream()
 {
-    OPENSSL_cleanse(m_plain, sizeof m_plain);
-    OPENSSL_cleanse(m_cipher, sizeof m_cipher);
+    explicit_bzero(m_plain, sizeof m_plain);
+    explicit_bzero(m_cipher, sizeof m_cipher);
 }
 
 quint32 TDecryptStream::fillPlainBlock()

@@ -2,10 +2,13 @@
 
 #include "platform/TextFile.h"
 
-#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <mutex>
+
+#include <dlfcn.h>
+#include <string.h> // explicit_bzero: a wipe the compiler may not drop
 
 namespace {
 constexpr qsizetype WideKeyChars = 16;     // key characters of a text with a character above 255
@@ -15,6 +18,25 @@ constexpr qsizetype TextFileBytes = 96;    // bytes that an 8-bit key file is re
 bool isSkipped(ushort c)
 {
     return c == 0 || c == 10 || c == 13;
+}
+
+// The SHA-1 digest of `bytes` into `digest` through libcrypto, loaded the first time a key is
+// checked rather than with every start of the program. False when it cannot be loaded.
+bool sha1(const QByteArray& bytes, unsigned char* digest, unsigned int* length)
+{
+    using Digest = int (*)(const void*, size_t, unsigned char*, unsigned int*, const EVP_MD*, ENGINE*);
+    using Sha1 = const EVP_MD* (*)();
+    static Digest digestFn = nullptr;
+    static Sha1 sha1Fn = nullptr;
+    static std::once_flag loaded;
+    std::call_once(loaded, [] {
+        if (void* handle = dlopen("libcrypto.so.3", RTLD_NOW | RTLD_LOCAL)) {
+            digestFn = reinterpret_cast<Digest>(dlsym(handle, "EVP_Digest"));
+            sha1Fn = reinterpret_cast<Sha1>(dlsym(handle, "EVP_sha1"));
+        }
+    });
+    return digestFn && sha1Fn &&
+           digestFn(bytes.constData(), static_cast<size_t>(bytes.size()), digest, length, sha1Fn(), nullptr) == 1;
 }
 } // namespace
 
@@ -60,15 +82,13 @@ qint64 KeyCheckValue(const QString& keyText)
     QByteArray bytes = Cp1252::fromUnicode(QStringView(keyText).left(chars));
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    const bool ok =
-        EVP_Digest(bytes.constData(), static_cast<size_t>(bytes.size()), digest, &length, EVP_sha1(), nullptr) == 1 &&
-        length >= 8;
+    const bool ok = sha1(bytes, digest, &length) && length >= 8;
     WipeKeyBytes(bytes);
     quint64 value = 0;
     if (ok)
         for (int i = 0; i < 8; ++i)
             value = (value << 8) | digest[i];
-    OPENSSL_cleanse(digest, sizeof digest);
+    explicit_bzero(digest, sizeof digest);
     return static_cast<qint64>(value);
 }
 
@@ -146,6 +166,6 @@ void OverwriteKeyText(QString& text)
 void WipeKeyBytes(QByteArray& bytes)
 {
     if (!bytes.isEmpty())
-        OPENSSL_cleanse(bytes.data(), static_cast<size_t>(bytes.size()));
+        explicit_bzero(bytes.data(), static_cast<size_t>(bytes.size()));
     bytes.clear();
 }
