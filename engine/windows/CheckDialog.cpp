@@ -3,6 +3,7 @@
 #include "engine/CheckDialogs.h"
 #include "foundation/Parameters.h"
 #include "foundation/windows/Help.h"
+#include "foundation/windows/LabelFor.h"
 #include "foundation/windows/TextFitting.h"
 
 #include <QApplication>
@@ -75,6 +76,7 @@ TCheckDlg::TCheckDlg(const UserInterface::CheckRequest& request, QWidget* parent
     FilesLst = named(new QListWidget(this), "FilesLst");
     FilesLst->setFixedHeight(134);
     FilesLst->addItems(request.files);
+    FilesLst->setAccessibleName(QStringLiteral("Files"));
     FilesLst->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 
     PreviewLbl = named(new QLabel(this), "PreviewLbl");
@@ -133,6 +135,10 @@ TCheckDlg::TCheckDlg(const UserInterface::CheckRequest& request, QWidget* parent
         DefaultCbo = named(new QComboBox(this), "DefaultCbo");
         DefaultCbo->addItems(CheckDefaultActions());
         DefaultCbo->setCurrentIndex(qBound(0, request.defaultAction, CheckDefaultNone));
+        SetLabelFor(DefaultLbl, DefaultCbo);
+        // Made after the buttons, but read between the list and the check boxes.
+        setTabOrder(FilesLst, DefaultCbo);
+        setTabOrder(DefaultCbo, PreviewChk);
         auto* row = new QHBoxLayout;
         row->addWidget(DefaultLbl);
         row->addWidget(DefaultCbo);

@@ -4,6 +4,7 @@
 #include "foundation/Problems.h"
 #include "foundation/RunState.h"
 #include "foundation/windows/TextFitting.h"
+#include "foundation/windows/ValueLabel.h"
 #include "foundation/windows/WindowPlacement.h"
 
 #include <QApplication>
@@ -52,6 +53,10 @@ TCopyWnd::TCopyWnd(QWidget* owner) : QWidget(owner, Qt::Window), Timing(Clock())
     RedLbl->setStyleSheet(QStringLiteral("color: red"));
     Elapsed1Lbl->setText(QStringLiteral("Time elapsed:"));
     Left1Lbl->setText(QStringLiteral("Time remaining:"));
+    NameValueLabel(Elapsed2Lbl, QStringLiteral("Time elapsed"));
+    NameValueLabel(Left2Lbl, QStringLiteral("Time remaining"));
+    NameValueLabel(Rate2Lbl, QStringLiteral("Write rate"));
+    NameValueLabel(RedLbl, QStringLiteral("Notice"));
 
     InterruptBtn = new QPushButton(QStringLiteral("Interruption"), this);
     InterruptBtn->setObjectName(QStringLiteral("InterruptBtn"));
@@ -142,6 +147,7 @@ void TCopyWnd::showEvent(QShowEvent* event)
     CopyingLbl->setText(verify ? QStringLiteral("Comparing") : QStringLiteral("Copying"));
     ToLbl->setText(QStringLiteral("to"));
     Rate1Lbl->setText(verify ? QStringLiteral("Read rate:") : QStringLiteral("Write rate:"));
+    NameValueLabel(Rate2Lbl, Rate1Lbl->text().chopped(1));
     for (int x = 0; x < w; ++x) {
         const QRgb color = BarColor(WorkMode, x, w);
         for (int y = 0; y < h; ++y)

@@ -6,6 +6,7 @@
 #include "foundation/SystemIntegration.h"
 #include "foundation/windows/Help.h"
 #include "foundation/windows/TextFitting.h"
+#include "foundation/windows/ValueLabel.h"
 #include "foundation/windows/WindowPlacement.h"
 
 #include <QApplication>
@@ -48,6 +49,7 @@ TInterruptionDlg::TInterruptionDlg(QWidget* parent) : QDialog(parent)
     QFont bold = HintLbl->font();
     bold.setBold(true);
     HintLbl->setFont(bold);
+    NameValueLabel(HintLbl, QStringLiteral("Reason"));
     CreatePairLabels(this);
 
     RetryBtn = makeButton(this, "RetryBtn", QStringLiteral("Retry"));

@@ -9,6 +9,7 @@
 #include "foundation/Variables.h"
 #include "foundation/Veiling.h"
 #include "foundation/windows/Help.h"
+#include "foundation/windows/ValueLabel.h"
 #include "foundation/windows/WindowPlacement.h"
 #include "platform/DriveTable.h"
 #include "platform/FileSystem.h"
@@ -86,6 +87,7 @@ TKeyDlg::TKeyDlg(QWidget* parent) : QDialog(parent)
     BitsPnl->setObjectName(QStringLiteral("BitsPnl"));
     BitsPnl->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     BitsPnl->setAutoFillBackground(true);
+    NameValueLabel(BitsPnl, QStringLiteral("Key bits"));
     auto* bitsLbl = new QLabel(QStringLiteral("bits"), this);
     grid->addWidget(keyLbl, row, 0);
     grid->addWidget(KeyEdt, row, 1);
@@ -112,6 +114,8 @@ TKeyDlg::TKeyDlg(QWidget* parent) : QDialog(parent)
     ActualValueLbl = new QLabel(this);
     ActualValueLbl->setObjectName(QStringLiteral("ActualValueLbl"));
     ActualValueLbl->setFont(fixed);
+    NameValueLabel(TargetValueLbl, QStringLiteral("Target hash"));
+    NameValueLabel(ActualValueLbl, QStringLiteral("Actual hash"));
     grid->addWidget(hashLbl, row, 0);
     grid->addWidget(TargetValueLbl, row, 1);
     grid->addWidget(new QLabel(QStringLiteral("target"), this), row++, 2, 1, 2);
@@ -125,6 +129,7 @@ TKeyDlg::TKeyDlg(QWidget* parent) : QDialog(parent)
     testFileLbl->setBuddy(TestFileEdt);
     BrowseBtn = new QPushButton(QStringLiteral("..."), this);
     BrowseBtn->setObjectName(QStringLiteral("BrowseBtn"));
+    BrowseBtn->setAccessibleName(QStringLiteral("Browse for test file"));
     TestBtn = new QPushButton(QStringLiteral("Test"), this);
     TestBtn->setObjectName(QStringLiteral("TestBtn"));
     grid->addWidget(testFileLbl, row, 0);
@@ -205,6 +210,9 @@ void TKeyDlg::showEvent(QShowEvent* event)
         PlaceWindow(this, Parameters.KeyPos, false);
     }
     QDialog::showEvent(event);
+    // The key is what the dialog asks for; the mnemonic above it can only be read.
+    if (!event->spontaneous())
+        KeyEdt->setFocus();
 }
 
 void TKeyDlg::hideEvent(QHideEvent* event)

@@ -1,8 +1,11 @@
 #include "engine/windows/PairLabels.h"
 
 #include "foundation/windows/TextFitting.h"
+#include "foundation/windows/ValueLabel.h"
 
 #include <QLabel>
+
+#include <utility>
 
 QLabel* MakeRunLabel(QWidget* parent, const char* name, Qt::Alignment align)
 {
@@ -26,6 +29,13 @@ void PairLabels::CreatePairLabels(QWidget* parent)
     ToSizeLbl = MakeRunLabel(parent, "ToSizeLbl", right);
     ToDateLbl = MakeRunLabel(parent, "ToDateLbl", right);
     ToTimeLbl = MakeRunLabel(parent, "ToTimeLbl", right);
+    const std::pair<QLabel*, const char*> names[] = {{FromDirLbl, "Source folder"},   {FromFileLbl, "File name"},
+                                                     {FromSizeLbl, "Source size"},    {FromDateLbl, "Source date"},
+                                                     {FromTimeLbl, "Source time"},    {ToDirLbl, "Destination folder"},
+                                                     {ToFileLbl, "Destination name"}, {ToSizeLbl, "Destination size"},
+                                                     {ToDateLbl, "Destination date"}, {ToTimeLbl, "Destination time"}};
+    for (const auto& [label, name] : names)
+        NameValueLabel(label, QString::fromLatin1(name));
 }
 
 void PairLabels::ShowPair(const UserInterface::PairTexts& pair)

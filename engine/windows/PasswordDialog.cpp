@@ -6,6 +6,8 @@
 #include "foundation/UserInterface.h"
 #include "foundation/Variables.h"
 #include "foundation/windows/Help.h"
+#include "foundation/windows/LabelFor.h"
+#include "foundation/windows/ValueLabel.h"
 #include "foundation/windows/WindowPlacement.h"
 
 #include <QApplication>
@@ -70,6 +72,12 @@ TPasswordDlg::TPasswordDlg(QWidget* parent) : QDialog(parent)
     for (QPushButton* b : {UserNameBtn, PasswordBtn, OKBtn, CancelBtn, HelpBtn})
         b->setAutoDefault(false);
     OKBtn->setDefault(true);
+    SetLabelFor(UserNameLbl, UserNameEdt);
+    SetLabelFor(PasswordLbl, PasswordEdt);
+    NameValueLabel(RemoteLbl, QStringLiteral("Remote"));
+    // The two Evaluate buttons, told apart by the field each one evaluates.
+    UserNameBtn->setAccessibleName(QStringLiteral("Evaluate user name"));
+    PasswordBtn->setAccessibleName(QStringLiteral("Evaluate password"));
     UserNameBtn->setEnabled(false);
     PasswordBtn->setEnabled(false);
     OKBtn->setEnabled(false);
@@ -87,6 +95,11 @@ TPasswordDlg::TPasswordDlg(QWidget* parent) : QDialog(parent)
     connect(HelpBtn, &QPushButton::clicked, this, [this] { ShowHelp(MyHelpContext); });
     for (QWidget* child : findChildren<QWidget*>())
         child->installEventFilter(this);
+
+    // Row by row: each field, then its Evaluate button.
+    setTabOrder(UserNameEdt, UserNameBtn);
+    setTabOrder(UserNameBtn, PasswordEdt);
+    setTabOrder(PasswordEdt, PasswordBtn);
 
     auto* grid = new QGridLayout;
     grid->addWidget(UserNameLbl, 0, 0);

@@ -44,6 +44,21 @@ QStyle::StandardPixmap iconOf(TMsgDlgType type)
     }
 }
 
+// What the icon says to assistive technology, which cannot see it.
+QString iconName(TMsgDlgType type)
+{
+    switch (type) {
+    case mtWarning:
+        return QStringLiteral("Warning");
+    case mtError:
+        return QStringLiteral("Error");
+    case mtInformation:
+        return QStringLiteral("Information");
+    default:
+        return QStringLiteral("Question");
+    }
+}
+
 // A carriage return breaks a line in the program's texts.
 QString displayText(const QString& text)
 {
@@ -185,6 +200,7 @@ TMessageForm* MyCreateMessageDialog(const QString& MyCaption, const QString& Msg
         image->setObjectName(QStringLiteral("Image"));
         image->setPixmap(form->style()->standardIcon(iconOf(DlgType)).pixmap(32, 32));
         image->setGeometry(horzMargin, vertMargin, 32, 32);
+        image->setAccessibleName(iconName(DlgType));
     }
 
     auto* message = new QLabel(form);

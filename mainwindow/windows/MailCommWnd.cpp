@@ -6,6 +6,7 @@
 #include "foundation/UserInterface.h"
 #include "foundation/Variables.h"
 #include "foundation/windows/Help.h"
+#include "foundation/windows/ValueLabel.h"
 #include "foundation/windows/WindowPlacement.h"
 #include "platform/DriveTable.h"
 #include "platform/ProgramInfo.h"
@@ -54,11 +55,13 @@ TMailCommWnd::TMailCommWnd(QWidget* parent) : QWidget(parent, Qt::Window)
     Mmo->setObjectName(QStringLiteral("Mmo"));
     Mmo->setReadOnly(true);
     Mmo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Mmo->setAccessibleName(QStringLiteral("Mail conversation"));
     BottomPnl = new QFrame(this);
     WriteBtn = new QPushButton(QStringLiteral("Write ..."), BottomPnl);
     WriteBtn->setObjectName(QStringLiteral("WriteBtn"));
     CountLbl = new QLabel(BottomPnl);
     CountLbl->setObjectName(QStringLiteral("CountLbl"));
+    NameValueLabel(CountLbl, QStringLiteral("Time until the window closes"));
     CloseBtn = new QPushButton(QStringLiteral("Close"), BottomPnl);
     CloseBtn->setObjectName(QStringLiteral("CloseBtn"));
     auto* bottom = new QHBoxLayout(BottomPnl);

@@ -7,6 +7,7 @@
 #include "foundation/windows/Heartbeat.h"
 #include "foundation/windows/SimpleImageButton.h"
 #include "foundation/windows/TextFitting.h"
+#include "foundation/windows/ValueLabel.h"
 #include "foundation/windows/WidgetUserInterface.h"
 #include "foundation/windows/WindowPlacement.h"
 #include "mainwindow/DroppedFiles.h"
@@ -390,8 +391,8 @@ void TMainFrm::buildInfoPanel(QFrame* pnl)
     Info3Lbl = makeLabel(pnl, "Info3Lbl", QStringLiteral("ESC or click on Go to cancel"), QRect(8, 58, 519, 16));
     Info3Lbl->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     Info3Lbl->hide();
-    Info1Lbl->setAccessibleName(QStringLiteral("Status"));
-    Info2Lbl->setAccessibleName(QStringLiteral("Run detail"));
+    NameValueLabel(Info1Lbl, QStringLiteral("Status"));
+    NameValueLabel(Info2Lbl, QStringLiteral("Run detail"));
     InfoProgressBar->setAccessibleName(QStringLiteral("Run progress"));
     HeartbeatLbl->setAccessibleName(QStringLiteral("Heartbeat"));
 
@@ -414,7 +415,7 @@ void TMainFrm::buildInfoPanel(QFrame* pnl)
         *p.caption = makeLabel(pnl, p.captionName, QString::fromLatin1(p.text), QRect(8, y, 124, 16));
         *p.value = makeLabel(pnl, p.valueName, QString(), QRect(136, y, 391, 16));
         // Named after the value it shows: "File name", not "File name:".
-        (*p.value)->setAccessibleName(QString::fromLatin1(p.text).chopped(1));
+        NameValueLabel(*p.value, QString::fromLatin1(p.text).chopped(1));
         y += 20;
     }
 }

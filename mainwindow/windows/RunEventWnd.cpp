@@ -27,6 +27,7 @@ TRunEventWnd::TRunEventWnd(QWidget* parent) : QWidget(parent, Qt::Window)
 
     MessageMmo = new QTextEdit(this);
     MessageMmo->setObjectName(QStringLiteral("MessageMmo"));
+    MessageMmo->setAccessibleName(QStringLiteral("Message"));
     QFont f(QStringLiteral("Microsoft Sans Serif"));
     f.setPointSize(8);
     MessageMmo->setFont(f);

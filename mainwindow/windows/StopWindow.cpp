@@ -2,13 +2,55 @@
 
 #include "foundation/RunState.h"
 
+#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
+namespace {
+
+// What assistive technology sees of the stop window: a button that cancels the run.
+class ClickWndAccessible : public QAccessibleWidget
+{
+public:
+    explicit ClickWndAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::Button) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name)
+            return widget()->accessibleName();
+        return QAccessibleWidget::text(t);
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& name) override
+    {
+        if (name == pressAction())
+            fStop = true;
+    }
+    QStringList keyBindingsForAction(const QString& name) const override
+    {
+        return name == pressAction() ? QStringList{QStringLiteral("Esc")} : QStringList();
+    }
+};
+
+QAccessibleInterface* clickWndFactory(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("TClickWnd") && object && object->isWidgetType())
+        return new ClickWndAccessible(static_cast<QWidget*>(object));
+    return nullptr;
+}
+
+} // namespace
+
 TClickWnd::TClickWnd(const QPixmap& picture, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), m_picture(picture)
 {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(clickWndFactory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
+    setAccessibleName(QStringLiteral("Cancel the run"));
     setObjectName(QStringLiteral("ClickWnd"));
     setFixedSize(Size, Size);
     setFocusPolicy(Qt::StrongFocus);

@@ -4,6 +4,7 @@
 #include "foundation/PathServices.h"
 #include "foundation/RunState.h"
 #include "foundation/windows/Help.h"
+#include "foundation/windows/ValueLabel.h"
 #include "mainwindow/windows/MainFrm.h"
 
 #include <QCheckBox>
@@ -114,6 +115,8 @@ TSummaryDlg::TSummaryDlg(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Cus
         value->setObjectName(QString::fromLatin1(def.name) + QStringLiteral("2Lbl"));
         value->setGeometry(240, def.top, 56, RowHeight);
         value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        // Named after its row: "Files copied forward", not "Files copied forward:".
+        NameValueLabel(value, caption->text().chopped(1));
         if (def.look != Look::Plain) {
             caption->setFont(bold);
             value->setFont(bold);

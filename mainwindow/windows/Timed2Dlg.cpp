@@ -1,5 +1,7 @@
 #include "mainwindow/windows/Timed2Dlg.h"
 
+#include "foundation/windows/ValueLabel.h"
+
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -26,6 +28,7 @@ TTimed2Dlg::TTimed2Dlg(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Custo
     CountLbl = new QLabel(this);
     CountLbl->setObjectName(QStringLiteral("CountLbl"));
     CountLbl->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    NameValueLabel(CountLbl, QStringLiteral("Time until the box closes"));
     CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
     CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
     auto* col = new QVBoxLayout(this);

@@ -1,6 +1,7 @@
 #include "mainwindow/windows/TimedDlg.h"
 
 #include "foundation/windows/TextFitting.h"
+#include "foundation/windows/ValueLabel.h"
 #include "mainwindow/windows/MainFrm.h"
 
 #include <QCoreApplication>
@@ -37,6 +38,9 @@ TTimedDlg::TTimedDlg(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Customi
     Line3Lbl->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     CountLbl = label("CountLbl", 299, 90, 32, 16);
     CountLbl->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    NameValueLabel(Line2Lbl, QStringLiteral("Object"));
+    NameValueLabel(Line3Lbl, QStringLiteral("Error message"));
+    NameValueLabel(CountLbl, QStringLiteral("Seconds until the box closes"));
 
     CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
     CancelBtn->setObjectName(QStringLiteral("CancelBtn"));

@@ -8,7 +8,9 @@
 #include "foundation/UserInterface.h"
 #include "foundation/Variables.h"
 #include "foundation/windows/Help.h"
+#include "foundation/windows/LabelFor.h"
 #include "foundation/windows/TextFitting.h"
+#include "foundation/windows/ValueLabel.h"
 #include "foundation/windows/WindowPlacement.h"
 #include "mainwindow/windows/LogMemo.h"
 #include "platform/DriveTable.h"
@@ -29,6 +31,8 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
+
+#include <iterator>
 
 QPointer<TViewLogDlg> ViewLogDlg;
 
@@ -166,6 +170,21 @@ TViewLogDlg::TViewLogDlg(QWidget* parent) : QDialog(parent)
     HelpBtn = button(this, "HelpBtn", QStringLiteral("Help"));
     for (QLabel* l : {Total2Lbl, Current2Lbl})
         l->setMinimumWidth(80);
+    NameValueLabel(Total2Lbl, QStringLiteral("Lines total"));
+    NameValueLabel(Current2Lbl, QStringLiteral("Current line"));
+    SetLabelFor(searchLbl, SearchCbo);
+    // The arrow buttons say where they go: the picture alone, or "Run" twice, tells nobody.
+    SearchUpBtn->setAccessibleName(QStringLiteral("Search up"));
+    SearchDownBtn->setAccessibleName(QStringLiteral("Search down"));
+    RunUpBtn->setAccessibleName(QStringLiteral("Previous run"));
+    RunDownBtn->setAccessibleName(QStringLiteral("Next run"));
+    ErrorUpBtn->setAccessibleName(QStringLiteral("Previous error"));
+    ErrorDownBtn->setAccessibleName(QStringLiteral("Next error"));
+    // Tab follows the window from the top: the search row, the log, then the bottom row.
+    QWidget* order[] = {SearchCbo, SearchUpBtn, SearchDownBtn, RunUpBtn, RunDownBtn, ErrorUpBtn, ErrorDownBtn,
+                        Memo,      FontBtn,     ReadBtn,       WriteBtn, CloseBtn,   HelpBtn};
+    for (size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
 
     for (QPushButton* b : {SearchUpBtn, SearchDownBtn})
         b->setFixedWidth(36);

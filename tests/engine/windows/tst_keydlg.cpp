@@ -175,18 +175,24 @@ private slots:
         p.DirAesKey = Key32.left(31);
         p.Problem3Message = true;
         IsUpdating = true;
-        QString seen;
+        QString seen, selected;
+        bool focused = false;
         QTimer::singleShot(0, this, [&] {
             auto* dlg = qobject_cast<TKeyDlg*>(QApplication::activeModalWidget());
             QVERIFY(dlg);
             seen = dlg->KeyEdt->text();
-            QTest::keyClick(dlg->KeyEdt, Key32.back().toLatin1());
+            // The field has the focus with the offered text selected: typing replaces it.
+            focused = dlg->focusWidget() == dlg->KeyEdt;
+            selected = dlg->KeyEdt->selectedText();
+            QTest::keyClicks(dlg->KeyEdt, Key32);
             QTest::mouseClick(dlg->OkBtn, Qt::LeftButton);
         });
         QVERIFY(!GAK(p));
         IsUpdating = false;
         SetKeyPrompt(nullptr);
         QCOMPARE(seen, Key32.left(31));
+        QVERIFY(focused);
+        QCOMPARE(selected, seen);
         QCOMPARE(p.TAK, Key32.toLatin1());
         QVERIFY(ui.events().contains(QStringLiteral("tray 0")));
         QCOMPARE(ui.events().last(), QStringLiteral("tray 1"));
