@@ -7,6 +7,8 @@
 #include "foundation/windows/ValueLabel.h"
 #include "foundation/windows/WindowPlacement.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
@@ -18,6 +20,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 TCopyWnd* CopyWnd = nullptr;
@@ -27,6 +30,48 @@ std::function<qint64()> TCopyWnd::Clock = [] { return QDateTime::currentMSecsSin
 namespace {
 
 constexpr int ClientWidth = 480;
+
+const char* const BarProperty = "dorvanCopyBar";
+
+// The share of the bar uncovered, in percent.
+int barPercent(const QWidget* bar)
+{
+    const auto* image = bar->findChild<QLabel*>(QStringLiteral("Image"));
+    const int full = std::max(1, bar->width() - 2);
+    return image ? std::clamp(image->width() * 100 / full, 0, 100) : 0;
+}
+
+// What assistive technology sees of the drawn colour bar: a progress bar from 0 to 100 percent.
+class CopyBarAccessible : public QAccessibleWidget, public QAccessibleValueInterface
+{
+public:
+    explicit CopyBarAccessible(QWidget* bar) : QAccessibleWidget(bar, QAccessible::ProgressBar) {}
+
+    void* interface_cast(QAccessible::InterfaceType t) override
+    {
+        if (t == QAccessible::ValueInterface)
+            return static_cast<QAccessibleValueInterface*>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value)
+            return QStringLiteral("%1 %").arg(barPercent(widget()));
+        return QAccessibleWidget::text(t);
+    }
+    QVariant currentValue() const override { return barPercent(widget()); }
+    void setCurrentValue(const QVariant&) override {}
+    QVariant maximumValue() const override { return 100; }
+    QVariant minimumValue() const override { return 0; }
+    QVariant minimumStepSize() const override { return 1; }
+};
+
+QAccessibleInterface* copyBarFactory(const QString& className, QObject* object)
+{
+    if (className != QLatin1String("QFrame") || !object || !object->property(BarProperty).toBool())
+        return nullptr;
+    return new CopyBarAccessible(static_cast<QWidget*>(object));
+}
 
 } // namespace
 
@@ -75,6 +120,13 @@ TCopyWnd::TCopyWnd(QWidget* owner) : QWidget(owner, Qt::Window), Timing(Clock())
     GrayPnl->setLineWidth(1);
     GrayPnl->setFixedSize(ClientWidth - 16, h + 2);
     GrayPnl->setAutoFillBackground(true);
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(copyBarFactory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
+    GrayPnl->setProperty(BarProperty, true);
+    GrayPnl->setAccessibleName(QStringLiteral("Progress"));
     QPalette pal = GrayPnl->palette();
     pal.setColor(QPalette::Window, QColor(0x40, 0x40, 0x40));
     GrayPnl->setPalette(pal);
@@ -180,8 +232,13 @@ void TCopyWnd::ShowProgress(qint64 TotalWritten, qint64 LastWritten)
     if (Parameters.TransferSize != 0) {
         const double part = static_cast<double>(Parameters.DoneSize + Timing.FileWritten) /
                             static_cast<double>(Parameters.TransferSize);
-        const int width = static_cast<int>(std::trunc(w * part));
-        Image->resize(qBound(0, width, w), h);
+        const int width = qBound(0, static_cast<int>(std::trunc(w * part)), w);
+        const bool step = QAccessible::isActive() && width * 100 / w != Image->width() * 100 / w;
+        Image->resize(width, h);
+        if (step) {
+            QAccessibleValueChangeEvent event(GrayPnl, barPercent(GrayPnl));
+            QAccessible::updateAccessibility(&event);
+        }
     }
 }
 

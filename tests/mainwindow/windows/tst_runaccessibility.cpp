@@ -152,6 +152,11 @@ public:
         m_inspect(CopyWnd, QStringLiteral("InterruptBtn"),
                   {QStringLiteral("FromDirLbl"), QStringLiteral("FromFileLbl"), QStringLiteral("ToDirLbl"),
                    QStringLiteral("Elapsed2Lbl"), QStringLiteral("Left2Lbl"), QStringLiteral("Rate2Lbl")});
+        // The drawn bar reads as a progress bar with its share.
+        QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(CopyWnd->GrayPnl);
+        if (bar->role() != QAccessible::ProgressBar || !bar->valueInterface() ||
+            bar->valueInterface()->maximumValue().toInt() != 100)
+            notes << QStringLiteral("copy window: the bar is no progress bar");
         QTest::keyClick(CopyWnd->InterruptBtn, Qt::Key_Space);
         if (!fInterruption)
             notes << QStringLiteral("copy window: Space does not interrupt");
