@@ -32,8 +32,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextEdit>
 
 #include <functional>
 #include <memory>
@@ -173,6 +175,10 @@ public:
         const bool shown = m_widgets.showRunEvent(which, centered, fileName, error);
         if (TRunEventWnd* wnd = RunEventWnd(which)) {
             m_inspect(wnd, QStringLiteral("RunEventWnd"), {});
+            // A long message is read by scrolling with the keys.
+            QTest::keyClick(wnd, Qt::Key_PageDown);
+            if (wnd->MessageMmo->verticalScrollBar()->value() == 0)
+                notes << QStringLiteral("run event window: Page Down does not scroll");
             QTest::keyClick(wnd, Qt::Key_Escape);
             if (wnd->isVisible())
                 notes << QStringLiteral("run event window: Esc does not close it");
@@ -356,7 +362,7 @@ private slots:
         SyncTree::makeFile(tree.dest() + QStringLiteral("/a.txt"), Old, "short");
         SyncTree::makeFile(tree.src() + QStringLiteral("/b.txt"), Old.addDays(1), QByteArray(4096, 'b'));
         const QString message = tree.path() + QStringLiteral("/started.txt");
-        SyncTree::makeFile(message, Old, "The backup starts now.");
+        SyncTree::makeFile(message, Old, QByteArray("The backup starts now.\n").repeated(200));
         tree.setUpBackupProfile();
         cParameters& p = Parameters;
         p.SizeDifferencesWarn = true;
