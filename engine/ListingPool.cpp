@@ -1,6 +1,7 @@
 #include "engine/ListingPool.h"
 
 #include "foundation/Collation.h"
+#include "platform/TrashFolder.h"
 #include "platform/Wildcard.h"
 
 #include <algorithm>
@@ -21,6 +22,25 @@ bool ReadsDosBits()
     return g_readDosBits.load(std::memory_order_relaxed);
 }
 
+namespace {
+
+// The desktop's trash folders are not part of a tree: the run's own deletions go there.
+void dropTrashFolders(const QString& path, QList<FindRecord>& records)
+{
+    QString host;
+    for (qsizetype i = records.size() - 1; i >= 0; --i) {
+        const FindRecord& record = records.at(i);
+        if (!record.isDirectory() || !(record.name.startsWith(u".Trash") || record.name == u"Trash"))
+            continue;
+        if (host.isEmpty() && FileSystem::toHostPath(path, host) != 0)
+            return;
+        if (TrashFolder::isTrash(host, record.name))
+            records.removeAt(i);
+    }
+}
+
+} // namespace
+
 void ReadFolder(const QString& path, FolderListing& listing)
 {
     FindOptions options;
@@ -28,6 +48,7 @@ void ReadFolder(const QString& path, FolderListing& listing)
     options.hideTemporary = true;
     options.temporaries = &listing.temporaries;
     listing.code = FileSystem::findEntries(path, Wildcard(), listing.records, &listing.skipped, options);
+    dropTrashFolders(path, listing.records);
 }
 
 struct ListingPool::Job

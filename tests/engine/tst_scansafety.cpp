@@ -410,6 +410,38 @@ private slots:
                      QStringLiteral("\\%1\\\" is left out: ").arg(QString::fromLatin1(DeepChain::level(levels - 1)))),
                  qPrintable(log));
     }
+
+    // The desktop's recycle bin lies inside a tree that holds the user's data folder (or the top
+    // of a file system). It is no part of the tree: a mirror that recycles what it deletes finds
+    // the bin it filled on its next run and leaves it as it is, instead of recycling the bin into
+    // itself and losing where each file came from.
+    void recycleBinIsNoPartOfTheTree()
+    {
+        SyncTree tree;
+        const QByteArray savedData = qgetenv("XDG_DATA_HOME");
+        const QString data = tree.dest() + QStringLiteral("/share");
+        QVERIFY(QDir().mkpath(data));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(data));
+        SyncTree::makeFile(tree.src() + QStringLiteral("/a.txt"), Old, "a");
+        SyncTree::makeFile(tree.dest() + QStringLiteral("/old.txt"), Old, "old");
+        setUpMirror(tree);
+        Parameters.Recycle = true;
+        ScriptedUi ui;
+        QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+        QCOMPARE(cDelete, 1);
+        const QString bin = data + QStringLiteral("/Trash");
+        QCOMPARE(namesIn(bin + QStringLiteral("/files")), QStringList({"old.txt"}));
+        QCOMPARE(namesIn(bin + QStringLiteral("/info")), QStringList({"old.txt.trashinfo"}));
+
+        ui.clear();
+        const cResultType second = CallUpdate(255, ctManually, false);
+        qputenv("XDG_DATA_HOME", savedData);
+        QCOMPARE(second, rtOK);
+        QCOMPARE(cDelete, 0);
+        QCOMPARE(namesIn(bin + QStringLiteral("/files")), QStringList({"old.txt"}));
+        QCOMPARE(namesIn(bin + QStringLiteral("/info")), QStringList({"old.txt.trashinfo"}));
+        QCOMPARE(contents(bin + QStringLiteral("/files/old.txt")), QByteArray("old"));
+    }
 };
 
 DORVAN_TEST_MAIN(TestScanSafety)
