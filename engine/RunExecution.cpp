@@ -19,6 +19,7 @@
 #include "foundation/UserInterface.h"
 #include "foundation/Variables.h"
 #include "platform/FileSystem.h"
+#include "platform/WinError.h"
 
 #include <array>
 #include <exception>
@@ -296,17 +297,31 @@ cResultType finish(cParameters& p, RunEnd& run)
 {
     restorePrivileges(run);
     freeRunLists(p);
-    if (!fStop && SnapshotWanted() && (!run.start.fNothingFound || run.start.fNoSnapshotRead)) {
+    // The old snapshot tells of the trees before this run. Once the run deleted files it still
+    // lists them, and the next run would take a file that comes back where one was deleted
+    // (restored from the recycle bin with its old time) for one deleted on the other side, and
+    // delete it again. When no new snapshot replaces it, it goes: the next run then copies every
+    // one-sided file, as a first run does.
+    const bool wanted = SnapshotWanted();
+    bool replaced = false;
+    if (!fStop && wanted && (!run.start.fNothingFound || run.start.fNoSnapshotRead)) {
         step(QStringLiteral("Writing snapshot"));
         if (!Snapshot)
             Snapshot = std::make_unique<cSnapshot>();
-        const QString file = SnapshotFileName();
-        const quint32 code = Snapshot->Write(file);
-        MyLog.Write(QStringLiteral("SNAPSHOTWRITTEN"), {file}, code);
+        const quint32 code = Snapshot->Write(SnapshotFileName());
+        MyLog.Write(QStringLiteral("SNAPSHOTWRITTEN"), {SnapshotFileName()}, code);
+        replaced = code == 0;
+        // A run that could not record its state did not succeed.
+        if (code != 0 && !fStop)
+            ++cError;
         step(QString());
         p.SrcDirectories.clear();
         p.DestDirectories.clear();
+    } else if (fStop && wanted && cDelete > 0) {
+        MyLog.Write(QStringLiteral("SNAPSHOTWRITTEN"), {SnapshotFileName()}, WinError::RequestAborted);
     }
+    if (wanted && !replaced && cDelete > 0)
+        (void)FileSystem::deleteFile(SnapshotFileName());
     Snapshot.reset();
     SnapshotLookup = nullptr;
     Candidates.Clear();

@@ -7,6 +7,7 @@
 #include "foundation/Parameters.h"
 #include "foundation/RunState.h"
 #include "foundation/Variables.h"
+#include "platform/Faults.h"
 #include "platform/FileTime.h"
 #include "platform/ProgramInfo.h"
 #include "support/ScriptedUi.h"
@@ -15,6 +16,8 @@
 
 #include <QDir>
 #include <QFile>
+
+#include <cerrno>
 
 // Whole runs of a profile on temporary folders mapped as the drives "S:" and "D:", checked on
 // disk and in the log.
@@ -227,6 +230,57 @@ private slots:
         QCOMPARE(cDelete, 0);
         QCOMPARE(contents(tree.src() + QStringLiteral("/a.txt")), QByteArray("a"));
         QCOMPARE(contents(tree.dest() + QStringLiteral("/backup/sub/b.txt")), QByteArray("b"));
+    }
+
+    // A snapshot that is not written anew after the run deleted files goes: it still lists them,
+    // and a file that comes back on one side (from the recycle bin, with its old time) would be
+    // deleted again instead of copied. A snapshot that cannot be written is an error of the run.
+    void oldSnapshotGoesWhenNotReplacedAfterDeletions_data()
+    {
+        QTest::addColumn<bool>("stopped");
+        QTest::newRow("snapshot cannot be written") << false;
+        QTest::newRow("run stopped after deleting") << true;
+    }
+    void oldSnapshotGoesWhenNotReplacedAfterDeletions()
+    {
+        QFETCH(bool, stopped);
+        SyncTree tree;
+        SyncTree::makeFile(tree.src() + QStringLiteral("/a.txt"), Old, "a");
+        SyncTree::makeFile(tree.src() + QStringLiteral("/b.txt"), Old, "b");
+        setUpProfile(tree);
+        Parameters.TouchSrc = Parameters.TouchDest = true;
+        Parameters.Recycle = false;
+        ScriptedUi ui;
+        QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+        const QString snapshot = tree.path() + QStringLiteral("/Job.dvp.lst");
+        QVERIFY(QFile::exists(snapshot));
+        Parameters.LastRun = FileTime::toLocal(FileTime::fromDateTime(LastRunTime));
+
+        // Deleted in the destination: the run deletes it in the source. Either the user stops
+        // the run meanwhile, or only the snapshot's replacing fails (the run renames nothing
+        // else).
+        QVERIFY(QFile::remove(tree.dest() + QStringLiteral("/b.txt")));
+        ui.clear();
+        if (stopped)
+            Faults::runBeforeNth(Faults::Op::Remove, 1, [] { fStop = true; });
+        else
+            Faults::failNth(Faults::Op::Rename, 1, ENOSPC, true);
+        const cResultType result = CallUpdate(255, ctManually, false);
+        Faults::clear();
+        QCOMPARE(result, stopped ? rtCancel : rtError);
+        QCOMPARE(cDelete, 1);
+        QCOMPARE(cError, stopped ? 0 : 1);
+        QVERIFY(!QFile::exists(tree.src() + QStringLiteral("/b.txt")));
+        QVERIFY(!QFile::exists(snapshot));
+        QVERIFY2(readLog(tree).contains(QStringLiteral("Snapshot NOT written:")), qPrintable(readLog(tree)));
+
+        fStop = false;
+        SyncTree::makeFile(tree.src() + QStringLiteral("/b.txt"), Old, "b, back");
+        ui.clear();
+        QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+        QCOMPARE(cDelete, 0);
+        QCOMPARE(contents(tree.src() + QStringLiteral("/b.txt")), QByteArray("b, back"));
+        QCOMPARE(contents(tree.dest() + QStringLiteral("/b.txt")), QByteArray("b, back"));
     }
 
     void restore()
