@@ -2,6 +2,7 @@
 
 #include "engine/Candidates.h"
 #include "engine/DirectoryScan.h"
+#include "engine/PairDecisions.h"
 #include "engine/RunProgress.h"
 #include "foundation/Parameters.h"
 #include "foundation/PathServices.h"
@@ -118,6 +119,16 @@ private:
     T m_saved;
 };
 
+// Whether the two sides of a pair of the rescan are different versions: their times differ
+// beyond the profile's tolerance, or their sizes (not comparable with compressed copies, whose
+// size the rescan does not read).
+bool differ(const cParameters& p, const cCandidate& c)
+{
+    if (CompareFileTimeEx(c.SrcFileInfo.LastWriteTime, c.DestFileInfo.LastWriteTime) != 0)
+        return true;
+    return !p.DirZlib && c.SrcFileInfo.Size != c.DestFileInfo.Size;
+}
+
 // The text of the snapshot file from the rescan in Candidates: one block per directory pair
 // with at least one key, in the order of SrcDirectories; the pairs are bucketed by directory
 // once, so the text costs one pass over the pairs.
@@ -142,9 +153,16 @@ QString snapshotText()
         destKeys.clear();
         for (const cCandidate* c : bucket) {
             const QString key = c->Filen + c->Ext;
-            if (c->SrcFileInfo.Exists())
+            const bool src = c->SrcFileInfo.Exists();
+            const bool dest = c->DestFileInfo.Exists();
+            // Two versions that the run left different (a double modification skipped, a copy
+            // that failed) were never one file on both sides: listed on neither, a later
+            // deletion of one version copies the other across instead of deleting it too.
+            if (src && dest && differ(p, *c))
+                continue;
+            if (src)
                 srcKeys << key;
-            if (c->DestFileInfo.Exists())
+            if (dest)
                 destKeys << key;
         }
         if (srcKeys.isEmpty() && destKeys.isEmpty())

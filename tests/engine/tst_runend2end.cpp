@@ -232,6 +232,46 @@ private slots:
         QCOMPARE(contents(tree.dest() + QStringLiteral("/backup/sub/b.txt")), QByteArray("b"));
     }
 
+    // Both versions of a file changed since the last run: the double modification is skipped.
+    // The user then deletes the unwanted version on one side; the next run copies the other
+    // version across instead of deleting it too.
+    void conflictSettledByDeletingOneVersion_data()
+    {
+        QTest::addColumn<bool>("deleteInDest");
+        QTest::newRow("destination's version deleted") << true;
+        QTest::newRow("source's version deleted") << false;
+    }
+    void conflictSettledByDeletingOneVersion()
+    {
+        QFETCH(bool, deleteInDest);
+        SyncTree tree;
+        SyncTree::makeFile(tree.src() + QStringLiteral("/doc.txt"), Old, "doc");
+        setUpProfile(tree);
+        Parameters.TouchSrc = Parameters.TouchDest = true;
+        Parameters.Recycle = false;
+        Parameters.DoubleModificationsDefault = 2; // skip
+        ScriptedUi ui;
+        QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+        Parameters.LastRun = FileTime::toLocal(FileTime::fromDateTime(LastRunTime));
+
+        SyncTree::makeFile(tree.src() + QStringLiteral("/doc.txt"), Changed, "source's edit");
+        SyncTree::makeFile(tree.dest() + QStringLiteral("/doc.txt"), Changed.addSecs(60), "destination's edit");
+        ui.clear();
+        QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+        QCOMPARE(cSkip, 1);
+        Parameters.LastRun = FileTime::toLocal(FileTime::fromDateTime(Changed.addDays(1)));
+
+        const QString deleted = (deleteInDest ? tree.dest() : tree.src()) + QStringLiteral("/doc.txt");
+        const QString kept = (deleteInDest ? tree.src() : tree.dest()) + QStringLiteral("/doc.txt");
+        const QByteArray version = deleteInDest ? "source's edit" : "destination's edit";
+        QVERIFY(QFile::remove(deleted));
+        ui.clear();
+        QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+        QCOMPARE(cDelete, 0);
+        QCOMPARE(contents(kept), version);
+        QCOMPARE(contents(deleted), version);
+    }
+
     // A snapshot that is not written anew after the run deleted files goes: it still lists them,
     // and a file that comes back on one side (from the recycle bin, with its old time) would be
     // deleted again instead of copied. A snapshot that cannot be written is an error of the run.

@@ -113,19 +113,19 @@ private slots:
         QCOMPARE(cFilesExamined, 9);
 
         // Blocks in visit order, keys in pairing order; the empty folder gets no block; the
-        // delete and excluded files are not listed; README is stored as its key.
+        // delete and excluded files are not listed; README is stored as its key; x.txt, whose
+        // two versions differ, is listed on neither side.
         const QStringList lines = {
-            "3",        "\\",       "3",        "README.", "same.txt", "x.txt",   "\\",      "3",
-            "same.txt", "x.txt",    "b.txt",    "\\Ünï\\", "1",        "Zoë.txt", "\\Ünï\\", "2",
-            "Zoë.txt",  "日本.txt", "\\only\\", "0",       "\\only\\", "1",       "o.txt",
+            "3",       "\\",      "2", "README.", "same.txt", "\\",       "2", "same.txt", "b.txt", "\\Ünï\\", "1",
+            "Zoë.txt", "\\Ünï\\", "2", "Zoë.txt", "日本.txt", "\\only\\", "0", "\\only\\", "1",     "o.txt",
         };
         const QByteArray expected = QByteArray("\xEF\xBB\xBF") + (lines.join(QStringLiteral("\r\n")) + "\r\n").toUtf8();
         QCOMPARE(readAll(file), expected);
 
         cSnapshot read;
         QCOMPARE(read.Read(TestEnvironment::win(file)), 0u);
-        QCOMPARE(describe(read), QStringLiteral("S \\: README.,same.txt,x.txt | S \\Ünï\\: Zoë.txt | S \\only\\:  | "
-                                                "D \\: same.txt,x.txt,b.txt | D \\Ünï\\: Zoë.txt,日本.txt | "
+        QCOMPARE(describe(read), QStringLiteral("S \\: README.,same.txt | S \\Ünï\\: Zoë.txt | S \\only\\:  | "
+                                                "D \\: same.txt,b.txt | D \\Ünï\\: Zoë.txt,日本.txt | "
                                                 "D \\only\\: o.txt"));
         QVERIFY(read.FwExistedBefore(QStringLiteral("\\ÜNï\\"), QStringLiteral("日本.TXT")));
         QVERIFY(!read.BwExistedBefore(QStringLiteral("\\Ünï\\"), QStringLiteral("日本.txt")));
