@@ -533,6 +533,17 @@ private:
     qint32 m_missingAt = -1;    // the pair it was found missing for
 };
 
+// A copy given up after its comparison failed still carries its origin's time and size, so the
+// next run would take it for current and never copy it again. It gets an old time instead
+// (1 January 1980, valid in every time zone): the next run finds its origin newer and copies
+// it anew. A copy the answer deleted is left alone.
+void markUnverified(const QString& target)
+{
+    constexpr quint64 January1980 = 119600064000000000ULL; // UTC file time
+    if (FileSystem::fileExists(target))
+        (void)FileSystem::setTimes(target, 0, January1980);
+}
+
 // Compressed or encrypted copies are verified through plain copies restored into the program's
 // temporary folder. When that folder cannot be used (something not the program's own stands
 // where it goes), the run says so once, as one error, instead of failing every comparison.
@@ -805,6 +816,8 @@ void VerifyPairs(cParameters& p, bool& CopyWindowOpen)
             continue;
         }
         pairFailed(p, w, i, wmVerify, rc, QStringLiteral("FILENOTVERIFIED"), {target, origin});
+        if (!(pc.Flags & cfVerify) && rc != CopyStopped)
+            markUnverified(target);
         --i;
     }
 

@@ -614,7 +614,8 @@ private slots:
             QVERIFY2(!it.next().contains(QStringLiteral("~dvtmp")), qPrintable(it.filePath()));
     }
 
-    // A copy that differs from its origin when verified: an error, the pair skipped.
+    // A copy that differs from its origin when verified: an error, the pair skipped. The copy
+    // no longer passes for current: the next run copies it again.
     void verificationFails()
     {
         SyncTree tree;
@@ -624,8 +625,10 @@ private slots:
         Parameters.Verify = true;
         Parameters.Problem4Message = false;
         LoopUi ui;
-        ui.onOpen = [&tree](cWorkMode mode) {
-            if (mode == wmVerify)
+        const cParameters profile = Parameters;
+        bool damage = true;
+        ui.onOpen = [&tree, &damage](cWorkMode mode) {
+            if (mode == wmVerify && damage)
                 SyncTree::makeFile(tree.dest() + QStringLiteral("/b.txt"), Old, "BETA");
         };
         QCOMPARE(run(), rtError);
@@ -636,6 +639,13 @@ private slots:
         QCOMPARE(log.count(QStringLiteral("File compared:")), 1);
         QCOMPARE(log.count(QStringLiteral("ERROR comparing:")), 1);
         QCOMPARE(ui.events, QStringList({"open 0", "close", "open 1", "close"}));
+
+        damage = false;
+        Parameters = profile; // the run freed its lists of masks and folders
+        QCOMPARE(run(), rtOK);
+        QCOMPARE(cForward, 1);
+        QCOMPARE(cVerify, 1);
+        QCOMPARE(SyncTree::contents(tree.dest() + QStringLiteral("/b.txt")), QByteArray("beta"));
     }
 
     // Nothing found: empty directories are still removed, but never a drive's root.
