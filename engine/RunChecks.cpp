@@ -269,6 +269,11 @@ void CheckBeforeScan(cParameters& p)
         reportError(QStringLiteral("BADDRIVE"), {p.SrcDrive0}, {p.SrcDrive0, p.SrcDrive0});
     if (!fStop && !VerifyDrive(p.DestDrive0))
         reportError(QStringLiteral("BADDRIVE"), {p.DestDrive0}, {p.DestDrive0, p.DestDrive0});
+    // A variable without a value shortens the destination to a folder above the one meant, where
+    // files found only there would count as one-sided and be deleted: the profile's text is
+    // reported as it stands, naming the variable.
+    if (!fStop && HasVariableWithoutValue(p.DestDirectory))
+        reportError(QStringLiteral("BADDIRECTORY"), {p.DestDirectory}, {p.DestDirectory, p.DestDirectory});
     if (!fStop && !VerifyDirectory(p.DestDirectory0))
         reportError(QStringLiteral("BADDIRECTORY"), {p.DestDirectory0}, {p.DestDirectory0, p.DestDirectory0});
     if (!fStop && nothingToDo(p))

@@ -321,11 +321,18 @@ public:
                 break;
             }
             --m_budget;
-            out.append(value(text.mid(p + 1, q - p - 1), depth));
+            const QString name = text.mid(p + 1, q - p - 1);
+            const QString found = value(name, depth);
+            if (found.isEmpty() && !name.isEmpty())
+                m_withoutValue = true;
+            out.append(found);
             i = q + 1;
         }
         return out;
     }
+
+    // Whether a variable met so far had no value (two adjacent "%" name none and do not count).
+    bool metVariableWithoutValue() const { return m_withoutValue; }
 
 private:
     // A text written by the user (an environment value, a label) may hold variables itself.
@@ -461,6 +468,7 @@ private:
     }
 
     int m_budget = MaxSubstitutions;
+    bool m_withoutValue = false;
 };
 
 } // namespace
@@ -469,6 +477,13 @@ QString ResolveVariables(const QString& Text)
 {
     Resolver resolver;
     return resolver.resolve(Text, 0);
+}
+
+bool HasVariableWithoutValue(const QString& Text)
+{
+    Resolver resolver;
+    (void)resolver.resolve(Text, 0);
+    return resolver.metVariableWithoutValue();
 }
 
 bool ContainsVariable(const QString& Text)

@@ -69,6 +69,10 @@ extern const std::array<QString, VariableCount> Variables;
 // value becomes empty; a "%" without a partner within 260 characters stays as it is.
 QString ResolveVariables(const QString& Text);
 
+// True when a variable of the text has no value (an environment variable that is not set, a
+// drive or folder that cannot be found): ResolveVariables gives a shorter path for it.
+bool HasVariableWithoutValue(const QString& Text);
+
 // True when the first "%" has a partner among the 260 characters that begin two places after it.
 bool ContainsVariable(const QString& Text);
 

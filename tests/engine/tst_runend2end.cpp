@@ -323,6 +323,44 @@ private slots:
         QCOMPARE(contents(tree.dest() + QStringLiteral("/b.txt")), QByteArray("b, back"));
     }
 
+    // A destination that names an environment variable which is not set would shrink to a folder
+    // above the one meant, and a mirror would delete everything else there. The run stops before
+    // the scan instead; with the variable set it runs into the folder meant.
+    void destinationWithVariableWithoutValue_data()
+    {
+        QTest::addColumn<QString>("directory");
+        QTest::newRow("the whole destination") << "%DORVAN_TEST_BACKUPS%\\";
+        QTest::newRow("its last folder") << "\\Backups\\%DORVAN_TEST_BACKUPS%";
+    }
+    void destinationWithVariableWithoutValue()
+    {
+        QFETCH(QString, directory);
+        SyncTree tree;
+        SyncTree::makeFile(tree.src() + QStringLiteral("/a.txt"), Old, "a");
+        SyncTree::makeFile(tree.dest() + QStringLiteral("/Backups/other/o.txt"), Old, "other backup");
+        setUpProfile(tree);
+        Parameters.OrphanModeD2 = omDelete;
+        Parameters.DestDirectory = directory;
+        Parameters.Problem3Message = false;
+        qunsetenv("DORVAN_TEST_BACKUPS");
+        ScriptedUi ui;
+        QCOMPARE(CallUpdate(255, ctManually, false), rtError);
+        QCOMPARE(cDelete, 0);
+        QCOMPARE(cForward, 0);
+        QCOMPARE(contents(tree.dest() + QStringLiteral("/Backups/other/o.txt")), QByteArray("other backup"));
+        QVERIFY2(readLog(tree).contains(QStringLiteral("ERROR: \"%1\" is not a valid directory name").arg(directory)),
+                 qPrintable(readLog(tree)));
+
+        qputenv("DORVAN_TEST_BACKUPS", directory.startsWith(u'%') ? "\\Backups\\mine" : "mine\\");
+        ui.clear();
+        const cResultType result = CallUpdate(255, ctManually, false);
+        qunsetenv("DORVAN_TEST_BACKUPS");
+        QCOMPARE(result, rtOK);
+        QCOMPARE(cDelete, 0);
+        QCOMPARE(contents(tree.dest() + QStringLiteral("/Backups/mine/a.txt")), QByteArray("a"));
+        QCOMPARE(contents(tree.dest() + QStringLiteral("/Backups/other/o.txt")), QByteArray("other backup"));
+    }
+
     void restore()
     {
         SyncTree tree;

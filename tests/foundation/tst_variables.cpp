@@ -314,6 +314,25 @@ private slots:
         QCOMPARE(ContainsVariable(text), expected);
     }
 
+    void variableWithoutValue_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("set") << "\\b\\%DORVAN_TEST_VAR%\\" << false;
+        QTest::newRow("not set") << "\\b\\%DORVAN_TEST_UNSET%\\" << true;
+        QTest::newRow("one of two not set") << "%YEAR%\\%DORVAN_TEST_UNSET%\\" << true;
+        QTest::newRow("adjacent percent signs") << "\\b%%\\" << false;
+        QTest::newRow("program variable") << "\\%YEAR%\\" << false;
+        QTest::newRow("none") << "\\b\\" << false;
+    }
+    void variableWithoutValue()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, expected);
+        qunsetenv("DORVAN_TEST_UNSET");
+        QCOMPARE(HasVariableWithoutValue(text), expected);
+    }
+
     void cleanVariable()
     {
         QCOMPARE(CleanVariable("%LOGFILE%x%LOGFILE%.txt", "%LOGFILE%"), "x.txt");
