@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QSystemTrayIcon>
+#include <QWindow>
 
 void TMainFrm::showStopWindow()
 {
@@ -30,6 +31,11 @@ void TMainFrm::showStopWindow()
     // window must still take clicks and keys.
     m_clickWnd = new TClickWnd(GoBtn->PicturePressed());
     m_clickWnd->move(GoBtn->mapToGlobal(QPoint(0, 0)));
+    // Kept above the main window only, not above every window: the run's dialogs and the
+    // summary open over the main window and must not lie under it.
+    m_clickWnd->winId();
+    if (QWindow* handle = m_clickWnd->windowHandle())
+        handle->setTransientParent(window()->windowHandle());
     m_clickWnd->show();
     m_clickWnd->raise();
     m_clickWnd->activateWindow();

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPen>
 
 namespace {
 
@@ -43,7 +44,7 @@ QAccessibleInterface* clickWndFactory(const QString& className, QObject* object)
 } // namespace
 
 TClickWnd::TClickWnd(const QPixmap& picture, QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), m_picture(picture)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint), m_picture(picture)
 {
     static const bool factoryInstalled = [] {
         QAccessible::installFactory(clickWndFactory);
@@ -85,4 +86,24 @@ void TClickWnd::paintEvent(QPaintEvent*)
     QPainter p(this);
     if (!m_picture.isNull())
         p.drawPixmap(rect(), m_picture);
+    if (!hasFocus())
+        return;
+    // The focus shows as the picture buttons show it: a dotted frame, light on the dark picture,
+    // so that the keyboard user sees where Esc goes.
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::white, 2, Qt::DotLine));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(rect()).adjusted(4, 4, -4, -4), 8, 8);
+}
+
+void TClickWnd::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void TClickWnd::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    update();
 }
