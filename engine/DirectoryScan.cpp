@@ -132,6 +132,17 @@ struct NamePairs
 // names left, in their order.
 NamePairs pairNames(const std::vector<const QString*>& src, const std::vector<const QString*>& dest)
 {
+    // Two sides holding the same names in the same order (a folder that did not change): each
+    // name pairs with its own spelling on the other side, and no name is left over or a twin,
+    // as names are unique within a folder.
+    if (src.size() == dest.size() &&
+        std::equal(src.begin(), src.end(), dest.begin(), [](const QString* a, const QString* b) { return *a == *b; })) {
+        NamePairs result;
+        result.pairs.reserve(src.size());
+        for (size_t i = 0; i < src.size(); ++i)
+            result.pairs.emplace_back(static_cast<int>(i), static_cast<int>(i));
+        return result;
+    }
     struct Fold
     {
         size_t hash = 0;
@@ -421,6 +432,16 @@ void sortGroups(Side& side)
     }
 }
 
+// Whether the two sides hold the same keys in the same order, before sorting (and so the same
+// groups, as the masks look at the keys only).
+bool sameNames(const Side& src, const Side& dest)
+{
+    return src.files.size() == dest.files.size() &&
+           std::equal(src.files.begin(), src.files.end(), dest.files.begin(),
+                      [](const ScanFile& a, const ScanFile& b) { return a.key == b.key; }) &&
+           src.groups == dest.groups;
+}
+
 bool invalidStamp(const cFileInfo& info)
 {
     const quint32 upper = static_cast<quint32>(info.LastWriteTime >> 32);
@@ -578,8 +599,15 @@ void scanDirectoryPair(const QString& s, const QString& t, const QString& srcBas
         HandleIsDiskAlive();
     if (fStop)
         return;
+    // A folder that did not change lists the same names in the same order on both sides (the
+    // host lists names alike in folders alike): the destination's groups are then the source's,
+    // sorted the same way.
+    const bool same = sameNames(src, dest);
     sortGroups(src);
-    sortGroups(dest);
+    if (same)
+        dest.groups = src.groups;
+    else
+        sortGroups(dest);
     for (const Group group : {CompareGroup, EnforceGroup, DeleteGroup}) {
         if (fStop)
             break;

@@ -120,6 +120,21 @@ quint32 CollationTable::pack(const QString& s1, const QString& s2, quint64* w, i
         return 0;
     const qsizetype length = s1.size() + s2.size();
     const qsizetype packed = std::min<qsizetype>(length, 8 * words);
+    if (s2.isEmpty()) {
+        // One text (the common case): straight through its characters.
+        const QChar* p = s1.constData();
+        for (qsizetype i = 0; i < length; ++i) {
+            const char16_t c = p[i].unicode();
+            if (c < FirstPrintable || c > LastPrintable) {
+                for (int k = 0; k < words; ++k)
+                    w[k] = 0;
+                return 0;
+            }
+            if (i < packed)
+                w[i / 8] |= quint64(m_weight[c]) << (56 - 8 * (i % 8));
+        }
+        return Fast | (length > packed ? Long : 0);
+    }
     for (qsizetype i = 0; i < length; ++i) {
         const char16_t c = charAt(s1, s2, i).unicode();
         if (c < FirstPrintable || c > LastPrintable) {

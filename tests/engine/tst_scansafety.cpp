@@ -257,6 +257,23 @@ private slots:
         QCOMPARE(cForward + cDelete, 0);
     }
 
+    // Twins on both sides, made alike (so listed alike), pair by their spelling.
+    void twinsOnBothSidesPairBySpelling()
+    {
+        SyncTree tree;
+        for (const QString& side : {tree.src(), tree.dest()}) {
+            const bool src = side == tree.src();
+            SyncTree::makeFile(side + QStringLiteral("/a.txt"), Old, "lower");
+            SyncTree::makeFile(side + QStringLiteral("/A.txt"), src ? Changed : Old, src ? "upper, edited" : "upper!");
+        }
+        setUpMirror(tree);
+        ScriptedUi ui;
+        QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+        QCOMPARE(cForward, 1);
+        QCOMPARE(contents(tree.dest() + QStringLiteral("/a.txt")), QByteArray("lower"));
+        QCOMPARE(contents(tree.dest() + QStringLiteral("/A.txt")), QByteArray("upper, edited"));
+    }
+
     // Two drives can map to nested host folders: a destination inside the searched source (or
     // the source inside the destination), by the drive table or through a link, stops the run
     // before anything is scanned, unless the search leaves the inner folder out.
