@@ -6,7 +6,6 @@
 #include "engine/Masks.h"
 #include "engine/PairDecisions.h"
 #include "engine/RunProgress.h"
-#include "foundation/Collation.h"
 #include "foundation/DestinationVariation.h"
 #include "foundation/MyStringList.h"
 #include "foundation/Parameters.h"
@@ -268,12 +267,7 @@ struct Side
     quint32 failure = 0;
 };
 
-QString keyOf(const QString& name)
-{
-    return name.contains(QLatin1Char('.')) ? name : name + QLatin1Char('.');
-}
-
-// The name of a key: Windows names never end in a dot, so a final dot is the one keyOf added.
+// The name of a key: Windows names never end in a dot, so a final dot is the one FileKey added.
 QString nameOf(const QString& key)
 {
     return key.endsWith(QLatin1Char('.')) ? key.chopped(1) : key;
@@ -319,7 +313,7 @@ void reportSides(const Side& src, const Side& dest, const QString& s, const QStr
             reportLeftOut(folder, GetErrorMessage(side.failure) +
                                       QStringLiteral(" What the other side holds there is left as it is."));
         for (const LeftOut& l : side.leftOut) {
-            if ((excludeDir && !l.hides) || masks.excludeFiles.matches(keyOf(l.name)) ||
+            if ((excludeDir && !l.hides) || masks.excludeFiles.matches(FileKey(l.name)) ||
                 masks.excludeDirectories.matches(base + l.name + QLatin1Char('\\')))
                 continue;
             QString reason = l.entry.reason == SkippedEntry::Reason::LinkToDirectory
@@ -344,8 +338,7 @@ void reportTwin(const QString& path, const QString& s, const QString& t)
 
 // Sorts the listing of one folder into `side`: subdirectory names when `subs`, files of a
 // directory that is not excluded into their mask group, and what the listing left out.
-void fillSide(const FolderListing& listing, bool subs, bool excludeDir, bool isSnapshot, const ScanMasks& masks,
-              Side& side)
+void fillSide(FolderListing& listing, bool subs, bool excludeDir, bool isSnapshot, const ScanMasks& masks, Side& side)
 {
     const cParameters& p = Parameters;
     if (listing.code != WinError::Success && listing.code != WinError::FileNotFound &&
@@ -357,16 +350,18 @@ void fillSide(const FolderListing& listing, bool subs, bool excludeDir, bool isS
         side.leftOut.push_back(std::move(l));
     }
     const QList<FindRecord>& records = listing.records;
-    side.files.reserve(static_cast<size_t>(records.size()));
-    for (const FindRecord& record : records) {
-        if (record.isDirectory()) {
-            if (subs)
+    if (subs) {
+        for (const FindRecord& record : records) {
+            if (record.isDirectory())
                 side.subdirectories.add(record.name);
-            continue;
         }
-        if (excludeDir)
-            continue;
-        QString key = keyOf(record.name);
+    }
+    if (excludeDir)
+        return;
+    // The files come sorted by key, so each group is too.
+    side.files.reserve(listing.files.size());
+    for (ListedFile& file : listing.files) {
+        const QString& key = file.key;
         Group group;
         if (masks.excludeFiles.matches(key))
             continue;
@@ -386,60 +381,8 @@ void fillSide(const FolderListing& listing, bool subs, bool excludeDir, bool isS
         if (isSnapshot && group != CompareGroup)
             continue;
         side.groups[group].push_back(static_cast<int>(side.files.size()));
-        side.files.push_back(ScanFile{std::move(key), cFileInfo(record)});
+        side.files.push_back(ScanFile{std::move(file.key), cFileInfo(records.at(file.record))});
     }
-}
-
-// Sorts each group by the string lists' comparison (the user locale, ignoring case). Names of
-// printable ASCII characters are compared by the locale's weight table (their first 16
-// characters packed into two integers), which gives the collator's order exactly; other names
-// go to the collator.
-void sortGroups(Side& side)
-{
-    const CollationTable& table = CollationTable::user();
-    struct Entry
-    {
-        quint64 words[2];
-        quint32 flags;
-        int file;
-    };
-    const auto compare = [&](const Entry& a, const Entry& b) {
-        if (a.flags & b.flags & CollationTable::Fast) {
-            if (a.words[0] != b.words[0])
-                return a.words[0] < b.words[0];
-            if (a.words[1] != b.words[1])
-                return a.words[1] < b.words[1];
-            if (!((a.flags | b.flags) & CollationTable::Long))
-                return false;
-        }
-        const QString& ka = side.files[static_cast<size_t>(a.file)].key;
-        const QString& kb = side.files[static_cast<size_t>(b.file)].key;
-        return table.compare(ka, a.flags & CollationTable::Fast, kb, b.flags & CollationTable::Fast) < 0;
-    };
-    std::vector<Entry> entries;
-    for (std::vector<int>& group : side.groups) {
-        if (group.size() < 2)
-            continue;
-        entries.resize(group.size());
-        for (size_t i = 0; i < group.size(); ++i) {
-            Entry& e = entries[i];
-            e.file = group[i];
-            e.flags = table.pack(side.files[static_cast<size_t>(e.file)].key, QString(), e.words, 2);
-        }
-        std::stable_sort(entries.begin(), entries.end(), compare);
-        for (size_t i = 0; i < group.size(); ++i)
-            group[i] = entries[i].file;
-    }
-}
-
-// Whether the two sides hold the same keys in the same order, before sorting (and so the same
-// groups, as the masks look at the keys only).
-bool sameNames(const Side& src, const Side& dest)
-{
-    return src.files.size() == dest.files.size() &&
-           std::equal(src.files.begin(), src.files.end(), dest.files.begin(),
-                      [](const ScanFile& a, const ScanFile& b) { return a.key == b.key; }) &&
-           src.groups == dest.groups;
 }
 
 bool invalidStamp(const cFileInfo& info)
@@ -599,15 +542,6 @@ void scanDirectoryPair(const QString& s, const QString& t, const QString& srcBas
         HandleIsDiskAlive();
     if (fStop)
         return;
-    // A folder that did not change lists the same names in the same order on both sides (the
-    // host lists names alike in folders alike): the destination's groups are then the source's,
-    // sorted the same way.
-    const bool same = sameNames(src, dest);
-    sortGroups(src);
-    if (same)
-        dest.groups = src.groups;
-    else
-        sortGroups(dest);
     for (const Group group : {CompareGroup, EnforceGroup, DeleteGroup}) {
         if (fStop)
             break;

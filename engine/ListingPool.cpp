@@ -39,7 +39,50 @@ void dropTrashFolders(const QString& path, QList<FindRecord>& records)
     }
 }
 
+// Sorts the files of a listing by key. Keys of printable ASCII characters are compared by the
+// locale's weight table (their first 16 characters packed into two integers), which gives the
+// collator's order exactly; other keys go to the collator. Done where the folder is listed, so
+// that the scan's thread finds it sorted.
+void sortFiles(FolderListing& listing)
+{
+    const CollationTable& table = CollationTable::user();
+    struct Entry
+    {
+        quint64 words[2];
+        quint32 flags;
+        quint32 file; // position in listing.files
+    };
+    std::vector<ListedFile>& files = listing.files;
+    std::vector<Entry> entries(files.size());
+    for (size_t i = 0; i < files.size(); ++i) {
+        entries[i].file = static_cast<quint32>(i);
+        entries[i].flags = table.pack(files[i].key, QString(), entries[i].words, 2);
+    }
+    std::stable_sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+        if (a.flags & b.flags & CollationTable::Fast) {
+            if (a.words[0] != b.words[0])
+                return a.words[0] < b.words[0];
+            if (a.words[1] != b.words[1])
+                return a.words[1] < b.words[1];
+            if (!((a.flags | b.flags) & CollationTable::Long))
+                return false;
+        }
+        return table.compare(files[a.file].key, a.flags & CollationTable::Fast, files[b.file].key,
+                             b.flags & CollationTable::Fast) < 0;
+    });
+    std::vector<ListedFile> sorted;
+    sorted.reserve(files.size());
+    for (const Entry& e : entries)
+        sorted.push_back(std::move(files[e.file]));
+    files = std::move(sorted);
+}
+
 } // namespace
+
+QString FileKey(const QString& name)
+{
+    return name.contains(QLatin1Char('.')) ? name : name + QLatin1Char('.');
+}
 
 void ReadFolder(const QString& path, FolderListing& listing)
 {
@@ -49,6 +92,13 @@ void ReadFolder(const QString& path, FolderListing& listing)
     options.temporaries = &listing.temporaries;
     listing.code = FileSystem::findEntries(path, Wildcard(), listing.records, &listing.skipped, options);
     dropTrashFolders(path, listing.records);
+    listing.files.reserve(static_cast<size_t>(listing.records.size()));
+    for (qsizetype i = 0; i < listing.records.size(); ++i) {
+        const FindRecord& record = listing.records.at(i);
+        if (!record.isDirectory())
+            listing.files.push_back(ListedFile{FileKey(record.name), i});
+    }
+    sortFiles(listing);
 }
 
 struct ListingPool::Job

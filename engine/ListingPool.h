@@ -14,18 +14,32 @@
 #include <set>
 #include <vector>
 
+// One file of a listing with the key the scan sorts and pairs it by: its name, with a dot added
+// where it has none (FileKey).
+struct ListedFile
+{
+    QString key;
+    qsizetype record = 0; // its position in `records`
+};
+
 // What the host holds in one folder, before any mask is applied.
 struct FolderListing
 {
     QList<FindRecord> records;
+    std::vector<ListedFile> files; // the files (not folders) of `records`, sorted by key
     QList<SkippedEntry> skipped;
     QStringList temporaries; // the names of the copy pipeline's temporary files
     quint32 code = 0;        // 0, or why the folder could not be listed (or not to its end)
 };
 
+// The key of a file's name: the name, with a dot added where it has none (Windows names never
+// end in a dot, so the added one is known).
+QString FileKey(const QString& name);
+
 // Lists the folder `path` (a Windows path) into `listing`, the copy pipeline's temporary files
-// apart; a folder that cannot be listed gives nothing (or what came before the failure) and
-// the code of the failure.
+// apart, and sorts its files by key as the string lists compare (the user locale, ignoring
+// case; equal keys in the order listed); a folder that cannot be listed gives nothing (or what
+// came before the failure) and the code of the failure.
 // Host work only: no log, no counters, no run state, so it may run on any thread.
 void ReadFolder(const QString& path, FolderListing& listing);
 // Whether ReadFolder reads the archive and system bits (user.DOSATTRIB) of every entry, a call
