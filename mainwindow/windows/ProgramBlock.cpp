@@ -26,7 +26,8 @@
 namespace {
 
 // For the program's end-to-end test: once the first-show actions are done, the window's
-// caption and whether it is visible are written to the file this variable names.
+// caption, whether it is visible and whether it has the program's icon are written to the file
+// this variable names.
 void reportStartup(const TMainFrm& frm)
 {
     const QString path = qEnvironmentVariable("DORVAN_TEST_STATUS_FILE");
@@ -34,7 +35,10 @@ void reportStartup(const TMainFrm& frm)
         return;
     QFile f(path);
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        f.write((frm.windowTitle() + QStringLiteral("\nvisible=%1\n").arg(frm.isVisible() ? 1 : 0)).toUtf8());
+        f.write((frm.windowTitle() + QStringLiteral("\nvisible=%1\nicon=%2\n")
+                                         .arg(frm.isVisible() ? 1 : 0)
+                                         .arg(frm.windowIcon().availableSizes().contains(QSize(256, 256)) ? 1 : 0))
+                    .toUtf8());
 }
 
 // At its end Qt's font database destroys fontconfig's current configuration, and asking for
@@ -58,6 +62,36 @@ void releaseFontConfiguration()
         destroy(empty);
     }
 }
+
+// The program's icon is drawn once the main window has opened its file and armed the file's
+// run: a run after opening starts 500 ms after the opening, and the drawing takes its share of
+// that wait instead of adding to it. A window that shows before (a box about the file) gets it
+// first.
+class ApplicationIconSetter : public QObject
+{
+public:
+    ApplicationIconSetter() { qApp->installEventFilter(this); }
+    void set()
+    {
+        if (m_done)
+            return;
+        m_done = true;
+        qApp->removeEventFilter(this);
+        QApplication::setWindowIcon(Pictures::ApplicationIcon());
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // A window's show event comes before the window is mapped, so it shows with the icon.
+        if (event->type() == QEvent::Show && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow())
+            set();
+        return false;
+    }
+
+private:
+    bool m_done = false;
+};
 
 void showBlockError(const QString& message)
 {
@@ -90,6 +124,7 @@ bool TDorvanApplication::notify(QObject* receiver, QEvent* event)
 int RunProgramBlock(QApplication& app, const std::vector<WindowInstaller>& installers)
 {
     WidgetUserInterface ui;
+    ApplicationIconSetter applicationIcon;
     int exitCode = 0;
     try {
         MuteMode = HasSwitchParameter(QStringLiteral("/mute"));
@@ -97,7 +132,6 @@ int RunProgramBlock(QApplication& app, const std::vector<WindowInstaller>& insta
         // No application display name: Qt would append it with " — " to every title that
         // lacks it (file dialogs, "New File"), while the program writes its own captions with
         // " - " and the titles the windows are meant to have.
-        QApplication::setWindowIcon(Pictures::ApplicationIcon());
         // The loop ends when the main window has closed, not when the last visible window goes:
         // the window may be hidden in the tray, or never shown at all in mute mode.
         app.setQuitOnLastWindowClosed(false);
@@ -125,6 +159,8 @@ int RunProgramBlock(QApplication& app, const std::vector<WindowInstaller>& insta
         QObject::connect(frm.get(), &TMainFrm::startedUp, frm.get(), [f = frm.get()] { reportStartup(*f); });
         TerminationSignal termination;
         QObject::connect(&termination, &TerminationSignal::requested, frm.get(), &TMainFrm::TerminationRequested);
+
+        applicationIcon.set();
 
         ReadWindowSections();
         if (!MuteMode) {

@@ -61,6 +61,7 @@ private slots:
         const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
         QCOMPARE(lines.value(0), QStringLiteral("e2e.dvp - Dorvan 7"));
         QCOMPARE(lines.value(1), QStringLiteral("visible=1"));
+        QCOMPARE(lines.value(2), QStringLiteral("icon=1"));
         QVERIFY(QFile::exists(iniHost));
         const QStringList tempsWhileRunning = QDir(tempParent).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
         QCOMPARE(tempsWhileRunning.size(), 1);
