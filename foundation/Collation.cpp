@@ -121,17 +121,32 @@ quint32 CollationTable::pack(const QString& s1, const QString& s2, quint64* w, i
     const qsizetype length = s1.size() + s2.size();
     const qsizetype packed = std::min<qsizetype>(length, 8 * words);
     if (s2.isEmpty()) {
-        // One text (the common case): straight through its characters.
+        // One text (the common case): straight through its characters, a word at a time.
         const QChar* p = s1.constData();
-        for (qsizetype i = 0; i < length; ++i) {
-            const char16_t c = p[i].unicode();
-            if (c < FirstPrintable || c > LastPrintable) {
+        const auto printable = [](char16_t c) {
+            return char16_t(c - FirstPrintable) <= LastPrintable - FirstPrintable;
+        };
+        qsizetype i = 0;
+        for (int k = 0; k < words && i < packed; ++k) {
+            quint64 word = 0;
+            int shift = 56;
+            for (; shift >= 0 && i < packed; shift -= 8, ++i) {
+                const char16_t c = p[i].unicode();
+                if (!printable(c)) {
+                    for (int j = 0; j < words; ++j)
+                        w[j] = 0;
+                    return 0;
+                }
+                word |= quint64(m_weight[c]) << shift;
+            }
+            w[k] = word;
+        }
+        for (; i < length; ++i) {
+            if (!printable(p[i].unicode())) {
                 for (int k = 0; k < words; ++k)
                     w[k] = 0;
                 return 0;
             }
-            if (i < packed)
-                w[i / 8] |= quint64(m_weight[c]) << (56 - 8 * (i % 8));
         }
         return Fast | (length > packed ? Long : 0);
     }
