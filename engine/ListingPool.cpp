@@ -45,6 +45,8 @@ void dropTrashFolders(const QString& path, QList<FindRecord>& records)
 // that the scan's thread finds it sorted.
 void sortFiles(FolderListing& listing)
 {
+    if (listing.files.size() < 2)
+        return;
     const CollationTable& table = CollationTable::user();
     struct Entry
     {
@@ -270,10 +272,12 @@ void ListingPool::queueSubfolders(const Job& job)
     if (names.empty())
         return;
     // The walk visits them in name order.
-    const CollationTable& table = CollationTable::user();
-    std::sort(names.begin(), names.end(), [&](const QString* a, const QString* b) {
-        return table.compare(*a, IsPrintableAscii(*a), *b, IsPrintableAscii(*b)) < 0;
-    });
+    if (names.size() > 1) {
+        const CollationTable& table = CollationTable::user();
+        std::sort(names.begin(), names.end(), [&](const QString* a, const QString* b) {
+            return table.compare(*a, IsPrintableAscii(*a), *b, IsPrintableAscii(*b)) < 0;
+        });
+    }
     qsizetype queued = 0;
     for (size_t i = 0; i < names.size(); ++i) {
         QString path = job.path + *names[i] + QLatin1Char('\\');
