@@ -39,12 +39,14 @@ TDiskDlg::TDiskDlg(const QString& drive, QWidget* parent)
     CheckLabelEdt->setObjectName(QStringLiteral("CheckLabelEdt"));
     CheckLabelEdt->setGeometry(144, 14, 120, 24);
     CheckLabelEdt->setEnabled(false);
+    CheckLabelEdt->setAccessibleName(QStringLiteral("Label"));
     InstallVariableMenu(CheckLabelEdt, VariableField::VolumeLabel);
     VerifyBtn = new QToolButton(this);
     VerifyBtn->setObjectName(QStringLiteral("VerifyBtn"));
     VerifyBtn->setGeometry(267, 13, 25, 25);
     VerifyBtn->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
     VerifyBtn->setToolTip(QStringLiteral("Verify label"));
+    VerifyBtn->setAccessibleName(VerifyBtn->toolTip()); // a picture alone names nothing
     VerifyBtn->setEnabled(false);
     ReadBtn = new QPushButton(QStringLiteral("Read"), this);
     ReadBtn->setObjectName(QStringLiteral("ReadBtn"));

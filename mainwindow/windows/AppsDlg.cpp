@@ -5,6 +5,7 @@
 #include "foundation/UserInterface.h"
 #include "foundation/Variables.h"
 #include "foundation/windows/Help.h"
+#include "foundation/windows/LabelFor.h"
 #include "mainwindow/WatchedApplication.h"
 
 #include <QHBoxLayout>
@@ -60,6 +61,8 @@ TAppsDlg::TAppsDlg(const QString& appText, QWidget* parent) : QDialog(parent)
         w->setObjectName(QString::fromLatin1(name));
     if (Parameters.Programm.pTooltips)
         VerifyBtn->setToolTip(QStringLiteral("Verify search text"));
+    SetLabelFor(AvailableLbl, AvailableLst);
+    SetLabelFor(SelectedLbl, SelectedEdt);
 
     // Windows first, as the user sees them; then the processes, for programs without a window.
     AvailableLst->addItems(sortedUnique(WatchedApplication::windowTitles(true)));

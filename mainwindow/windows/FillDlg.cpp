@@ -3,6 +3,7 @@
 #include "foundation/Parameters.h"
 #include "foundation/Problems.h"
 #include "foundation/windows/Help.h"
+#include "foundation/windows/LabelFor.h"
 #include "mainwindow/ScheduleEntry.h"
 
 #include <QCheckBox>
@@ -84,6 +85,11 @@ TFillDlg::TFillDlg(QWidget* parent) : QDialog(parent)
         w->setObjectName(QString::fromLatin1(name));
     if (Parameters.Programm.pTooltips)
         EveryEdt->setToolTip(QStringLiteral("Interval"));
+    SetLabelFor(FromLbl, FromDtp);
+    SetLabelFor(ToLbl, ToDtp);
+    SetLabelFor(EveryLbl, EveryEdt);
+    EveryUpBtn->setAccessibleName(QStringLiteral("Up"));
+    EveryDownBtn->setAccessibleName(QStringLiteral("Down"));
 
     connect(EveryEdt, &QLineEdit::textChanged, this, &TFillDlg::EveryEdtChange);
     connect(EveryCbo, &QComboBox::currentIndexChanged, this, &TFillDlg::EveryCboChange);

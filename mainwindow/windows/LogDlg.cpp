@@ -10,6 +10,7 @@
 #include "foundation/UserInterface.h"
 #include "foundation/Variables.h"
 #include "foundation/windows/Help.h"
+#include "foundation/windows/LabelFor.h"
 #include "foundation/windows/VariableMenu.h"
 #include "mainwindow/LogViewerLaunch.h"
 #include "platform/DriveTable.h"
@@ -399,6 +400,7 @@ TLogViewerDlg::TLogViewerDlg(QWidget* parent) : QDialog(parent)
     OtherRdo = named(new QRadioButton(QStringLiteral("Other:"), this), "OtherRdo");
     OtherEdt = variableEdit(this, "OtherEdt", VariableField::ProgramOrSlot);
     OtherEdt->setMinimumWidth(300);
+    OtherEdt->setAccessibleName(QStringLiteral("Other viewer"));
     BrowseBtn = button(this, "BrowseBtn", QStringLiteral("..."));
     BrowseBtn->setToolTip(QStringLiteral("Browse for viewer ..."));
     TestBtn = button(this, "TestBtn", QStringLiteral("Test"));
@@ -412,7 +414,7 @@ TLogViewerDlg::TLogViewerDlg(QWidget* parent) : QDialog(parent)
     grid->addWidget(OtherEdt, 3, 1);
     grid->addWidget(BrowseBtn, 3, 2);
     grid->addWidget(TestBtn, 3, 3);
-    grid->addWidget(new QLabel(QStringLiteral("Switches:"), this), 4, 0);
+    grid->addWidget(SetLabelFor(new QLabel(QStringLiteral("Switches:"), this), SwitchesEdt), 4, 0);
     grid->addWidget(SwitchesEdt, 4, 1);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
@@ -555,7 +557,7 @@ TLogEmailDlg::TLogEmailDlg(QWidget* parent) : QDialog(parent)
 
     auto* layout = new QVBoxLayout(this);
     const auto row = [this](QGridLayout* grid, int r, const QString& label, QWidget* field, QWidget* extra) {
-        grid->addWidget(new QLabel(label, this), r, 0);
+        grid->addWidget(SetLabelFor(new QLabel(label, this), field), r, 0);
         grid->addWidget(field, r, 1);
         if (extra)
             grid->addWidget(extra, r, 2);

@@ -25,6 +25,8 @@ TCurrentListDlg::TCurrentListDlg(QWidget* parent) : QDialog(parent)
     List->setSortingEnabled(false); // filled in the profile list's own order, which is sorted
     List->setMinimumSize(360, 220);
     NameLbl->setBuddy(List);
+    // The label above says which list this is once the caller fills it; the list keeps one name.
+    List->setAccessibleName(QStringLiteral("Current list"));
     QFont bold = CountLbl->font();
     bold.setBold(true);
     CountLbl->setFont(bold);

@@ -49,10 +49,12 @@ TMultiRenameDlg::TMultiRenameDlg(QWidget* parent) : QDialog(parent)
         named(new QLabel(QStringLiteral("These files don't match unambiguously:"), MismatchPnl), "MismatchLbl");
     MismatchLvw = makeList(MismatchPnl, "MismatchLvw", "Double-click to open a file");
     MismatchLbl->setBuddy(MismatchLvw);
+    MismatchLvw->setAccessibleName(QStringLiteral("Files that don't match"));
     MatchPnl = named(new QWidget(this), "MatchPnl");
     MatchLbl = named(new QLabel(QStringLiteral("These pairs match unambiguously:"), MatchPnl), "MatchLbl");
     MatchLvw = makeList(MatchPnl, "MatchLvw", "Double-click to open a pair");
     MatchLbl->setBuddy(MatchLvw);
+    MatchLvw->setAccessibleName(QStringLiteral("Pairs that match"));
     for (auto [panel, label, list] :
          {std::tuple{MismatchPnl, MismatchLbl, MismatchLvw}, std::tuple{MatchPnl, MatchLbl, MatchLvw}}) {
         auto* l = new QVBoxLayout(panel);
