@@ -457,10 +457,10 @@ qint32 HandleInvalidStamp(const QString& Path, const QString& Filen, quint64 ft)
                 Parameters.IsDirty = true;
                 Parameters.SourceAltered = true;
             }
-        } else if (!mask.isEmpty() && Parameters.ExcludeFiles0.indexOf(mask) < 0) {
-            // Unattended, or a name no mask can name alone: excluded from this run only.
-            Parameters.ExcludeFiles0.add(mask);
         }
+        // Unattended, nothing is excluded: the file itself is already left out, and a mask
+        // names every file of that name in the whole tree, which the run would then pass over
+        // without a word.
     }
     // An answer may stop the run, but never takes back a stop the user already asked for.
     if (answer == mrCancel)

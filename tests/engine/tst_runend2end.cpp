@@ -361,6 +361,26 @@ private slots:
         QCOMPARE(contents(tree.dest() + QStringLiteral("/Backups/other/o.txt")), QByteArray("other backup"));
     }
 
+    // A file whose time cannot be used is left out and reported; an unattended run still copies
+    // every other file of the same name.
+    void invalidStampLeavesOutThatFileOnly()
+    {
+        SyncTree tree;
+        SyncTree::makeFile(tree.src() + QStringLiteral("/a/index.html"), QDateTime(QDate(1960, 1, 1), QTime(0, 0)),
+                           "old");
+        SyncTree::makeFile(tree.src() + QStringLiteral("/b/index.html"), Old, "good");
+        setUpProfile(tree);
+        Parameters.Problem3Message = false;
+        ScriptedUi ui;
+        QCOMPARE(CallUpdate(255, ctManually, false), rtError);
+        QCOMPARE(cError, 1);
+        QCOMPARE(cForward, 1);
+        QCOMPARE(contents(tree.dest() + QStringLiteral("/b/index.html")), QByteArray("good"));
+        QVERIFY(!QFile::exists(tree.dest() + QStringLiteral("/a/index.html")));
+        QVERIFY(Parameters.ExcludeFiles.texts().isEmpty());
+        QVERIFY(readLog(tree).contains(QStringLiteral("has an invalid date-time stamp")));
+    }
+
     void restore()
     {
         SyncTree tree;

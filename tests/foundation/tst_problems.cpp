@@ -243,8 +243,8 @@ private slots:
         QTest::addColumn<QStringList>("runExcludes");
         QTest::addColumn<bool>("stop");
 
-        QTest::newRow("off: this run only")
-            << false << 0 << "old.txt" << false << QStringList{} << QStringList{"old.txt"} << false;
+        QTest::newRow("off: nothing excluded")
+            << false << 0 << "old.txt" << false << QStringList{} << QStringList{} << false;
         QTest::newRow("asked, Yes") << true << int(UI::Yes) << "old.txt" << false << QStringList{"old.txt"}
                                     << QStringList{} << false;
         QTest::newRow("asked, Yes, wildcard name")
