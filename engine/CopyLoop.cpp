@@ -375,7 +375,7 @@ void applyAnswer(cParameters& p, qint32 answer, qint32 index, cWorkMode mode, co
         } else {
             // The copy is deleted: the destination side of a forward pair, the source side of a
             // backward one.
-            (void)MyDeleteFile(pc, w.forward, false);
+            (void)MyDeleteFile(pc, w.forward, false, false);
             pc.Flags &= static_cast<quint16>(~cfVerify);
         }
         break;

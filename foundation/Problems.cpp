@@ -112,6 +112,8 @@ const char* ownCodeText(quint32 code)
         return "New and old name are identical.";
     case 12104:
         return "Name already exists in this directory.";
+    case 12106:
+        return "The file changed since it was listed, so it was not deleted.";
     case 12301:
         return "The program xdg-open, which opens files and folders with the desktop's programs, is not installed "
                "(package xdg-utils).";

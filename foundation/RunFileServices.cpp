@@ -90,11 +90,37 @@ quint32 RecycleFile(const QString& FileName)
     return code;
 }
 
+namespace {
+
+// Whether the file at `Side.Path` changed since it was listed: its last write time (in the zone
+// the pair holds it) or its size differ. A file that is gone counts as unchanged: its deletion
+// reports that it is missing.
+bool changedSinceListed(const cDeleteSide& Side)
+{
+    if (!Side.AsListed || Side.LastWriteTime == 0)
+        return false;
+    FindRecord record;
+    if (FileSystem::getInfo(Side.Path, record) != 0 || record.isDirectory())
+        return false;
+    const quint64 written = Parameters.UseUTC ? record.lastWriteTime : FileTime::toLocal(record.lastWriteTime);
+    if (written != Side.LastWriteTime)
+        return true;
+    // A compressed copy is listed with the size of its contents.
+    return !Parameters.DirZlib && static_cast<qint64>(record.size) != Side.Size;
+}
+
+} // namespace
+
 quint32 MyDeleteFile(const cDeleteSide& Side, bool ShowSizeDateTime)
 {
     quint32 result = FileReadOnly;
     bool touch = true;
-    if (Side.Attributes & FileAttribute::ReadOnly) {
+    // A file written to since the scan (while the preview was open, say) holds what nobody
+    // decided to delete.
+    if (changedSinceListed(Side)) {
+        result = FileChangedSinceListed;
+        touch = false;
+    } else if (Side.Attributes & FileAttribute::ReadOnly) {
         if (Parameters.Attributes & AllowChangeReadOnly) {
             // Linux would unlink a read-only file anyway: when the bit cannot be cleared, the
             // file is not deleted either.

@@ -21,6 +21,8 @@ qint32 MyForceDirectories(const QString& Directory, const QString& Model = QStri
 
 // The code of a read-only file that the profile does not allow to change.
 inline constexpr quint32 FileReadOnly = 12102;
+// The code of a file that was to be deleted but changed since the scan listed it.
+inline constexpr quint32 FileChangedSinceListed = 12106;
 
 // One side of a file pair as `MyDeleteFile` deletes it.
 struct cDeleteSide
@@ -29,10 +31,14 @@ struct cDeleteSide
     quint32 Attributes = 0;
     qint64 Size = 0;
     quint64 LastWriteTime = 0; // as the pair holds it (local, or UTC with UseUTC)
+    // Whether the file must still be as listed; false for a copy this run has just written.
+    bool AsListed = true;
 };
 
 // Deletes one side: a read-only file only when bit 0 of the profile's `Attributes` allows it
-// (else 12102 and the file stays), to the recycle bin when the profile's `Recycle` is set.
+// (else 12102 and the file stays), to the recycle bin when the profile's `Recycle` is set. A
+// file `AsListed` whose last write time (or size, where sizes are the files' own) is no longer
+// that of `Side` is not deleted (12106): it changed since it was listed.
 // Logs "FILEDELETED" or "FILENOTDELETED" (with size, date and time when `ShowSizeDateTime`)
 // and counts cDelete or cError. Returns 0 or the result code.
 [[nodiscard]] quint32 MyDeleteFile(const cDeleteSide& Side, bool ShowSizeDateTime);
@@ -60,7 +66,7 @@ const T& facts(const std::unique_ptr<T>& info)
 // engine's pair: `Index`, `Filen`, `Ext`, `SrcFileInfo`, `DestFileInfo`, held by value or by
 // pointer), in the run's directories of `Parameters`.
 template <class Candidate>
-[[nodiscard]] quint32 MyDeleteFile(const Candidate& pc, bool Dest, bool ShowSizeDateTime)
+[[nodiscard]] quint32 MyDeleteFile(const Candidate& pc, bool Dest, bool ShowSizeDateTime, bool AsListed = true)
 {
     const auto& info = Dest ? RunFileDetail::facts(pc.DestFileInfo) : RunFileDetail::facts(pc.SrcFileInfo);
     cDeleteSide side;
@@ -69,6 +75,7 @@ template <class Candidate>
     side.Attributes = info.Attributes;
     side.Size = info.Size;
     side.LastWriteTime = info.LastWriteTime;
+    side.AsListed = AsListed;
     return MyDeleteFile(side, ShowSizeDateTime);
 }
 

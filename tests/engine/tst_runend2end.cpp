@@ -381,6 +381,37 @@ private slots:
         QVERIFY(readLog(tree).contains(QStringLiteral("has an invalid date-time stamp")));
     }
 
+    // A file is written to while the preview is open, after the scan chose to delete it (its
+    // namesake was deleted on the other side): it is not deleted, and that is an error of the
+    // run. The file that stayed as listed is deleted.
+    void fileChangedSinceTheScanIsNotDeleted()
+    {
+        SyncTree tree;
+        SyncTree::makeFile(tree.src() + QStringLiteral("/edited.txt"), Old, "edited");
+        SyncTree::makeFile(tree.src() + QStringLiteral("/left.txt"), Old, "left");
+        setUpProfile(tree);
+        Parameters.TouchSrc = Parameters.TouchDest = true;
+        Parameters.Recycle = false;
+        ScriptedUi ui;
+        QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+        Parameters.LastRun = FileTime::toLocal(FileTime::fromDateTime(LastRunTime));
+
+        QVERIFY(QFile::remove(tree.dest() + QStringLiteral("/edited.txt")));
+        QVERIFY(QFile::remove(tree.dest() + QStringLiteral("/left.txt")));
+        Parameters.ShowPreview = true;
+        ui.clear();
+        ui.answerPreview(true, [&tree] {
+            SyncTree::makeFile(tree.src() + QStringLiteral("/edited.txt"), Old.addSecs(30), "edited again");
+        });
+        QCOMPARE(CallUpdate(255, ctManually, false), rtError);
+        QCOMPARE(cDelete, 1);
+        QCOMPARE(cError, 1);
+        QVERIFY(!QFile::exists(tree.src() + QStringLiteral("/left.txt")));
+        QCOMPARE(contents(tree.src() + QStringLiteral("/edited.txt")), QByteArray("edited again"));
+        QVERIFY2(readLog(tree).contains(QStringLiteral("The file changed since it was listed, so it was not deleted.")),
+                 qPrintable(readLog(tree)));
+    }
+
     void restore()
     {
         SyncTree tree;

@@ -84,6 +84,14 @@ class TestRunFileServices : public QObject
         w.replace(QLatin1Char('/'), QLatin1Char('\\'));
         return w;
     }
+    // The time the scan listed a file with (local, as a pair holds it), and giving a file that time.
+    static quint64 ListedTime() { return FileTime::toLocal(FileTime::fromUnix(1709640000)); }
+    void setListedTime(const QString& rel)
+    {
+        QFile f(host(rel));
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(QDateTime::fromSecsSinceEpoch(1709640000, Qt::UTC), QFileDevice::FileModificationTime));
+    }
     void file(const QString& rel, qint64 size = 1)
     {
         QFile f(host(rel));
@@ -217,6 +225,7 @@ private slots:
         QTest::newRow("missing file") << quint32(0) << 0 << false << false << 0 << quint32(2) << false;
         QTest::newRow("missing file, recycle bin") << quint32(0) << 0 << true << false << 0 << quint32(2) << false;
         QTest::newRow("removal refused") << quint32(0) << 0 << false << true << EACCES << quint32(5) << true;
+        QTest::newRow("changed since listed") << quint32(0) << 0 << false << true << 0 << quint32(12106) << true;
     }
     void deleteFile()
     {
@@ -227,8 +236,12 @@ private slots:
         QFETCH(int, fault);
         QFETCH(quint32, result);
         QFETCH(bool, stays);
-        if (present)
+        if (present) {
             file("victim", 1234);
+            // As listed, unless it was written to since.
+            if (QByteArray(QTest::currentDataTag()) != "changed since listed")
+                setListedTime("victim");
+        }
         if (present && (attributes & FileAttribute::ReadOnly))
             QVERIFY(QFile::setPermissions(host("victim"), QFile::ReadOwner | QFile::ReadGroup));
         if (QByteArray(QTest::currentDataTag()) == "read-only bit cannot be cleared")
@@ -241,7 +254,7 @@ private slots:
         side.Path = win("victim");
         side.Attributes = attributes;
         side.Size = 1234;
-        side.LastWriteTime = FileTime::fromUnix(1709640000);
+        side.LastWriteTime = ListedTime();
         QCOMPARE(MyDeleteFile(side, true), result);
         QCOMPARE(QFileInfo::exists(host("victim")), stays);
         QCOMPARE(cDelete, result == 0 ? 1 : 0);
@@ -275,7 +288,9 @@ private slots:
         FakeCandidate pc;
         pc.Filen = QStringLiteral("README");
         pc.Ext = QStringLiteral(".");
-        pc.DestFileInfo->LastWriteTime = FileTime::fromUnix(1709640000);
+        setListedTime("dest/sub/README");
+        pc.DestFileInfo->LastWriteTime = ListedTime();
+        pc.DestFileInfo->Size = 1;
         QCOMPARE(MyDeleteFile(pc, true, false), quint32(0));
         QVERIFY(!QFileInfo::exists(host("dest/sub/README")));
         QVERIFY(QFileInfo::exists(host("src/sub/README")));
