@@ -447,6 +447,10 @@ CopyFinish copyFinish(const cParameters& p, const cFileInfo& from, const cFileIn
     finish.ReadDosBits = !dosBitsScanned;
     finish.KnownSize = from.Size;
     finish.KnownChangeTag = from.ChangeTag;
+    if (to.Exists()) {
+        finish.TargetWriteTime = to.LastWriteTime;
+        finish.TargetSize = to.Size;
+    }
     return finish;
 }
 

@@ -13,6 +13,7 @@
 #include "foundation/UserInterface.h"
 #include "platform/DosAttrib.h"
 #include "platform/FileSystem.h"
+#include "platform/FileTime.h"
 #include "platform/HostFile.h"
 #include "platform/TempFolder.h"
 #include "platform/WinError.h"
@@ -429,6 +430,20 @@ quint32 replaceByTemporary(const QString& tempPath, const QString& DestFilePath,
     return 0;
 }
 
+// Whether the target was written to since the scan listed it (the user saved it while the
+// preview was open, say): replacing it would lose what nobody compared. A compressed target is
+// listed with the size of its contents, so only its time counts.
+bool targetChanged(const QString& DestFilePath, const CopyFinish* Finish, int zip)
+{
+    if (!Finish || Finish->NewTarget || Finish->TargetWriteTime == 0)
+        return false;
+    FindRecord record;
+    if (FileSystem::getInfo(DestFilePath, record) != 0 || record.isDirectory())
+        return false;
+    const quint64 written = Parameters.UseUTC ? record.lastWriteTime : FileTime::toLocal(record.lastWriteTime);
+    return written != Finish->TargetWriteTime || (zip != 1 && static_cast<qint64>(record.size) != Finish->TargetSize);
+}
+
 // Closes a complete temporary file and puts it in the target's place: a file without a name
 // is linked to the target's name (never over a file), a named one replaces the target.
 quint32 commitTemporary(HostFile& file, QString& tempPath, const QString& DestFilePath, bool CopySafely, bool NewTarget)
@@ -457,6 +472,17 @@ quint32 commitTemporary(HostFile& file, QString& tempPath, const QString& DestFi
     return rc;
 }
 
+// The copy is dropped: its target changed since the scan.
+quint32 discardForChangedTarget(HostFile& file, QString& tempPath)
+{
+    (void)file.close();
+    if (!tempPath.isEmpty())
+        (void)FileSystem::deleteFile(tempPath);
+    tempPath.clear();
+    DirErrorMessage = QStringLiteral("The target changed since it was listed, so it was not replaced");
+    return StreamFailed;
+}
+
 } // namespace
 
 quint32 MyCopyFile(const QString& SourceFilePath, const QString& DestFilePath, qint64& Size, qint32 Zip, qint32 Crypt,
@@ -475,6 +501,8 @@ quint32 MyCopyFile(const QString& SourceFilePath, const QString& DestFilePath, q
             DirErrorMessage = message;
         return rc;
     }
+    if (targetChanged(DestFilePath, Finish, zip))
+        return discardForChangedTarget(file, tempPath);
     return commitTemporary(file, tempPath, DestFilePath, CopySafely, Finish && Finish->NewTarget);
 }
 
@@ -505,6 +533,8 @@ quint32 CommitCopy(StagedCopy& Staged, const QString& DestFilePath, bool CopySaf
     // As the one piece of a copy made here (an empty file has none).
     if (ShowProgress && g_progress && Staged.Size > 0)
         g_progress->ShowProgress(Staged.Size, Staged.Size);
+    if (targetChanged(DestFilePath, &Staged.Finish, 0))
+        return discardForChangedTarget(Staged.File, Staged.TempPath);
     // Held open, and a named one so locked, until now: a run cleaning up the folder leaves it
     // alone.
     return commitTemporary(Staged.File, Staged.TempPath, DestFilePath, CopySafely, Staged.Finish.NewTarget);

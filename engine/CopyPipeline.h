@@ -90,6 +90,10 @@ struct CopyFinish
     // scan is copied once more, the usual way (HostFile::openReadKnown).
     qint64 KnownSize = 0;
     quint32 KnownChangeTag = 0;
+    // The target as the scan found it (`TargetWriteTime` in the zone the pair holds it; 0: not
+    // known): a target written to since is not replaced, and the copy fails.
+    quint64 TargetWriteTime = 0;
+    qint64 TargetSize = 0;
 };
 [[nodiscard]] quint32 MyCopyFile(const QString& SourceFilePath, const QString& DestFilePath, qint64& Size, qint32 Zip,
                                  qint32 Crypt, const QByteArray& Key, qint32 KeySize, bool CopySafely,

@@ -1,3 +1,4 @@
+#include "engine/CopyAhead.h"
 #include "engine/Key.h"
 #include "engine/KeyAcquisition.h"
 #include "engine/RunDriver.h"
@@ -410,6 +411,42 @@ private slots:
         QCOMPARE(contents(tree.src() + QStringLiteral("/edited.txt")), QByteArray("edited again"));
         QVERIFY2(readLog(tree).contains(QStringLiteral("The file changed since it was listed, so it was not deleted.")),
                  qPrintable(readLog(tree)));
+    }
+
+    // The destination's copy is written to while the preview is open, after the scan chose to
+    // replace it by the newer source: it is not replaced, and that is an error of the run. A copy
+    // made ahead of the loop (the small file) is checked the same way as one made in its turn.
+    void targetChangedSinceTheScanIsNotReplaced_data()
+    {
+        QTest::addColumn<bool>("ahead");
+        QTest::newRow("copied in the loop's turn") << false;
+        QTest::newRow("copied ahead") << true;
+    }
+    void targetChangedSinceTheScanIsNotReplaced()
+    {
+        QFETCH(bool, ahead);
+        CopyAhead::setEnabled(ahead);
+        SyncTree tree;
+        SyncTree::makeFile(tree.src() + QStringLiteral("/z.txt"), Changed, "source, newer");
+        SyncTree::makeFile(tree.dest() + QStringLiteral("/z.txt"), Old, "destination");
+        SyncTree::makeFile(tree.src() + QStringLiteral("/a.txt"), Changed, "other, newer");
+        SyncTree::makeFile(tree.dest() + QStringLiteral("/a.txt"), Old, "other");
+        setUpProfile(tree);
+        Parameters.ShowPreview = true;
+        ScriptedUi ui;
+        ui.answerPreview(true, [&tree] {
+            SyncTree::makeFile(tree.dest() + QStringLiteral("/z.txt"), Old.addSecs(30), "destination, edited");
+        });
+        const cResultType result = CallUpdate(255, ctManually, false);
+        CopyAhead::setEnabled(true);
+        QCOMPARE(result, rtError);
+        QCOMPARE(cError, 1);
+        QCOMPARE(cForward, 1);
+        QCOMPARE(contents(tree.dest() + QStringLiteral("/z.txt")), QByteArray("destination, edited"));
+        QCOMPARE(contents(tree.dest() + QStringLiteral("/a.txt")), QByteArray("other, newer"));
+        QVERIFY2(
+            readLog(tree).contains(QStringLiteral("The target changed since it was listed, so it was not replaced")),
+            qPrintable(readLog(tree)));
     }
 
     void restore()
