@@ -201,7 +201,7 @@ TMainFrm::TMainFrm(WidgetUserInterface* ui, QWidget* parent)
     if (MuteMode) {
         TrayRestoreItm->setVisible(false);
         m_muteWithoutTray = !TrayAvailable();
-        TrayIcn->show();
+        setTrayIconVisible(true);
     }
 
     if (Parameters.Programm.pLink) {
@@ -536,18 +536,30 @@ void TMainFrm::ApplicationEvtMinimize()
 {
     const bool toTray = (Parameters.FileType == ftProfile && Parameters.TrayIcon1) ||
                         (Parameters.FileType == ftBatch && Parameters.Batch.bTrayIcon1);
-    if (!toTray || MuteMode || !isMinimized())
+    // Without a tray the hidden window could not be brought back: it stays minimised as usual.
+    if (!toTray || MuteMode || !isMinimized() || !TrayAvailable())
         return;
     hide();
     setWindowState(windowState() | Qt::WindowMinimized);
-    TrayIcn->show();
+    setTrayIconVisible(true);
+}
+
+// Only a platform that can hold a tray icon is asked to show one: Qt's X11 tray watches for a tray
+// to appear later, but on other platforms without a tray (Wayland without a status-notifier host,
+// offscreen) showing the icon only connects to a signal that is not there and warns at start.
+void TMainFrm::setTrayIconVisible(bool visible)
+{
+    m_trayIconVisible = visible;
+    if (!visible || QSystemTrayIcon::isSystemTrayAvailable() ||
+        QGuiApplication::platformName().compare(QLatin1String("xcb"), Qt::CaseInsensitive) == 0)
+        TrayIcn->setVisible(visible);
 }
 
 void TMainFrm::TrayIconClick()
 {
     if (MuteMode)
         return;
-    TrayIcn->hide();
+    setTrayIconVisible(false);
     setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     activateWindow();
@@ -555,7 +567,7 @@ void TMainFrm::TrayIconClick()
 
 void TMainFrm::TrayExitItmClick()
 {
-    TrayIcn->hide();
+    setTrayIconVisible(false);
     close();
 }
 

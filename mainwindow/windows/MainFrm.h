@@ -107,6 +107,8 @@ public:
     // Whether the window must be shown although the program is mute: the desktop has no tray,
     // and a mute program without one could be neither seen nor ended.
     bool MuteWithoutTray() const { return m_muteWithoutTray; }
+    // Whether the program shows its tray icon now (in mute mode, or minimised to the tray).
+    bool TrayIconVisible() const { return m_trayIconVisible; }
 
     // Refreshers; after a change of `Parameters`, RefreshAfterChange runs the first four and
     // UpdateAutomation, then lets pending events run.
@@ -301,6 +303,7 @@ private:
     bool available(ConfigDialog which) const;
     bool hasFactory(ConfigDialog which) const;
     void configuringChanged(int delta);
+    void setTrayIconVisible(bool visible);
     void delay2Tick();
 
     WidgetUserInterface* m_ui = nullptr;
@@ -313,6 +316,7 @@ private:
     QIcon m_trayImages[2];
     bool m_muteWithoutTray = false;
     bool m_contentReady = false;
+    bool m_trayIconVisible = false;
     TClickWnd* m_clickWnd = nullptr;
     std::unique_ptr<cHeartbeatThread> m_heartbeat;
     int m_trayImage = 0;

@@ -155,7 +155,7 @@ void TMainFrm::closeEvent(QCloseEvent* event)
     }
     delete MailCommWnd;
     event->accept();
-    TrayIcn->hide();
+    setTrayIconVisible(false);
     emit closed();
 }
 

@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
 #include <QSignalSpy>
@@ -512,6 +513,8 @@ private slots:
 
     void muteStart()
     {
+        // Offscreen there is no tray: the icon is not handed to the platform, which would warn.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("systemTrayWindowChanged")));
         const QString path =
             writeProfile(QStringLiteral("mute.dvp"), [](cParameters& p) { p.AutoRun = p.TrayIcon1 = true; });
         ProgramInfo::setParametersOverride({QStringLiteral("/mute"), path});
@@ -521,7 +524,7 @@ private slots:
         QCOMPARE(frm->windowTitle(), QStringLiteral("mute.dvp - Dorvan 7"));
         QVERIFY(frm->Delay2Tmr.isActive());
         QVERIFY(!frm->Delay1Tmr.isActive());
-        QVERIFY(frm->TrayIcn->isVisible());
+        QVERIFY(frm->TrayIconVisible());
         QVERIFY(!frm->TrayRestoreItm->isVisible());
         QCOMPARE(frm->TrayIcn->toolTip(), QStringLiteral("mute.dvp - Dorvan 7 MUTE"));
         QVERIFY(!frm->isVisible());
@@ -661,18 +664,38 @@ private slots:
         QCOMPARE(exit.first().first().toInt(), 2);
     }
 
+    // Minimising hides the window into the tray, and a click brings it back; on a desktop
+    // without a tray it stays an ordinary minimised window, which can be restored.
+    void minimiseToTray_data()
+    {
+        QTest::addColumn<bool>("tray");
+        QTest::newRow("tray") << true;
+        QTest::newRow("no tray") << false;
+    }
     void minimiseToTray()
     {
+        QFETCH(bool, tray);
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("systemTrayWindowChanged")));
+        const auto savedTray = TMainFrm::TrayAvailable;
+        TMainFrm::TrayAvailable = [tray] { return tray; };
         const QString path = writeProfile(QStringLiteral("tray.dvp"), [](cParameters& p) { p.TrayIcon1 = true; });
         QVERIFY(Parameters.Read(path));
         auto frm = makeWindow();
         frm->RefreshAfterChange();
         frm->showMinimized();
-        QTRY_VERIFY(!frm->isVisible());
-        QVERIFY(frm->TrayIcn->isVisible());
-        frm->TrayIconClick();
-        QVERIFY(frm->isVisible());
-        QVERIFY(!frm->TrayIcn->isVisible());
+        if (tray) {
+            QTRY_VERIFY(!frm->isVisible());
+            QVERIFY(frm->TrayIconVisible());
+            frm->TrayIconClick();
+            QVERIFY(frm->isVisible());
+            QVERIFY(!frm->TrayIconVisible());
+        } else {
+            QCoreApplication::processEvents(); // the minimise handling is queued: let it run
+            QVERIFY(frm->isVisible());
+            QVERIFY(frm->isMinimized());
+            QVERIFY(!frm->TrayIconVisible());
+        }
+        TMainFrm::TrayAvailable = savedTray;
     }
 };
 
