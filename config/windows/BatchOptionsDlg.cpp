@@ -5,6 +5,7 @@
 #include "config/windows/ShortcutFromOptions.h"
 #include "foundation/Parameters.h"
 #include "foundation/windows/Help.h"
+#include "foundation/windows/WindowPlacement.h"
 #include "mainwindow/OptionsPage.h"
 #include "mainwindow/windows/MainFrm.h"
 
@@ -92,6 +93,7 @@ TBatchOptionsDlg::TBatchOptionsDlg(QWidget* parent)
         OverrideOptionsPage = false;
     }
     OKBtn->setFocus();
+    FixWindowSize(this);
 }
 
 TBatchOptionsDlg::~TBatchOptionsDlg()

@@ -17,6 +17,7 @@
 #include "foundation/windows/Help.h"
 #include "foundation/windows/LabelFor.h"
 #include "foundation/windows/VariableMenu.h"
+#include "foundation/windows/WindowPlacement.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -183,6 +184,7 @@ TBatchProfilesDlg::TBatchProfilesDlg(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     FormCreate();
+    FixWindowSize(this);
 }
 
 void TBatchProfilesDlg::FormCreate()

@@ -16,6 +16,7 @@
 #include "foundation/windows/Help.h"
 #include "foundation/windows/LabelFor.h"
 #include "foundation/windows/VariableMenu.h"
+#include "foundation/windows/WindowPlacement.h"
 #include "mainwindow/windows/MainFrm.h"
 
 #include <QAction>
@@ -143,6 +144,7 @@ TDestinationDlg::TDestinationDlg(QWidget* parent)
     EditChange();
     OKBtn->setFocus();
     SetHintDisplay(this, Parameters.Programm.pTooltips);
+    FixWindowSize(this);
 }
 
 TDestinationDlg::~TDestinationDlg()

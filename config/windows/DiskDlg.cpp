@@ -8,6 +8,7 @@
 #include "foundation/Variables.h"
 #include "foundation/windows/Help.h"
 #include "foundation/windows/VariableMenu.h"
+#include "foundation/windows/WindowPlacement.h"
 #include "platform/DriveTable.h"
 
 #include <QCheckBox>
@@ -99,6 +100,7 @@ TDiskDlg::TDiskDlg(const QString& drive, QWidget* parent)
     OfferFormatChk->setChecked(Parameters.OfferFormat);
     EjectDiskChk->setChecked(Parameters.EjectDisk);
     SetHintDisplay(this, Parameters.Programm.pTooltips);
+    FixWindowSize(this);
 }
 
 TDiskDlg::~TDiskDlg()

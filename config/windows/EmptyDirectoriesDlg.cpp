@@ -3,6 +3,7 @@
 #include "config/windows/HintDisplay.h"
 #include "foundation/Parameters.h"
 #include "foundation/Problems.h"
+#include "foundation/windows/WindowPlacement.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -49,6 +50,7 @@ TEmptyDirectoriesDlg::TEmptyDirectoriesDlg(QWidget* parent)
     NoBtn = button("NoBtn", QStringLiteral("No"), 296, 68, mrNo);
     AllBtn->setDefault(true);
     SetHintDisplay(this, Parameters.Programm.pTooltips);
+    FixWindowSize(this);
 }
 
 void TEmptyDirectoriesDlg::reject()

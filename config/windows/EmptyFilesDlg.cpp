@@ -3,6 +3,7 @@
 #include "config/windows/HintDisplay.h"
 #include "foundation/Parameters.h"
 #include "foundation/Problems.h"
+#include "foundation/windows/WindowPlacement.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -43,6 +44,7 @@ TEmptyFilesDlg::TEmptyFilesDlg(QWidget* parent)
     connect(NoBtn, &QPushButton::clicked, this, [this] { done(mrNo); });
     YesBtn->setDefault(true);
     SetHintDisplay(this, Parameters.Programm.pTooltips);
+    FixWindowSize(this);
 }
 
 void TEmptyFilesDlg::reject()

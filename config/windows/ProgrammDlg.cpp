@@ -10,6 +10,7 @@
 #include "foundation/Variables.h"
 #include "foundation/windows/Help.h"
 #include "foundation/windows/VariableMenu.h"
+#include "foundation/windows/WindowPlacement.h"
 #include "platform/DriveTable.h"
 #include "platform/ProcessLauncher.h"
 
@@ -275,6 +276,7 @@ TProgrammDlg::TProgrammDlg(QWidget* parent)
     SetHintDisplay(this, Parameters.Programm.pTooltips);
     setFixedSize(qMax(784, sizeHint().width()), sizeHint().height());
     OKBtn->setFocus();
+    FixWindowSize(this);
 }
 
 void TProgrammDlg::ShowChkClick()

@@ -21,6 +21,7 @@
 #include "foundation/windows/LabelFor.h"
 #include "foundation/windows/TextFitting.h"
 #include "foundation/windows/VariableMenu.h"
+#include "foundation/windows/WindowPlacement.h"
 #include "preview/windows/ShowLinkDlg.h"
 
 #include <QAction>
@@ -187,6 +188,7 @@ TSourceDlg::TSourceDlg(QWidget* parent)
 {
     ExecDialog = [](QDialog& d) { return d.exec(); };
     FormCreate();
+    FixWindowSize(this);
 }
 
 void TSourceDlg::FormCreate()

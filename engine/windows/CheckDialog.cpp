@@ -5,6 +5,7 @@
 #include "foundation/windows/Help.h"
 #include "foundation/windows/LabelFor.h"
 #include "foundation/windows/TextFitting.h"
+#include "foundation/windows/WindowPlacement.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -170,6 +171,7 @@ TCheckDlg::TCheckDlg(const UserInterface::CheckRequest& request, QWidget* parent
     PreviewChk->setChecked(request.showPreview);
     FilterChk->setChecked(request.filter);
     FilterChk->setEnabled(PreviewChk->isChecked());
+    FixWindowSize(this);
 }
 
 void TCheckDlg::PreviewChkClick()

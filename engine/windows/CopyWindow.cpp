@@ -173,6 +173,7 @@ TCopyWnd::TCopyWnd(QWidget* owner) : QWidget(owner, Qt::Window), Timing(Clock())
     CopyTmr.setInterval(1000);
     connect(&CopyTmr, &QTimer::timeout, this, &TCopyWnd::CopyTmrTimer);
     CopyTmr.start();
+    FixWindowSize(this);
 }
 
 TCopyWnd::~TCopyWnd()

@@ -110,6 +110,7 @@ TInterruptionDlg::TInterruptionDlg(QWidget* parent) : QDialog(parent)
 
     Timer.setSingleShot(true);
     connect(&Timer, &QTimer::timeout, this, &TInterruptionDlg::TimerTimer);
+    FixWindowSize(this);
 }
 
 TInterruptionDlg::~TInterruptionDlg()

@@ -167,6 +167,7 @@ TKeyDlg::TKeyDlg(QWidget* parent) : QDialog(parent)
     connect(HelpBtn, &QPushButton::clicked, this, [this] { ShowHelp(MyHelpContext); });
     connect(TestBtn, &QPushButton::clicked, this, [this] { TestBtnClick(); });
     connect(BrowseBtn, &QPushButton::clicked, this, [this] { BrowseBtnClick(); });
+    FixWindowSize(this);
 }
 
 TKeyDlg::~TKeyDlg()

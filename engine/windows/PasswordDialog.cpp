@@ -118,6 +118,7 @@ TPasswordDlg::TPasswordDlg(QWidget* parent) : QDialog(parent)
     main->addWidget(RemoteLbl);
     main->addLayout(grid);
     main->addLayout(buttons);
+    FixWindowSize(this);
 }
 
 TPasswordDlg::~TPasswordDlg()

@@ -1,4 +1,5 @@
 #include "foundation/windows/MessageForm.h"
+#include "foundation/windows/WindowPlacement.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -192,6 +193,7 @@ TMessageForm* MyCreateMessageDialog(const QString& MyCaption, const QString& Msg
     const int clientWidth = std::max(iconTextWidth, groupWidth) + 2 * horzMargin;
     const int clientHeight = iconTextHeight + buttonHeight + vertSpacing + 2 * vertMargin;
     form->setFixedSize(clientWidth, clientHeight);
+    FixWindowSize(form);
     form->move(screenSize.width() / 2 - clientWidth / 2, screenSize.height() / 2 - clientHeight / 2);
     form->setWindowTitle(MyCaption);
 

@@ -3,7 +3,11 @@
 #include "foundation/InterfaceHelpers.h"
 
 #include <QApplication>
+#include <QLayout>
 #include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
+#include <QVBoxLayout>
 #include <QWidget>
 #include <QWindow>
 
@@ -99,6 +103,111 @@ void placeOuter(QWidget* form, const QRect& outer, const QMargins& m)
     if (!(form->windowFlags() & Qt::FramelessWindowHint))
         new FramePlacer(form, outer.size());
 }
+
+// Each time a fixed-size window is shown, before the window manager sees it: a window laid out
+// freely keeps the size its layout gave it; when the window does not fit its screen's work area,
+// its contents move into a scroll area and the window takes the size that fits.
+class ScreenFitter : public QObject
+{
+public:
+    explicit ScreenFitter(QWidget* form) : QObject(form), m_form(form)
+    {
+        setObjectName(QStringLiteral("ScreenFitter"));
+        form->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != m_form)
+            return false;
+        if (event->type() == QEvent::Show) {
+            if (!m_area && m_form->minimumSize() != m_form->maximumSize())
+                m_form->setFixedSize(m_form->size().expandedTo(layoutMinimum()));
+            fit();
+        } else if (event->type() == QEvent::Move && m_form->isVisible() && !ownMargins(m_form).isNull() &&
+                   ownMargins(m_form) != m_margins) {
+            // The window manager has framed the window since: fitted again with the frame counted.
+            fit();
+        } else if (event->type() == QEvent::LayoutRequest && !m_area &&
+                   m_form->minimumSize() == m_form->maximumSize()) {
+            // Contents that grew after the window was fixed (a longer text) widen it as far as they need.
+            const QSize need = m_form->size().expandedTo(layoutMinimum());
+            if (need != m_form->size())
+                m_form->setFixedSize(need);
+        }
+        return false;
+    }
+
+private:
+    QSize layoutMinimum() const { return m_form->layout() ? m_form->layout()->totalMinimumSize() : QSize(0, 0); }
+
+    void fit()
+    {
+        m_margins = WindowFrameMargins(m_form);
+        const QSize room = WindowWorkArea(m_form).size().shrunkBy(m_margins);
+        const QSize content = m_area ? m_area->widget()->size() : m_form->size();
+        if (!m_area) {
+            if (content.width() <= room.width() && content.height() <= room.height())
+                return;
+            scrollContents(content);
+        }
+        const int bar = m_form->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_area);
+        QSize fitted = content.boundedTo(room);
+        if (fitted.height() < content.height())
+            fitted.setWidth(qMin(content.width() + bar, room.width()));
+        if (fitted.width() < content.width())
+            fitted.setHeight(qMin(content.height() + bar, room.height()));
+        if (fitted.height() < content.height())
+            fitted.setWidth(qMin(content.width() + bar, room.width()));
+        if (fitted == m_form->size())
+            return;
+        m_form->setFixedSize(fitted);
+        MoveOntoScreen(m_form);
+    }
+
+    // Moves the window's contents into a scroll area that fills it.
+    void scrollContents(QSize content)
+    {
+        QWidget* focus = m_form->focusWidget();
+        auto* inner = new QWidget;
+        inner->setObjectName(QStringLiteral("FitContents"));
+        if (QLayout* l = m_form->layout()) {
+            inner->setLayout(l); // takes the layout's widgets along
+            inner->resize(content);
+        } else {
+            inner->setFixedSize(content);
+        }
+        // The window's other controls keep their places; windows it owns (menus, dialogs) stay.
+        const QObjectList children = m_form->children(); // a copy: moving a child changes the list
+        for (QObject* o : children) {
+            auto* w = qobject_cast<QWidget*>(o);
+            if (!w || w == inner || w->isWindow())
+                continue;
+            const bool hidden = w->isHidden();
+            const QRect g = w->geometry();
+            w->setParent(inner);
+            w->setGeometry(g);
+            w->setVisible(!hidden);
+        }
+        m_area = new QScrollArea;
+        m_area->setObjectName(QStringLiteral("FitScrollArea"));
+        m_area->setFrameShape(QFrame::NoFrame);
+        // The keyboard moves between the controls, and the area scrolls to the one that has the focus.
+        m_area->setFocusPolicy(Qt::NoFocus);
+        m_area->setWidget(inner);
+        auto* layout = new QVBoxLayout(m_form);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(m_area);
+        m_area->show(); // at once: a widget added to a shown window would only be shown later
+        if (focus)
+            focus->setFocus();
+    }
+
+    QWidget* m_form;
+    QScrollArea* m_area = nullptr;
+    QMargins m_margins; // the frame that the last fitting counted with
+};
 
 } // namespace
 
@@ -213,4 +322,15 @@ void BringToFront(QWidget* Form)
         return;
     Form->raise();
     Form->activateWindow();
+}
+
+void FixWindowSize(QWidget* Form, bool ScrollWhenTooLarge)
+{
+    if (!Form)
+        return;
+    Form->setWindowFlags((Form->windowFlags() & ~Qt::WindowMaximizeButtonHint) | Qt::MSWindowsFixedSizeDialogHint);
+    if (!Form->layout() && Form->minimumSize() != Form->maximumSize())
+        Form->setFixedSize(Form->size());
+    if (ScrollWhenTooLarge && !Form->findChild<QObject*>(QStringLiteral("ScreenFitter"), Qt::FindDirectChildrenOnly))
+        new ScreenFitter(Form);
 }

@@ -6,6 +6,7 @@
 #include "foundation/Variables.h"
 #include "foundation/windows/Help.h"
 #include "foundation/windows/LabelFor.h"
+#include "foundation/windows/WindowPlacement.h"
 #include "mainwindow/WatchedApplication.h"
 
 #include <QHBoxLayout>
@@ -92,6 +93,7 @@ TAppsDlg::TAppsDlg(const QString& appText, QWidget* parent) : QDialog(parent)
         buttons->addWidget(b);
     top->addLayout(buttons);
     resize(480, 420);
+    FixWindowSize(this);
 }
 
 QString TAppsDlg::AppText() const

@@ -4,6 +4,7 @@
 #include "foundation/Problems.h"
 #include "foundation/windows/Help.h"
 #include "foundation/windows/LabelFor.h"
+#include "foundation/windows/WindowPlacement.h"
 #include "mainwindow/ScheduleEntry.h"
 
 #include <QCheckBox>
@@ -131,6 +132,7 @@ TFillDlg::TFillDlg(QWidget* parent) : QDialog(parent)
     top->addLayout(grid);
     top->addLayout(buttons);
     top->setSizeConstraint(QLayout::SetFixedSize);
+    FixWindowSize(this);
 }
 
 void TFillDlg::EveryEdtChange()

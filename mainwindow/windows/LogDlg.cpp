@@ -12,6 +12,7 @@
 #include "foundation/windows/Help.h"
 #include "foundation/windows/LabelFor.h"
 #include "foundation/windows/VariableMenu.h"
+#include "foundation/windows/WindowPlacement.h"
 #include "mainwindow/LogViewerLaunch.h"
 #include "platform/DriveTable.h"
 #include "platform/ProgramInfo.h"
@@ -278,6 +279,7 @@ TLogDlg::TLogDlg(QWidget* parent) : QDialog(parent)
     connect(ViewerBtn, &QPushButton::clicked, this, &TLogDlg::ViewerBtnClick);
     connect(EmailBtn, &QPushButton::clicked, this, &TLogDlg::EmailBtnClick);
     connect(HelpBtn, &QPushButton::clicked, this, [this] { ShowHelp(MyHelpContext); });
+    FixWindowSize(this);
 }
 
 void TLogDlg::UpdateEnabling()
@@ -446,6 +448,7 @@ TLogViewerDlg::TLogViewerDlg(QWidget* parent) : QDialog(parent)
     connect(BrowseBtn, &QPushButton::clicked, this, &TLogViewerDlg::BrowseBtnClick);
     connect(TestBtn, &QPushButton::clicked, this, &TLogViewerDlg::TestBtnClick);
     connect(HelpBtn, &QPushButton::clicked, this, [this] { ShowHelp(MyHelpContext); });
+    FixWindowSize(this);
 }
 
 void TLogViewerDlg::RadioClick()
@@ -612,6 +615,7 @@ TLogEmailDlg::TLogEmailDlg(QWidget* parent) : QDialog(parent)
     for (int tag = 0; tag < int(EvaluateEdts.size()); ++tag)
         EvaluateBtns[tag]->setEnabled(ContainsVariable(EvaluateEdts[tag]->text()));
     PasswordEdt->installEventFilter(this);
+    FixWindowSize(this);
 }
 
 void TLogEmailDlg::UpdateCapsLock()

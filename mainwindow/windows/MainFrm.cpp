@@ -231,6 +231,7 @@ TMainFrm::TMainFrm(WidgetUserInterface* ui, QWidget* parent)
         FirstShow = false;
         DoStartup();
     }
+    FixWindowSize(this, false); // the panels scroll themselves where the screen is too low
 }
 
 TMainFrm::~TMainFrm()

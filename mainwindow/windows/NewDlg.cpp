@@ -2,6 +2,7 @@
 
 #include "foundation/Problems.h"
 #include "foundation/windows/Help.h"
+#include "foundation/windows/WindowPlacement.h"
 #include "mainwindow/windows/Pictures.h"
 
 #include <QHBoxLayout>
@@ -39,6 +40,7 @@ TNewDlg::TNewDlg(QWidget* parent) : QDialog(parent)
     connect(CancelBtn, &QPushButton::clicked, this, &TNewDlg::reject);
     CancelBtn->setDefault(true);
     CancelBtn->setFocus();
+    FixWindowSize(this);
 }
 
 void TNewDlg::reject()

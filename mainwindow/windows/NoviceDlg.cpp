@@ -3,6 +3,7 @@
 #include "foundation/Parameters.h"
 #include "foundation/Problems.h"
 #include "foundation/windows/Help.h"
+#include "foundation/windows/WindowPlacement.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -39,6 +40,7 @@ TNoviceDlg::TNoviceDlg(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Custo
     connect(NoBtn, &QPushButton::clicked, this, [this] { done(mrNo); });
     NoBtn->setDefault(true);
     NoBtn->setFocus();
+    FixWindowSize(this);
 }
 
 void TNoviceDlg::done(int result)

@@ -8,6 +8,7 @@
 #include "foundation/UserInterface.h"
 #include "foundation/windows/FolderBrowser.h"
 #include "foundation/windows/Help.h"
+#include "foundation/windows/WindowPlacement.h"
 #include "mainwindow/OptionsPage.h"
 #include "mainwindow/windows/MainFrm.h"
 #include "platform/DesktopEntry.h"
@@ -171,6 +172,7 @@ TShortcutDlg::TShortcutDlg(QWidget* parent) : QDialog(parent)
         buttons->addWidget(b);
     top->addLayout(buttons);
     resize(520, sizeHint().height());
+    FixWindowSize(this);
 }
 
 void TShortcutDlg::OverrideChkClick()

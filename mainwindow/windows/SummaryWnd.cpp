@@ -5,6 +5,7 @@
 #include "foundation/RunState.h"
 #include "foundation/windows/Help.h"
 #include "foundation/windows/ValueLabel.h"
+#include "foundation/windows/WindowPlacement.h"
 #include "mainwindow/windows/MainFrm.h"
 
 #include <QCheckBox>
@@ -201,6 +202,7 @@ TSummaryDlg::TSummaryDlg(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Cus
     OKBtn->setFocus();
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
+    FixWindowSize(this);
 }
 
 void TSummaryDlg::collapse(int top, int height)

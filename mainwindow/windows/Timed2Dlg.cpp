@@ -1,4 +1,5 @@
 #include "mainwindow/windows/Timed2Dlg.h"
+#include "foundation/windows/WindowPlacement.h"
 
 #include "foundation/windows/ValueLabel.h"
 
@@ -49,6 +50,7 @@ TTimed2Dlg::TTimed2Dlg(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Custo
     adjustSize();
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
+    FixWindowSize(this);
 }
 
 void TTimed2Dlg::TimerTimer()

@@ -2,6 +2,7 @@
 
 #include "foundation/windows/TextFitting.h"
 #include "foundation/windows/ValueLabel.h"
+#include "foundation/windows/WindowPlacement.h"
 #include "mainwindow/windows/MainFrm.h"
 
 #include <QCoreApplication>
@@ -62,6 +63,7 @@ TTimedDlg::TTimedDlg(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Customi
 
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
+    FixWindowSize(this);
 }
 
 TTimedDlg::~TTimedDlg()

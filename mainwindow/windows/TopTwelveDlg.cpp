@@ -7,6 +7,7 @@
 #include "foundation/Variables.h"
 #include "foundation/windows/Help.h"
 #include "foundation/windows/VariableMenu.h"
+#include "foundation/windows/WindowPlacement.h"
 #include "platform/DriveTable.h"
 
 #include <QCoreApplication>
@@ -132,6 +133,7 @@ TTopTwelveDlg::TTopTwelveDlg(QWidget* parent) : QDialog(parent)
     top->addLayout(grid);
     top->addLayout(buttons);
     resize(760, sizeHint().height());
+    FixWindowSize(this);
 }
 
 void TTopTwelveDlg::DescriptionEnter(int n)
@@ -268,6 +270,7 @@ TTopTwelveSwapDlg::TTopTwelveSwapDlg(TTopTwelveDlg* editor)
     setFixedWidth(320);
     Highlight = QColor(0xFF, 0xFF, 0x3C); // $3CFFFF, stored blue-green-red
     setFocusPolicy(Qt::StrongFocus);
+    FixWindowSize(this);
 }
 
 void TTopTwelveSwapDlg::paint(int n, bool highlighted)

@@ -2,6 +2,7 @@
 
 #include "foundation/Problems.h"
 #include "foundation/windows/Help.h"
+#include "foundation/windows/WindowPlacement.h"
 #include "preview/windows/DialogParts.h"
 
 #include <QHBoxLayout>
@@ -57,6 +58,7 @@ TCurrentListDlg::TCurrentListDlg(QWidget* parent) : QDialog(parent)
     setTabOrder(OKBtn, CancelBtn);
     setTabOrder(CancelBtn, HelpBtn);
     List->setFocus();
+    FixWindowSize(this);
 }
 
 void TCurrentListDlg::SetEntries(const QStringList& entries)

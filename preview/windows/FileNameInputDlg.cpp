@@ -3,6 +3,7 @@
 #include "foundation/Parameters.h"
 #include "foundation/Problems.h"
 #include "foundation/windows/Help.h"
+#include "foundation/windows/WindowPlacement.h"
 #include "preview/windows/DialogParts.h"
 
 #include <QGridLayout>
@@ -55,6 +56,7 @@ TFileNameInputDlg::TFileNameInputDlg(QWidget* parent) : QDialog(parent)
     layout->addLayout(buttons.Row);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     InputEdtChange();
+    FixWindowSize(this);
 }
 
 void TFileNameInputDlg::SetName(const QString& name)

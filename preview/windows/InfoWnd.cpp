@@ -49,6 +49,7 @@ TInfoWnd::TInfoWnd(QWidget* parent) : QDialog(parent)
     // Until it has been moved the window stands centred over the print dialog.
     if (!(Parameters.InfoPos == cWindowPos()))
         PlaceWindow(this, Parameters.InfoPos, false);
+    FixWindowSize(this);
 }
 
 TInfoWnd::~TInfoWnd()

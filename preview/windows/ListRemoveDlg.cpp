@@ -1,6 +1,7 @@
 #include "preview/windows/ListRemoveDlg.h"
 
 #include "foundation/Problems.h"
+#include "foundation/windows/WindowPlacement.h"
 
 #include <QAction>
 #include <QGridLayout>
@@ -75,6 +76,7 @@ TListQuestionDlg::TListQuestionDlg(const QString& situation, const QString& ques
     setTabOrder(Compare2Btn, YesBtn);
     setTabOrder(YesBtn, NoBtn);
     YesBtn->setFocus();
+    FixWindowSize(this);
 }
 
 void TListQuestionDlg::compare(QPushButton* button, QAction* item)

@@ -2,6 +2,7 @@
 
 #include "foundation/Parameters.h"
 #include "foundation/windows/Help.h"
+#include "foundation/windows/WindowPlacement.h"
 #include "preview/windows/ListDrawing.h"
 #include "preview/windows/PreviewPictures.h"
 
@@ -258,6 +259,7 @@ TPreviewDlg::TPreviewDlg(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Cus
 
     Setup(Parameters.Preview);
     OKBtn->setFocus();
+    FixWindowSize(this);
 }
 
 TPreviewDlg::~TPreviewDlg()

@@ -8,6 +8,7 @@
 #include "foundation/Problems.h"
 #include "foundation/SystemIntegration.h"
 #include "foundation/windows/TextFitting.h"
+#include "foundation/windows/WindowPlacement.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -63,6 +64,7 @@ TShowLinkDlg::TShowLinkDlg(QWidget* parent) : QDialog(parent)
     connect(OpenBtn, &QPushButton::clicked, this, &TShowLinkDlg::OpenBtnClick);
     NoBtn->setDefault(true);
     NoBtn->setFocus();
+    FixWindowSize(this);
 }
 
 QString TShowLinkDlg::FileName() const
