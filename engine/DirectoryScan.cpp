@@ -6,6 +6,7 @@
 #include "engine/Masks.h"
 #include "engine/PairDecisions.h"
 #include "engine/RunProgress.h"
+#include "engine/SnapshotLookup.h"
 #include "foundation/DestinationVariation.h"
 #include "foundation/MyStringList.h"
 #include "foundation/Parameters.h"
@@ -830,6 +831,14 @@ void ScanSearchDirectories(bool IsSnapshot)
     const TMyStringList entries = p.SearchDirectories0;
     for (qsizetype i = 0; i < entries.count(); ++i) {
         const QString& e = entries[i];
+        if (!IsSnapshot && SnapshotLookup) {
+            // Two calls per search entry, only when the snapshot decides one-sided files.
+            const QString base = e.left(e.lastIndexOf(QLatin1Char('\\')) + 1);
+            QString d;
+            const QString destBase = oppositeOf(base, p.CommonDirectory, p.ActualDestDirectory, d);
+            SetSearchFolderPresent(FileSystem::directoryExists(p.SrcDrive0 + base),
+                                   destBase.isEmpty() || FileSystem::directoryExists(p.DestDrive0 + destBase));
+        }
         if (!e.contains(QLatin1Char('*')) && !e.contains(QLatin1Char('?'))) {
             FindAll(p.SrcDrive0, e, p.DestDrive0, 3, false, false, IsSnapshot);
         } else {
@@ -842,6 +851,7 @@ void ScanSearchDirectories(bool IsSnapshot)
         if (fStop)
             break;
     }
+    SetSearchFolderPresent(true, true);
 }
 
 void BuildCandidates()

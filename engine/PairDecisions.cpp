@@ -99,6 +99,9 @@ quint16 skipped()
 // last run, and is deleted here too; unless it changed here since (then it is a double
 // modification, skipped by default), or the snapshot's folders of the other side are all gone
 // (then it says nothing about deletions and the file is copied).
+bool g_srcSearchFolderPresent = true;
+bool g_destSearchFolderPresent = true;
+
 quint16 lookedUp(bool existedBefore, bool otherSideExists, const cFileInfo& present, quint16 copy, bool& doubleModified)
 {
     if (!existedBefore || !otherSideExists)
@@ -111,6 +114,12 @@ quint16 lookedUp(bool existedBefore, bool otherSideExists, const cFileInfo& pres
 }
 
 } // namespace
+
+void SetSearchFolderPresent(bool src, bool dest)
+{
+    g_srcSearchFolderPresent = src;
+    g_destSearchFolderPresent = dest;
+}
 
 bool CheckAge(const cFileInfo& SrcFileInfo, const cFileInfo& DestFileInfo)
 {
@@ -163,7 +172,8 @@ bool CheckCompareForward(const QString& SrcDirectory, const QString& DestDirecto
                 category = cfDelete;
             else if (p.OrphanModeB == omLookup && SnapshotLookup)
                 category = lookedUp(SnapshotLookup->FwExistedBefore(DestDirectory, Filen),
-                                    SnapshotLookup->AnyDestDirectoryExists(), SrcFileInfo, cfForward, doubleModified);
+                                    g_destSearchFolderPresent && SnapshotLookup->AnyDestDirectoryExists(), SrcFileInfo,
+                                    cfForward, doubleModified);
             break;
         case RunMode::Restore:
             if (p.OrphanModeS2 == omSkip)
@@ -233,7 +243,8 @@ bool CheckCompareBackward(const QString& SrcDirectory, const QString& DestDirect
                 category = cfDelete;
             else if (p.OrphanModeB == omLookup && SnapshotLookup)
                 category = lookedUp(SnapshotLookup->BwExistedBefore(SrcDirectory, Filen),
-                                    SnapshotLookup->AnySrcDirectoryExists(), DestFileInfo, cfBackward, doubleModified);
+                                    g_srcSearchFolderPresent && SnapshotLookup->AnySrcDirectoryExists(), DestFileInfo,
+                                    cfBackward, doubleModified);
             break;
         case RunMode::Restore:
             if (p.OrphanModeS1 == omSkip)

@@ -27,6 +27,12 @@ bool CheckEnforceBackward(const cFileInfo& SrcFileInfo, const cFileInfo& DestFil
 bool CheckDeleteForward(const cFileInfo& SrcFileInfo, const cFileInfo& DestFileInfo, qint32 cft, quint16& Flags);
 bool CheckDeleteBackward(const cFileInfo& SrcFileInfo, const cFileInfo& DestFileInfo, qint32 cft, quint16& Flags);
 
+// Whether the search folder now being scanned exists on each side (both by default). Where it
+// is missing on one side (an unmounted share, a folder gone with its disk), the snapshot cannot
+// tell files deleted there from a lost side: its word on that side counts for nothing, and the
+// other side's files are copied, never deleted.
+void SetSearchFolderPresent(bool src, bool dest);
+
 // -1, 0 or +1: the two file times in whole seconds with the profile's tolerance
 // (TimeDifference) and its whole-hour daylight-saving allowance (IgnoreDST). +1 against a
 // second time of 0.

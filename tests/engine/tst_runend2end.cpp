@@ -449,6 +449,45 @@ private slots:
             qPrintable(readLog(tree)));
     }
 
+    // A synchronisation of two search folders; one of them is gone on one side (a share not
+    // mounted, a folder gone with its disk) while the other is there. The snapshot cannot tell
+    // that from deletions: nothing of the folder is deleted on the other side, it is copied back.
+    void searchFolderMissingOnOneSide_data()
+    {
+        QTest::addColumn<bool>("missingInSource");
+        QTest::newRow("missing in the source") << true;
+        QTest::newRow("missing in the destination") << false;
+    }
+    void searchFolderMissingOnOneSide()
+    {
+        QFETCH(bool, missingInSource);
+        SyncTree tree;
+        SyncTree::makeFile(tree.src() + QStringLiteral("/a/a.txt"), Old, "a");
+        SyncTree::makeFile(tree.src() + QStringLiteral("/b/b.txt"), Old, "b");
+        setUpProfile(tree);
+        Parameters.TouchSrc = Parameters.TouchDest = true;
+        Parameters.Recycle = false;
+        Parameters.ShortenPaths = 0;
+        Parameters.SearchDirectories.clear();
+        Parameters.SearchDirectories.add(QStringLiteral("\\a\\*"));
+        Parameters.SearchDirectories.add(QStringLiteral("\\b\\*"));
+        ScriptedUi ui;
+        QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+        QCOMPARE(contents(tree.dest() + QStringLiteral("/b/b.txt")), QByteArray("b"));
+        Parameters.LastRun = FileTime::toLocal(FileTime::fromDateTime(LastRunTime));
+
+        const QString gone = (missingInSource ? tree.src() : tree.dest()) + QStringLiteral("/b");
+        const QString kept = (missingInSource ? tree.dest() : tree.src()) + QStringLiteral("/b/b.txt");
+        QVERIFY(QDir(gone).removeRecursively());
+        // A file deleted in the folder that is there is still deleted on the other side.
+        QVERIFY(QFile::remove((missingInSource ? tree.dest() : tree.src()) + QStringLiteral("/a/a.txt")));
+        ui.clear();
+        QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+        QCOMPARE(cDelete, 1);
+        QCOMPARE(contents(kept), QByteArray("b"));
+        QCOMPARE(contents(gone + QStringLiteral("/b.txt")), QByteArray("b"));
+    }
+
     void restore()
     {
         SyncTree tree;
