@@ -59,5 +59,10 @@ void NameValueLabel(QLabel* label, const QString& name)
     }();
     Q_UNUSED(factoryInstalled);
     label->setProperty(ValueLabelProperty, true);
+    // A label made with its text may already have the plain interface of a label; it is dropped
+    // so that the next query makes the value label's.
+    QAccessibleInterface* made = QAccessible::queryAccessibleInterface(label);
+    if (made && !dynamic_cast<ValueLabelAccessible*>(made))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
     label->setAccessibleName(name);
 }

@@ -3,6 +3,7 @@
 #include "foundation/Parameters.h"
 #include "foundation/PathServices.h"
 #include "foundation/windows/Help.h"
+#include "foundation/windows/ValueLabel.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -83,8 +84,8 @@ TCompareNamesDlg::TCompareNamesDlg(QWidget* parent) : QDialog(parent)
     Name2aLbl->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     Name1bLbl->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     Name2bLbl->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    Name1Lbl->setAccessibleName(QStringLiteral("First name"));
-    Name2Lbl->setAccessibleName(QStringLiteral("Second name"));
+    NameValueLabel(Name1Lbl, QStringLiteral("First name"));
+    NameValueLabel(Name2Lbl, QStringLiteral("Second name"));
 
     const auto arrow = [this](const char* name, const QString& glyph, int x, int y) {
         QLabel* l = makeLabel(this, name, QRect(x, y, 10, NameHeight));

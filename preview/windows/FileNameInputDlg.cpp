@@ -3,6 +3,7 @@
 #include "foundation/Parameters.h"
 #include "foundation/Problems.h"
 #include "foundation/windows/Help.h"
+#include "foundation/windows/ValueLabel.h"
 #include "foundation/windows/WindowPlacement.h"
 #include "preview/windows/DialogParts.h"
 
@@ -30,8 +31,8 @@ TFileNameInputDlg::TFileNameInputDlg(QWidget* parent) : QDialog(parent)
     Count1bLbl = named(new QLabel(QStringLiteral("0"), this), "Count1bLbl");
     Count2aLbl = named(new QLabel(QStringLiteral("Characters in the destination:"), this), "Count2aLbl");
     Count2bLbl = named(new QLabel(QStringLiteral("0"), this), "Count2bLbl");
-    Count1bLbl->setAccessibleName(QStringLiteral("Characters in the source"));
-    Count2bLbl->setAccessibleName(QStringLiteral("Characters in the destination"));
+    NameValueLabel(Count1bLbl, QStringLiteral("Characters in the source"));
+    NameValueLabel(Count2bLbl, QStringLiteral("Characters in the destination"));
     for (QLabel* l : {Count1bLbl, Count2bLbl})
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 

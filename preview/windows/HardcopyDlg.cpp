@@ -6,6 +6,7 @@
 #include "foundation/ProgramSettings.h"
 #include "foundation/RunState.h"
 #include "foundation/windows/Help.h"
+#include "foundation/windows/ValueLabel.h"
 #include "foundation/windows/WindowPlacement.h"
 #include "preview/PreviewModel.h"
 #include "preview/windows/InfoWnd.h"
@@ -271,7 +272,7 @@ void THardcopyDlg::createControls()
         pnl->setAutoFillBackground(true);
         pnl->setFrameShape(QFrame::Panel);
         pnl->setFrameShadow(QFrame::Sunken);
-        pnl->setAccessibleName(caption + QStringLiteral(" shade"));
+        NameValueLabel(pnl, caption.chopped(1) + QStringLiteral(" shade"));
         grid->addWidget(label(SettingsPnl, caption, upd), row, 0);
         grid->addWidget(upd, row, 1);
         grid->addWidget(pnl, row++, 2);
@@ -336,7 +337,7 @@ void THardcopyDlg::createControls()
     const auto info = [&](const QString& caption, const char* name, int line) {
         auto* value = new QLabel(InfoPnl);
         value->setObjectName(QString::fromLatin1(name));
-        value->setAccessibleName(caption.chopped(1));
+        NameValueLabel(value, caption.chopped(1));
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
         infoGrid->addWidget(label(InfoPnl, caption), line, 0);
         infoGrid->addWidget(value, line, 1, 1, 3);
@@ -350,7 +351,7 @@ void THardcopyDlg::createControls()
     PageUpd->setMinimumWidth(s(60));
     PagesLbl = new QLabel(QStringLiteral("of 1"), InfoPnl);
     PagesLbl->setObjectName(QStringLiteral("PagesLbl"));
-    PagesLbl->setAccessibleName(QStringLiteral("Number of pages"));
+    NameValueLabel(PagesLbl, QStringLiteral("Number of pages"));
     infoGrid->setRowMinimumHeight(3, s(8));
     infoGrid->addWidget(label(InfoPnl, QStringLiteral("Page:"), PageUpd), 4, 0);
     infoGrid->addWidget(PageUpd, 4, 1);

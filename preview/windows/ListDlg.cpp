@@ -2,6 +2,7 @@
 
 #include "foundation/Parameters.h"
 #include "foundation/Problems.h"
+#include "foundation/windows/ValueLabel.h"
 #include "foundation/windows/WindowPlacement.h"
 #include "preview/windows/PreviewListBox.h"
 #include "preview/windows/PreviewPictures.h"
@@ -168,7 +169,9 @@ TListDlg::TListDlg(QWidget* parent) : QDialog(parent)
             const QString text = QString::fromLatin1(hint);
             auto* action = qobject_cast<QAction*>(object);
             QWidget* widget = action ? ToolBar->widgetForAction(action) : static_cast<QWidget*>(object);
-            if (widget && widget != List)
+            if (auto* label = qobject_cast<QLabel*>(widget))
+                NameValueLabel(label, text);
+            else if (widget && widget != List)
                 widget->setAccessibleName(text);
             if (tips && action)
                 action->setToolTip(text);

@@ -8,6 +8,7 @@
 #include "foundation/Problems.h"
 #include "foundation/SystemIntegration.h"
 #include "foundation/windows/TextFitting.h"
+#include "foundation/windows/ValueLabel.h"
 #include "foundation/windows/WindowPlacement.h"
 
 #include <QApplication>
@@ -42,6 +43,8 @@ TShowLinkDlg::TShowLinkDlg(QWidget* parent) : QDialog(parent)
     Info2Lbl = label("Info2Lbl", 64, 64, 664, false);
     Info2Lbl->setText(QStringLiteral("The associated application is:"));
     ApplicationLbl = label("ApplicationLbl", 72, 88, 656, true);
+    NameValueLabel(FriendlyNameLbl, QStringLiteral("File type"));
+    NameValueLabel(ApplicationLbl, QStringLiteral("Associated application"));
     QuestionLbl = label("QuestionLbl", 64, 120, 664, false);
     QuestionLbl->setGeometry(64, 120, 664, 40);
     QuestionLbl->setWordWrap(true);

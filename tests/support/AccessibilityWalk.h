@@ -3,6 +3,7 @@
 #include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QComboBox>
+#include <QLabel>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QStringList>
@@ -13,9 +14,9 @@
 // A window as assistive technology sees it. `AccessibilityFaults` walks a top-level window
 // through QAccessible and lists every interactive element that a screen reader could not
 // announce or work: an element with no name (neither an accessible name nor a buddy label), one
-// that can be pressed or toggled without an action, and a custom-drawn widget that takes the
-// keyboard focus but reports no role of its own. Each fault reads "window: role 'object name'
-// problem", so a failing test names the control to mend.
+// that can be pressed or toggled without an action, a custom-drawn widget that takes the
+// keyboard focus but reports no role of its own, and a label whose name hides the text it shows. Each fault reads
+// "window: role 'object name' problem", so a failing test names the control to mend.
 namespace AccessibilityWalk {
 
 // Roles of elements the user works: they must carry a name.
@@ -129,6 +130,11 @@ inline void walk(QAccessibleInterface* iface, const QString& window, QStringList
     } else if (focusable && isGeneric(role)) {
         faults << where + QStringLiteral(" takes the focus but has no role");
     }
+    // A label given a name reads that name in place of its text unless it is made a value label.
+    if (const auto* label = qobject_cast<QLabel*>(widget); label && !label->text().trimmed().isEmpty() &&
+                                                           !label->accessibleName().isEmpty() &&
+                                                           iface->text(QAccessible::Value).isEmpty())
+        faults << where + QStringLiteral(" hides its value behind its name");
     // The elements inside a combo box (its line edit, its closed list) are the combo box.
     if (qobject_cast<QComboBox*>(widget))
         return;

@@ -1,5 +1,6 @@
 #include "foundation/windows/LabelFor.h"
 #include "foundation/windows/RowScrollArea.h"
+#include "foundation/windows/ValueLabel.h"
 
 #include "support/AccessibilityWalk.h"
 #include "support/GuiTestMain.h"
@@ -94,6 +95,16 @@ private slots:
             auto* rows = new ThreeRows(&d, {QStringLiteral("a"), QString(), QStringLiteral("c")});
             rows->setAccessibleName(QStringLiteral("Rows"));
             d.layout()->addWidget(rows);
+        }) << false;
+        QTest::newRow("label whose name hides its text") << Build([](QDialog& d) {
+            auto* label = new QLabel(QStringLiteral("12 files"), &d);
+            label->setAccessibleName(QStringLiteral("Files copied"));
+            d.layout()->addWidget(label);
+        }) << true;
+        QTest::newRow("value label") << Build([](QDialog& d) {
+            auto* label = new QLabel(QStringLiteral("12 files"), &d);
+            NameValueLabel(label, QStringLiteral("Files copied"));
+            d.layout()->addWidget(label);
         }) << false;
         QTest::newRow("hidden edit") << Build([](QDialog& d) {
             auto* edit = new QLineEdit(&d);
