@@ -102,6 +102,13 @@ public:
         TCheckDlg dlg(request);
         dlg.show();
         m_inspect(&dlg, QStringLiteral("FilesLst"), {});
+        // The pictures beside the check boxes only illustrate them: nothing to focus or press.
+        for (QLabel* picture : {dlg.PreviewEImg, dlg.PreviewDImg, dlg.FilterEImg, dlg.FilterDImg}) {
+            QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(picture);
+            if (picture->focusPolicy() != Qt::NoFocus || AccessibilityWalk::isInteractive(iface->role()) ||
+                (iface->actionInterface() && !iface->actionInterface()->actionNames().isEmpty()))
+                notes << QStringLiteral("check dialog: picture %1 reads as a control").arg(picture->objectName());
+        }
         QTest::keyClick(keyTarget(&dlg), Qt::Key_Return);
         if (dlg.isVisible() || dlg.result() != 1)
             notes << QStringLiteral("check dialog: Enter is not OK");
