@@ -4,6 +4,7 @@
 #include "config/windows/ExecListBox.h"
 #include "config/windows/OptionsDlg.h"
 #include "config/windows/OptionsWidgets.h"
+#include "config/windows/PickerSetup.h"
 #include "foundation/Parameters.h"
 #include "foundation/PathServices.h"
 #include "foundation/SystemIntegration.h"
@@ -76,15 +77,14 @@ QWidget* TOptionsDlg::buildExecGroup(ExecGroup& g, const QString& title)
     InstallVariableMenu(g.CommandEdt, VariableField::MailOrCommand);
     g.BrowseBtn = tool(box, name("BrowseBtn").constData(), style()->standardIcon(QStyle::SP_DirOpenIcon),
                        QStringLiteral("Browse for program ..."));
-    g.TestBtn = tool(box, name("TestBtn").constData(), style()->standardIcon(QStyle::SP_MediaPlay),
-                     QStringLiteral("Test command"));
+    g.TestBtn =
+        tool(box, name("TestBtn").constData(), glyphIcon(box, QStyle::SP_MediaPlay), QStringLiteral("Test command"));
     g.AddDelayBtn = button(box, name("AddDelayBtn").constData(), QStringLiteral("Delay"));
     g.AddCommandBtn = button(box, name("AddCommandBtn").constData(), QStringLiteral("Comm."));
     g.RemoveBtn = button(box, name("RemoveBtn").constData(), QStringLiteral("Remove"));
-    g.UpBtn =
-        tool(box, name("UpBtn").constData(), style()->standardIcon(QStyle::SP_ArrowUp), QStringLiteral("Move up"));
-    g.DownBtn = tool(box, name("DownBtn").constData(), style()->standardIcon(QStyle::SP_ArrowDown),
-                     QStringLiteral("Move down"));
+    g.UpBtn = tool(box, name("UpBtn").constData(), glyphIcon(box, QStyle::SP_ArrowUp), QStringLiteral("Move up"));
+    g.DownBtn =
+        tool(box, name("DownBtn").constData(), glyphIcon(box, QStyle::SP_ArrowDown), QStringLiteral("Move down"));
     g.ExecsLst = named(new TExecListBox(box), name("ExecsLst").constData());
     g.ExecsLst->setAccessibleName(title + QStringLiteral(" commands"));
 

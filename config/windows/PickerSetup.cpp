@@ -16,6 +16,8 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
+#include <QPolygonF>
 #include <QToolButton>
 
 namespace {
@@ -153,4 +155,34 @@ QToolButton* glyphButton(QWidget* parent, const char* name, QStyle::StandardPixm
     b->setAccessibleName(hint); // a picture alone names nothing
     b->setEnabled(false);
     return b;
+}
+
+QIcon glyphIcon(const QWidget* owner, QStyle::StandardPixmap icon)
+{
+    QPolygonF shape;
+    if (icon == QStyle::SP_MediaPlay)
+        shape << QPointF(4.5, 2.5) << QPointF(12.5, 8) << QPointF(4.5, 13.5);
+    else if (icon == QStyle::SP_ArrowUp)
+        shape << QPointF(2.5, 11) << QPointF(8, 4.5) << QPointF(13.5, 11);
+    else if (icon == QStyle::SP_ArrowDown)
+        shape << QPointF(2.5, 5) << QPointF(8, 11.5) << QPointF(13.5, 5);
+    else
+        return owner->style()->standardIcon(icon);
+    const QPalette pal = owner->palette();
+    QIcon result;
+    for (const auto& [mode, color] : {std::pair{QIcon::Normal, pal.color(QPalette::Active, QPalette::ButtonText)},
+                                      std::pair{QIcon::Disabled, pal.color(QPalette::Disabled, QPalette::ButtonText)}})
+        for (int scale : {1, 2}) {
+            QPixmap pm(16 * scale, 16 * scale);
+            pm.fill(Qt::transparent);
+            QPainter p(&pm);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.scale(scale, scale);
+            p.setPen(Qt::NoPen);
+            p.setBrush(color);
+            p.drawPolygon(shape);
+            p.end();
+            result.addPixmap(pm, mode);
+        }
+    return result;
 }

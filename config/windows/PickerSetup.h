@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QString>
 #include <QStyle>
 
@@ -24,6 +25,11 @@ void SetUpDrivePicker(TDrivePicker* picker, const QString& prefix);
 // (x, y), named by its hint for assistive technology, and disabled until its dialog enables it.
 QToolButton* glyphButton(QWidget* parent, const char* name, QStyle::StandardPixmap icon, const QString& hint, int x,
                          int y);
+
+// The pictures of the dialogs' Test and move buttons (QStyle::SP_MediaPlay, SP_ArrowUp,
+// SP_ArrowDown) drawn in the button text colours of `owner`'s palette, enabled and disabled, so
+// that they stay visible on dark buttons; any other picture is the style's own.
+QIcon glyphIcon(const QWidget* owner, QStyle::StandardPixmap icon);
 
 // The drive edit, drive picker and directory tree that the source, destination and batch
 // dialogs couple alike: reading a typed drive into the picker and the tree, following the

@@ -1,6 +1,7 @@
 #include "config/windows/ProgrammDlg.h"
 
 #include "config/windows/HintDisplay.h"
+#include "config/windows/PickerSetup.h"
 #include "foundation/Parameters.h"
 #include "foundation/PathServices.h"
 #include "foundation/Problems.h"
@@ -97,7 +98,7 @@ TProgrammDlg::TProgrammDlg(QWidget* parent)
                           const QString& text) {
         auto* b = named(new QToolButton(owner), name);
         if (text.isEmpty())
-            b->setIcon(owner->style()->standardIcon(icon));
+            b->setIcon(glyphIcon(owner, icon));
         else
             b->setText(text);
         b->setToolTip(hint);

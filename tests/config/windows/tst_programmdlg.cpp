@@ -8,6 +8,7 @@
 #include "support/GuiTestMain.h"
 #include "support/ScriptedUi.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -144,6 +145,39 @@ private slots:
 
     // The placeholder buttons insert at the caret of their edit; with two copies the
     // destination's goes into the second edit. A typed double quote is swallowed.
+    // On a dark desktop the Test pictures stay visible, enabled and disabled: they are drawn in
+    // the buttons' text colours, not as the style's dark picture.
+    void testPicturesReadOnDarkButtons()
+    {
+        const QPalette saved = QApplication::palette();
+        QPalette dark = saved;
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+            dark.setColor(group, QPalette::ButtonText, QColor(230, 230, 230));
+        dark.setColor(QPalette::Button, QColor(55, 55, 55));
+        dark.setColor(QPalette::Disabled, QPalette::Button, QColor(55, 55, 55));
+        dark.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(130, 130, 130));
+        QApplication::setPalette(dark);
+        {
+            TProgrammDlg dlg;
+            dlg.ShowAEdt->setText(QStringLiteral("nautilus"));
+            dlg.CompareAEdt->clear();
+            for (QToolButton* b : {dlg.ShowTestBtn, dlg.CompareTestBtn}) {
+                const QImage picture = b->icon().pixmap(16, b->isEnabled() ? QIcon::Normal : QIcon::Disabled).toImage();
+                const int background = b->palette().color(QPalette::Button).lightness();
+                int contrast = 0;
+                for (int y = 0; y < picture.height(); ++y)
+                    for (int x = 0; x < picture.width(); ++x) {
+                        const QColor c = picture.pixelColor(x, y);
+                        if (c.alpha() > 200)
+                            contrast = qMax(contrast, qAbs(c.lightness() - background));
+                    }
+                QVERIFY2(contrast >= 60, qPrintable(b->objectName()));
+            }
+            QVERIFY(dlg.ShowTestBtn->isEnabled() && !dlg.CompareTestBtn->isEnabled());
+        }
+        QApplication::setPalette(saved);
+    }
+
     void placeholdersAndQuotes()
     {
         TProgrammDlg dlg;
