@@ -595,6 +595,36 @@ TLogEmailDlg::TLogEmailDlg(QWidget* parent) : QDialog(parent)
     layout->addLayout(okCancelHelp(this, OKBtn, CancelBtn, HelpBtn));
     layout->setSizeConstraint(QLayout::SetFixedSize);
     connect(HelpBtn, &QPushButton::clicked, this, [this] { ShowHelp(MyHelpContext); });
+    // Tab goes down the rows as they stand, each field followed by its Evaluate button.
+    const QList<QWidget*> order = {SubjectEdt,
+                                   EvaluateBtns[0],
+                                   SenderNameEdt,
+                                   EvaluateBtns[1],
+                                   SenderAddressEdt,
+                                   EvaluateBtns[2],
+                                   Recipient1NameEdt,
+                                   EvaluateBtns[3],
+                                   Recipient1AddressEdt,
+                                   EvaluateBtns[4],
+                                   Recipient2NameEdt,
+                                   EvaluateBtns[5],
+                                   Recipient2AddressEdt,
+                                   EvaluateBtns[6],
+                                   ServerEdt,
+                                   EvaluateBtns[7],
+                                   PortCbo,
+                                   TlsCbo,
+                                   UserNameEdt,
+                                   EvaluateBtns[8],
+                                   PasswordEdt,
+                                   AuthCbo,
+                                   IdEdt,
+                                   SecretEdt,
+                                   OKBtn,
+                                   CancelBtn,
+                                   HelpBtn};
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
 
     const cLogParameters& log = Parameters.Log;
     SubjectEdt->setText(log.lSubject);

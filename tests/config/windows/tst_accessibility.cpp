@@ -26,6 +26,7 @@
 #include "mainwindow/windows/MainFrmFixture.h"
 #include "support/AccessibilityWalk.h"
 #include "support/GuiTestMain.h"
+#include "support/TabWalk.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -156,43 +157,6 @@ const QList<OtherWindow>& otherWindows()
     return windows;
 }
 
-// The widget that has the focus in `window`, else the window: where a key goes.
-QWidget* keyTarget(QWidget* window)
-{
-    QWidget* focused = QApplication::focusWidget();
-    return focused && focused->window() == window ? focused : window;
-}
-
-// The controls of `window` that Tab does not reach, going round from where the focus is (twice:
-// a time edit takes one Tab for each of its fields).
-QStringList unreachedByTab(QWidget* window)
-{
-    QList<QWidget*> reachable;
-    for (QWidget* w : window->findChildren<QWidget*>()) {
-        if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() &&
-            w->window() == window)
-            reachable << w;
-    }
-    // A scroll area's viewport takes the focus for its area.
-    const auto holder = [&reachable](QWidget* w) {
-        while (w && !reachable.contains(w))
-            w = w->parentWidget();
-        return w;
-    };
-    QList<QWidget*> visited;
-    for (qsizetype i = 0; i <= 2 * reachable.size(); ++i) {
-        if (QWidget* w = holder(QApplication::focusWidget()); w && !visited.contains(w))
-            visited << w;
-        QTest::keyClick(keyTarget(window), Qt::Key_Tab);
-    }
-    QStringList missed;
-    for (QWidget* w : std::as_const(reachable)) {
-        if (!visited.contains(w))
-            missed << (w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName());
-    }
-    return missed;
-}
-
 } // namespace
 
 // Every window the program can open, as assistive technology sees it: each control that can be
@@ -284,15 +248,14 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(dlg));
         QStringList faults = AccessibilityFaults(dlg, QString::fromLatin1(which.name));
         QWidget* first = QApplication::focusWidget();
-        for (const QString& missed : unreachedByTab(dlg))
-            faults << QStringLiteral("%1: Tab does not reach %2").arg(QString::fromLatin1(which.name), missed);
+        faults << TabFaults(dlg, QString::fromLatin1(which.name));
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
 
         // Enter and Esc from where the window puts the focus when it opens.
         if (first)
             first->setFocus(Qt::OtherFocusReason);
         if (which.enter != NoEnter) {
-            QTest::keyClick(keyTarget(dlg), Qt::Key_Return);
+            QTest::keyClick(TabWalk::keyTarget(dlg), Qt::Key_Return);
             QCOMPARE(finished.size(), 1);
             QCOMPARE(dlg->result(), which.enter);
             dlg->show();
@@ -301,7 +264,7 @@ private slots:
         }
         if (which.escapeCloses) {
             finished.clear();
-            QTest::keyClick(keyTarget(dlg), Qt::Key_Escape);
+            QTest::keyClick(TabWalk::keyTarget(dlg), Qt::Key_Escape);
             QCOMPARE(finished.size(), 1);
             QVERIFY(dlg->result() != QDialog::Accepted);
         }

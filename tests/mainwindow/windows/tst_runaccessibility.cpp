@@ -26,6 +26,7 @@
 #include "support/GuiTestMain.h"
 #include "support/ScriptedUi.h"
 #include "support/SyncTree.h"
+#include "support/TabWalk.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -50,29 +51,7 @@ namespace {
 const QString Key32 = QStringLiteral("abcdefghijklmnopqrstuvwxyz012345");
 const QDateTime Old = QDateTime(QDate(2024, 3, 1), QTime(10, 0));
 
-// The widget that has the focus in `window`'s window, else the window: where a key goes.
-QWidget* keyTarget(QWidget* window)
-{
-    QWidget* focused = QApplication::focusWidget();
-    return focused && focused->window() == window->window() ? focused : window;
-}
-
-// Where the widget lies in its window.
-QRect placeOf(const QWidget* w)
-{
-    return QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size());
-}
-
-// Whether `b` comes after `a` when the window is read: further right on the same line, or on a
-// lower line.
-bool readsAfter(const QWidget* a, const QWidget* b)
-{
-    const QRect ra = placeOf(a), rb = placeOf(b);
-    const int overlap = std::min(ra.bottom(), rb.bottom()) - std::max(ra.top(), rb.top());
-    if (overlap > std::min(ra.height(), rb.height()) / 2)
-        return rb.left() > ra.left();
-    return rb.top() > ra.top();
-}
+using TabWalk::keyTarget;
 
 // The run-time windows built for real where the run asks for them, without waiting: each is
 // shown, walked, and answered by keys; everything else is scripted.
@@ -288,49 +267,7 @@ class TestRunAccessibility : public QObject
                             .arg(title, focused ? focused->objectName() : "nothing", focus);
 
         // Every control that takes the focus by Tab, each once, in reading order.
-        QList<QWidget*> reachable;
-        QList<QWidget*> widgets = window->findChildren<QWidget*>();
-        widgets << window;
-        for (QWidget* w : widgets) {
-            if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() &&
-                w->window() == window)
-                reachable << w;
-        }
-        if (reachable.isEmpty())
-            return;
-        const auto holder = [&reachable](QWidget* w) {
-            while (w && !reachable.contains(w))
-                w = w->parentWidget();
-            return w;
-        };
-        if (!holder(QApplication::focusWidget()))
-            reachable.first()->setFocus(Qt::TabFocusReason);
-        QList<QWidget*> visited;
-        for (qsizetype i = 0; i < reachable.size(); ++i) {
-            QWidget* w = holder(QApplication::focusWidget());
-            if (w && !visited.contains(w))
-                visited << w;
-            QTest::keyClick(keyTarget(window), Qt::Key_Tab);
-        }
-        for (QWidget* w : reachable) {
-            if (!visited.contains(w))
-                m_faults << QStringLiteral("%1: Tab does not reach %2").arg(title, w->objectName());
-        }
-        if (visited.size() < 2)
-            return;
-        // The chain read from its first control in the window's reading order.
-        qsizetype start = 0;
-        for (qsizetype i = 1; i < visited.size(); ++i) {
-            if (!readsAfter(visited[start], visited[i]))
-                start = i;
-        }
-        for (qsizetype i = 1; i < visited.size(); ++i) {
-            QWidget* a = visited[(start + i - 1) % visited.size()];
-            QWidget* b = visited[(start + i) % visited.size()];
-            if (!readsAfter(a, b))
-                m_faults
-                    << QStringLiteral("%1: Tab goes from %2 back to %3").arg(title, a->objectName(), b->objectName());
-        }
+        m_faults << TabFaults(window, title);
         // Back where the window began.
         if (focused)
             focused->setFocus(Qt::OtherFocusReason);
