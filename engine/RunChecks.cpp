@@ -274,6 +274,13 @@ void CheckBeforeScan(cParameters& p)
     // reported as it stands, naming the variable.
     if (!fStop && HasVariableWithoutValue(p.DestDirectory))
         reportError(QStringLiteral("BADDIRECTORY"), {p.DestDirectory}, {p.DestDirectory, p.DestDirectory});
+    // The same for a search folder: another folder would be backed up or mirrored in its place.
+    for (const auto& entry : p.SearchDirectories.items()) {
+        if (fStop)
+            break;
+        if (HasVariableWithoutValue(entry.text))
+            reportError(QStringLiteral("BADDIRECTORY"), {entry.text}, {entry.text, entry.text});
+    }
     if (!fStop && !VerifyDirectory(p.DestDirectory0))
         reportError(QStringLiteral("BADDIRECTORY"), {p.DestDirectory0}, {p.DestDirectory0, p.DestDirectory0});
     if (!fStop && nothingToDo(p))

@@ -362,6 +362,39 @@ private slots:
         QCOMPARE(contents(tree.dest() + QStringLiteral("/Backups/other/o.txt")), QByteArray("other backup"));
     }
 
+    // A search folder that names an environment variable which is not set is another folder:
+    // here the whole source drive, mirrored over the backup of the one folder meant. The run
+    // stops before the scan.
+    void searchFolderWithVariableWithoutValue()
+    {
+        SyncTree tree;
+        SyncTree::makeFile(tree.src() + QStringLiteral("/Work/a.txt"), Old, "a");
+        SyncTree::makeFile(tree.src() + QStringLiteral("/Other/x.txt"), Old, "x");
+        SyncTree::makeFile(tree.dest() + QStringLiteral("/a.txt"), Old, "a");
+        setUpProfile(tree);
+        Parameters.OrphanModeD2 = omDelete;
+        Parameters.ShortenPaths = 1;
+        Parameters.Problem3Message = false;
+        const QString entry = QStringLiteral("%DORVAN_TEST_WORK%\\*");
+        Parameters.SearchDirectories.clear();
+        Parameters.SearchDirectories.add(entry);
+        qunsetenv("DORVAN_TEST_WORK");
+        ScriptedUi ui;
+        QCOMPARE(CallUpdate(255, ctManually, false), rtError);
+        QCOMPARE(cDelete + cForward, 0);
+        QCOMPARE(contents(tree.dest() + QStringLiteral("/a.txt")), QByteArray("a"));
+        QVERIFY2(readLog(tree).contains(QStringLiteral("ERROR: \"%1\" is not a valid directory name").arg(entry)),
+                 qPrintable(readLog(tree)));
+
+        qputenv("DORVAN_TEST_WORK", "\\Work");
+        ui.clear();
+        const cResultType result = CallUpdate(255, ctManually, false);
+        qunsetenv("DORVAN_TEST_WORK");
+        QCOMPARE(result, rtOK);
+        QCOMPARE(cDelete + cForward, 0);
+        QVERIFY(!QFile::exists(tree.dest() + QStringLiteral("/Other")));
+    }
+
     // A file whose time cannot be used is left out and reported; an unattended run still copies
     // every other file of the same name.
     void invalidStampLeavesOutThatFileOnly()
