@@ -4,7 +4,6 @@
 #include "config/windows/DriveCombo.h"
 #include "config/windows/EmptyDirectoriesDlg.h"
 #include "config/windows/EmptyFilesDlg.h"
-#include "config/windows/FormPlacement.h"
 #include "config/windows/HintDisplay.h"
 #include "config/windows/PickerSetup.h"
 #include "foundation/Parameters.h"
@@ -284,11 +283,19 @@ void TExpressSetupDlg::showEvent(QShowEvent* event)
 
 void TExpressSetupDlg::FormShow()
 {
-    // Never placed before: the middle of the screen rather than its corner.
-    if (Parameters.ExpressSetupPos == cWindowPos())
-        CentreOnScreen(this);
-    else
+    // Never placed before: the middle of the screen rather than its corner, as large as it fits.
+    if (Parameters.ExpressSetupPos == cWindowPos()) {
+        const QRect area = WindowWorkArea(this);
+        const QSize outer = size().grownBy(WindowFrameMargins(this)).boundedTo(area.size());
+        cWindowPos centred;
+        centred.Left = qint16(area.left() + (area.width() - outer.width()) / 2);
+        centred.Top = qint16(area.top() + (area.height() - outer.height()) / 2);
+        centred.Right = qint16(centred.Left + outer.width());
+        centred.Bottom = qint16(centred.Top + outer.height());
+        PlaceWindow(this, centred, true);
+    } else {
         PlaceWindow(this, Parameters.ExpressSetupPos, true);
+    }
     SrcDriveCbo->SetSelection(ResolveVariables(Parameters.SrcDrive));
     DestDriveCbo->SetSelection(ResolveVariables(Parameters.DestDrive));
     SrcDirectoryTvw->TDirectoryTree::SetSelection(QStringLiteral("\\"));

@@ -40,6 +40,15 @@ void moveFrame(QWidget* form, QPoint topLeft)
     form->move(topLeft);
 }
 
+// A window whose minimum size is larger than the work area (a high scale factor) may become as
+// small as the work area: its layout shares out the room, and no part of it lies off the screen.
+void boundMinimumSize(QWidget* form, const QRect& area, const QMargins& m)
+{
+    const QSize room = area.size().shrunkBy(m);
+    if (form->minimumWidth() > room.width() || form->minimumHeight() > room.height())
+        form->setMinimumSize(form->minimumSize().boundedTo(room));
+}
+
 // Finishes the placement of a window placed before its frame was known, once the frame is there
 // (the first time the window is exposed): its inner size is set again from its stored outer size
 // (when it has one), and it is moved to lie fully on its monitor with the frame counted.
@@ -64,6 +73,7 @@ protected:
             m_form->removeEventFilter(this);
             const QMargins m = ownMargins(m_form);
             if (!m.isNull() && !m_form->isMaximized()) {
+                boundMinimumSize(m_form, WindowWorkArea(m_form), m);
                 if (m_outer.isValid())
                     m_form->resize(m_outer.shrunkBy(m).expandedTo(m_form->minimumSize()));
                 MoveOntoScreen(m_form);
@@ -262,8 +272,10 @@ void PlaceWindow(QWidget* Form, const cWindowPos& WindowPos, bool UseSize)
         QRect outer(WindowPos.Left, WindowPos.Top, WindowPos.Right - WindowPos.Left, WindowPos.Bottom - WindowPos.Top);
         if (outer.width() <= 0 || outer.height() <= 0) // nothing stored: keep the window's size
             outer.setSize(Form->size().grownBy(m));
-        if (!WindowPos.Maximized)
+        if (!WindowPos.Maximized) {
+            boundMinimumSize(Form, workArea(outer), m);
             outer = FitRectIntoArea(outer, workArea(outer));
+        }
         Form->setWindowState(Form->windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized));
         placeOuter(Form, outer, m);
         if (WindowPos.Maximized)

@@ -4,6 +4,7 @@
 #include "config/windows/DiskDlg.h"
 #include "config/windows/EmptyDirectoriesDlg.h"
 #include "config/windows/EmptyFilesDlg.h"
+#include "config/windows/ExpressSetupDlg.h"
 #include "config/windows/ProgrammDlg.h"
 #include "config/windows/SourceDlg.h"
 #include "engine/windows/CheckDialog.h"
@@ -16,6 +17,7 @@
 #include "mainwindow/windows/AppsDlg.h"
 #include "mainwindow/windows/FillDlg.h"
 #include "mainwindow/windows/LogDlg.h"
+#include "mainwindow/windows/MailCommWnd.h"
 #include "mainwindow/windows/MainFrm.h"
 #include "mainwindow/windows/NewDlg.h"
 #include "mainwindow/windows/NoviceDlg.h"
@@ -24,10 +26,12 @@
 #include "mainwindow/windows/Timed2Dlg.h"
 #include "mainwindow/windows/TimedDlg.h"
 #include "mainwindow/windows/TopTwelveDlg.h"
+#include "mainwindow/windows/ViewLogDlg.h"
 #include "preview/windows/CurrentListDlg.h"
 #include "preview/windows/FileNameInputDlg.h"
 #include "preview/windows/InfoWnd.h"
 #include "preview/windows/ListRemoveDlg.h"
+#include "preview/windows/MultiRenameDlg.h"
 #include "preview/windows/PreviewDlg.h"
 #include "preview/windows/ShowLinkDlg.h"
 
@@ -149,6 +153,50 @@ private slots:
             QVERIFY2(within->rect().contains(QRect(c->mapTo(within, QPoint(0, 0)), c->size())),
                      qPrintable(c->objectName() + QLatin1Char(' ') + c->metaObject()->className()));
         }
+    }
+
+    // The windows whose size is stored: shown at their stored size, which is larger than this
+    // screen, or at their least size, they still lie wholly on it.
+    void sizeableWindows_data()
+    {
+        QTest::addColumn<Maker>("make");
+        QTest::addColumn<int>("stored"); // the stored outer width and height
+        auto row = [](const char* name, Maker make, int stored) { QTest::newRow(name) << make << stored; };
+        for (int stored : {0, 4000}) {
+            const char* suffix = stored ? " stored larger than the screen" : " at its least size";
+            row(
+                qPrintable(QStringLiteral("express setup") + QLatin1String(suffix)),
+                [](QWidget* o) { return new TExpressSetupDlg(o); }, stored);
+            row(
+                qPrintable(QStringLiteral("view log") + QLatin1String(suffix)),
+                [](QWidget* o) { return new TViewLogDlg(o); }, stored);
+            row(
+                qPrintable(QStringLiteral("multi rename") + QLatin1String(suffix)),
+                [](QWidget* o) { return new TMultiRenameDlg(o); }, stored);
+            row(
+                qPrintable(QStringLiteral("mail conversation") + QLatin1String(suffix)),
+                [](QWidget* o) { return new TMailCommWnd(o); }, stored);
+        }
+    }
+    void sizeableWindows()
+    {
+        QFETCH(Maker, make);
+        QFETCH(int, stored);
+        for (cWindowPos* pos : {&Parameters.ExpressSetupPos, &Parameters.ViewLogPos, &Parameters.MultiRenamePos,
+                                &Parameters.MailCommPos}) {
+            *pos = cWindowPos();
+            pos->Right = pos->Bottom = qint16(stored);
+        }
+        std::unique_ptr<QWidget> w(make(nullptr));
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        const QRect area = w->screen()->availableGeometry();
+        QTRY_VERIFY2(area.contains(w->frameGeometry()), qPrintable(QStringLiteral("%1x%2 on %3x%4")
+                                                                       .arg(w->frameGeometry().width())
+                                                                       .arg(w->frameGeometry().height())
+                                                                       .arg(area.width())
+                                                                       .arg(area.height())));
     }
 };
 
