@@ -339,7 +339,8 @@ void reportTwin(const QString& path, const QString& s, const QString& t)
 
 // Sorts the listing of one folder into `side`: subdirectory names when `subs`, files of a
 // directory that is not excluded into their mask group, and what the listing left out.
-void fillSide(FolderListing& listing, bool subs, bool excludeDir, bool isSnapshot, const ScanMasks& masks, Side& side)
+void fillSide(const FolderListing& listing, bool subs, bool excludeDir, bool isSnapshot, const ScanMasks& masks,
+              Side& side)
 {
     const cParameters& p = Parameters;
     if (listing.code != WinError::Success && listing.code != WinError::FileNotFound &&
@@ -361,8 +362,9 @@ void fillSide(FolderListing& listing, bool subs, bool excludeDir, bool isSnapsho
         return;
     // The files come sorted by key, so each group is too.
     side.files.reserve(listing.files.size());
-    for (ListedFile& file : listing.files) {
-        const QString& key = file.key;
+    for (const quint32 position : listing.files) {
+        const FindRecord& record = records.at(position);
+        QString key = FileKey(record.name);
         Group group;
         if (masks.excludeFiles.matches(key))
             continue;
@@ -382,7 +384,7 @@ void fillSide(FolderListing& listing, bool subs, bool excludeDir, bool isSnapsho
         if (isSnapshot && group != CompareGroup)
             continue;
         side.groups[group].push_back(static_cast<int>(side.files.size()));
-        side.files.push_back(ScanFile{std::move(file.key), cFileInfo(records.at(file.record))});
+        side.files.push_back(ScanFile{std::move(key), cFileInfo(record)});
     }
 }
 

@@ -39,44 +39,59 @@ void dropTrashFolders(const QString& path, QList<FindRecord>& records)
     }
 }
 
-// Sorts the files of a listing by key. Keys of printable ASCII characters are compared by the
-// locale's weight table (their first 16 characters packed into two integers), which gives the
-// collator's order exactly; other keys go to the collator. Done where the folder is listed, so
-// that the scan's thread finds it sorted.
+// Sorts the files of a listing by key (FileKey). Keys of printable ASCII characters are
+// compared by the locale's weight table (their first 8 characters packed into an integer),
+// which gives the collator's order exactly; other keys go to the collator; equal keys keep the
+// order listed. Done where the folder is listed, so that the scan's thread finds it sorted,
+// with one small entry per file: memory a worker frees is not what the scan's thread allocates
+// next.
 void sortFiles(FolderListing& listing)
 {
-    if (listing.files.size() < 2)
+    const QList<FindRecord>& records = listing.records;
+    std::vector<quint32>& files = listing.files;
+    files.clear();
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        if (!records.at(i).isDirectory())
+            files.push_back(static_cast<quint32>(i));
+    }
+    if (files.size() < 2)
         return;
     const CollationTable& table = CollationTable::user();
+    constexpr quint32 Dotless = 0x80000000; // beyond the packing flags: the key adds a dot
+    static const QString dot(QLatin1Char('.'));
     struct Entry
     {
-        quint64 words[2];
+        quint64 word;
         quint32 flags;
-        quint32 file; // position in listing.files
+        quint32 record;
     };
-    std::vector<ListedFile>& files = listing.files;
     std::vector<Entry> entries(files.size());
     for (size_t i = 0; i < files.size(); ++i) {
-        entries[i].file = static_cast<quint32>(i);
-        entries[i].flags = table.pack(files[i].key, QString(), entries[i].words, 2);
+        Entry& e = entries[i];
+        e.record = files[i];
+        const QString& name = records.at(e.record).name;
+        const bool dotless = !name.contains(QLatin1Char('.'));
+        e.flags = table.pack(name, dotless ? dot : QString(), &e.word, 1) | (dotless ? Dotless : 0);
     }
-    std::stable_sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+    const auto compare = [&](const Entry& a, const Entry& b) {
         if (a.flags & b.flags & CollationTable::Fast) {
-            if (a.words[0] != b.words[0])
-                return a.words[0] < b.words[0];
-            if (a.words[1] != b.words[1])
-                return a.words[1] < b.words[1];
+            if (a.word != b.word)
+                return a.word < b.word ? -1 : 1;
             if (!((a.flags | b.flags) & CollationTable::Long))
-                return false;
+                return 0;
         }
-        return table.compare(files[a.file].key, a.flags & CollationTable::Fast, files[b.file].key,
-                             b.flags & CollationTable::Fast) < 0;
+        const QString& na = records.at(a.record).name;
+        const QString& nb = records.at(b.record).name;
+        return table.compareConcatenations(na, a.flags & Dotless ? dot : QString(), a.flags & CollationTable::Fast, nb,
+                                           b.flags & Dotless ? dot : QString(), b.flags & CollationTable::Fast);
+    };
+    // Equal keys by their places in the listing: the order of a stable sort, without its buffer.
+    std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+        const int result = compare(a, b);
+        return result != 0 ? result < 0 : a.record < b.record;
     });
-    std::vector<ListedFile> sorted;
-    sorted.reserve(files.size());
-    for (const Entry& e : entries)
-        sorted.push_back(std::move(files[e.file]));
-    files = std::move(sorted);
+    for (size_t k = 0; k < entries.size(); ++k)
+        files[k] = entries[k].record;
 }
 
 } // namespace
@@ -94,12 +109,6 @@ void ReadFolder(const QString& path, FolderListing& listing)
     options.temporaries = &listing.temporaries;
     listing.code = FileSystem::findEntries(path, Wildcard(), listing.records, &listing.skipped, options);
     dropTrashFolders(path, listing.records);
-    listing.files.reserve(static_cast<size_t>(listing.records.size()));
-    for (qsizetype i = 0; i < listing.records.size(); ++i) {
-        const FindRecord& record = listing.records.at(i);
-        if (!record.isDirectory())
-            listing.files.push_back(ListedFile{FileKey(record.name), i});
-    }
     sortFiles(listing);
 }
 

@@ -14,19 +14,11 @@
 #include <set>
 #include <vector>
 
-// One file of a listing with the key the scan sorts and pairs it by: its name, with a dot added
-// where it has none (FileKey).
-struct ListedFile
-{
-    QString key;
-    qsizetype record = 0; // its position in `records`
-};
-
 // What the host holds in one folder, before any mask is applied.
 struct FolderListing
 {
     QList<FindRecord> records;
-    std::vector<ListedFile> files; // the files (not folders) of `records`, sorted by key
+    std::vector<quint32> files; // the positions in `records` of the files (not folders), sorted by key
     QList<SkippedEntry> skipped;
     QStringList temporaries; // the names of the copy pipeline's temporary files
     quint32 code = 0;        // 0, or why the folder could not be listed (or not to its end)
