@@ -304,6 +304,11 @@ void TBatchProfilesDlg::FormCreate()
     connect(VerifyDirectoryBtn, &QToolButton::clicked, this, &TBatchProfilesDlg::VerifyDirectoryBtnClick);
     connect(ShowProfileBtn, &QToolButton::clicked, this, &TBatchProfilesDlg::ShowProfileBtnClick);
     connect(VerifyProfileBtn, &QToolButton::clicked, this, &TBatchProfilesDlg::VerifyProfileBtnClick);
+    // Tab reads the top row across, each edit followed by its buttons, then the lists below.
+    QWidget* const topRow[] = {DriveEdt,           ReadDriveBtn, VerifyDriveBtn, DirectoryEdt,     ShowDirectoryBtn,
+                               VerifyDirectoryBtn, ProfileEdt,   ShowProfileBtn, VerifyProfileBtn, DriveLst};
+    for (size_t i = 1; i < std::size(topRow); ++i)
+        setTabOrder(topRow[i - 1], topRow[i]);
     connect(ProfilesLst, &QListWidget::itemSelectionChanged, this, &TBatchProfilesDlg::ProfilesLstClick);
     connect(ProfilesLst, &QListWidget::itemDoubleClicked, this, &TBatchProfilesDlg::OpenBtnClick);
     connect(DirectoryTvw, &TDirectoryTree::Change, this, [this] {

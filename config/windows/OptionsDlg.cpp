@@ -143,6 +143,14 @@ TOptionsDlg::TOptionsDlg(QWidget* parent) : QDialog(parent)
     buildBeforeAfterTab();
     buildMiscTab();
     Notebook->addWidget(buildDirectoryPage());
+    // The pages are made after the buttons below them; Tab reads the page list, the tabs and the
+    // page first, then the buttons.
+    QWidget* last = previousInFocusChain();
+    for (QWidget* button : {ReadBtn, WriteBtn, OKBtn, CancelBtn, HelpBtn}) {
+        if (button != last)
+            setTabOrder(last, button);
+        last = button;
+    }
     applyHints(Parameters.Programm.pTooltips);
     setWindowTitle(QStringLiteral("Options - ") + QApplication::applicationName());
     ShortcutBtn->setEnabled(ShortcutBtn->isEnabled() && !Parameters.IsNew);

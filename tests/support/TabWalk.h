@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QList>
+#include <QRadioButton>
 #include <QRect>
 #include <QStringList>
 #include <QTest>
@@ -73,8 +74,22 @@ inline QStringList TabFaults(QWidget* window, const QString& title)
             visited << w;
         QTest::keyClick(keyTarget(window), Qt::Key_Tab);
     }
+    // Tab stops at one button of a group of radio buttons; the arrows choose within it.
+    const auto inVisitedGroup = [&visited](const QWidget* w) {
+        const auto* radio = qobject_cast<const QRadioButton*>(w);
+        if (!radio)
+            return false;
+        return std::any_of(visited.cbegin(), visited.cend(), [radio](const QWidget* v) {
+            const auto* other = qobject_cast<const QRadioButton*>(v);
+            if (!other)
+                return false;
+            if (radio->group())
+                return other->group() == radio->group();
+            return radio->autoExclusive() && other->parentWidget() == radio->parentWidget();
+        });
+    };
     for (QWidget* w : std::as_const(reachable)) {
-        if (!visited.contains(w))
+        if (!visited.contains(w) && !inVisitedGroup(w))
             faults << QStringLiteral("%1: Tab does not reach %2").arg(title, nameOf(w));
     }
     if (visited.size() < 2)

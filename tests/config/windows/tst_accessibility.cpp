@@ -205,6 +205,10 @@ private slots:
             QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
             const QString title = dialog->objectName().isEmpty() ? QString::number(d) : dialog->objectName();
             faults << AccessibilityFaults(dialog.get(), title);
+            QApplication::setActiveWindow(dialog.get());
+            if (QTest::qWaitForWindowActive(dialog.get()))
+                faults << TabFaults(dialog.get(), title);
+
             // A tab bar of its own (not a tab widget's) shows its pages by hand: each is walked.
             for (QTabBar* tabs : dialog->findChildren<QTabBar*>()) {
                 if (qobject_cast<QTabWidget*>(tabs->parentWidget()) || !tabs->isVisible())
