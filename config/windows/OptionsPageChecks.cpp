@@ -261,6 +261,9 @@ void TOptionsDlg::buildMiscTab()
     checks->addStretch();
     layout->addLayout(checks, 0, 1, 2, 1);
     layout->setRowStretch(3, 1);
+    // The label row lies below both columns: Tab reaches it after the check boxes on the right.
+    setTabOrder(SyncSoundsChk, AlternativeLabelEdt);
+    setTabOrder(AlternativeLabelEdt, AlternativeLabelBtn);
 }
 
 void TOptionsDlg::openMainDialog(int which)

@@ -9,7 +9,6 @@
 #include <QWidget>
 
 #include <algorithm>
-#include <cstdlib>
 
 // A window as a keyboard user meets it: `TabFaults` presses Tab round the window from where the
 // focus is and lists each enabled control that Tab does not reach and each step that jumps back
@@ -100,22 +99,18 @@ inline QStringList TabFaults(QWidget* window, const QString& title)
         if (!readsAfter(visited[start], visited[i]))
             start = i;
     }
-    // Controls stacked in columns (the days of a week) and panels side by side are read down each
-    // column or panel; the step from the foot of one to the head of the next is no jump back.
-    const QWidget* columnHead = visited[start];
+    // Controls stacked in columns (the days of a week, a side column of check boxes) and panels
+    // side by side are read down each column or panel; the step from the foot of one to the head
+    // of the next column to the right, or of the next panel, is no jump back.
     for (qsizetype i = 1; i < visited.size(); ++i) {
         QWidget* a = visited[(start + i - 1) % visited.size()];
         QWidget* b = visited[(start + i) % visited.size()];
-        const QRect ra = placeOf(a), rb = placeOf(b), head = placeOf(columnHead);
-        const bool down = rb.top() > ra.bottom() && rb.left() == ra.left();
-        const bool nextColumn = rb.left() > ra.right() && std::abs(rb.top() - head.top()) <= head.height() / 2;
         const QWidget *panelA = a->parentWidget(), *panelB = b->parentWidget();
+        const bool nextColumn = placeOf(b).left() > placeOf(a).right();
         const bool nextPanel = panelA != panelB && panelA != window && panelB != window && panelA && panelB &&
                                placeOf(panelB).left() >= placeOf(panelA).right();
         if (!readsAfter(a, b) && !nextColumn && !nextPanel)
             faults << QStringLiteral("%1: Tab goes from %2 back to %3").arg(title, nameOf(a), nameOf(b));
-        if (!down)
-            columnHead = b;
     }
     return faults;
 }

@@ -193,6 +193,9 @@ private slots:
         frm->show();
         QVERIFY(QTest::qWaitForWindowExposed(frm.get()));
         QStringList faults = AccessibilityFaults(frm.get(), QStringLiteral("main window"));
+        QApplication::setActiveWindow(frm.get());
+        if (QTest::qWaitForWindowActive(frm.get()))
+            faults << TabFaults(frm.get(), QStringLiteral("main window"));
         int walked = 0;
         for (int d = 0; d < int(TMainFrm::ConfigDialog::Count); ++d) {
             const auto which = static_cast<TMainFrm::ConfigDialog>(d);
@@ -206,8 +209,16 @@ private slots:
             const QString title = dialog->objectName().isEmpty() ? QString::number(d) : dialog->objectName();
             faults << AccessibilityFaults(dialog.get(), title);
             QApplication::setActiveWindow(dialog.get());
-            if (QTest::qWaitForWindowActive(dialog.get()))
+            if (QTest::qWaitForWindowActive(dialog.get())) {
                 faults << TabFaults(dialog.get(), title);
+                for (QTabWidget* pages : dialog->findChildren<QTabWidget*>()) {
+                    for (int i = 0; i < pages->count(); ++i) {
+                        pages->setCurrentIndex(i);
+                        if (pages->isVisible())
+                            faults << TabFaults(dialog.get(), title + QStringLiteral(" page ") + pages->tabText(i));
+                    }
+                }
+            }
 
             // A tab bar of its own (not a tab widget's) shows its pages by hand: each is walked.
             for (QTabBar* tabs : dialog->findChildren<QTabBar*>()) {
