@@ -227,6 +227,7 @@ private slots:
                 for (int i = 0; i < tabs->count(); ++i) {
                     tabs->setCurrentIndex(i);
                     faults << AccessibilityFaults(dialog.get(), title);
+                    faults << TabFaults(dialog.get(), title + QStringLiteral(" page ") + tabs->tabText(i));
                 }
             }
             dialog->hide();
@@ -241,8 +242,8 @@ private slots:
     }
 
     // The windows opened from within other windows (the preview, the scheduler, the log settings,
-    // the destination and source dialogs): each names its controls, Tab reaches every control,
-    // Esc closes it and Enter presses its default button.
+    // the destination and source dialogs): each names its controls, Tab reaches every control in
+    // reading order, Esc closes it and Enter presses its default button.
     void everyOtherWindowNamesItsControls_data()
     {
         QTest::addColumn<int>("row");
