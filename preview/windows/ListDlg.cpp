@@ -70,7 +70,7 @@ TListDlg::TListDlg(QWidget* parent) : QDialog(parent)
     PaintBox = named(new TStrip(TopPnl), "PaintBox");
     RereadBtn = named(new QToolButton(PaintBox), "RereadBtn");
     RereadBtn->setAutoRaise(true);
-    RereadBtn->setIcon(PreviewPictures::ToolIcon(PreviewPictures::Tool::Reread));
+    RereadBtn->setIcon(PreviewPictures::ToolIcon(PreviewPictures::Tool::Reread, palette().color(QPalette::ButtonText)));
     RereadBtn->setIconSize(QSize(14, 14));
     RereadBtn->setFixedSize(16, 16);
     RereadBtn->setFocusPolicy(Qt::NoFocus);
@@ -205,7 +205,10 @@ void TListDlg::createToolBar()
     ToolBar->setFloatable(false);
     ToolBar->setMovable(false);
     const auto add = [this](const char* name, Tool tool) {
-        QAction* action = named(ToolBar->addAction(PreviewPictures::ToolIcon(tool), QString()), name);
+        QAction* action =
+            named(ToolBar->addAction(PreviewPictures::ToolIcon(tool, ToolBar->palette().color(QPalette::ButtonText)),
+                                     QString()),
+                  name);
         action->setCheckable(true);
         return action;
     };
@@ -273,7 +276,8 @@ void TListDlg::createCountPanel()
     DeleteDetailsLbl = label("DeleteDetailsLbl", Qt::AlignLeft, false);
     TransferLbl = label("TransferLbl", Qt::AlignHCenter, false);
     CountImg = named(new QLabel(TopRightPnl), "CountImg");
-    CountImg->setPixmap(PreviewPictures::CountIcon().pixmap(QSize(23, 25), devicePixelRatio()));
+    CountImg->setPixmap(
+        PreviewPictures::CountIcon(palette().color(QPalette::WindowText)).pixmap(QSize(23, 25), devicePixelRatio()));
     CountImg->setFixedSize(23, 25);
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/Candidates.h"
 #include "foundation/Parameters.h"
+#include "foundation/windows/ReadableColour.h"
 #include "preview/PreviewModel.h"
 #include "preview/windows/PreviewPictures.h"
 
@@ -80,12 +81,15 @@ void cListDrawing::Setup(const QPalette& palette, int logicalDpiY)
 void cListDrawing::DrawFolderRow(QPainter& p, const QRect& Rect, int Index, const cFolder* pf, bool selected)
 {
     const int a = Rect.left() + szMargin, b = Rect.right() + 1 - szMargin, c = Rect.top(), d = Rect.bottom() + 1;
-    p.fillRect(Rect, selected ? Highlight : (Index % 2 ? Block2Clr : Block1Clr));
+    // The bands may be the profile's own colours, light in a dark palette or dark in a light
+    // one: the texts take a colour that reads on the band they stand on.
+    const QColor band = Index % 2 ? Block2Clr : Block1Clr;
+    p.fillRect(Rect, selected ? Highlight : band);
     p.setFont(BoldFont);
-    p.setPen(selected ? HighlightText : WindowText);
+    p.setPen(selected ? HighlightText : ReadableOn(WindowText, band));
     PreviewPictures::DrawFolder(p, a, c + ((d - c) - szFolderY) / 2, pf->Open);
 
-    DrawFolderTexts(p, pf, a, b, c, d, BoldFont, selected ? HighlightText : QColor());
+    DrawFolderTexts(p, pf, a, b, c, d, BoldFont, selected ? HighlightText : QColor(), band);
 }
 
 int cListDrawing::ArrowColumn(int rowWidth) const
@@ -99,8 +103,9 @@ void cListDrawing::DrawPairRow(QPainter& p, const QRect& Rect, int Index, const 
 {
     const int a = Rect.left() + szMargin, b = Rect.right() + 1 - szMargin, c = Rect.top(), d = Rect.bottom() + 1;
     const QColor category[4] = {ForwardClr, SkipClr, DeleteClr, BackwardClr};
-    p.fillRect(Rect, selected ? Highlight : (Index % 2 ? Block2Clr : Block1Clr));
-    p.setPen(selected ? HighlightText : category[categoryCell(pc->Flags)]);
+    const QColor band = Index % 2 ? Block2Clr : Block1Clr;
+    p.fillRect(Rect, selected ? Highlight : band);
+    p.setPen(selected ? HighlightText : ReadableOn(category[categoryCell(pc->Flags)], band));
 
     const int H = oneLine ? szLittleItem : szBigItem;
     const int mid = c + H / 2;

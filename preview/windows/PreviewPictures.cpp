@@ -149,10 +149,9 @@ void folderShape(QPainter& p, const QRectF& r, bool open)
     p.restore();
 }
 
-void drawTool(QPainter& p, Tool tool)
+void drawTool(QPainter& p, Tool tool, const QColor& ink)
 {
     const QRectF r(0, 0, 21, 23);
-    const QColor ink(40, 40, 40);
     switch (tool) {
     case Tool::Lines1:
     case Tool::Lines2: {
@@ -191,7 +190,8 @@ void drawTool(QPainter& p, Tool tool)
     }
     case Tool::SortDate: {
         p.setPen(QPen(ink, 1.4));
-        p.setBrush(Qt::white);
+        // A white face under dark hands; light hands stand on the button itself.
+        p.setBrush(ink.lightness() < 128 ? QBrush(Qt::white) : QBrush(Qt::NoBrush));
         p.drawEllipse(QRectF(2, 3, 17, 17));
         p.drawLine(QPointF(10.5, 11.5), QPointF(10.5, 6));
         p.drawLine(QPointF(10.5, 11.5), QPointF(15, 13));
@@ -295,9 +295,9 @@ void DrawArrow(QPainter& p, int x, int y, int cell)
     categoryShape(p, QRectF(x + 1, y + 2, 19, 12), cell);
 }
 
-QIcon ToolIcon(Tool tool)
+QIcon ToolIcon(Tool tool, const QColor& ink)
 {
-    return iconOf(QSize(21, 23), [tool](QPainter& p) { drawTool(p, tool); });
+    return iconOf(QSize(21, 23), [tool, ink](QPainter& p) { drawTool(p, tool, ink); });
 }
 
 QIcon ButtonIcon(Button button)
@@ -305,14 +305,14 @@ QIcon ButtonIcon(Button button)
     return iconOf(QSize(24, 24), [button](QPainter& p) { drawButton(p, button); });
 }
 
-QIcon CountIcon()
+QIcon CountIcon(const QColor& ink)
 {
-    return iconOf(QSize(23, 25), [](QPainter& p) {
+    return iconOf(QSize(23, 25), [ink](QPainter& p) {
         QFont f = p.font();
         f.setPixelSize(22);
         f.setBold(true);
         p.setFont(f);
-        p.setPen(QColor(60, 60, 60));
+        p.setPen(ink);
         p.drawText(QRectF(0, 0, 23, 25), Qt::AlignCenter, QString(QChar(0x03A3)));
     });
 }

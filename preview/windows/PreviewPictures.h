@@ -40,7 +40,9 @@ enum class Tool
     Backward,
     Reread
 };
-QIcon ToolIcon(Tool tool);
+// The lines, letters, clock and circular arrow are drawn in `ink`: the tool bar passes its
+// buttons' text colour, so that they stay visible on dark buttons.
+QIcon ToolIcon(Tool tool, const QColor& ink = QColor(40, 40, 40));
 
 // The pictures of the buttons below the list, 24 x 24.
 enum class Button
@@ -58,6 +60,6 @@ enum class Button
 QIcon ButtonIcon(Button button);
 
 // The picture between the two columns of totals, 23 x 25.
-QIcon CountIcon();
+QIcon CountIcon(const QColor& ink = QColor(60, 60, 60));
 
 } // namespace PreviewPictures

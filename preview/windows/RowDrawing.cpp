@@ -3,6 +3,7 @@
 #include "engine/Candidates.h"
 #include "foundation/Parameters.h"
 #include "foundation/TimeServices.h"
+#include "foundation/windows/ReadableColour.h"
 #include "platform/FileTime.h"
 #include "preview/PreviewModel.h"
 
@@ -210,7 +211,7 @@ void cRowDrawing::DrawSide(QPainter& p, const cCandidate* pc, bool source, const
 }
 
 void cRowDrawing::DrawFolderTexts(QPainter& p, const cFolder* pf, int L, int R, int T, int B, const QFont& font,
-                                  const QColor& plain) const
+                                  const QColor& plain, const QColor& band) const
 {
     const int x = L + szIndent;
     const int W = R - L - szIndent - 4 * (szCounter + szGap) - szGap;
@@ -228,7 +229,8 @@ void cRowDrawing::DrawFolderTexts(QPainter& p, const cFolder* pf, int L, int R, 
                   {pf->DeleteCount, QColor(128, 0, 0)},
                   {pf->BackwardCount, QColor(0, 0, 128)}};
     for (int k = 4; k >= 1; --k) {
-        p.setPen(plain.isValid() ? plain : counts[4 - k].color);
+        const QColor& color = counts[4 - k].color;
+        p.setPen(plain.isValid() ? plain : band.isValid() ? ReadableOn(color, band) : color);
         text(p, QRect(R - k * (szCounter + szGap), T + 2, szCounter, B - T - 4), AlignRight,
              QString::number(counts[4 - k].count));
     }

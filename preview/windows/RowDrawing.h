@@ -52,9 +52,11 @@ public:
 
     // A folder row's title (in the painter's pen and `font`) from `L` plus the indent, and its
     // four category counters ending at `R`: in their own colours, or all in `plain` where
-    // that is valid (a selected row, a black and white page).
+    // that is valid (a selected row, a black and white page). With a valid `band` (the row's
+    // background on screen) each counter colour is made readable on it; the printed page leaves
+    // it out and keeps its colours.
     void DrawFolderTexts(QPainter& p, const cFolder* pf, int L, int R, int T, int B, const QFont& font,
-                         const QColor& plain) const;
+                         const QColor& plain, const QColor& band = QColor()) const;
 
     // A row in words, as assistive technology reads it: what the row draws, with the category
     // arrow and the warning pictures said as words. A pair reads its source side (directory and

@@ -1,5 +1,6 @@
 #include "engine/Candidates.h"
 #include "foundation/Parameters.h"
+#include "foundation/windows/ReadableColour.h"
 #include "preview/windows/ListDlg.h"
 #include "preview/windows/PreviewListBox.h"
 
@@ -10,11 +11,14 @@
 
 #include <QAccessible>
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 
 // The preview window driven offscreen: keys and pointer select rows and change categories, the
@@ -59,6 +63,28 @@ QPoint at(TListDlg& dlg, int row, int x = 60)
 {
     const QRect r = dlg.List->ItemRect(row);
     return QPoint(x, r.center().y());
+}
+
+// The highest contrast any pixel of `image` inside `area` has with `background`: text drawn there
+// reaches its own colour in the cores of its strokes.
+double strongestContrast(const QImage& image, const QRect& area, const QColor& background)
+{
+    double best = 1.0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            best = std::max(best, ContrastRatio(image.pixelColor(x, y), background));
+    return best;
+}
+
+QPalette darkPalette()
+{
+    QPalette dark(Qt::white, QColor(53, 53, 53), QColor(80, 80, 80), Qt::black, QColor(40, 40, 40), Qt::white,
+                  QColor(25, 25, 25));
+    dark.setColor(QPalette::AlternateBase, QColor(45, 45, 45));
+    dark.setColor(QPalette::Button, QColor(53, 53, 53));
+    dark.setColor(QPalette::ButtonText, Qt::white);
+    dark.setColor(QPalette::Disabled, QPalette::Text, QColor(127, 127, 127));
+    return dark;
 }
 
 quint16 category(int pair)
@@ -436,6 +462,68 @@ private slots:
         QCOMPARE(dlg->TopRightPnl->width(), 1000);
         QVERIFY(dlg->ForwardDetailsLbl->width() >= 280);
         QCOMPARE(dlg->ForwardDetailsLbl->text(), QStringLiteral("1 orphan + 1 pair ="));
+    }
+
+    // The texts of folder and pair rows read on either band, in light and dark palettes, on the
+    // profile's own light bands and on the palette's: a dark palette's white text turns dark on
+    // a white band. The tool bar's pictures stand out from dark buttons.
+    void rowsReadOnTheirBands_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<bool>("paletteBands");
+        QTest::newRow("light, profile bands") << false << false;
+        QTest::newRow("light, palette bands") << false << true;
+        QTest::newRow("dark, profile bands") << true << false;
+        QTest::newRow("dark, palette bands") << true << true;
+    }
+    void rowsReadOnTheirBands()
+    {
+        QFETCH(bool, dark);
+        QFETCH(bool, paletteBands);
+        const QPalette saved = QApplication::palette();
+        QPalette light = saved;
+        light.setColor(QPalette::Text, Qt::black);
+        light.setColor(QPalette::Base, Qt::white);
+        light.setColor(QPalette::AlternateBase, QColor(233, 231, 227));
+        QApplication::setPalette(dark ? darkPalette() : light);
+        Parameters.Preview.pBlock1Default = paletteBands;
+        Parameters.Preview.pBlock2Default = paletteBands;
+        {
+            TListDlg dlg;
+            cListDrawing& d = dlg.Drawing;
+            const int width = 900;
+            // Rows 0 (folder \a\), 1 (pair x1) and 3 (folder \a\sub\) on the first band, and
+            // the same rows drawn at odd places on the second.
+            for (const int row : {0, 1})
+                for (const int place : {0, 1}) {
+                    const QColor band = place % 2 ? d.Block2Clr : d.Block1Clr;
+                    const bool folder = dlg.Model.IsFolder(row);
+                    const int height = folder ? d.FolderHeight() : d.PairHeight(false);
+                    QImage image(width, height, QImage::Format_RGB32);
+                    QPainter p(&image);
+                    if (folder)
+                        d.DrawFolderRow(p, image.rect(), place, dlg.Model.Folder(row), false);
+                    else
+                        d.DrawPairRow(p, image.rect(), place, dlg.Model.Pair(row), false, false);
+                    p.end();
+                    const QString what = QStringLiteral("row %1 on band %2").arg(row).arg(place + 1);
+                    // The title or the source's name, and for a folder its counters.
+                    const QRect text(d.szMargin + d.szIndent, 0, folder ? 40 : 120, height);
+                    QVERIFY2(strongestContrast(image, text, band) >= 4.5, qPrintable(what));
+                    if (folder) {
+                        const QRect counters(width - 4 * (d.szCounter + d.szGap), 0, 4 * (d.szCounter + d.szGap),
+                                             height);
+                        QVERIFY2(strongestContrast(image, counters, band) >= 4.5, qPrintable(what + " counters"));
+                    }
+                }
+            const QColor button = dlg.ToolBar->palette().color(QPalette::Button);
+            const QImage lines = dlg.Lines1Btn->icon().pixmap(QSize(21, 23)).toImage();
+            QImage flat(lines.size(), QImage::Format_RGB32);
+            flat.fill(button);
+            QPainter(&flat).drawImage(0, 0, lines);
+            QVERIFY(strongestContrast(flat, flat.rect(), button) >= 4.5);
+        }
+        QApplication::setPalette(saved);
     }
 
     // A picture of the window with a few hundred pairs for review, in both layouts, written
