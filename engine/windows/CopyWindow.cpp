@@ -166,8 +166,8 @@ TCopyWnd::TCopyWnd(QWidget* owner) : QWidget(owner, Qt::Window), Timing(Clock())
     main->addLayout(figures);
     main->addWidget(GrayPnl);
     main->addLayout(bottom);
+    // Laid out when first shown: a copy window that stays hidden (a mute run) loads no fonts.
     setFixedWidth(ClientWidth);
-    main->activate();
 
     SetCopyProgress(this);
     CopyTmr.setInterval(1000);

@@ -170,6 +170,8 @@ private slots:
             wnd.SetPair({deep, name + QString::number(i) + QStringLiteral(".txt"), {}, {}, {}, deep, {}, {}, {}, {}});
         QCOMPARE(FittedCaptionCount(), before);
         QVERIFY(wnd.FromFileLbl->text().isEmpty());
+        // Not laid out either: its height comes from measuring the labels' font.
+        QCOMPARE(wnd.minimumHeight(), 0);
 
         wnd.show();
         QVERIFY(QTest::qWaitForWindowExposed(&wnd));
