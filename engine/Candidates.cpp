@@ -174,7 +174,7 @@ void cFileInfo::Fill(const FindRecord& wfd)
 
 cCandidate::cCandidate(qint32 AnIndex, const QString& AFilen, const QString& AnExt, const cFileInfo& ASrcFileInfo,
                        const cFileInfo& ADestFileInfo, quint16 AFlags)
-    : cGeneric(QLatin1Char('C')), Index(AnIndex), Filen(AFilen), Ext(AnExt), Flags(AFlags)
+    : cGeneric(QLatin1Char('C')), Flags(AFlags), Index(AnIndex), Filen(AFilen), Ext(AnExt)
 {
     const cFileInfo* side = nullptr;
     if (AFlags & cfForward)

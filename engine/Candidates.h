@@ -73,6 +73,9 @@ public:
     cCandidate(qint32 AnIndex, const QString& AFilen, const QString& AnExt, const cFileInfo& ASrcFileInfo,
                const cFileInfo& ADestFileInfo, quint16 AFlags);
 
+    // Flags first: it fills the room after `ID`, which keeps a pair at 136 bytes (a 144-byte
+    // block of memory instead of 160, for every pair of a run).
+    quint16 Flags;
     qint32 Index;  // position in Parameters.SrcDirectories and DestDirectories
     QString Filen; // the key without its extension
     QString Ext;   // the extension with its dot; "." for a name without one
@@ -80,8 +83,8 @@ public:
     quint64 Stamp = 0; // Windows file time of the side the category reads
     cFileInfo SrcFileInfo;
     cFileInfo DestFileInfo;
-    quint16 Flags;
 };
+static_assert(sizeof(void*) != 8 || sizeof(cCandidate) == 136);
 
 // A run of consecutive pairs of the sorted list; made by `MakeFolders`, owned by `Folders`.
 class cFolder : public cGeneric
