@@ -538,6 +538,13 @@ def main():
         for tool in bench.dorvan_tools:
             bench.dorvan(tool, large, ldst[tool], bench.state("state-l"), "L first run")
         run(["rsync", "-a", large + "/", ldst["rsync"] + "/"])
+        # Writing three copies of the large tree pushes much of the kernel's cache of names and
+        # inodes out; at the scale everything stays in it. One untimed rerun of each tool reads
+        # its trees back in, so that both scales are timed alike, each tool on warm caches.
+        say("L  one untimed rerun of each tool (warms the kernel's caches as at the scale)")
+        for tool in bench.dorvan_tools:
+            bench.dorvan(tool, large, ldst[tool], bench.state("state-l"), "L warm-up")
+        run(["rsync", "-a", "-n", large + "/", ldst["rsync"] + "/"])
         say("L  B2 at %g times the scale" % args.l_factor)
         bench.b2(large, ldst, "B2-L", "state-l")
     if "B3" in only and dst:
