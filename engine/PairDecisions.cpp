@@ -113,6 +113,15 @@ quint16 lookedUp(bool existedBefore, bool otherSideExists, const cFileInfo& pres
     return cfDelete;
 }
 
+// The snapshot's word on the destination. Rotating generations give the destination folder of
+// the last run another name and put an older generation under that name, so a file listed
+// there was not deleted since the last run: the files are copied again, never deleted.
+bool destinationLookupHolds()
+{
+    return g_destSearchFolderPresent && Parameters.VariationMode != vmGenerations &&
+           SnapshotLookup->AnyDestDirectoryExists();
+}
+
 } // namespace
 
 void SetSearchFolderPresent(bool src, bool dest)
@@ -171,9 +180,8 @@ bool CheckCompareForward(const QString& SrcDirectory, const QString& DestDirecto
             else if (p.OrphanModeB == omDelete)
                 category = cfDelete;
             else if (p.OrphanModeB == omLookup && SnapshotLookup)
-                category = lookedUp(SnapshotLookup->FwExistedBefore(DestDirectory, Filen),
-                                    g_destSearchFolderPresent && SnapshotLookup->AnyDestDirectoryExists(), SrcFileInfo,
-                                    cfForward, doubleModified);
+                category = lookedUp(SnapshotLookup->FwExistedBefore(DestDirectory, Filen), destinationLookupHolds(),
+                                    SrcFileInfo, cfForward, doubleModified);
             break;
         case RunMode::Restore:
             if (p.OrphanModeS2 == omSkip)

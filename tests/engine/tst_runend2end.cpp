@@ -679,6 +679,31 @@ private slots:
         QCOMPARE(Parameters.ActualDestDirectory, QStringLiteral("\\weekly\\%1\\").arg(folder));
         QCOMPARE(contents(tree.dest() + QStringLiteral("/weekly/%1/a.txt").arg(folder)), QByteArray("a"));
     }
+
+    // A synchronisation into rotating generations: from the fourth run on, the new Grandson is
+    // the Father of two runs ago, which lacks a file that the source gained since. The snapshot
+    // lists that file for the Grandson of the last run; it is copied again, not deleted.
+    void synchronisationIntoGenerations()
+    {
+        SyncTree tree;
+        SyncTree::makeFile(tree.src() + QStringLiteral("/a.txt"), Old, "a");
+        setUpProfile(tree);
+        Parameters.TouchSrc = Parameters.TouchDest = true;
+        Parameters.VariationMode = vmGenerations;
+        Parameters.DestDirectory = QStringLiteral("\\gen\\");
+        ScriptedUi ui;
+        for (int run = 1; run <= 5; ++run) {
+            if (run == 3)
+                SyncTree::makeFile(tree.src() + QStringLiteral("/c.txt"), Old, "c");
+            QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+            Parameters.LastRun = FileTime::toLocal(FileTime::fromDateTime(LastRunTime));
+            QCOMPARE(cDelete, 0);
+            QCOMPARE(contents(tree.src() + QStringLiteral("/c.txt")),
+                     run >= 3 ? QByteArray("c") : QByteArray("<missing>"));
+        }
+        QCOMPARE(contents(tree.dest() + QStringLiteral("/gen/Grandson/c.txt")), QByteArray("c"));
+        QCOMPARE(contents(tree.src() + QStringLiteral("/a.txt")), QByteArray("a"));
+    }
 };
 
 DORVAN_TEST_MAIN(TestRunEnd2End)
