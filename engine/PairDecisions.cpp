@@ -5,6 +5,7 @@
 #include "foundation/RunLog.h"
 #include "foundation/RunState.h"
 #include "foundation/SystemIntegration.h"
+#include "platform/FileTime.h"
 
 #include <algorithm>
 
@@ -49,14 +50,14 @@ bool hasLastRun()
 // The side was written at or after the last successful run.
 bool doubleModification(const cFileInfo& side)
 {
-    return hasLastRun() && compareFileTime(side.LastWriteTime, Parameters.LastRun) >= 0;
+    return hasLastRun() && compareFileTime(side.LastWriteTime, LastRunStamp()) >= 0;
 }
 
 // Whether a one-sided file may have changed since the last successful run. Without a known
 // last run nobody can say it has not.
 bool changedSinceLastRun(const cFileInfo& side)
 {
-    return !hasLastRun() || compareFileTime(side.LastWriteTime, Parameters.LastRun) >= 0;
+    return !hasLastRun() || compareFileTime(side.LastWriteTime, LastRunStamp()) >= 0;
 }
 
 // Step 3 of the forward decisions: cft 0 compares sizes exactly, a newer source by ratio.
@@ -123,6 +124,13 @@ bool destinationLookupHolds()
 }
 
 } // namespace
+
+quint64 LastRunStamp()
+{
+    if (!hasLastRun())
+        return Parameters.LastRun;
+    return Parameters.UseUTC ? FileTime::toUtc(Parameters.LastRun) : Parameters.LastRun;
+}
 
 void SetSearchFolderPresent(bool src, bool dest)
 {

@@ -3,6 +3,7 @@
 #include "engine/Candidates.h"
 #include "engine/CopyPipeline.h"
 #include "engine/DirectoryScan.h"
+#include "engine/PairDecisions.h"
 #include "engine/RunChecks.h"
 #include "engine/RunExecution.h"
 #include "engine/Snapshot.h"
@@ -131,7 +132,7 @@ void setFilters(cParameters& p)
         p.ThresholdDate = FileTime::fromDelphi(p.AbsoluteAge);
         break;
     case amLastRun:
-        p.ThresholdDate = p.LastRun;
+        p.ThresholdDate = LastRunStamp();
         break;
     }
     p.InvertAge = (p.AgeMode & 4) != 0;

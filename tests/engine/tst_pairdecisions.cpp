@@ -9,6 +9,8 @@
 #include <QElapsedTimer>
 #include <QTimeZone>
 
+#include <ctime>
+
 namespace {
 
 // 2024-03-01 10:00, the last successful run of the table.
@@ -78,6 +80,13 @@ class TestPairDecisions : public QObject
 {
     Q_OBJECT
 private slots:
+    // Nine hours east of UTC, set before anything reads the local offset.
+    void initTestCase()
+    {
+        qputenv("TZ", "JST-9");
+        tzset();
+    }
+
     void init()
     {
         Parameters = cParameters();
@@ -296,6 +305,42 @@ private slots:
         QVERIFY(decideCompare(side(T + 3 * Hour), side(destTime), flags));
         QCOMPARE(bool(flags & cfDoubleModification), expected);
         QCOMPARE(flags & cfCategory, int(cfForward));
+    }
+
+    // The last run is kept as local wall-clock time. Nine hours east of UTC, a profile that
+    // stamps its files in UTC must still see a file written an hour after the last run as
+    // changed since: a conflict on a pair, and no deletion of a one-sided file.
+    void lastRunEastOfUtc_data()
+    {
+        QTest::addColumn<bool>("useUtc");
+        QTest::newRow("stamps in UTC") << true;
+        QTest::newRow("stamps in local time") << false;
+    }
+
+    void lastRunEastOfUtc()
+    {
+        QFETCH(bool, useUtc);
+        QCOMPARE(FileTime::localOffsetSeconds(), qint64(9 * 3600));
+        setMode(QStringLiteral("sync"));
+        Parameters.UseUTC = useUtc;
+        Parameters.LastRun = FileTime::toLocal(T);
+        const quint64 hourAfter = useUtc ? T + Hour : FileTime::toLocal(T + Hour);
+        const quint64 hourBefore = useUtc ? T - Hour : FileTime::toLocal(T - Hour);
+        quint16 flags = 0;
+        QVERIFY(decideCompare(side(hourAfter + Hour), side(hourAfter), flags));
+        QCOMPARE(int(flags), cfForward | cfContents | cfDoubleModification);
+        QVERIFY(decideCompare(side(hourAfter + Hour), side(hourBefore), flags));
+        QCOMPARE(int(flags), cfForward | cfContents);
+
+        Parameters.OrphanModeB = omLookup;
+        FakeSnapshot fake;
+        fake.existed = true;
+        SnapshotLookup = &fake;
+        QVERIFY(decideCompare(side(hourAfter), side(0), flags));
+        QCOMPARE(flags & cfCategory, int(cfSkip));
+        QVERIFY(flags & cfDoubleModification);
+        QVERIFY(decideCompare(side(hourBefore), side(0), flags));
+        QCOMPARE(flags & cfCategory, int(cfDelete));
     }
 
     void propertiesOnlyAndUnreadable()
