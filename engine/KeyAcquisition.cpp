@@ -106,8 +106,10 @@ bool GAK(cParameters& p)
         keyText.clear();
     }
 
+    bool asked = false;
     if (keyBytes.size() < RunKeyBytes) {
         const bool ask = p.Problem3Message && IsUpdating && !binaryFile && g_prompt;
+        asked = ask;
         if (wrongKey) {
             reportWrongKey(keyFile, !ask);
         } else {
@@ -144,6 +146,11 @@ bool GAK(cParameters& p)
     OverwriteKeyText(keyText);
 
     if (keyBytes.size() < RunKeyBytes) {
+        // A run that nobody could ask for the key (unattended, or a key file that cannot be
+        // read) has failed: it copies nothing, and that is an error, not a cancellation. Only
+        // the user's Cancel in the key dialog cancels; a wrong key was counted already.
+        if (IsUpdating && !asked && !wrongKey)
+            ++cError;
         WipeKeyBytes(keyBytes);
         WipeKeyBytes(p.TAK);
         return true;

@@ -112,19 +112,24 @@ private slots:
         p.DirAesKey = Key32.left(31);
         p.Problem3Message = true;
         m_prompt.ok = false;
+        cError = 0;
         QVERIFY(GAK(p));
         QVERIFY(p.TAK.isEmpty());
         QCOMPARE(m_prompt.asked.size(), 1);
         QCOMPARE(m_prompt.askedBits, 256);
 
-        // Outside a run, or with problem messages off, nobody is asked.
+        QCOMPARE(cError, 0); // cancelled by the user
+        // Outside a run, or with problem messages off, nobody is asked. A run that could not
+        // ask has failed: an error, not a cancellation.
         m_prompt.asked.clear();
         IsUpdating = false;
         QVERIFY(GAK(p));
+        QCOMPARE(cError, 0);
         IsUpdating = true;
         p.Problem3Message = false;
         QVERIFY(GAK(p));
         QVERIFY(m_prompt.asked.isEmpty());
+        QCOMPARE(cError, 1);
         // "Ask every time" asks with an empty field.
         p.Problem3Message = true;
         p.DirAesStorage = 2;

@@ -663,6 +663,35 @@ private slots:
                  restored ? QByteArray("lost") : QByteArray("<missing>"));
     }
 
+    // An unattended run that cannot get the key (asked for every time, or a key file that is
+    // not there) copies nothing and has failed: an error, not a cancellation.
+    void noKeyUnattendedIsAnError_data()
+    {
+        QTest::addColumn<int>("storage");
+        QTest::newRow("asked every time") << 2;
+        QTest::newRow("missing key file") << 1;
+    }
+    void noKeyUnattendedIsAnError()
+    {
+        QFETCH(int, storage);
+        SyncTree tree;
+        SyncTree::makeFile(tree.src() + QStringLiteral("/a.txt"), Old, "a");
+        setUpProfile(tree);
+        cParameters& p = Parameters;
+        p.DirAes = true;
+        p.DirAesStorage = storage;
+        p.DirAesFileName = TestEnvironment::win(tree.path() + QStringLiteral("/absent.key"));
+        p.DirAesHash = KeyCheckValue(Key32);
+        p.Problem3Message = false;
+        ScriptedUi ui;
+        IsUpdating = true;
+        QCOMPARE(CallUpdate(255, ctManually, false), rtError);
+        IsUpdating = false;
+        QCOMPARE(cError, 1);
+        QCOMPARE(cForward, 0);
+        QVERIFY(!QFile::exists(tree.dest() + QStringLiteral("/a.txt")));
+    }
+
     void destinationByWeekday()
     {
         SyncTree tree;
