@@ -113,6 +113,13 @@ void deletePairs(cParameters& p)
 {
     if (p.DeleteCount <= 0)
         return;
+    // The old snapshot lists what this pass deletes. Should the program die before the run
+    // writes the new one (killed, crashed, a power cut), the next run would take a deleted file
+    // that comes back (restored from the recycle bin with its old time) for one deleted on the
+    // other side, and delete it again. So it goes first; without it the next run copies every
+    // one-sided file, as a first run does.
+    if (!fStop && SnapshotWanted())
+        (void)FileSystem::deleteFile(SnapshotFileName());
     step(QStringLiteral("Searching for files to delete"));
     RunProgress& bar = RunProgress::instance();
     bar.setProgressRange(0, p.DeleteCount);

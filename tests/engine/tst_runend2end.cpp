@@ -303,7 +303,7 @@ private slots:
         QVERIFY(QFile::remove(tree.dest() + QStringLiteral("/b.txt")));
         ui.clear();
         if (stopped)
-            Faults::runBeforeNth(Faults::Op::Remove, 1, [] { fStop = true; });
+            Faults::runBeforeNth(Faults::Op::Remove, 2, [] { fStop = true; }); // after the old snapshot
         else
             Faults::failNth(Faults::Op::Rename, 1, ENOSPC, true);
         const cResultType result = CallUpdate(255, ctManually, false);
@@ -322,6 +322,45 @@ private slots:
         QCOMPARE(cDelete, 0);
         QCOMPARE(contents(tree.src() + QStringLiteral("/b.txt")), QByteArray("b, back"));
         QCOMPARE(contents(tree.dest() + QStringLiteral("/b.txt")), QByteArray("b, back"));
+    }
+
+    // The old snapshot goes before the first file is deleted: a program that dies during the run
+    // (killed, crashed) can neither write the new one nor drop the old, which would still list
+    // the deleted file and have the next run delete it again once it comes back.
+    void oldSnapshotGoesBeforeTheFirstDeletion()
+    {
+        SyncTree tree;
+        SyncTree::makeFile(tree.src() + QStringLiteral("/a.txt"), Old, "a");
+        SyncTree::makeFile(tree.src() + QStringLiteral("/b.txt"), Old, "b");
+        setUpProfile(tree);
+        Parameters.TouchSrc = Parameters.TouchDest = true;
+        Parameters.Recycle = false;
+        ScriptedUi ui;
+        QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+        const QString snapshot = tree.path() + QStringLiteral("/Job.dvp.lst");
+        QVERIFY(QFile::exists(snapshot));
+        Parameters.LastRun = FileTime::toLocal(FileTime::fromDateTime(LastRunTime));
+
+        QVERIFY(QFile::remove(tree.dest() + QStringLiteral("/b.txt")));
+        const QString deleted = tree.src() + QStringLiteral("/b.txt");
+        // Whether the old snapshot was still there when the file went.
+        bool snapshotWhileDeleting = false;
+        Faults::runBeforeNth(
+            Faults::Op::Remove, 1,
+            [&] {
+                if (QFile::exists(deleted))
+                    snapshotWhileDeleting = QFile::exists(snapshot);
+            },
+            true);
+        ui.clear();
+        const cResultType result = CallUpdate(255, ctManually, false);
+        Faults::clear();
+        QCOMPARE(result, rtOK);
+        QCOMPARE(cDelete, 1);
+        QVERIFY(!QFile::exists(deleted));
+        QVERIFY(!snapshotWhileDeleting);
+        // The run that ends writes the new one.
+        QVERIFY(QFile::exists(snapshot));
     }
 
     // A destination that names an environment variable which is not set would shrink to a folder
