@@ -77,7 +77,9 @@ void MakeDestination(cParameters& p)
         return;
     }
     const QDate today = VariableSources::now().date().addDays(-static_cast<qint64>(p.Midnight));
-    if (p.VariationMode == vmGenerations)
+    // Only a run that writes the destination starts a new generation. A restore reads the
+    // latest one, which a rotation would have put under another name.
+    if (p.VariationMode == vmGenerations && p.ThisTouchDest)
         RotateGenerations(p.DestDrive0 + p.DestDirectory0);
     QString name = VariationName(p.VariationMode, today);
     // Only a locale without date texts gives nothing; writing into the base directory itself

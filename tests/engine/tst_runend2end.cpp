@@ -702,6 +702,30 @@ private slots:
                  restored ? QByteArray("lost") : QByteArray("<missing>"));
     }
 
+    // A restore from generations gets the latest one back, and leaves the generations as
+    // they are.
+    void restoreFromGenerations()
+    {
+        SyncTree tree;
+        SyncTree::makeFile(tree.src() + QStringLiteral("/a.txt"), Old, "first");
+        setUpProfile(tree);
+        Parameters.VariationMode = vmGenerations;
+        Parameters.DestDirectory = QStringLiteral("\\gen\\");
+        ScriptedUi ui;
+        QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+        SyncTree::makeFile(tree.src() + QStringLiteral("/a.txt"), Changed, "second");
+        QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+        QVERIFY(QFile::remove(tree.src() + QStringLiteral("/a.txt")));
+
+        Parameters.TouchSrc = true;
+        Parameters.TouchDest = false;
+        QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+        QCOMPARE(cBackward, 1);
+        QCOMPARE(contents(tree.src() + QStringLiteral("/a.txt")), QByteArray("second"));
+        QCOMPARE(contents(tree.dest() + QStringLiteral("/gen/Grandson/a.txt")), QByteArray("second"));
+        QCOMPARE(contents(tree.dest() + QStringLiteral("/gen/Son/a.txt")), QByteArray("first"));
+    }
+
     // An unattended run that cannot get the key (asked for every time, or a key file that is
     // not there) copies nothing and has failed: an error, not a cancellation.
     void noKeyUnattendedIsAnError_data()

@@ -132,6 +132,7 @@ private slots:
         Parameters.DestDrive0 = win.left(2);
         Parameters.DestDirectory0 = win.mid(2);
         Parameters.VariationMode = vmGenerations;
+        Parameters.ThisTouchDest = true;
 
         // Per run: Grandfather, Father, Son, Grandson after it.
         const QStringList expected[] = {
@@ -154,6 +155,14 @@ private slots:
                                     listing(base + QStringLiteral("Grandson"))};
             QCOMPARE(found, expected[run - 1]);
         }
+
+        // A restore reads the latest generation and renames nothing.
+        Parameters.ThisTouchDest = false;
+        MakeDestination(Parameters);
+        QCOMPARE(Parameters.ActualDestDirectory, Parameters.DestDirectory0 + QStringLiteral("Grandson\\"));
+        const QStringList after{listing(base + QStringLiteral("Grandfather")), listing(base + QStringLiteral("Father")),
+                                listing(base + QStringLiteral("Son")), listing(base + QStringLiteral("Grandson"))};
+        QCOMPARE(after, expected[4]);
     }
 
     // A Grandfather left behind (a run that stopped between two renames) blocks the rotation,
