@@ -4,12 +4,12 @@
 #include "config/windows/OptionsWidgets.h"
 #include "config/windows/ShortcutFromOptions.h"
 #include "foundation/Parameters.h"
+#include "foundation/Problems.h"
 #include "foundation/windows/Help.h"
 #include "foundation/windows/WindowPlacement.h"
 #include "mainwindow/OptionsPage.h"
 #include "mainwindow/windows/MainFrm.h"
 
-#include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -50,7 +50,7 @@ TBatchOptionsDlg::TBatchOptionsDlg(QWidget* parent)
     BatchOptionsDlg = this;
     setObjectName(QStringLiteral("BatchOptionsDlg"));
     MyHelpContext = QStringLiteral("BatchOptions");
-    setWindowTitle(QStringLiteral("Options - ") + QApplication::applicationName());
+    setWindowTitle(QStringLiteral("Options - ") + ApplicationTitle());
     setMinimumSize(408, 342);
 
     auto* outer = new QVBoxLayout(this);

@@ -5,10 +5,10 @@
 #include "config/windows/ExecListBox.h"
 #include "config/windows/SpinEdit.h"
 #include "foundation/Parameters.h"
+#include "foundation/Problems.h"
 #include "foundation/UserInterface.h"
 #include "foundation/windows/Help.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -152,7 +152,7 @@ TOptionsDlg::TOptionsDlg(QWidget* parent) : QDialog(parent)
         last = button;
     }
     applyHints(Parameters.Programm.pTooltips);
-    setWindowTitle(QStringLiteral("Options - ") + QApplication::applicationName());
+    setWindowTitle(QStringLiteral("Options - ") + ApplicationTitle());
     ShortcutBtn->setEnabled(ShortcutBtn->isEnabled() && !Parameters.IsNew);
     Setup(Parameters);
     if (OverrideOptionsPage) {

@@ -262,9 +262,12 @@ private slots:
         QVERIFY(frm->OptionsItm->isEnabled());
         frm->UpdateAutomation();
         QVERIFY(!frm->automationRow(AutomationRow::Exit).OffImg->isHidden());
-        QString shown;
-        frm->ExecDialog = [&shown](QDialog& d) {
+        Parameters.FileName = m_file;
+        frm->UpdateCaption();
+        QString shown, caption;
+        frm->ExecDialog = [&shown, &caption](QDialog& d) {
             shown = d.objectName();
+            caption = d.windowTitle();
             auto& dlg = static_cast<TBatchOptionsDlg&>(d);
             dlg.ExitChk->setChecked(true);
             dlg.ShutdownCbo->setCurrentIndex(1);
@@ -273,6 +276,7 @@ private slots:
         };
         frm->OptionsItm->trigger();
         QCOMPARE(shown, QStringLiteral("BatchOptionsDlg"));
+        QCOMPARE(caption, QStringLiteral("Options - Batch.dvb - Dorvan 7"));
         QVERIFY(Parameters.Batch.bAutoExit);
         QVERIFY(frm->SaveItm->isEnabled()); // the file is changed: the menu offers Save
         QVERIFY(!frm->automationRow(AutomationRow::Exit).OnImg->isHidden());

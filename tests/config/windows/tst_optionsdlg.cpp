@@ -5,6 +5,7 @@
 #include "engine/Key.h"
 #include "foundation/ParameterTable.h"
 #include "foundation/Parameters.h"
+#include "foundation/Problems.h"
 #include "foundation/ProgramSettings.h"
 #include "foundation/Veiling.h"
 #include "platform/DriveTable.h"
@@ -350,6 +351,14 @@ private slots:
         QCOMPARE(d.MyHelpContext, topic);
         QCOMPARE(d.TopLbl->text(), row ? QStringLiteral("Options for Destinations of Type Directory")
                                        : QStringLiteral("General Options"));
+    }
+
+    // The caption names the dialog and then the open file, as the main window's caption does.
+    void captionNamesTheOpenFile()
+    {
+        SetApplicationTitle(QStringLiteral("Daily.dvp - Dorvan 7"));
+        TOptionsDlg d;
+        QCOMPARE(d.windowTitle(), QStringLiteral("Options - Daily.dvp - Dorvan 7"));
     }
 
     // Another dialog asks for a page once; the next opening shows the stored page again.
