@@ -129,7 +129,22 @@ quint64 LastRunStamp()
 {
     if (!hasLastRun())
         return Parameters.LastRun;
-    return Parameters.UseUTC ? FileTime::toUtc(Parameters.LastRun) : Parameters.LastRun;
+    // The wall-clock time with the offset in force on its own date is the moment of the run;
+    // local stamps apply the offset in force now. Worked out once per run, not once per pair.
+    static quint64 lastRun = 0;
+    static bool useUtc = false;
+    static qint64 offsetNow = 0;
+    static quint64 stamp = 0;
+    const qint64 offset = FileTime::localOffsetSeconds();
+    if (Parameters.LastRun != lastRun || Parameters.UseUTC != useUtc || offset != offsetNow) {
+        lastRun = Parameters.LastRun;
+        useUtc = Parameters.UseUTC;
+        offsetNow = offset;
+        const quint64 moment =
+            FileTime::fromDateTime(FileTime::delphiToDateTime(FileTime::toDelphi(Parameters.LastRun)));
+        stamp = moment == 0 ? Parameters.LastRun : (useUtc ? moment : FileTime::toLocal(moment));
+    }
+    return stamp;
 }
 
 void SetSearchFolderPresent(bool src, bool dest)

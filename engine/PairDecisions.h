@@ -34,9 +34,10 @@ bool CheckDeleteBackward(const cFileInfo& SrcFileInfo, const cFileInfo& DestFile
 void SetSearchFolderPresent(bool src, bool dest);
 
 // The last successful run on the clock of the scan's time stamps. The run's time is kept as
-// local wall-clock time, while a profile with UseUTC stamps its files in UTC: compared as they
-// stand, a file changed in the hours after the last run would count as older than it east of
-// UTC, and a change made there would be overwritten or deleted unseen.
+// local wall-clock time, while the stamps are in UTC (UseUTC) or local with the offset in force
+// now. Compared as they stand, a file changed in the hours after the last run would count as
+// older than it east of UTC, or after the clocks went back, and a change made then would be
+// overwritten or deleted unseen.
 quint64 LastRunStamp();
 
 // -1, 0 or +1: the two file times in whole seconds with the profile's tolerance

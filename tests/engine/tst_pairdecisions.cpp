@@ -80,10 +80,10 @@ class TestPairDecisions : public QObject
 {
     Q_OBJECT
 private slots:
-    // Nine hours east of UTC, set before anything reads the local offset.
+    // Nine hours east of UTC, ten in summer; set before anything reads the local offset.
     void initTestCase()
     {
-        qputenv("TZ", "JST-9");
+        qputenv("TZ", "XST-9XDT,M3.5.0,M10.5.0/3");
         tzset();
     }
 
@@ -307,39 +307,48 @@ private slots:
         QCOMPARE(flags & cfCategory, int(cfForward));
     }
 
-    // The last run is kept as local wall-clock time. Nine hours east of UTC, a profile that
-    // stamps its files in UTC must still see a file written an hour after the last run as
-    // changed since: a conflict on a pair, and no deletion of a one-sided file.
-    void lastRunEastOfUtc_data()
+    // The last run is kept as local wall-clock time. Nine hours east of UTC, and ten in summer,
+    // a file written half an hour after the last run must count as changed since, whether the
+    // profile stamps files in UTC or in local time with today's offset, and whichever season the
+    // last run was in: a conflict on a pair, and no deletion of a one-sided file.
+    void lastRunOnTheStampsClock_data()
     {
         QTest::addColumn<bool>("useUtc");
-        QTest::newRow("stamps in UTC") << true;
-        QTest::newRow("stamps in local time") << false;
+        QTest::addColumn<int>("month");
+        for (const bool utc : {true, false}) {
+            for (const int month : {1, 7}) {
+                QTest::addRow("stamps in %s, last run in month %d", utc ? "UTC" : "local time", month) << utc << month;
+            }
+        }
     }
 
-    void lastRunEastOfUtc()
+    void lastRunOnTheStampsClock()
     {
         QFETCH(bool, useUtc);
-        QCOMPARE(FileTime::localOffsetSeconds(), qint64(9 * 3600));
+        QFETCH(int, month);
+        const QDateTime wallClock(QDate(2024, month, 15), QTime(10, 0));
+        QCOMPARE(wallClock.offsetFromUtc(), month == 1 ? 9 * 3600 : 10 * 3600);
         setMode(QStringLiteral("sync"));
         Parameters.UseUTC = useUtc;
-        Parameters.LastRun = FileTime::toLocal(T);
-        const quint64 hourAfter = useUtc ? T + Hour : FileTime::toLocal(T + Hour);
-        const quint64 hourBefore = useUtc ? T - Hour : FileTime::toLocal(T - Hour);
+        Parameters.LastRun = FileTime::fromDelphi(FileTime::dateTimeToDelphi(wallClock));
+        const auto stamp = [&](qint64 minutes) {
+            const quint64 utc = FileTime::fromDateTime(wallClock.addSecs(minutes * 60));
+            return useUtc ? utc : FileTime::toLocal(utc);
+        };
         quint16 flags = 0;
-        QVERIFY(decideCompare(side(hourAfter + Hour), side(hourAfter), flags));
+        QVERIFY(decideCompare(side(stamp(60)), side(stamp(30)), flags));
         QCOMPARE(int(flags), cfForward | cfContents | cfDoubleModification);
-        QVERIFY(decideCompare(side(hourAfter + Hour), side(hourBefore), flags));
+        QVERIFY(decideCompare(side(stamp(60)), side(stamp(-30)), flags));
         QCOMPARE(int(flags), cfForward | cfContents);
 
         Parameters.OrphanModeB = omLookup;
         FakeSnapshot fake;
         fake.existed = true;
         SnapshotLookup = &fake;
-        QVERIFY(decideCompare(side(hourAfter), side(0), flags));
+        QVERIFY(decideCompare(side(stamp(30)), side(0), flags));
         QCOMPARE(flags & cfCategory, int(cfSkip));
         QVERIFY(flags & cfDoubleModification);
-        QVERIFY(decideCompare(side(hourBefore), side(0), flags));
+        QVERIFY(decideCompare(side(stamp(-30)), side(0), flags));
         QCOMPARE(flags & cfCategory, int(cfDelete));
     }
 
