@@ -446,19 +446,32 @@ void pairGroup(Group group, Side& src, Side& dest, const QString& srcBase, const
         cFileInfo& destInfo = destFile ? destFile->info : missing;
         const QString& key = srcFile ? srcFile->key : destFile->key;
 
+        // A compressed copy counts with the size of the contents it holds. The size filter
+        // needs that size too: the size on disk would keep a file that compresses well out of
+        // every later run, and its copy would never be brought up to date.
+        const bool compressed = p.DirZlib && !isSnapshot && destFile && zlibSizeReader;
+        const bool sizeFirst = compressed && p.SizeMode;
+        const auto readCompressedSize = [&] {
+            const qint64 size = zlibSizeReader(t + destFile->key);
+            if (size != -1)
+                destInfo.Size = size;
+            return size != -1 && !fStop;
+        };
         if (!CheckAge(srcInfo, destInfo))
             continue;
+        if (sizeFirst && !readCompressedSize()) {
+            if (fStop)
+                break;
+            continue;
+        }
         if (p.SizeMode && !CheckSize(srcInfo, destInfo))
             continue;
         if (!CheckAttributes(srcInfo, destInfo))
             continue;
-        if (p.DirZlib && !isSnapshot && destFile && zlibSizeReader) {
-            const qint64 size = zlibSizeReader(t + destFile->key);
+        if (compressed && !sizeFirst && !readCompressedSize()) {
             if (fStop)
                 break;
-            if (size == -1)
-                continue;
-            destInfo.Size = size;
+            continue;
         }
         if (srcFile && invalidStamp(srcInfo)) {
             HandleInvalidStamp(s, srcFile->key, srcInfo.LastWriteTime);

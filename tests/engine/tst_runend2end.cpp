@@ -702,6 +702,31 @@ private slots:
                  restored ? QByteArray("lost") : QByteArray("<missing>"));
     }
 
+    // The size filter takes a compressed copy by the size of its contents: a file that
+    // compresses below the least size is still brought up to date when it changes.
+    void sizeFilterWithCompressedCopies()
+    {
+        SyncTree tree;
+        SyncTree::makeFile(tree.src() + QStringLiteral("/a.txt"), Old, QByteArray(4000, 'a'));
+        setUpProfile(tree);
+        cParameters& p = Parameters;
+        p.DirZlib = true;
+        p.SizeMode = true;
+        p.Size1Value = 1; // 1 KB
+        p.Size1Unit = 1;
+        p.Size2Value = 1; // 1 MB
+        p.Size2Unit = 2;
+        ScriptedUi ui;
+        QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+        QCOMPARE(cForward, 1);
+        QVERIFY(QFileInfo(tree.dest() + QStringLiteral("/a.txt")).size() < 1024);
+
+        SyncTree::makeFile(tree.src() + QStringLiteral("/a.txt"), Changed, QByteArray(5000, 'b'));
+        QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+        QCOMPARE(cForward, 1);
+        QCOMPARE(modified(tree.dest() + QStringLiteral("/a.txt")), Changed);
+    }
+
     // A restore from generations gets the latest one back, and leaves the generations as
     // they are.
     void restoreFromGenerations()
