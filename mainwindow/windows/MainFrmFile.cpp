@@ -307,10 +307,11 @@ void TMainFrm::OpenConfigDialog(ConfigDialog which)
     const auto factory = [this](ConfigDialog d) { return m_factories[static_cast<size_t>(d)]; };
     switch (which) {
     case ConfigDialog::ExpressSetup: {
-        // The dialog says whether to run right away; the run starts once it is gone.
+        // The dialog says whether to run right away; the run starts once it is gone, and only
+        // after OK: Cancel leaves the profile as it was and runs nothing.
         bool runNow = false;
         const DialogFactory make = factory(which);
-        Configure(
+        const bool accepted = Configure(
             QStringLiteral("EXPRESS SETUP"), false,
             [&](QWidget* parent) {
                 auto d = make(parent);
@@ -323,7 +324,7 @@ void TMainFrm::OpenConfigDialog(ConfigDialog which)
                 if (Parameters.AutoMonitor)
                     UpdateAutomation();
             });
-        if (runNow)
+        if (accepted && runNow)
             Go(ctManually);
         break;
     }

@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -237,6 +238,44 @@ private slots:
         // The run started at once.
         QCOMPARE(filesBelow(m_dest + "/Backup"),
                  QStringList({"Data/My File.doc", "Data/Old/o.txt", "Data/Sub/s.txt", "Data/a.txt", "Pictures/p.txt"}));
+    }
+
+    // Cancel starts no run, although "Do not run immediately" is left unticked: the profile as
+    // it stands would copy, but nothing reaches the destination and no summary follows.
+    void cancelRunsNothing()
+    {
+        loadProfile([](cParameters& p) {
+            p.SearchDirectories.add("\\Music\\*");
+            p.CompareFiles.add("*.*");
+            p.DestDirectory = "\\Cancelled\\";
+            p.ShowPreview = false;
+        });
+        WidgetUserInterface widgetUi;
+        auto frm = MainFrmFixture::makeWindow(false);
+        InstallConfigDialogs(*frm, widgetUi);
+        delete m_ui;
+        m_ui = new ScriptedUi;
+        Parameters.Runs = 10;
+        frm->UpdateMenu();
+        QStringList shown;
+        frm->ExecDialog = [&](QDialog& d) {
+            shown << d.objectName();
+            auto* dlg = qobject_cast<TExpressSetupDlg*>(&d);
+            if (!dlg)
+                return int(QDialog::Rejected);
+            script(*dlg, {}, nullptr);
+            dlg->show();
+            if (!QTest::qWaitForWindowExposed(dlg))
+                return int(QDialog::Rejected);
+            dlg->DontRunChk->setChecked(false); // OK would run at once
+            QTest::mouseClick(dlg->CancelBtn, Qt::LeftButton);
+            return dlg->result();
+        };
+        frm->ExpressSetupItm->trigger();
+        QCOMPARE(shown, QStringList{"ExpressSetupDlg"});
+        QVERIFY(!QFileInfo::exists(m_dest + "/Cancelled"));
+        QVERIFY(m_ui->stepLabels().isEmpty());
+        QVERIFY(m_ui->events().isEmpty());
     }
 
     // Pressing a direction sets it at once, even when a question keeps the window open and the
