@@ -846,13 +846,20 @@ void ScanSearchDirectories(bool IsSnapshot)
     const TMyStringList entries = p.SearchDirectories0;
     for (qsizetype i = 0; i < entries.count(); ++i) {
         const QString& e = entries[i];
-        if (!IsSnapshot && SnapshotLookup) {
-            // Two calls per search entry, only when the snapshot decides one-sided files.
+        // Two calls per search entry: whether the search folder exists on each side. A side
+        // missing as a whole decides no deletion on the other side.
+        QString srcFolder, destFolder;
+        bool srcPresent = true, destPresent = true;
+        if (!IsSnapshot) {
             const QString base = e.left(e.lastIndexOf(QLatin1Char('\\')) + 1);
             QString d;
             const QString destBase = oppositeOf(base, p.CommonDirectory, p.ActualDestDirectory, d);
-            SetSearchFolderPresent(FileSystem::directoryExists(p.SrcDrive0 + base),
-                                   destBase.isEmpty() || FileSystem::directoryExists(p.DestDrive0 + destBase));
+            srcFolder = p.SrcDrive0 + base;
+            destFolder = p.DestDrive0 + destBase;
+            srcPresent = FileSystem::directoryExists(srcFolder);
+            destPresent = destBase.isEmpty() || FileSystem::directoryExists(destFolder);
+            SetSearchFolderPresent(srcPresent, destPresent);
+            (void)TakeDeletionWithheld();
         }
         if (!e.contains(QLatin1Char('*')) && !e.contains(QLatin1Char('?'))) {
             FindAll(p.SrcDrive0, e, p.DestDrive0, 3, false, false, IsSnapshot);
@@ -860,6 +867,13 @@ void ScanSearchDirectories(bool IsSnapshot)
             const QString base = e.left(e.lastIndexOf(QLatin1Char('\\')) + 1);
             const bool isSpecial = e.indexOf(QLatin1String("\\*")) != e.size() - 2;
             FindAll(p.SrcDrive0, base, p.DestDrive0, 3, true, isSpecial, IsSnapshot);
+        }
+        if (!IsSnapshot && TakeDeletionWithheld()) {
+            const QString& missing = srcPresent ? destFolder : srcFolder;
+            MyLog.Write(QStringLiteral("GENERALERROR"),
+                        {QStringLiteral("\"%1\" does not exist, so the files found only in \"%2\" are not deleted.")
+                             .arg(missing, srcPresent ? srcFolder : destFolder)});
+            ++cError;
         }
         progress.setProgressPosition(static_cast<int>(i + 1));
         UserInterface::pumpEvents(true);

@@ -147,6 +147,31 @@ quint64 LastRunStamp()
     return stamp;
 }
 
+namespace {
+
+bool g_deletionWithheld = false;
+
+// A one-sided file is deleted by the orphan settings only while the other side's search folder
+// exists. A folder missing as a whole (an unmounted disk, a renamed source folder, the folder
+// of a destination that varies by date and was not written today) tells nothing about
+// deletions: the file is left alone, and the scan reports the missing folder.
+quint16 orphanDeleted(bool otherSidePresent)
+{
+    if (otherSidePresent)
+        return cfDelete;
+    g_deletionWithheld = true;
+    return skipped();
+}
+
+} // namespace
+
+bool TakeDeletionWithheld()
+{
+    const bool withheld = g_deletionWithheld;
+    g_deletionWithheld = false;
+    return withheld;
+}
+
 void SetSearchFolderPresent(bool src, bool dest)
 {
     g_srcSearchFolderPresent = src;
@@ -201,7 +226,7 @@ bool CheckCompareForward(const QString& SrcDirectory, const QString& DestDirecto
             if (p.OrphanModeB == omSkip)
                 category = skipped();
             else if (p.OrphanModeB == omDelete)
-                category = cfDelete;
+                category = orphanDeleted(g_destSearchFolderPresent);
             else if (p.OrphanModeB == omLookup && SnapshotLookup)
                 category = lookedUp(SnapshotLookup->FwExistedBefore(DestDirectory, Filen), destinationLookupHolds(),
                                     SrcFileInfo, cfForward, doubleModified);
@@ -210,7 +235,7 @@ bool CheckCompareForward(const QString& SrcDirectory, const QString& DestDirecto
             if (p.OrphanModeS2 == omSkip)
                 category = skipped();
             else if (p.OrphanModeS2 == omDelete)
-                category = cfDelete;
+                category = orphanDeleted(g_destSearchFolderPresent);
             break;
         case RunMode::Neither:
             break;
@@ -265,13 +290,13 @@ bool CheckCompareBackward(const QString& SrcDirectory, const QString& DestDirect
             if (p.OrphanModeD2 == omSkip)
                 category = skipped();
             else if (p.OrphanModeD2 == omDelete)
-                category = cfDelete;
+                category = orphanDeleted(g_srcSearchFolderPresent);
             break;
         case RunMode::Synchronise:
             if (p.OrphanModeB == omSkip)
                 category = skipped();
             else if (p.OrphanModeB == omDelete)
-                category = cfDelete;
+                category = orphanDeleted(g_srcSearchFolderPresent);
             else if (p.OrphanModeB == omLookup && SnapshotLookup)
                 category = lookedUp(SnapshotLookup->BwExistedBefore(SrcDirectory, Filen),
                                     g_srcSearchFolderPresent && SnapshotLookup->AnySrcDirectoryExists(), DestFileInfo,

@@ -32,6 +32,9 @@ bool CheckDeleteBackward(const cFileInfo& SrcFileInfo, const cFileInfo& DestFile
 // tell files deleted there from a lost side: its word on that side counts for nothing, and the
 // other side's files are copied, never deleted.
 void SetSearchFolderPresent(bool src, bool dest);
+// Whether a one-sided file was left alone since the last call, instead of being deleted by the
+// orphan settings, because the other side's search folder is missing; clears the mark.
+bool TakeDeletionWithheld();
 
 // The last successful run on the clock of the scan's time stamps. The run's time is kept as
 // local wall-clock time, while the stamps are in UTC (UseUTC) or local with the offset in force

@@ -702,6 +702,50 @@ private slots:
                  restored ? QByteArray("lost") : QByteArray("<missing>"));
     }
 
+    // One-sided files deleted by the orphan settings (a mirrored backup, a restore that removes
+    // what the backup lacks, a synchronisation deleting one-sided files): when the other side's
+    // search folder does not exist at all (a renamed or unmounted source, a destination folder
+    // of another day), nothing is deleted, and that is an error of the run. An empty folder
+    // that exists still lets them go.
+    void orphansKeptWhenOtherSearchFolderMissing_data()
+    {
+        QTest::addColumn<int>("mode"); // 0 backup, 1 restore, 2 synchronisation
+        QTest::addColumn<bool>("missing");
+        QTest::newRow("backup, source folder missing") << 0 << true;
+        QTest::newRow("backup, source folder empty") << 0 << false;
+        QTest::newRow("restore, destination folder missing") << 1 << true;
+        QTest::newRow("restore, destination folder empty") << 1 << false;
+        QTest::newRow("synchronisation, destination folder missing") << 2 << true;
+    }
+    void orphansKeptWhenOtherSearchFolderMissing()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, missing);
+        SyncTree tree;
+        const bool keptInDest = mode == 0; // the side holding the one-sided file
+        const QString other = keptInDest ? tree.src() + QStringLiteral("/data") : tree.dest() + QStringLiteral("/bak");
+        const QString kept =
+            keptInDest ? tree.dest() + QStringLiteral("/bak/k.txt") : tree.src() + QStringLiteral("/data/k.txt");
+        SyncTree::makeFile(kept, Old, "keep");
+        if (!missing)
+            QVERIFY(QDir().mkpath(other));
+        setUpProfile(tree);
+        cParameters& p = Parameters;
+        p.SearchDirectories.clear();
+        p.SearchDirectories.add(QStringLiteral("\\data\\*"));
+        p.DestDirectory = QStringLiteral("\\bak\\");
+        p.ShortenPaths = 1;
+        p.TouchSrc = mode != 0;
+        p.TouchDest = mode != 1;
+        p.OrphanModeD2 = p.OrphanModeS2 = p.OrphanModeB = omDelete;
+        ScriptedUi ui;
+        QCOMPARE(CallUpdate(255, ctManually, false), missing ? rtError : rtOK);
+        QCOMPARE(cDelete, missing ? 0 : 1);
+        QCOMPARE(cError, missing ? 1 : 0);
+        QCOMPARE(contents(kept), missing ? QByteArray("keep") : QByteArray("<missing>"));
+        QCOMPARE(readLog(tree).contains(QStringLiteral("are not deleted")), missing);
+    }
+
     // The size filter takes a compressed copy by the size of its contents: a file that
     // compresses below the least size is still brought up to date when it changes.
     void sizeFilterWithCompressedCopies()
