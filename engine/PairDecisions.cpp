@@ -363,8 +363,8 @@ bool CheckEnforceBackward(const cFileInfo&, const cFileInfo&, qint32, quint16& F
     Flags = 0;
     if (!Parameters.EnforceBackward)
         return false;
-    Flags = cfDelete;
-    return true;
+    Flags = orphanDeleted(g_srcSearchFolderPresent);
+    return Flags != 0;
 }
 
 bool CheckDeleteForward(const cFileInfo& SrcFileInfo, const cFileInfo& DestFileInfo, qint32 cft, quint16& Flags)

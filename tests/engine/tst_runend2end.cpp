@@ -716,13 +716,15 @@ private slots:
         QTest::newRow("restore, destination folder missing") << 1 << true;
         QTest::newRow("restore, destination folder empty") << 1 << false;
         QTest::newRow("synchronisation, destination folder missing") << 2 << true;
+        QTest::newRow("enforced backward, source folder missing") << 3 << true;
+        QTest::newRow("enforced backward, source folder empty") << 3 << false;
     }
     void orphansKeptWhenOtherSearchFolderMissing()
     {
         QFETCH(int, mode);
         QFETCH(bool, missing);
         SyncTree tree;
-        const bool keptInDest = mode == 0; // the side holding the one-sided file
+        const bool keptInDest = mode == 0 || mode == 3; // the side holding the one-sided file
         const QString other = keptInDest ? tree.src() + QStringLiteral("/data") : tree.dest() + QStringLiteral("/bak");
         const QString kept =
             keptInDest ? tree.dest() + QStringLiteral("/bak/k.txt") : tree.src() + QStringLiteral("/data/k.txt");
@@ -735,9 +737,14 @@ private slots:
         p.SearchDirectories.add(QStringLiteral("\\data\\*"));
         p.DestDirectory = QStringLiteral("\\bak\\");
         p.ShortenPaths = 1;
-        p.TouchSrc = mode != 0;
+        p.TouchSrc = mode == 1 || mode == 2;
         p.TouchDest = mode != 1;
         p.OrphanModeD2 = p.OrphanModeS2 = p.OrphanModeB = omDelete;
+        if (mode == 3) {
+            p.OrphanModeD2 = omSkip;
+            p.EnforceFiles.add(QStringLiteral("*.txt"));
+            p.EnforceBackward = true;
+        }
         ScriptedUi ui;
         QCOMPARE(CallUpdate(255, ctManually, false), missing ? rtError : rtOK);
         QCOMPARE(cDelete, missing ? 0 : 1);
