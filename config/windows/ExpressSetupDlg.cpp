@@ -206,8 +206,14 @@ TExpressSetupDlg::~TExpressSetupDlg()
     Parameters.CompareFiles.assign(cf);
     Parameters.ExcludeFiles.clear();
     GetFileNamesFromString(ExcludeEdt->text(), Parameters.ExcludeFiles);
-    Parameters.DestDrive = DestDriveCbo->Selection();
-    Parameters.DestDirectory = DestDirectoryTvw->GetSelection();
+    // The destination changes only when the user chose another drive or folder; untouched, the
+    // profile keeps its own (a folder the run will create, a drive not plugged in, variables).
+    const bool destTouched = !m_destPlaced || DestDriveCbo->Selection() != m_destDriveShown ||
+                             DestDirectoryTvw->GetSelection() != m_destDirectoryShown;
+    if (destTouched) {
+        Parameters.DestDrive = DestDriveCbo->Selection();
+        Parameters.DestDirectory = DestDirectoryTvw->GetSelection();
+    }
     Parameters.ShowPreview = ShowPreviewChk->isChecked();
     Parameters.IsDirty = true;
     if (SetDefaultsChk->isChecked())
@@ -300,6 +306,9 @@ void TExpressSetupDlg::FormShow()
     DestDriveCbo->SetSelection(ResolveVariables(Parameters.DestDrive));
     SrcDirectoryTvw->TDirectoryTree::SetSelection(QStringLiteral("\\"));
     DestDirectoryTvw->SetSelection(ResolveVariables(Parameters.DestDirectory));
+    m_destDriveShown = DestDriveCbo->Selection();
+    m_destDirectoryShown = DestDirectoryTvw->GetSelection();
+    m_destPlaced = true;
 }
 
 void TExpressSetupDlg::hideEvent(QHideEvent* event)

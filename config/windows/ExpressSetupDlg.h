@@ -84,4 +84,9 @@ private:
     void SetDefaults();
 
     bool m_shown = false;
+    // The destination as the window first showed it: a folder that does not exist yet (or a
+    // drive not in the list) shows as its nearest existing parent, which must not replace the
+    // profile's destination unless the user picks another drive or folder.
+    QString m_destDriveShown, m_destDirectoryShown;
+    bool m_destPlaced = false;
 };

@@ -240,6 +240,51 @@ private slots:
                  QStringList({"Data/My File.doc", "Data/Old/o.txt", "Data/Sub/s.txt", "Data/a.txt", "Pictures/p.txt"}));
     }
 
+    // A destination the tree cannot show (a folder the run is to create, a drive that is not in
+    // the list) stays as the profile has it while the user leaves the destination side alone; a
+    // folder the user picks replaces it.
+    void untouchedDestinationStays_data()
+    {
+        QTest::addColumn<QString>("drive");
+        QTest::addColumn<QString>("directory");
+        QTest::addColumn<QString>("pick"); // a folder picked in the tree, or empty
+        QTest::addColumn<QString>("wantDirectory");
+        QTest::newRow("folder not made yet") << "D:"
+                                             << "\\NotYet\\"
+                                             << ""
+                                             << "\\NotYet\\";
+        QTest::newRow("drive not in the list") << "Q:"
+                                               << "\\Backup\\"
+                                               << ""
+                                               << "\\Backup\\";
+        QTest::newRow("folder picked") << "D:"
+                                       << "\\NotYet\\"
+                                       << "\\Backup\\"
+                                       << "\\Backup\\";
+    }
+    void untouchedDestinationStays()
+    {
+        QFETCH(QString, drive);
+        QFETCH(QString, directory);
+        QFETCH(QString, pick);
+        QFETCH(QString, wantDirectory);
+        loadProfile([&](cParameters& p) {
+            p.DestDrive = drive;
+            p.DestDirectory = directory;
+            p.SearchDirectories.add("\\Music\\*");
+            p.CompareFiles.add("*.*");
+        });
+        auto dlg = open();
+        if (!pick.isEmpty())
+            dlg->DestDirectoryTvw->setCurrentIndex(dlg->DestDirectoryTvw->Model()->FindPath(pick));
+        dlg->DontRunChk->setChecked(true);
+        QTest::mouseClick(dlg->BackupBtn, Qt::LeftButton);
+        QCOMPARE(dlg->result(), int(QDialog::Accepted));
+        dlg.reset();
+        QCOMPARE(Parameters.DestDrive, drive);
+        QCOMPARE(Parameters.DestDirectory, wantDirectory);
+    }
+
     // Cancel starts no run, although "Do not run immediately" is left unticked: the profile as
     // it stands would copy, but nothing reaches the destination and no summary follows.
     void cancelRunsNothing()
