@@ -15,6 +15,7 @@
 #include "platform/SpecialFolders.h"
 #include "platform/WinError.h"
 
+#include <QCryptographicHash>
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -200,6 +201,23 @@ void writeWindow(const WindowSection& w, const cWindowPos& pos)
 QString lastRunKey(const QString& fileName, const char* half)
 {
     return ExtractFileName(fileName) + QLatin1String(half);
+}
+
+// The same keys tagged with the whole path. Files of the same name in different folders share
+// the name's keys, and a run of one would make the other's files look unchanged since its own
+// last run: a change made there would be deleted or overwritten unseen. A run reads the keys
+// of its own file; the name's keys are written as well and show a file's last run.
+QString pathLastRunKey(const QString& fileName, const char* half)
+{
+    const QByteArray digest = QCryptographicHash::hash(fileName.toUpper().toUtf8(), QCryptographicHash::Sha1);
+    return ExtractFileName(fileName) + u' ' + QString::fromLatin1(digest.left(4).toHex().toUpper()) +
+           QLatin1String(half);
+}
+
+quint64 readLastRun(const QString& lo, const QString& hi)
+{
+    const auto half = [](const QString& key) { return static_cast<quint32>(readInteger(LastRunSection, key, 0)); };
+    return (static_cast<quint64>(half(hi)) << 32) | half(lo);
 }
 
 // Copies `from` to IniFileName unless that exists; a failure is no error, the search goes on.
@@ -454,9 +472,7 @@ void cParameters::WriteIni(cIniMode Mode)
 
 quint64 GetLastRun(const QString& FileName)
 {
-    const quint32 lo = static_cast<quint32>(readInteger(LastRunSection, lastRunKey(FileName, " Lo"), 0));
-    const quint32 hi = static_cast<quint32>(readInteger(LastRunSection, lastRunKey(FileName, " Hi"), 0));
-    return (static_cast<quint64>(hi) << 32) | lo;
+    return readLastRun(lastRunKey(FileName, " Lo"), lastRunKey(FileName, " Hi"));
 }
 
 quint32 PutLastRunFileTime(const QString& FileName, quint64 ft)
@@ -472,6 +488,12 @@ quint32 PutLastRunFileTime(const QString& FileName, quint64 ft)
     if (const quint32 rc =
             ini->writeInteger(LastRunSection, lastRunKey(FileName, " Hi"), static_cast<qint32>(ft >> 32)))
         return rc;
+    if (const quint32 rc =
+            ini->writeInteger(LastRunSection, pathLastRunKey(FileName, " Lo"), static_cast<qint32>(ft & 0xFFFFFFFFu)))
+        return rc;
+    if (const quint32 rc =
+            ini->writeInteger(LastRunSection, pathLastRunKey(FileName, " Hi"), static_cast<qint32>(ft >> 32)))
+        return rc;
     return group.end();
 }
 
@@ -482,7 +504,11 @@ quint32 PutLastRun(const QString& FileName, double dt)
 
 void cParameters::ReadLastRun(const QString& fileName)
 {
-    LastRun = GetLastRun(fileName);
+    // Its own file's keys; a file that last ran before they were written has only the name's.
+    const IniFile* ini = TheIniFile();
+    const QString lo = pathLastRunKey(fileName, " Lo");
+    LastRun = ini && ini->valueExists(LastRunSection, lo) ? readLastRun(lo, pathLastRunKey(fileName, " Hi"))
+                                                          : GetLastRun(fileName);
 }
 
 quint32 cParameters::WriteLastRun(const QString& fileName) const

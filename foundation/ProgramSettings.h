@@ -48,7 +48,8 @@ void PrepareIniFile();
 void EnsureIniFile();
 
 // The last successful run of a profile or batch file, by the name part of its path: a Windows
-// file time of the local wall-clock time, 0 when none.
+// file time of the local wall-clock time, 0 when none. Putting one also stores it for the whole
+// path, which cParameters::ReadLastRun reads for a run.
 quint64 GetLastRun(const QString& FileName);
 [[nodiscard]] quint32 PutLastRun(const QString& FileName, double dt);
 [[nodiscard]] quint32 PutLastRunFileTime(const QString& FileName, quint64 ft);

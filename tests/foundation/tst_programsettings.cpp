@@ -312,6 +312,16 @@ private slots:
                  qPrintable(printed));
         QCOMPARE(PrintLastRun(0, false), QStringLiteral("none so far"));
         QCOMPARE(PrintLastRun(0, true), QStringLiteral("(none so far)"));
+
+        // Two profiles of the same name in different folders: a run of one does not become the
+        // other's last run, whose changes since would otherwise look older than it.
+        QCOMPARE(PutLastRunFileTime(QStringLiteral("C:\\work\\Sync.dvp"), 100), 0u);
+        QCOMPARE(PutLastRunFileTime(QStringLiteral("C:\\home\\Sync.dvp"), 200), 0u);
+        p.ReadLastRun(QStringLiteral("C:\\WORK\\sync.dvp"));
+        QCOMPARE(p.LastRun, 100u);
+        p.ReadLastRun(QStringLiteral("C:\\home\\Sync.dvp"));
+        QCOMPARE(p.LastRun, 200u);
+        QCOMPARE(GetLastRun(QStringLiteral("C:\\work\\Sync.dvp")), 200u);
     }
 
     void theSettingsFileIsTakenOver_data()
