@@ -103,6 +103,18 @@ quint16 skipped()
 bool g_srcSearchFolderPresent = true;
 bool g_destSearchFolderPresent = true;
 
+// A pair that the last run left as two different versions (a double modification it skipped,
+// or one the user skipped) stays a double modification while neither side changed since: the
+// last run's time has passed both, and without this the next run would take the newer for an
+// ordinary change and overwrite the other version.
+bool leftDifferent(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen,
+                   const cFileInfo& src, const cFileInfo& dest)
+{
+    return runMode() == RunMode::Synchronise && Parameters.OrphanModeB == omLookup && SnapshotLookup && hasLastRun() &&
+           !changedSinceLastRun(src) && !changedSinceLastRun(dest) &&
+           SnapshotLookup->LeftDifferent(SrcDirectory, DestDirectory, Filen);
+}
+
 quint16 lookedUp(bool existedBefore, bool otherSideExists, const cFileInfo& present, quint16 copy, bool& doubleModified)
 {
     if (!existedBefore || !otherSideExists)
@@ -252,6 +264,9 @@ bool CheckCompareForward(const QString& SrcDirectory, const QString& DestDirecto
         case RunMode::Synchronise:
             if (p.OrphanModeB == omOnly)
                 category = skipped();
+            // Asked of different versions only, not of every identical pair.
+            doubleModified = (cft > 0 || SrcFileInfo.Size != DestFileInfo.Size) &&
+                             leftDifferent(SrcDirectory, DestDirectory, Filen, SrcFileInfo, DestFileInfo);
             break;
         }
     }
@@ -317,6 +332,7 @@ bool CheckCompareBackward(const QString& SrcDirectory, const QString& DestDirect
         case RunMode::Synchronise:
             if (p.OrphanModeB == omOnly)
                 category = skipped();
+            doubleModified = leftDifferent(SrcDirectory, DestDirectory, Filen, SrcFileInfo, DestFileInfo);
             break;
         case RunMode::Restore:
             if (p.OrphanModeS1 == omOnly)

@@ -130,7 +130,7 @@ bool differ(const cParameters& p, const cCandidate& c)
 }
 
 // The text of the snapshot file from the rescan in Candidates: one block per directory pair
-// with at least one key, in the order of SrcDirectories; the pairs are bucketed by directory
+// with at least one pair, in the order of SrcDirectories; the pairs are bucketed by directory
 // once, so the text costs one pass over the pairs.
 QString snapshotText()
 {
@@ -165,8 +165,8 @@ QString snapshotText()
             if (dest)
                 destKeys << key;
         }
-        if (srcKeys.isEmpty() && destKeys.isEmpty())
-            continue;
+        // A directory whose pairs were all left different still gets its (empty) block: the
+        // next run then knows them for pairs left different, not for new ones.
         ++blocks;
         body += p.SrcDirectories[i] + eol + QString::number(srcKeys.size()) + eol;
         for (const QString& key : srcKeys)
@@ -255,6 +255,16 @@ bool cSnapshot::FwExistedBefore(const QString& DestDirectory, const QString& Fil
 bool cSnapshot::BwExistedBefore(const QString& SrcDirectory, const QString& Filen) const
 {
     return existedBefore(Src, m_srcIndex, SrcDirectory, Filen);
+}
+
+bool cSnapshot::LeftDifferent(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen) const
+{
+    const SideIndex& src = index(Src, m_srcIndex);
+    const SideIndex& dest = index(Dest, m_destIndex);
+    const auto s = src.directories.find(FoldedKey{-1, SrcDirectory});
+    const auto d = dest.directories.find(FoldedKey{-1, DestDirectory});
+    return s != src.directories.end() && d != dest.directories.end() &&
+           src.names.count(FoldedKey{s->second, Filen}) == 0 && dest.names.count(FoldedKey{d->second, Filen}) == 0;
 }
 
 bool cSnapshot::anyDirectoryExists(const cEraseList<cSnapItem>& side, const QString& drive,

@@ -64,6 +64,7 @@ public:
     // Read or Clear.
     bool AnyDestDirectoryExists() const override;
     bool AnySrcDirectoryExists() const override;
+    bool LeftDifferent(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen) const override;
 
     cEraseList<cSnapItem> Src;
     cEraseList<cSnapItem> Dest;

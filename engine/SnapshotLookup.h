@@ -18,6 +18,16 @@ public:
     // from a lost side, and its word on that side counts for nothing.
     virtual bool AnyDestDirectoryExists() const = 0;
     virtual bool AnySrcDirectoryExists() const = 0;
+    // Whether the last run left the pair of `Filen` as two different versions: the snapshot
+    // knows both directories and lists the key on neither side (a pair whose sides differ
+    // after the run is written on neither).
+    virtual bool LeftDifferent(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen) const
+    {
+        (void)SrcDirectory;
+        (void)DestDirectory;
+        (void)Filen;
+        return false;
+    }
 };
 
 extern cSnapshotLookup* SnapshotLookup;

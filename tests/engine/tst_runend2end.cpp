@@ -273,6 +273,43 @@ private slots:
         QCOMPARE(contents(deleted), version);
     }
 
+    // A double modification that was skipped stays one at the next runs while nobody touches
+    // either version, though the last run's time has passed both: the newer one does not
+    // overwrite the other. Once one version is edited again, that edit goes across.
+    void skippedConflictStaysUntilAVersionChanges()
+    {
+        SyncTree tree;
+        SyncTree::makeFile(tree.src() + QStringLiteral("/doc.txt"), Old, "doc");
+        SyncTree::makeFile(tree.src() + QStringLiteral("/sub/only.txt"), Old, "only");
+        setUpProfile(tree);
+        Parameters.TouchSrc = Parameters.TouchDest = true;
+        Parameters.DoubleModificationsDefault = 2; // skip
+        ScriptedUi ui;
+        QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+        Parameters.LastRun = FileTime::toLocal(FileTime::fromDateTime(LastRunTime));
+
+        SyncTree::makeFile(tree.src() + QStringLiteral("/doc.txt"), Changed, "source's edit");
+        SyncTree::makeFile(tree.dest() + QStringLiteral("/doc.txt"), Changed.addSecs(60), "destination's edit");
+        SyncTree::makeFile(tree.src() + QStringLiteral("/sub/only.txt"), Changed, "source's");
+        SyncTree::makeFile(tree.dest() + QStringLiteral("/sub/only.txt"), Changed.addSecs(60), "destination's");
+        for (int run = 0; run < 2; ++run) {
+            ui.clear();
+            QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+            QCOMPARE(cSkip, 2);
+            QCOMPARE(cBackward, 0);
+            QCOMPARE(contents(tree.src() + QStringLiteral("/doc.txt")), QByteArray("source's edit"));
+            QCOMPARE(contents(tree.src() + QStringLiteral("/sub/only.txt")), QByteArray("source's"));
+            Parameters.LastRun = FileTime::toLocal(FileTime::fromDateTime(Changed.addDays(1 + run)));
+        }
+
+        SyncTree::makeFile(tree.src() + QStringLiteral("/doc.txt"), Changed.addDays(3), "merged");
+        ui.clear();
+        QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+        QCOMPARE(cForward, 1);
+        QCOMPARE(contents(tree.dest() + QStringLiteral("/doc.txt")), QByteArray("merged"));
+        QCOMPARE(contents(tree.src() + QStringLiteral("/sub/only.txt")), QByteArray("source's"));
+    }
+
     // A snapshot that is not written anew after the run deleted files goes: it still lists them,
     // and a file that comes back on one side (from the recycle bin, with its old time) would be
     // deleted again instead of copied. A snapshot that cannot be written is an error of the run.
