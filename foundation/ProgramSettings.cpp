@@ -482,17 +482,14 @@ quint32 PutLastRunFileTime(const QString& FileName, quint64 ft)
         return WinError::FileNotFound;
     // Both halves in one write: a crash between two writes would leave a time that never was.
     SettingsWriteGroup group;
-    if (const quint32 rc =
-            ini->writeInteger(LastRunSection, lastRunKey(FileName, " Lo"), static_cast<qint32>(ft & 0xFFFFFFFFu)))
+    const auto put = [&](const QString& lo, const QString& hi) -> quint32 {
+        if (const quint32 rc = ini->writeInteger(LastRunSection, lo, static_cast<qint32>(ft & 0xFFFFFFFFu)))
+            return rc;
+        return ini->writeInteger(LastRunSection, hi, static_cast<qint32>(ft >> 32));
+    };
+    if (const quint32 rc = put(lastRunKey(FileName, " Lo"), lastRunKey(FileName, " Hi")))
         return rc;
-    if (const quint32 rc =
-            ini->writeInteger(LastRunSection, lastRunKey(FileName, " Hi"), static_cast<qint32>(ft >> 32)))
-        return rc;
-    if (const quint32 rc =
-            ini->writeInteger(LastRunSection, pathLastRunKey(FileName, " Lo"), static_cast<qint32>(ft & 0xFFFFFFFFu)))
-        return rc;
-    if (const quint32 rc =
-            ini->writeInteger(LastRunSection, pathLastRunKey(FileName, " Hi"), static_cast<qint32>(ft >> 32)))
+    if (const quint32 rc = put(pathLastRunKey(FileName, " Lo"), pathLastRunKey(FileName, " Hi")))
         return rc;
     return group.end();
 }
