@@ -13,7 +13,6 @@
 #include "foundation/UserInterface.h"
 #include "platform/DosAttrib.h"
 #include "platform/FileSystem.h"
-#include "platform/FileTime.h"
 #include "platform/HostFile.h"
 #include "platform/TempFolder.h"
 #include "platform/WinError.h"
@@ -435,13 +434,8 @@ quint32 replaceByTemporary(const QString& tempPath, const QString& DestFilePath,
 // listed with the size of its contents, so only its time counts.
 bool targetChanged(const QString& DestFilePath, const CopyFinish* Finish, int zip)
 {
-    if (!Finish || Finish->NewTarget || Finish->TargetWriteTime == 0)
-        return false;
-    FindRecord record;
-    if (FileSystem::getInfo(DestFilePath, record) != 0 || record.isDirectory())
-        return false;
-    const quint64 written = Parameters.UseUTC ? record.lastWriteTime : FileTime::toLocal(record.lastWriteTime);
-    return written != Finish->TargetWriteTime || (zip != 1 && static_cast<qint64>(record.size) != Finish->TargetSize);
+    return Finish && !Finish->NewTarget &&
+           ChangedSinceListed(DestFilePath, Finish->TargetWriteTime, Finish->TargetSize, zip != 1);
 }
 
 // Closes a complete temporary file and puts it in the target's place: a file without a name

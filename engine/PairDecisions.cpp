@@ -96,10 +96,6 @@ quint16 skipped()
     return Parameters.ListSkip ? static_cast<quint16>(cfSkip) : static_cast<quint16>(0);
 }
 
-// A one-sided file that the snapshot lists for the other side was deleted there since the
-// last run, and is deleted here too; unless it changed here since (then it is a double
-// modification, skipped by default), or the snapshot's folders of the other side are all gone
-// (then it says nothing about deletions and the file is copied).
 bool g_srcSearchFolderPresent = true;
 bool g_destSearchFolderPresent = true;
 
@@ -115,6 +111,10 @@ bool leftDifferent(const QString& SrcDirectory, const QString& DestDirectory, co
            SnapshotLookup->LeftDifferent(SrcDirectory, DestDirectory, Filen);
 }
 
+// A one-sided file that the snapshot lists for the other side was deleted there since the
+// last run, and is deleted here too; unless it changed here since (then it is a double
+// modification, skipped by default), or the snapshot's folders of the other side are all gone
+// (then it says nothing about deletions and the file is copied).
 quint16 lookedUp(bool existedBefore, bool otherSideExists, const cFileInfo& present, quint16 copy, bool& doubleModified)
 {
     if (!existedBefore || !otherSideExists)

@@ -90,26 +90,16 @@ quint32 RecycleFile(const QString& FileName)
     return code;
 }
 
-namespace {
-
-// Whether the file at `Side.Path` changed since it was listed: its last write time (in the zone
-// the pair holds it) or its size differ. A file that is gone counts as unchanged: its deletion
-// reports that it is missing.
-bool changedSinceListed(const cDeleteSide& Side)
+bool ChangedSinceListed(const QString& Path, quint64 LastWriteTime, qint64 Size, bool SizeCounts)
 {
-    if (!Side.AsListed || Side.LastWriteTime == 0)
+    if (LastWriteTime == 0)
         return false;
     FindRecord record;
-    if (FileSystem::getInfo(Side.Path, record) != 0 || record.isDirectory())
+    if (FileSystem::getInfo(Path, record) != 0 || record.isDirectory())
         return false;
     const quint64 written = Parameters.UseUTC ? record.lastWriteTime : FileTime::toLocal(record.lastWriteTime);
-    if (written != Side.LastWriteTime)
-        return true;
-    // A compressed copy is listed with the size of its contents.
-    return !Parameters.DirZlib && static_cast<qint64>(record.size) != Side.Size;
+    return written != LastWriteTime || (SizeCounts && static_cast<qint64>(record.size) != Size);
 }
-
-} // namespace
 
 quint32 MyDeleteFile(const cDeleteSide& Side, bool ShowSizeDateTime)
 {
@@ -117,7 +107,8 @@ quint32 MyDeleteFile(const cDeleteSide& Side, bool ShowSizeDateTime)
     bool touch = true;
     // A file written to since the scan (while the preview was open, say) holds what nobody
     // decided to delete.
-    if (changedSinceListed(Side)) {
+    // A compressed copy is listed with the size of its contents.
+    if (Side.AsListed && ChangedSinceListed(Side.Path, Side.LastWriteTime, Side.Size, !Parameters.DirZlib)) {
         result = FileChangedSinceListed;
         touch = false;
     } else if (Side.Attributes & FileAttribute::ReadOnly) {

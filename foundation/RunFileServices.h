@@ -24,6 +24,12 @@ inline constexpr quint32 FileReadOnly = 12102;
 // The code of a file that was to be deleted but changed since the scan listed it.
 inline constexpr quint32 FileChangedSinceListed = 12106;
 
+// Whether the file at `Path` (a Windows path) was written to since the scan listed it with
+// `LastWriteTime` (in the zone the pair holds it; 0: not known) and `Size`, which counts only
+// where `SizeCounts` (a compressed copy is listed with the size of its contents). A file that is
+// gone, or a folder, counts as unchanged: what acts on it reports that.
+bool ChangedSinceListed(const QString& Path, quint64 LastWriteTime, qint64 Size, bool SizeCounts);
+
 // One side of a file pair as `MyDeleteFile` deletes it.
 struct cDeleteSide
 {
