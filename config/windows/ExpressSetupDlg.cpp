@@ -290,18 +290,8 @@ void TExpressSetupDlg::showEvent(QShowEvent* event)
 void TExpressSetupDlg::FormShow()
 {
     // Never placed before: the middle of the screen rather than its corner, as large as it fits.
-    if (Parameters.ExpressSetupPos == cWindowPos()) {
-        const QRect area = WindowWorkArea(this);
-        const QSize outer = size().grownBy(WindowFrameMargins(this)).boundedTo(area.size());
-        cWindowPos centred;
-        centred.Left = qint16(area.left() + (area.width() - outer.width()) / 2);
-        centred.Top = qint16(area.top() + (area.height() - outer.height()) / 2);
-        centred.Right = qint16(centred.Left + outer.width());
-        centred.Bottom = qint16(centred.Top + outer.height());
-        PlaceWindow(this, centred, true);
-    } else {
-        PlaceWindow(this, Parameters.ExpressSetupPos, true);
-    }
+    PlaceWindow(this, Parameters.ExpressSetupPos == cWindowPos() ? CentredWindowPos(this) : Parameters.ExpressSetupPos,
+                true);
     SrcDriveCbo->SetSelection(ResolveVariables(Parameters.SrcDrive));
     DestDriveCbo->SetSelection(ResolveVariables(Parameters.DestDrive));
     SrcDirectoryTvw->TDirectoryTree::SetSelection(QStringLiteral("\\"));

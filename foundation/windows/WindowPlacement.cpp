@@ -263,6 +263,18 @@ void MoveOntoScreen(QWidget* Form)
         placeOuter(Form, QRect(fitted.topLeft(), QSize()), m);
 }
 
+cWindowPos CentredWindowPos(const QWidget* Form)
+{
+    const QRect area = WindowWorkArea(Form);
+    const QSize outer = Form->size().grownBy(WindowFrameMargins(Form)).boundedTo(area.size());
+    cWindowPos centred;
+    centred.Left = qint16(area.left() + (area.width() - outer.width()) / 2);
+    centred.Top = qint16(area.top() + (area.height() - outer.height()) / 2);
+    centred.Right = qint16(centred.Left + outer.width());
+    centred.Bottom = qint16(centred.Top + outer.height());
+    return centred;
+}
+
 void PlaceWindow(QWidget* Form, const cWindowPos& WindowPos, bool UseSize)
 {
     if (!Form)

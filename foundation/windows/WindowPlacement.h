@@ -16,6 +16,9 @@ class QWidget;
 // the position of the window's frame alone. A window that is not maximised is moved to lie
 // fully on a monitor, and one larger than the monitor is made to fit where its size is stored.
 void PlaceWindow(QWidget* Form, const cWindowPos& WindowPos, bool UseSize);
+// The outer rectangle (frame included) of `Form` in the middle of its screen's work area, no
+// larger than that area: for PlaceWindow, where a window has no stored place yet.
+cWindowPos CentredWindowPos(const QWidget* Form);
 void UnplaceWindow(QWidget* Form, cWindowPos& WindowPos, bool UseSize);
 
 // The margins of a window's frame: its own once the window manager has framed it, else those
