@@ -9,6 +9,7 @@
 #include "foundation/windows/Heartbeat.h"
 #include "foundation/windows/SimpleImageButton.h"
 #include "foundation/windows/TextFitting.h"
+#include "mainwindow/AutomationRules.h"
 #include "mainwindow/BatchRun.h"
 #include "mainwindow/RunCommand.h"
 #include "mainwindow/ShutdownBlock.h"
@@ -114,7 +115,9 @@ void TMainFrm::Go(cCallType ct)
     App1Tmr.stop();
     App2Tmr.stop();
     Sense1Tmr.stop();
-    if (Parameters.AutoSense1 && Parameters.AutoSense2)
+    // Only a profile re-arms its availability trigger: after a batch run `Parameters` still
+    // holds the last entry's profile fields, which are not the batch file's to act on.
+    if (AutomationFlagsOf(Parameters).sense && Parameters.AutoSense2)
         Sense2Tmr.start();
 
     fStop = false;

@@ -238,6 +238,38 @@ private slots:
         QCOMPARE(m_runs.size(), 1);
     }
 
+    // A batch file has no availability trigger: the profile fields its last entry left in the
+    // settings arm nothing after its run.
+    void batchArmsNoAvailability()
+    {
+        const QString entry = MainFrmFixture::writeProfile(QStringLiteral("sensing.dvp"), [](cParameters& p) {
+            p.ShowSummary = 2;
+            p.AutoSense1 = true;
+            p.AutoSense2 = true;
+        });
+        QVERIFY(!entry.isEmpty());
+        Parameters.InitBatch();
+        const qsizetype slash = entry.lastIndexOf(u'\\');
+        Parameters.Batch.bDrives.add(entry.left(2));
+        Parameters.Batch.bDirectories.add(entry.mid(2, slash - 1));
+        Parameters.Batch.bProfiles.add(entry.mid(slash + 1), cmAlways);
+        QVERIFY(Parameters.Write(win(QStringLiteral("sensing.dvb"))));
+        auto frm = makeWindow(false);
+        frm->RunDriver = [this](quint8, cCallType ct, bool) {
+            m_runs << ct;
+            return rtOK;
+        };
+        frm->RefreshAfterChange();
+        for (int run = 1; run <= 2; ++run) {
+            frm->Go(ctManually);
+            QCOMPARE(m_runs.size(), run);
+            QCOMPARE(Parameters.FileType, ftBatch);
+            QVERIFY(Parameters.AutoSense1 && Parameters.AutoSense2);
+            QVERIFY(!frm->Sense1Tmr.isActive());
+            QVERIFY(!frm->Sense2Tmr.isActive());
+        }
+    }
+
     // "\Data\*" and "\data\*" give one watcher; a file in a sub-folder made after the watch
     // began starts a run, and a run that changes the source starts one more after it.
     void changeMonitor()
