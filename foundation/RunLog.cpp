@@ -510,6 +510,21 @@ void cLog::Note(const QString& Text)
         WriteLn(line);
 }
 
+void cLog::AppendAfterRun(const QString& Text)
+{
+    if (isOpen()) {
+        Note(Text);
+        return;
+    }
+    const cLogParameters& log = Parameters.Log;
+    if (!log.lActive || !log.lAvailable || log.lThisFileName.isEmpty())
+        return;
+    if (openFile(log.lThisFileName, true) != 0)
+        return;
+    Note(Text);
+    closeFile();
+}
+
 void cLog::writeExit(const cValues& v)
 {
     const QDateTime t = now();

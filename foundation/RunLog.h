@@ -64,6 +64,10 @@ public:
     // A notice that nobody can be shown now (mute mode): written, one line per line of the
     // text, after the start entry of the next run, or at once while a run's log is open.
     void Note(const QString& Text);
+    // What befell a run after its end (a mailing that could not log in): written, one line per
+    // line of the text, after the end entry in the log file that run wrote; nothing when it
+    // wrote none. A failure to write is ignored, as for every entry.
+    void AppendAfterRun(const QString& Text);
 
     // The start of the current run, rounded to the second, as a day count since 1899-12-30.
     double Ticks = 0.0;

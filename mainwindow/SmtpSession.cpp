@@ -41,6 +41,9 @@ const char* mechanism(qint32 auth)
     case 2:
         return "AUTH=LOGIN";
     case 3:
+    case 4:
+        // libcurl has no CRAM-SHA1: its challenge-response kin stands in, and nothing else may,
+        // so the password is never sent in the clear for a challenge-response login.
         return "AUTH=CRAM-MD5";
     case 5:
         return "AUTH=NTLM";
@@ -49,11 +52,30 @@ const char* mechanism(qint32 auth)
     case 8:
         return "AUTH=OAUTHBEARER";
     default:
-        return nullptr; // 6: whatever the server offers; 4 (CRAM-SHA1) is not offered by libcurl
+        return nullptr; // 6: whatever the server offers
     }
 }
 
+bool challengeResponse(qint32 auth)
+{
+    return auth == 3 || auth == 4;
+}
+
 } // namespace
+
+// The mechanisms of an EHLO reply's AUTH line ("250-AUTH PLAIN LOGIN", or the older
+// "250-AUTH=LOGIN").
+void SmtpSession::noteMechanisms(const QByteArray& reply)
+{
+    if (reply.size() < 9 || !reply.startsWith("250") || (reply.at(3) != '-' && reply.at(3) != ' '))
+        return;
+    const QByteArray text = reply.mid(4).toUpper();
+    if (!text.startsWith("AUTH ") && !text.startsWith("AUTH="))
+        return;
+    for (const QByteArray& m : text.mid(5).simplified().split(' '))
+        if (!m.isEmpty())
+            m_offered << QString::fromLatin1(m);
+}
 
 void SmtpSession::traffic(int kind, const char* data, size_t size)
 {
@@ -65,6 +87,9 @@ void SmtpSession::traffic(int kind, const char* data, size_t size)
             if (l.endsWith('\r'))
                 l.chop(1);
             if (out) {
+                // A new greeting (after STARTTLS) offers its own mechanisms.
+                if (l.toUpper().startsWith("EHLO"))
+                    m_offered.clear();
                 if (m_hideNext)
                     l = "***";
                 else if (l.toUpper().startsWith("AUTH ")) {
@@ -75,6 +100,7 @@ void SmtpSession::traffic(int kind, const char* data, size_t size)
                 }
             } else {
                 m_hideNext = l.startsWith("334");
+                noteMechanisms(l);
             }
             line(QString::fromLatin1(prefix) + QString::fromUtf8(l));
         }
@@ -102,6 +128,8 @@ void SmtpSession::traffic(int kind, const char* data, size_t size)
 
 bool SmtpSession::send(const SmtpSettings& s, const QByteArray& message)
 {
+    m_offered.clear();
+    m_loginRefusal.clear();
     QString failure;
     CURL* curl = Curl::easyInit(&failure);
     if (!curl) {
@@ -167,7 +195,14 @@ bool SmtpSession::send(const SmtpSettings& s, const QByteArray& message)
     Curl::slistFreeAll(rcpt);
     Curl::cleanup(curl);
     if (rc != CURLE_OK) {
-        line(QStringLiteral("RequestDone Error=") + QString::fromUtf8(errors[0] ? errors : Curl::strerror(rc)));
+        if (rc == CURLE_LOGIN_DENIED && challengeResponse(s.auth) && !m_offered.isEmpty() &&
+            !m_offered.contains(QStringLiteral("CRAM-MD5"))) {
+            m_loginRefusal = QStringLiteral("The server offers no challenge-response login (CRAM-MD5), so the "
+                                            "password was not sent");
+            line(m_loginRefusal + QLatin1Char('.'));
+        } else {
+            line(QStringLiteral("RequestDone Error=") + QString::fromUtf8(errors[0] ? errors : Curl::strerror(rc)));
+        }
         line(QStringLiteral("Error, stopped sending mail"));
         return false;
     }

@@ -17,8 +17,10 @@ struct SmtpSettings
 {
     QString server;
     qint32 port = 465;
-    qint32 tls = 1;  // 0 none, 1 implicit, 2 STARTTLS
-    qint32 auth = 2; // 0 none, 1 PLAIN, 2 LOGIN, 3 CRAM-MD5, 4 CRAM-SHA1, 5 NTLM, 6 any, 7 XOAUTH2, 8 OAUTHBEARER
+    qint32 tls = 1; // 0 none, 1 implicit, 2 STARTTLS
+    // 0 none, 1 PLAIN, 2 LOGIN, 3 CRAM-MD5, 4 CRAM-SHA1 (sent as CRAM-MD5, which libcurl has), 5 NTLM,
+    // 6 any, 7 XOAUTH2, 8 OAUTHBEARER
+    qint32 auth = 2;
     QString userName;
     QString password; // or the bearer token for 7 and 8
     QString fromAddress;
@@ -43,13 +45,21 @@ public:
     // For the debug callback.
     void traffic(int kind, const char* data, size_t size);
 
+    // Why the last `send` did not log in, when a challenge-response login (CRAM-MD5, or
+    // CRAM-SHA1 for which CRAM-MD5 stands in) found none offered: the password is then never
+    // sent. Empty otherwise.
+    const QString& loginRefusal() const { return m_loginRefusal; }
+
 private:
     void line(const QString& text) { m_sink(text); }
+    void noteMechanisms(const QByteArray& reply);
 
     LineSink m_sink;
     std::atomic_bool m_abort{false};
     bool m_hideNext = false; // a 334 reply came: what the client sends next is a secret
     QByteArray m_pendingIn, m_pendingOut;
+    QStringList m_offered; // the login mechanisms of the server's last EHLO reply
+    QString m_loginRefusal;
 };
 
 // The log mailing's conversation: for the OAuth2 kinds (7, 8) the access token is obtained

@@ -101,6 +101,10 @@ void MailRunLog(TMainFrm& frm)
         }
         // The last lines of the worker are still queued.
         QCoreApplication::processEvents();
+        // Nobody may see the conversation (mute mode, a window closed meanwhile): a login the
+        // profile's settings forbid goes into the run's log too.
+        if (!session->loginRefusal().isEmpty())
+            MyLog.AppendAfterRun(QStringLiteral("ERROR: E-mail not sent: ") + session->loginRefusal());
     }
     frm.Info2Lbl->clear();
     ui.processEvents();

@@ -39,8 +39,8 @@ TMailCommWnd::TMailCommWnd(QWidget* parent) : QWidget(parent, Qt::Window)
     setObjectName(QStringLiteral("MailCommWnd"));
     MyHelpContext = QStringLiteral("Log");
     setMinimumSize(320 * logicalDpiX() / 96, 400 * logicalDpiY() / 96);
-    const QString caption =
-        QStringLiteral("Mail Log - ") + ExtractFileName(Parameters.FileName) + QStringLiteral(" - Dorvan 7");
+    // The running profile's name, also while a batch runs it.
+    const QString caption = QStringLiteral("Mail Log - ") + RunCaption();
     setWindowTitle(caption);
     ChooseFile = [this, caption](const QString& directory, const QString& fileName) {
         QFileDialog dlg(this, caption, directory);

@@ -348,6 +348,47 @@ private slots:
         QVERIFY(received(1, "eml").contains("To: ann@example.org, \"Bob\" <bob@example.org>"));
     }
 
+    // A challenge-response login (CRAM-SHA1 goes as CRAM-MD5) never falls back to one that sends
+    // the password: against a server that offers only PLAIN and LOGIN, on a connection without
+    // TLS, no AUTH is sent and the conversation says why.
+    void challengeResponseLoginOnly_data()
+    {
+        QTest::addColumn<int>("auth");
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("CRAM-SHA1, offered") << 4 << true;
+        QTest::newRow("CRAM-SHA1, not offered") << 4 << false;
+        QTest::newRow("CRAM-MD5, not offered") << 3 << false;
+    }
+    void challengeResponseLoginOnly()
+    {
+        QFETCH(int, auth);
+        QFETCH(bool, offered);
+        QStringList flags{QStringLiteral("--auth")};
+        if (offered)
+            flags << QStringLiteral("--cram");
+        QVERIFY(startServer(QStringLiteral("plain"), flags));
+        const MailMessage m = message();
+        m_lines.clear();
+        SmtpSettings s = settings(0, auth, m);
+        s.server = QStringLiteral("localhost");
+        s.port = m_port;
+        SmtpSession session([this](const QString& l) { m_lines << l; });
+        QCOMPARE(session.send(s, ComposeMail(m)), offered);
+        noSecretShown();
+        if (offered) {
+            QVERIFY2(m_lines.contains(QStringLiteral("> AUTH CRAM-MD5")), qPrintable(m_lines.join('\n')));
+            QVERIFY(session.loginRefusal().isEmpty());
+            QCOMPARE(parts(received(1, "eml")).value(1), m.attachment);
+        } else {
+            QVERIFY2(!commands().contains(QStringLiteral("AUTH")), qPrintable(m_lines.join('\n')));
+            const QString refusal = QStringLiteral(
+                "The server offers no challenge-response login (CRAM-MD5), so the password was not sent");
+            QCOMPARE(session.loginRefusal(), refusal);
+            QCOMPARE(m_lines.mid(m_lines.size() - 2), (QStringList{refusal + '.', "Error, stopped sending mail"}));
+            QCOMPARE(received(1, "eml"), QByteArray("<missing>"));
+        }
+    }
+
     void untrustedCertificateIsRefused()
     {
         QVERIFY(startServer(QStringLiteral("implicit"), {QStringLiteral("--auth")}));

@@ -1,13 +1,15 @@
 #!/usr/bin/python3
 """A throw-away SMTP server for the mail tests, on 127.0.0.1.
 
-Usage: smtp_server.py OUTDIR MODE [CERT KEY] [--auth] [--fail-rcpt]
+Usage: smtp_server.py OUTDIR MODE [CERT KEY] [--auth] [--cram] [--fail-rcpt]
 MODE: plain, implicit (TLS from the start) or starttls (TLS required before anything else).
 With --auth a login is required (user "ann", password "s3cret", or XOAUTH2 for "ann" or
-"ann@example.org" with the bearer token "tok-from-endpoint"). Every message is written to
+"ann@example.org" with the bearer token "tok-from-endpoint"); --cram offers CRAM-MD5 as well
+(the same user and password), which is not offered otherwise. Every message is written to
 OUTDIR as N.eml, its envelope as N.env (MAIL FROM, then one RCPT TO per line). Prints
 "READY <port>" when it listens and stops when its standard input closes.
 """
+import hmac
 import logging
 import socket
 import ssl
@@ -47,6 +49,15 @@ class Handler:
                       b"user=ann@example.org\x01auth=Bearer tok-from-endpoint\x01\x01")
         return AuthResult(success=ok, handled=False)  # a refusal answers 535
 
+    async def auth_CRAM__MD5(self, server, args):
+        challenge = b"<1896.697170952@dorvan.test>"
+        response = await server.challenge_auth(challenge)
+        if not isinstance(response, bytes) or b" " not in response:
+            return AuthResult(success=False)
+        user, digest = response.split(b" ", 1)
+        expected = hmac.new(b"s3cret", challenge, "md5").hexdigest().encode()
+        return AuthResult(success=user == b"ann" and hmac.compare_digest(digest, expected))
+
     async def handle_DATA(self, server, session, envelope):
         Handler.count += 1
         (out / f"{Handler.count}.eml").write_bytes(envelope.original_content)
@@ -73,6 +84,8 @@ if files:
 kwargs = {}
 if "--auth" in flags:
     kwargs.update(authenticator=authenticator, auth_required=True, auth_require_tls=False)
+if "--cram" not in flags:
+    kwargs.update(auth_exclude_mechanism=["CRAM-MD5"])
 if mode == "starttls":
     kwargs.update(tls_context=context, require_starttls=True)
 port = free_port()

@@ -53,6 +53,7 @@ private slots:
         Parameters.InitProfile();
         Parameters.FillDefaultProfile();
         Parameters.FileName = win(QStringLiteral("backup.dvp"));
+        Parameters.ProfileName = Parameters.FileName;
     }
 
     void cleanup()
@@ -64,8 +65,10 @@ private slots:
         }
     }
 
+    // The caption names the running profile, also while a batch file is the open file.
     void countsDownAndCloses()
     {
+        Parameters.FileName = win(QStringLiteral("nightly.dvb"));
         TMailCommWnd wnd;
         QCOMPARE(wnd.windowTitle(), QStringLiteral("Mail Log - backup.dvp - Dorvan 7"));
         QCOMPARE(wnd.CountLbl->text(), QStringLiteral("5:00"));
@@ -160,6 +163,41 @@ private slots:
         frm->MailLog();
         QCOMPARE(m_ui->requests().size(), 1);
         QVERIFY(m_ui->requests()[0].text.startsWith(QStringLiteral("Error sending log to ...\nnobody@example.org")));
+    }
+
+    // A challenge-response login that the server does not offer: the password stays unsent, and
+    // the run's log says so after its end, where a mute run's user finds it.
+    void refusedLoginGoesIntoTheLog()
+    {
+        const int port = startServer({QStringLiteral("--auth")});
+        QVERIFY(port > 0);
+        const QString log = win(QStringLiteral("refused.log"));
+        const QStringList run{QStringLiteral("--- BEGIN ---"), QStringLiteral("--- END ---")};
+        QCOMPARE(TextFile::writeUtf16Lines(log, run), 0u);
+        cLogParameters& l = Parameters.Log;
+        l.lActive = true;
+        l.lAvailable = true;
+        l.lThisFileName = log;
+        l.lSenderAddress = QStringLiteral("backup@example.org");
+        l.lRecipient1Address = QStringLiteral("ann@example.org");
+        l.lServer = QStringLiteral("127.0.0.1");
+        l.lPort = port;
+        l.lTls = 0;
+        l.lAuth = 4;
+        l.lUserName = QStringLiteral("ann");
+        l.lPassword = QStringLiteral("s3cret");
+        MuteMode = true;
+        auto frm = makeWindow(false);
+        frm->MailLog();
+        const QString refusal =
+            QStringLiteral("The server offers no challenge-response login (CRAM-MD5), so the password was not sent");
+        const QString conversation = MailCommWnd->Mmo->toPlainText();
+        QVERIFY2(conversation.endsWith(refusal + QStringLiteral(".\nError, stopped sending mail")),
+                 qPrintable(conversation));
+        QVERIFY(!conversation.contains(QStringLiteral("> AUTH")));
+        QStringList lines;
+        QCOMPARE(TextFile::readLines(log, lines), 0u);
+        QCOMPARE(lines, run + QStringList{QStringLiteral("ERROR: E-mail not sent: ") + refusal});
     }
 };
 
