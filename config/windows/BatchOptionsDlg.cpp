@@ -1,11 +1,11 @@
 #include "config/windows/BatchOptionsDlg.h"
 
-#include "config/windows/HintDisplay.h"
 #include "config/windows/OptionsWidgets.h"
 #include "config/windows/ShortcutFromOptions.h"
 #include "foundation/Parameters.h"
 #include "foundation/Problems.h"
 #include "foundation/windows/Help.h"
+#include "foundation/windows/HintDisplay.h"
 #include "foundation/windows/WindowPlacement.h"
 #include "mainwindow/OptionsPage.h"
 #include "mainwindow/windows/MainFrm.h"

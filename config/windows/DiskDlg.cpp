@@ -1,12 +1,12 @@
 #include "config/windows/DiskDlg.h"
 
-#include "config/windows/HintDisplay.h"
 #include "foundation/Parameters.h"
 #include "foundation/PathServices.h"
 #include "foundation/Problems.h"
 #include "foundation/UserInterface.h"
 #include "foundation/Variables.h"
 #include "foundation/windows/Help.h"
+#include "foundation/windows/HintDisplay.h"
 #include "foundation/windows/VariableMenu.h"
 #include "foundation/windows/WindowPlacement.h"
 #include "platform/DriveTable.h"

@@ -1,8 +1,8 @@
 #include "config/windows/EmptyDirectoriesDlg.h"
 
-#include "config/windows/HintDisplay.h"
 #include "foundation/Parameters.h"
 #include "foundation/Problems.h"
+#include "foundation/windows/HintDisplay.h"
 #include "foundation/windows/WindowPlacement.h"
 
 #include <QLabel>

@@ -1,6 +1,5 @@
 #include "config/windows/ProgrammDlg.h"
 
-#include "config/windows/HintDisplay.h"
 #include "config/windows/PickerSetup.h"
 #include "foundation/Parameters.h"
 #include "foundation/PathServices.h"
@@ -10,6 +9,7 @@
 #include "foundation/UserInterface.h"
 #include "foundation/Variables.h"
 #include "foundation/windows/Help.h"
+#include "foundation/windows/HintDisplay.h"
 #include "foundation/windows/VariableMenu.h"
 #include "foundation/windows/WindowPlacement.h"
 #include "platform/DriveTable.h"

@@ -10,6 +10,7 @@
 #include "foundation/UserInterface.h"
 #include "foundation/Variables.h"
 #include "foundation/windows/Help.h"
+#include "foundation/windows/HintDisplay.h"
 #include "foundation/windows/LabelFor.h"
 #include "foundation/windows/VariableMenu.h"
 #include "foundation/windows/WindowPlacement.h"
@@ -83,7 +84,6 @@ QLineEdit* variableEdit(QWidget* parent, const char* name, VariableField field)
 {
     auto* e = named(new QLineEdit(parent), name);
     InstallVariableMenu(e, field);
-    e->setToolTip(QStringLiteral("Right-click for commands"));
     return e;
 }
 
@@ -279,6 +279,7 @@ TLogDlg::TLogDlg(QWidget* parent) : QDialog(parent)
     connect(ViewerBtn, &QPushButton::clicked, this, &TLogDlg::ViewerBtnClick);
     connect(EmailBtn, &QPushButton::clicked, this, &TLogDlg::EmailBtnClick);
     connect(HelpBtn, &QPushButton::clicked, this, [this] { ShowHelp(MyHelpContext); });
+    SetHintDisplay(this, Parameters.Programm.pTooltips);
     FixWindowSize(this);
 }
 
@@ -448,6 +449,7 @@ TLogViewerDlg::TLogViewerDlg(QWidget* parent) : QDialog(parent)
     connect(BrowseBtn, &QPushButton::clicked, this, &TLogViewerDlg::BrowseBtnClick);
     connect(TestBtn, &QPushButton::clicked, this, &TLogViewerDlg::TestBtnClick);
     connect(HelpBtn, &QPushButton::clicked, this, [this] { ShowHelp(MyHelpContext); });
+    SetHintDisplay(this, Parameters.Programm.pTooltips);
     FixWindowSize(this);
 }
 
@@ -527,10 +529,10 @@ TLogEmailDlg::TLogEmailDlg(QWidget* parent) : QDialog(parent)
     UserNameEdt = mailEdit("UserNameEdt");
     // Secrets never show: neither the password nor the client secret is echoed, and neither
     // has an "Evaluate" button that would put it in a box.
-    PasswordEdt = named(new QLineEdit(this), "PasswordEdt");
+    PasswordEdt = mailEdit("PasswordEdt");
     PasswordEdt->setEchoMode(QLineEdit::Password);
-    IdEdt = named(new QLineEdit(this), "IdEdt");
-    SecretEdt = named(new QLineEdit(this), "SecretEdt");
+    IdEdt = mailEdit("IdEdt");
+    SecretEdt = mailEdit("SecretEdt");
     SecretEdt->setEchoMode(QLineEdit::Password);
     PortCbo = named(new QComboBox(this), "PortCbo");
     PortCbo->setEditable(true);
@@ -645,6 +647,7 @@ TLogEmailDlg::TLogEmailDlg(QWidget* parent) : QDialog(parent)
     for (int tag = 0; tag < int(EvaluateEdts.size()); ++tag)
         EvaluateBtns[tag]->setEnabled(ContainsVariable(EvaluateEdts[tag]->text()));
     PasswordEdt->installEventFilter(this);
+    SetHintDisplay(this, Parameters.Programm.pTooltips);
     FixWindowSize(this);
 }
 
@@ -679,9 +682,13 @@ void TLogEmailDlg::done(int result)
         for (QLineEdit* e : {SenderNameEdt, SenderAddressEdt, Recipient1NameEdt, Recipient1AddressEdt,
                              Recipient2NameEdt, Recipient2AddressEdt, ServerEdt, UserNameEdt, PasswordEdt}) {
             if (IsUnicodeString(ResolveVariables(e->text()))) {
-                UserInterface::instance().setCancelHintVisible(false);
+                // The hint comes back only where it was shown before the box: between runs,
+                // when this dialog opens, it is hidden.
+                UserInterface& ui = UserInterface::instance();
+                const bool hintVisible = ui.cancelHintVisible();
+                ui.setCancelHintVisible(false);
                 ShowProblem(QStringLiteral("UNICODEMAIL"));
-                UserInterface::instance().setCancelHintVisible(true);
+                ui.setCancelHintVisible(hintVisible);
                 break;
             }
         }

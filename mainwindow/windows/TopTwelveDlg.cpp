@@ -6,6 +6,7 @@
 #include "foundation/SystemIntegration.h"
 #include "foundation/Variables.h"
 #include "foundation/windows/Help.h"
+#include "foundation/windows/HintDisplay.h"
 #include "foundation/windows/VariableMenu.h"
 #include "foundation/windows/WindowPlacement.h"
 #include "platform/DriveTable.h"
@@ -79,7 +80,6 @@ TTopTwelveDlg::TTopTwelveDlg(QWidget* parent) : QDialog(parent)
         fEdt->setProperty("tag", Slots + n);
         fEdt->setMaxLength(260);
         InstallVariableMenu(fEdt, VariableField::ProgramOrSlot);
-        fEdt->setToolTip(QStringLiteral("Right-click for commands"));
         DescriptionEdts[n] = dEdt;
         FileEdts[n] = fEdt;
         dEdt->installEventFilter(this);
@@ -133,6 +133,7 @@ TTopTwelveDlg::TTopTwelveDlg(QWidget* parent) : QDialog(parent)
     top->addLayout(grid);
     top->addLayout(buttons);
     resize(760, sizeHint().height());
+    SetHintDisplay(this, Parameters.Programm.pTooltips);
     FixWindowSize(this);
 }
 

@@ -1,11 +1,14 @@
 #include "foundation/Parameters.h"
 #include "foundation/RunLog.h"
+#include "foundation/windows/VariableMenu.h"
 #include "mainwindow/windows/LogDlg.h"
+#include "mainwindow/windows/TopTwelveDlg.h"
 #include "platform/FakeProcessLauncher.h"
 
 #include "support/GuiTestMain.h"
 #include "support/ScriptedUi.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -13,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QToolTip>
 
 class TestLogDialogs : public QObject
 {
@@ -252,6 +256,75 @@ private slots:
         QCOMPARE(m_ui->requests()[0].key, QStringLiteral("UNICODEMAIL"));
         QCOMPARE(Parameters.Log.lRecipient1Name, QStringLiteral("Anna Łukasz"));
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        // The main window's cancel hint, hidden between runs, stays hidden.
+        QVERIFY(!m_ui->cancelHintVisible());
+    }
+
+    // Every text of the mail dialog takes variables from its right-click menu, the secrets too;
+    // an inserted variable is stored as typed.
+    void secretsHaveTheVariableMenu()
+    {
+        TLogEmailDlg dlg;
+        for (QLineEdit* e : {dlg.PasswordEdt, dlg.IdEdt, dlg.SecretEdt}) {
+            auto* menu = e->findChild<VariableMenu*>(QString(), Qt::FindDirectChildrenOnly);
+            QVERIFY2(menu, qPrintable(e->objectName()));
+            e->clear();
+            menu->insert(121); // YEAR
+            QCOMPARE(e->text(), QStringLiteral("%YEAR%"));
+        }
+        QCOMPARE(dlg.PasswordEdt->echoMode(), QLineEdit::Password);
+        dlg.accept();
+        QCOMPARE(Parameters.Log.lPassword, QStringLiteral("%YEAR%"));
+        QCOMPARE(Parameters.Log.lSecret, QStringLiteral("%YEAR%"));
+    }
+
+    // The hints of the quick-slot and log dialogs show only while the program option asks for
+    // them.
+    void hintsFollowTheProgramOption_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<bool>("tips");
+        for (const bool tips : {true, false}) {
+            const char* on = tips ? "on" : "off";
+            QTest::addRow("log, Browse, %s", on) << "log"
+                                                 << "BrowseBtn" << tips;
+            QTest::addRow("log, name, %s", on) << "log"
+                                               << "NameEdt" << tips;
+            QTest::addRow("viewer, Test, %s", on) << "viewer"
+                                                  << "TestBtn" << tips;
+            QTest::addRow("mail, server, %s", on) << "mail"
+                                                  << "ServerEdt" << tips;
+            QTest::addRow("Top 12, file, %s", on) << "top"
+                                                  << "File3Edt" << tips;
+        }
+    }
+    void hintsFollowTheProgramOption()
+    {
+        QFETCH(QString, dialog);
+        QFETCH(QString, control);
+        QFETCH(bool, tips);
+        Parameters.Programm.pTooltips = tips;
+        std::unique_ptr<QDialog> dlg;
+        if (dialog == u"log")
+            dlg = std::make_unique<TLogDlg>();
+        else if (dialog == u"viewer")
+            dlg = std::make_unique<TLogViewerDlg>();
+        else if (dialog == u"mail")
+            dlg = std::make_unique<TLogEmailDlg>();
+        else
+            dlg = std::make_unique<TTopTwelveDlg>();
+        dlg->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dlg.get()));
+        auto* w = dlg->findChild<QWidget*>(control);
+        QVERIFY(w);
+        QVERIFY(!w->toolTip().isEmpty());
+        QToolTip::hideText();
+        const QPoint at = w->rect().center();
+        QHelpEvent help(QEvent::ToolTip, at, w->mapToGlobal(at));
+        QApplication::sendEvent(w, &help);
+        QCOMPARE(QToolTip::isVisible() && QToolTip::text() == w->toolTip(), tips);
+        QToolTip::hideText();
     }
 };
 

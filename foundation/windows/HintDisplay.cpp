@@ -1,4 +1,4 @@
-#include "config/windows/HintDisplay.h"
+#include "foundation/windows/HintDisplay.h"
 
 #include <QEvent>
 #include <QObject>
