@@ -8,6 +8,7 @@ DORVAN_PACKAGES=(
     qt6-base-dev qt6-base-dev-tools libgl-dev libegl-dev
     zlib1g-dev libssl-dev openssl libcurl4-openssl-dev
     libacl1-dev libattr1-dev libxcb1-dev
+    xvfb # the window list is tested against an X server of its own
     desktop-file-utils
     python3 python3-aiosmtpd
     rsync unison util-linux # the peers of bench/run_bench.py

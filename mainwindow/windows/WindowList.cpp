@@ -1,6 +1,7 @@
 #include "mainwindow/windows/WindowList.h"
 
 #include <QGuiApplication>
+#include <QList>
 
 #include <xcb/xcb.h>
 
@@ -60,31 +61,100 @@ bool listable(xcb_connection_t* c, xcb_window_t w)
     return !owner || xcb_get_property_value_length(owner.get()) == 0;
 }
 
+// The first window of a 32-bit window property, none when it has none.
+xcb_window_t windowProperty(xcb_connection_t* c, xcb_window_t w, xcb_atom_t name)
+{
+    const auto reply = property(c, w, name, XCB_ATOM_WINDOW, 1);
+    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < int(sizeof(xcb_window_t)))
+        return xcb_window_t(XCB_WINDOW_NONE);
+    return *static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
+}
+
+// Whether a window manager that keeps the EWMH lists runs now: the root names its check window,
+// and that window names itself. A window manager that has ended may leave the root's property
+// behind, naming a window that is gone.
+bool ewmhManagerRuns(xcb_connection_t* c, xcb_window_t root)
+{
+    const xcb_atom_t check = atom(c, "_NET_SUPPORTING_WM_CHECK");
+    if (check == XCB_ATOM_NONE)
+        return false;
+    const xcb_window_t w = windowProperty(c, root, check);
+    return w != XCB_WINDOW_NONE && windowProperty(c, w, check) == w;
+}
+
+QList<xcb_window_t> children(xcb_connection_t* c, xcb_window_t w)
+{
+    const Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr));
+    if (!tree)
+        return {};
+    const xcb_window_t* first = xcb_query_tree_children(tree.get());
+    return QList<xcb_window_t>(first, first + xcb_query_tree_children_length(tree.get()));
+}
+
+// The application's window in a window manager's frame: the window that carries `WM_STATE`
+// (which a window manager sets on every window it manages), at most a few levels down.
+xcb_window_t managedWindowIn(xcb_connection_t* c, xcb_window_t w, xcb_atom_t wmState, int depth)
+{
+    const auto state = property(c, w, wmState, XCB_ATOM_ANY, 0);
+    if (state && state->type != XCB_ATOM_NONE)
+        return w;
+    if (depth == 0)
+        return xcb_window_t(XCB_WINDOW_NONE);
+    for (const xcb_window_t child : children(c, w))
+        if (const xcb_window_t found = managedWindowIn(c, child, wmState, depth - 1); found != XCB_WINDOW_NONE)
+            return found;
+    return xcb_window_t(XCB_WINDOW_NONE);
+}
+
+// The X server's top-level windows, for want of a window manager's list: the children of the
+// root, or the application's windows in them where a window manager framed them.
+QList<xcb_window_t> topLevelWindows(xcb_connection_t* c, xcb_window_t root)
+{
+    const xcb_atom_t wmState = atom(c, "WM_STATE");
+    QList<xcb_window_t> result;
+    for (const xcb_window_t w : children(c, root)) {
+        // Without any window manager since the server started, no window carries WM_STATE.
+        const xcb_window_t managed =
+            wmState == XCB_ATOM_NONE ? xcb_window_t(XCB_WINDOW_NONE) : managedWindowIn(c, w, wmState, 3);
+        result << (managed == XCB_WINDOW_NONE ? w : managed);
+    }
+    return result;
+}
+
+QList<xcb_window_t> clientList(xcb_connection_t* c, xcb_window_t root)
+{
+    const xcb_atom_t clientList = atom(c, "_NET_CLIENT_LIST");
+    if (clientList == XCB_ATOM_NONE)
+        return {};
+    const auto list = property(c, root, clientList, XCB_ATOM_WINDOW, 65536);
+    if (!list || list->format != 32)
+        return {};
+    const auto* first = static_cast<const xcb_window_t*>(xcb_get_property_value(list.get()));
+    return QList<xcb_window_t>(first, first + xcb_get_property_value_length(list.get()) / int(sizeof(xcb_window_t)));
+}
+
 } // namespace
 
 QStringList titles(bool onlyListable)
 {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     xcb_connection_t* c = x11 ? x11->connection() : nullptr;
-    if (!c)
-        return {};
+    return c ? titlesOf(c, onlyListable) : QStringList();
+}
+
+QStringList titlesOf(xcb_connection_t* c, bool onlyListable)
+{
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     if (!screen)
         return {};
-    const xcb_atom_t clientList = atom(c, "_NET_CLIENT_LIST");
-    if (clientList == XCB_ATOM_NONE)
-        return {};
-    const auto list = property(c, screen->root, clientList, XCB_ATOM_WINDOW, 65536);
-    if (!list || list->format != 32)
-        return {};
+    const QList<xcb_window_t> windows =
+        ewmhManagerRuns(c, screen->root) ? clientList(c, screen->root) : topLevelWindows(c, screen->root);
     const xcb_atom_t netWmName = atom(c, "_NET_WM_NAME");
     const xcb_atom_t utf8 = atom(c, "UTF8_STRING");
-    const auto* windows = static_cast<const xcb_window_t*>(xcb_get_property_value(list.get()));
-    const int count = xcb_get_property_value_length(list.get()) / int(sizeof(xcb_window_t));
     QStringList result;
-    for (int i = 0; i < count; ++i) {
-        const QString title = titleOf(c, windows[i], netWmName, utf8);
-        if (onlyListable && (title.isEmpty() || !listable(c, windows[i])))
+    for (const xcb_window_t w : windows) {
+        const QString title = titleOf(c, w, netWmName, utf8);
+        if (onlyListable && (title.isEmpty() || !listable(c, w)))
             continue;
         result << title;
     }
