@@ -455,6 +455,7 @@ quint32 commitTemporary(HostFile& file, QString& tempPath, const QString& DestFi
         }
         return 0;
     }
+    file.unmarkTemporary();
     if (const quint32 closeRc = file.close()) {
         if (!tempPath.isEmpty())
             (void)FileSystem::deleteFile(tempPath);
@@ -549,8 +550,12 @@ void RemoveStaleCopies(const QString& Folder, const QStringList& Names)
     QString host;
     if (FileSystem::toHostPath(Folder, host) != 0)
         return;
-    for (const QString& name : Names)
-        (void)HostFile::removeStaleTemporary(host, name); // held or gone: nothing to do
+    const QString folder = Folder.endsWith(u'\\') ? Folder : Folder + u'\\';
+    for (const QString& name : Names) {
+        // Held by a copy, gone, or not ours after all: nothing to do.
+        if (HostFile::removeStaleTemporary(host, name) == 0)
+            MyLog.Write(QStringLiteral("TEMPORARYREMOVED"), {folder + name}, 0);
+    }
 }
 
 quint32 CheckDecryptingCopy(const cParameters& p, qint32 Crypt)

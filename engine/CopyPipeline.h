@@ -126,7 +126,7 @@ void DiscardCopy(StagedCopy& Staged);
 // Removes from the folder `Folder` (a Windows path) the temporary files `Names` (as a listing
 // found them) that copies killed before their end left there. A file that a running copy
 // holds, of this run or of another, is left alone; so is anything that is not exactly such a
-// temporary file. Nothing is logged: they were never files of the user.
+// temporary file marked as the program's own. Each removal is logged.
 void RemoveStaleCopies(const QString& Folder, const QStringList& Names);
 
 // A decrypting copy over a file of the user (a restore from the encrypted destination) is

@@ -13,6 +13,7 @@
 #include "platform/IniFile.h"
 #include "platform/ProgramInfo.h"
 #include "platform/SpecialFolders.h"
+#include "platform/TextFile.h"
 #include "platform/WinError.h"
 
 #include <QCryptographicHash>
@@ -344,6 +345,8 @@ void PrepareIniFile()
             QDir().mkpath(host);
     }
     IniFileName = folder + SettingsName;
+    // What a write killed before its rename left there would stay for good.
+    (void)TextFile::removeStaleTemporaries(folder);
     if (!portable)
         EnsureIniFile();
 }

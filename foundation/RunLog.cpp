@@ -703,6 +703,8 @@ void cLog::writeEntry(const QString& key, const cValues& v, quint32 errorCode)
     } else if (key == u"DIRECTORYNOTDELETED") {
         WriteLn(directoryForm(QStringLiteral("ERROR deleting directory:"), V(1)));
         WriteLn(errorLine(errorCode));
+    } else if (key == u"TEMPORARYREMOVED") {
+        WriteLn(shortForm(QStringLiteral("Leftover temporary file removed:"), V(1)));
     } else if (key == u"RENAMED") {
         WriteLn(shortForm(QStringLiteral("File renamed:"), V(1)));
         WriteLn(shortForm(secondLabel(QStringLiteral("File renamed:"), to), V(2)));

@@ -22,6 +22,7 @@ enum class Op
     SetAttributes,
     SetTimes,
     Unnamed, // the making of a file without a name (O_TMPFILE)
+    Mark,    // setting and reading the mark of a temporary file (ENOTSUP: no user attributes)
     Count
 };
 

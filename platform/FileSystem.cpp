@@ -4,6 +4,7 @@
 #include "platform/FileTime.h"
 #include "platform/HostFile.h"
 #include "platform/HostPath.h"
+#include "platform/TemporaryMark.h"
 #include "platform/WinError.h"
 
 #include <QFile>
@@ -296,7 +297,10 @@ quint32 findEntries(const QString& winFolder, const Wildcard& mask, QList<FindRe
             skip(name, SkippedEntry::Reason::InvalidName, WinError::InvalidName);
             continue;
         }
-        if (options.hideTemporary && HostFile::isTemporaryName(qname)) {
+        // Only a leftover proven to be the copy pipeline's own is left out; a user's file of
+        // such a name is listed like any other.
+        if (options.hideTemporary && HostFile::isTemporaryName(qname) &&
+            TemporaryMark::isOwnLeftover(dirfd(dir), name)) {
             if (options.temporaries)
                 options.temporaries->append(std::move(qname));
             continue;

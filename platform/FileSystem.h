@@ -51,8 +51,9 @@ struct FindOptions
     // Read archive and system from user.DOSATTRIB: one more call per entry on file systems
     // that keep user attributes (none after the first refusal in a folder).
     bool dosAttributes = true;
-    // Leave out the copy pipeline's temporary files (HostFile::isTemporaryName), and append
-    // their names to `temporaries` when it is given.
+    // Leave out the copy pipeline's temporary files (HostFile::isTemporaryName) that carry its
+    // mark (TemporaryMark::isOwnLeftover), and append their names to `temporaries` when it is
+    // given. Any other file of such a name is listed.
     bool hideTemporary = false;
     QStringList* temporaries = nullptr;
     // Names passed over without a look at the entry (the mount points of network file systems

@@ -5,15 +5,16 @@
 #include "platform/FileSystem.h"
 #include "platform/FileTime.h"
 #include "platform/HostPath.h"
+#include "platform/TemporaryMark.h"
 #include "platform/WinError.h"
 
 #include <QFile>
-#include <QRandomGenerator>
 #include <QSet>
 
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -46,6 +47,7 @@ HostFile& HostFile::operator=(HostFile&& other) noexcept
         m_lastMtime = other.m_lastMtime;
         m_created = other.m_created;
         m_unnamed = other.m_unnamed;
+        m_marked = other.m_marked;
         m_knownTag = other.m_knownTag;
         m_hostPath = std::move(other.m_hostPath);
         other.m_fd = -1;
@@ -55,14 +57,6 @@ HostFile& HostFile::operator=(HostFile&& other) noexcept
 }
 
 namespace {
-
-constexpr char TemporaryAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-constexpr int TemporaryRandomChars = 8;
-
-bool isTemporaryChar(QChar c)
-{
-    return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9');
-}
 
 bool sameTimes(const timespec& a, const timespec& b)
 {
@@ -235,14 +229,14 @@ quint32 HostFile::createTemporary(const QString& folderWinPath, QString& winPath
     quint32 rc = WinError::FileExists;
     // O_EXCL makes the name ours; a clash only costs another try.
     for (int attempt = 0; attempt < 100 && rc == WinError::FileExists; ++attempt) {
-        QString name = QLatin1String(TemporaryPrefix);
-        for (int i = 0; i < TemporaryRandomChars; ++i)
-            name += QLatin1Char(TemporaryAlphabet[QRandomGenerator::global()->bounded(36)]);
-        name += QLatin1String(".tmp");
+        const QString name = QLatin1String(TemporaryPrefix) + TemporaryMark::taggedRandom() + QLatin1String(".tmp");
         // Private while it is written, and after a kill: the final mode comes at the end.
         rc = open(folder + name, O_WRONLY | O_CREAT | O_EXCL, true, 0600);
-        if (rc == WinError::Success)
+        if (rc == WinError::Success) {
             winPath = folder + name;
+            // Marked as ours, so that only this file is taken for a leftover after a kill.
+            m_marked = TemporaryMark::mark(m_fd, name.toLatin1()) == 0;
+        }
     }
     return rc;
 }
@@ -462,7 +456,16 @@ quint32 HostFile::setNewFileMode(quint32 permissions, bool setAttributes, quint3
         return WinError::InvalidHandle;
     m_created = false; // once: what the file holds now is no longer known here
     const quint32 wanted = permissions & 0777 & ~static_cast<quint32>(processUmask());
+    // A mode without the owner's write bit would keep the owner from taking the mark off later.
+    if (!(wanted & S_IWUSR))
+        unmarkTemporary();
     return FileSystem::setNewFileMode(m_fd, m_mode, wanted, setAttributes, dotName, attributes);
+}
+
+void HostFile::unmarkTemporary()
+{
+    if (m_fd >= 0 && std::exchange(m_marked, false))
+        TemporaryMark::unmark(m_fd);
 }
 
 quint32 HostFile::seek(qint64 position)
@@ -502,44 +505,28 @@ bool HostFile::isTemporaryName(QStringView name)
 {
     static const qsizetype prefix = qsizetype(std::strlen(TemporaryPrefix));
     static constexpr QLatin1String suffix(".tmp");
-    if (name.size() != prefix + TemporaryRandomChars + suffix.size() ||
-        !name.startsWith(QLatin1String(TemporaryPrefix)) || !name.endsWith(suffix))
-        return false;
-    for (qsizetype i = prefix; i < prefix + TemporaryRandomChars; ++i) {
-        if (!isTemporaryChar(name.at(i)))
-            return false;
-    }
-    return true;
+    return name.size() == prefix + TemporaryMark::TaggedLength + suffix.size() &&
+           name.startsWith(QLatin1String(TemporaryPrefix)) && name.endsWith(suffix) &&
+           TemporaryMark::isTagged(name.sliced(prefix, TemporaryMark::TaggedLength));
 }
 
 quint32 HostFile::removeStaleTemporary(const QString& hostFolder, const QString& name)
 {
     if (!isTemporaryName(name))
         return WinError::InvalidName;
-    const QByteArray folder = QFile::encodeName(hostFolder);
-    const QByteArray file = QFile::encodeName(name);
-    const int dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dirFd = ::open(QFile::encodeName(hostFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0)
         return WinError::fromErrno(errno, WinError::Missing::Path);
-    quint32 rc = WinError::Success;
-    const int fd = ::openat(dirFd, file.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    struct stat held, named;
-    if (fd < 0) {
-        rc = WinError::fromErrno(errno);
-    } else if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
-        rc = WinError::AccessDenied;
-    } else if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        rc = errno == EWOULDBLOCK ? WinError::SharingViolation : WinError::fromErrno(errno);
-    } else if (::fstatat(dirFd, file.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0 || named.st_ino != held.st_ino ||
-               named.st_dev != held.st_dev) {
-        rc = WinError::FileNotFound; // renamed or replaced since it was opened: not this one
-    } else if (const int err = Faults::check(Faults::Op::Remove)) {
-        rc = WinError::fromErrno(err);
-    } else if (::unlinkat(dirFd, file.constData(), 0) != 0) {
-        rc = WinError::fromErrno(errno);
-    }
-    if (fd >= 0)
-        ::close(fd);
+    const int err = TemporaryMark::removeLeftover(dirFd, QFile::encodeName(name).constData());
     ::close(dirFd);
-    return rc;
+    switch (err) {
+    case 0:
+        return WinError::Success;
+    case EBUSY:
+        return WinError::SharingViolation;
+    case EPERM:
+        return WinError::AccessDenied;
+    default:
+        return WinError::fromErrno(err);
+    }
 }

@@ -38,9 +38,10 @@ public:
     [[nodiscard]] quint32 create(const QString& winPath);
     // Creates a new, empty file with a unique name in the folder `folderWinPath` (with or
     // without its trailing backslash), mode 0600, and opens it for writing. The name is
-    // TemporaryPrefix, eight letters or digits and ".tmp" (isTemporaryName). The file stays
-    // locked (flock) while this object holds it open, which tells removeStaleTemporary that a
-    // copy is still writing it. `winPath` receives the file's full Windows path.
+    // TemporaryPrefix, eight letters or digits and ".tmp" (isTemporaryName), and the file is
+    // marked as this program's (TemporaryMark) until unmarkTemporary. The file stays locked
+    // (flock) while this object holds it open, which tells removeStaleTemporary that a copy is
+    // still writing it. `winPath` receives the file's full Windows path.
     [[nodiscard]] quint32 createTemporary(const QString& folderWinPath, QString& winPath);
     // Creates a new, empty file without a name in the folder `folderWinPath` (O_TMPFILE), mode
     // 0600, open for writing; linkTo gives it its name. Until then nothing of it can be seen,
@@ -87,6 +88,9 @@ public:
     // name it will take begins with ".". Once. InvalidHandle for a file this object did not
     // create, or after the first call.
     [[nodiscard]] quint32 setNewFileMode(quint32 permissions, bool setAttributes, quint32 attributes, bool dotName);
+    // Takes the mark of a file made by createTemporary off, just before it gets its real name;
+    // as late as that, so that a kill before leaves a leftover that is known as one.
+    void unmarkTemporary();
     // The file's archive and system bits (FileAttribute) from its user.DOSATTRIB, read through
     // the descriptor: archive set and system clear where it has none or the file system keeps
     // no user attributes.
@@ -105,13 +109,14 @@ public:
     const QString& hostPath() const { return m_hostPath; }
 
     static constexpr const char* TemporaryPrefix = "~dvtmpCpy";
-    // Whether a file name is exactly of the form createTemporary makes; a name that only
-    // begins the same way is an ordinary file.
+    // Whether a file name is exactly of the form createTemporary makes, its check included; a
+    // name that only begins the same way is an ordinary file.
     static bool isTemporaryName(QStringView name);
     // Removes the temporary file `name` in the host folder `hostFolder`, left behind by a copy
-    // that was killed: only a regular file of that exact form, and only while no copy holds it
-    // (its lock is free). 0 when it was removed; SharingViolation when a copy holds it; else
-    // the failure's code. Never follows a link.
+    // that was killed: only a regular file of that exact form that carries this program's mark
+    // (TemporaryMark::removeLeftover), and only while no copy holds it (its lock is free). 0 when
+    // it was removed; SharingViolation when a copy holds it; AccessDenied when it is not ours;
+    // else the failure's code. Never follows a link.
     [[nodiscard]] static quint32 removeStaleTemporary(const QString& hostFolder, const QString& name);
 
 private:
@@ -124,6 +129,7 @@ private:
     timespec m_lastAtime{}, m_lastMtime{}; // the times read last
     bool m_created = false;                // made by this object: no user.DOSATTRIB yet
     bool m_unnamed = false;                // made by createUnnamed, not yet linked
+    bool m_marked = false;                 // carries the mark of a temporary file
     quint32 m_knownTag = 0;                // openReadKnown: the listing's change tag
     QString m_hostPath;
 };

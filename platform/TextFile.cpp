@@ -2,17 +2,21 @@
 
 #include "platform/DriveTable.h"
 #include "platform/Faults.h"
+#include "platform/TemporaryMark.h"
 #include "platform/TextFileHost.h"
 #include "platform/WinError.h"
 
 #include <QFile>
-#include <QRandomGenerator>
 #include <QtEndian>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -114,7 +118,10 @@ TextFile::Host::FileStamp stampOf(const struct stat& st)
     return s;
 }
 
-// Creates a new temporary file beside `target` with O_EXCL and a name nobody else uses.
+// Creates a new temporary file beside `target` with O_EXCL and a name nobody else uses:
+// ".<name>.<process id>-<counter>-<random and check>.tmp", all in lower-case hexadecimal but the
+// last part (TemporaryMark::taggedRandom). It stays locked while it is open and is marked as
+// the program's own, so that removeStaleTemporaries can tell a writer's leftover after a kill.
 int createTemporary(const QByteArray& target, mode_t mode, QByteArray& tempPath, int& err)
 {
     static std::atomic<quint32> counter{0};
@@ -123,16 +130,21 @@ int createTemporary(const QByteArray& target, mode_t mode, QByteArray& tempPath,
     // Keep the temporary name within NAME_MAX whatever the target's length.
     const QByteArray base = target.mid(slash + 1).left(100);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        tempPath = folder + '.' + base + '.' + QByteArray::number(::getpid(), 16) + '-' +
-                   QByteArray::number(counter.fetch_add(1), 16) + '-' +
-                   QByteArray::number(QRandomGenerator::global()->generate(), 16) + ".tmp";
+        const QByteArray name = '.' + base + '.' + QByteArray::number(::getpid(), 16) + '-' +
+                                QByteArray::number(counter.fetch_add(1), 16) + '-' +
+                                TemporaryMark::taggedRandom().toLatin1() + ".tmp";
+        tempPath = folder + name;
         if (const int e = Faults::check(Faults::Op::Open)) {
             err = e;
             return -1;
         }
         const int fd = ::open(tempPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (fd >= 0)
+        if (fd >= 0) {
+            while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+            }
+            (void)TemporaryMark::mark(fd, name); // without marks the name's check tells
             return fd;
+        }
         if (errno != EEXIST) {
             err = errno;
             return -1;
@@ -140,6 +152,35 @@ int createTemporary(const QByteArray& target, mode_t mode, QByteArray& tempPath,
     }
     err = EEXIST;
     return -1;
+}
+
+bool isHex(QByteArrayView text)
+{
+    if (text.isEmpty())
+        return false;
+    for (const char c : text) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    }
+    return true;
+}
+
+// The process id in a name of createTemporary's form, else 0.
+pid_t writerOf(QByteArrayView name)
+{
+    if (name.size() < 2 || name.front() != '.' || !name.endsWith(".tmp"))
+        return 0;
+    const QByteArrayView rest = name.first(name.size() - 4);
+    const qsizetype dot = rest.lastIndexOf('.');
+    if (dot <= 1)
+        return 0;
+    const QList<QByteArray> parts = rest.sliced(dot + 1).toByteArray().split('-');
+    if (parts.size() != 3 || !isHex(parts[0]) || !isHex(parts[1]) ||
+        !TemporaryMark::isTagged(QString::fromLatin1(parts[2])))
+        return 0;
+    bool ok = false;
+    const pid_t pid = static_cast<pid_t>(parts[0].toLongLong(&ok, 16));
+    return ok && pid > 0 ? pid : 0;
 }
 
 void removeTemporary(const QByteArray& tempPath)
@@ -435,6 +476,8 @@ quint32 writeAtomically(const QString& hostPath, const QByteArray& bytes, bool o
         return fail(e);
     if (::rename(tempPath.constData(), target.constData()) != 0)
         return fail(errno);
+    // Only now: a kill before the rename must leave a leftover that is known as one.
+    TemporaryMark::unmark(target);
 
     syncFolder(target);
     if (writtenStamp)
@@ -443,6 +486,35 @@ quint32 writeAtomically(const QString& hostPath, const QByteArray& bytes, bool o
 }
 
 } // namespace Host
+
+int removeStaleTemporaries(const QString& winFolder)
+{
+    QString hostFolder;
+    if (DriveTable::instance().toHost(winFolder, hostFolder) != 0)
+        return 0;
+    const int dirFd = ::open(QFile::encodeName(hostFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0)
+        return 0;
+    DIR* dir = ::fdopendir(dirFd);
+    if (!dir) {
+        ::close(dirFd);
+        return 0;
+    }
+    QList<QByteArray> leftovers;
+    while (const dirent* entry = ::readdir(dir)) {
+        const pid_t writer = writerOf(QByteArrayView(entry->d_name, qsizetype(std::strlen(entry->d_name))));
+        // A writer that still runs may be between its close and its rename: not stale.
+        if (writer != 0 && ::kill(writer, 0) != 0 && errno == ESRCH)
+            leftovers.append(QByteArray(entry->d_name));
+    }
+    int removed = 0;
+    for (const QByteArray& name : leftovers) {
+        if (TemporaryMark::removeLeftover(::dirfd(dir), name.constData()) == 0)
+            ++removed;
+    }
+    ::closedir(dir);
+    return removed;
+}
 
 } // namespace TextFile
 

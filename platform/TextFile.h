@@ -47,6 +47,11 @@ QStringList splitLines(const QString& text);
 // Each line followed by CR LF, UTF-16LE with byte-order mark, written atomically.
 [[nodiscard]] quint32 writeUtf16Lines(const QString& winPath, const QStringList& lines, bool ownerOnly = false);
 
+// Removes from the folder `winFolder` the temporary files that writeAtomically left there when
+// its process was killed: only files of its exact form, marked as the program's own
+// (TemporaryMark), whose writing process has ended and that nobody holds. Returns how many went.
+int removeStaleTemporaries(const QString& winFolder);
+
 } // namespace TextFile
 
 // The Windows-1252 code page ("ANSI" where bytes must be stable). Characters it cannot carry

@@ -10,6 +10,7 @@
 #include "platform/Faults.h"
 #include "platform/HostFile.h"
 #include "platform/TempFolder.h"
+#include "platform/TemporaryMark.h"
 #include "platform/WinError.h"
 #include "support/ScriptedUi.h"
 #include "support/SyncTree.h"
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <atomic>
 #include <functional>
@@ -56,6 +58,17 @@ quint32 modeOf(const QString& hostPath)
     if (::stat(QFile::encodeName(hostPath).constData(), &st) != 0)
         return 0xFFFF;
     return st.st_mode & 07777;
+}
+
+// A temporary file of the copy pipeline in a host folder, left as a killed copy leaves it.
+QString leftover(const QString& hostFolder)
+{
+    HostFile file;
+    QString winPath;
+    if (file.createTemporary(TestEnvironment::win(hostFolder), winPath) != 0 || file.write("partial", 7) != 0 ||
+        file.close() != 0)
+        return {};
+    return hostFolder + u'/' + winPath.mid(winPath.lastIndexOf(u'\\') + 1);
 }
 
 // The copy pipeline's temporary files in a folder.
@@ -384,33 +397,71 @@ private slots:
     }
 
     // Temporary copies left by a killed run go from the folders the run writes to, unless a
-    // copy still holds them; a user's file that merely begins like one is backed up as any
-    // file, and the source of a backup is not touched.
+    // copy still holds them, and each removal is logged. A user's file of the same form (one
+    // that merely begins like it, or one named exactly like it but not made by a copy) is backed
+    // up as any file and never removed; the source of a backup is not touched. Where the file
+    // system keeps no user attributes, a name with a valid check stands for the mark.
+    void staleTemporaryCopies_data()
+    {
+        QTest::addColumn<bool>("sync");
+        QTest::addColumn<bool>("marks");
+        QTest::newRow("backup") << false << true;
+        QTest::newRow("synchronisation") << true << true;
+        QTest::newRow("synchronisation without user attributes") << true << false;
+    }
     void staleTemporaryCopies()
     {
+        QFETCH(bool, sync);
+        QFETCH(bool, marks);
         SyncTree tree;
-        const QStringList userFiles = {QStringLiteral("~dvtmpCpy_notes.txt"), QStringLiteral("~dvtmp_notes.txt"),
-                                       QStringLiteral("~dvtmpCpyabcd1234.tmp.txt"),
-                                       QStringLiteral("~dvtmpCpyABCD1234.tmp"), QStringLiteral("~dvtmpCpyabc123.tmp")};
+        QStringList userFiles = {QStringLiteral("~dvtmpCpy_notes.txt"),       QStringLiteral("~dvtmp_notes.txt"),
+                                 QStringLiteral("~dvtmpCpyabcd1234.tmp.txt"), QStringLiteral("~dvtmpCpyABCD1234.tmp"),
+                                 QStringLiteral("~dvtmpCpyabc123.tmp"),       QStringLiteral("~dvtmpCpyabcd1234.tmp")};
+        if (marks) // named like a copy's temporary file, check and all, but made by the user
+            userFiles.append(QStringLiteral("~dvtmpCpy") + TemporaryMark::taggedRandom() + QStringLiteral(".tmp"));
         for (const QString& name : userFiles)
             SyncTree::makeFile(tree.src() + u'/' + name, Old, name.toUtf8());
         SyncTree::makeFile(tree.src() + QStringLiteral("/sub/a.txt"), Old, "a");
-        SyncTree::makeFile(tree.src() + QStringLiteral("/~dvtmpCpysrc00000.tmp"), Old, "left in the source");
-        SyncTree::makeFile(tree.dest() + QStringLiteral("/~dvtmpCpystale000.tmp"), Old, "killed");
-        SyncTree::makeFile(tree.dest() + QStringLiteral("/sub/~dvtmpCpystale111.tmp"), Old, "killed");
-        SyncTree::makeFile(tree.dest() + QStringLiteral("/~dvtmpCpyheld0000.tmp"), Old, "being written");
-        HeldFile held(tree.dest() + QStringLiteral("/~dvtmpCpyheld0000.tmp"));
+        QVERIFY(QDir().mkpath(tree.dest() + QStringLiteral("/sub")));
+        if (!marks)
+            Faults::failNth(Faults::Op::Mark, 1, ENOTSUP, true);
+        const QString inSource = leftover(tree.src());
+        const QStringList killed = {leftover(tree.dest()), leftover(tree.dest() + QStringLiteral("/sub"))};
+        const QString heldPath = leftover(tree.dest());
+        QVERIFY(!inSource.isEmpty() && !killed.contains(QString()) && !heldPath.isEmpty());
+        HeldFile held(heldPath);
         QVERIFY(held.isHeld());
         tree.setUpBackupProfile();
+        Parameters.TouchSrc = sync;
         ScriptedUi ui;
         QCOMPARE(runProfile(), rtOK);
+        Faults::clear();
         QCOMPARE(cForward, userFiles.size() + 1);
-        for (const QString& name : userFiles)
+        for (const QString& name : userFiles) {
+            QCOMPARE(contents(tree.src() + u'/' + name), name.toUtf8());
             QCOMPARE(contents(tree.dest() + u'/' + name), name.toUtf8());
-        QCOMPARE(temporariesIn(tree.dest()), QStringList{QStringLiteral("~dvtmpCpyheld0000.tmp")});
-        QCOMPARE(temporariesIn(tree.dest() + QStringLiteral("/sub")), QStringList());
-        QCOMPARE(contents(tree.src() + QStringLiteral("/~dvtmpCpysrc00000.tmp")), QByteArray("left in the source"));
-        QVERIFY(!QFileInfo::exists(tree.dest() + QStringLiteral("/~dvtmpCpysrc00000.tmp")));
+        }
+        QStringList left = temporariesIn(tree.dest()) + temporariesIn(tree.dest() + QStringLiteral("/sub"));
+        left.removeAll(QFileInfo(heldPath).fileName());
+        QVERIFY2(left.size() == userFiles.size() - 6, qPrintable(left.join(u' ')));
+        QVERIFY(QFileInfo::exists(heldPath));
+        QCOMPARE(QFileInfo::exists(inSource), !sync);
+        QVERIFY(!QFileInfo::exists(tree.dest() + u'/' + QFileInfo(inSource).fileName()));
+        const QString log = tree.readLog();
+        QStringList removed = killed;
+        if (sync)
+            removed.append(inSource);
+        for (const QString& path : removed) {
+            QVERIFY(!QFileInfo::exists(path));
+            QString shown = path.startsWith(tree.src()) ? QStringLiteral("S:") + path.mid(tree.src().size())
+                                                        : QStringLiteral("D:") + path.mid(tree.dest().size());
+            shown.replace(u'/', u'\\');
+            const QRegularExpression line(QStringLiteral("Leftover temporary file removed: +") +
+                                              QRegularExpression::escape(shown) + QStringLiteral("\\s*$"),
+                                          QRegularExpression::MultilineOption);
+            QVERIFY2(log.contains(line), qPrintable(log));
+        }
+        QCOMPARE(log.count(QStringLiteral("Leftover temporary file removed:")), removed.size());
     }
 
     // The recogniser takes only the exact form.
@@ -418,7 +469,8 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("temporary");
-        QTest::newRow("made by a copy") << "~dvtmpCpya1b2c3d4.tmp" << true;
+        QTest::newRow("made by a copy") << "~dvtmpCpya1b2c0bp.tmp" << true;
+        QTest::newRow("check does not match") << "~dvtmpCpyabcd1234.tmp" << false;
         QTest::newRow("prefix only") << "~dvtmp_notes.txt" << false;
         QTest::newRow("copy prefix only") << "~dvtmpCpy_notes.txt" << false;
         QTest::newRow("upper case") << "~dvtmpCpyA1B2C3D4.tmp" << false;

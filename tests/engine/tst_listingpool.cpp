@@ -1,4 +1,5 @@
 #include "engine/ListingPool.h"
+#include "platform/HostFile.h"
 
 #include "support/SyncTree.h"
 #include "support/TestEnvironment.h"
@@ -36,8 +37,11 @@ private slots:
         for (int i = 0; i < FolderCount; ++i)
             for (int k = 0; k <= i % 7; ++k)
                 SyncTree::makeFile(m_tree.src() + QStringLiteral("/f%1/n%2.txt").arg(i).arg(k), t);
-        // A temporary file of the copy pipeline: never listed.
-        SyncTree::makeFile(m_tree.src() + QStringLiteral("/f0/~dvtmpCpyabcdefgh.tmp"), t);
+        // A temporary file of the copy pipeline, left by a killed copy: never listed.
+        HostFile leftover;
+        QString leftoverPath;
+        QCOMPARE(leftover.createTemporary(folder(0), leftoverPath), 0u);
+        QCOMPARE(leftover.close(), 0u);
     }
 
     void listingsMadeAheadEqualListingsMadeNow_data()

@@ -3,9 +3,12 @@
 #include "foundation/ProgramSettings.h"
 #include "foundation/Veiling.h"
 
+#include "platform/DriveTable.h"
+#include "platform/Faults.h"
 #include "platform/IniFile.h"
 #include "platform/ProgramInfo.h"
 #include "platform/SpecialFolders.h"
+#include "platform/TextFile.h"
 #include "support/ScriptedUi.h"
 #include "support/TestEnvironment.h"
 
@@ -13,8 +16,12 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -419,6 +426,37 @@ private slots:
         QCOMPARE(bytesOf(target), expected);
         if (from != settings)
             QCOMPARE(QFile::permissions(target) & 0x0077, QFileDevice::Permissions());
+    }
+
+    // A settings write killed before its rename leaves its temporary file beside the settings
+    // file; the next start takes it away and leaves everything else.
+    void startRemovesWhatKilledSettingsWritesLeft()
+    {
+        ProgramInfo::setExecutablePathOverride(TestEnvironment::home() + QStringLiteral("/prog/dorvan7"));
+        ProgramInfo::setParametersOverride({});
+        PrepareIniFile();
+        QString host;
+        QCOMPARE(DriveTable::instance().toHost(IniFileName, host), 0u);
+        const QString folder = QFileInfo(host).path();
+        TestEnvironment::writeFile(folder + QStringLiteral("/.Dorvan7.ini.1-0-abcd1234.tmp"), "the user's");
+        const pid_t child = ::fork();
+        if (child == 0) {
+            Faults::runBeforeNth(Faults::Op::Rename, 1, [] { ::_exit(0); });
+            (void)TextFile::writeAtomically(IniFileName, "half written");
+            ::_exit(1);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        const auto temporaries = [&] {
+            return QDir(folder).entryList({QStringLiteral(".Dorvan7.ini.*.tmp")}, QDir::Files | QDir::Hidden);
+        };
+        QCOMPARE(temporaries().size(), 2);
+        const QByteArray settings = TestEnvironment::readFile(host);
+
+        PrepareIniFile();
+        QCOMPARE(temporaries(), QStringList{QStringLiteral(".Dorvan7.ini.1-0-abcd1234.tmp")});
+        QCOMPARE(TestEnvironment::readFile(host), settings);
     }
 };
 

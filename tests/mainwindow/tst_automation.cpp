@@ -273,7 +273,7 @@ private slots:
         QTRY_VERIFY(NotifyHit.load());
         NotifyHit = false;
         const int reads = watcher.readCount();
-        touch(tree.src() + QStringLiteral("/Data/new/deeper/~dvtmpCpyabcd1234.tmp"));
+        touch(tree.src() + QStringLiteral("/Data/new/deeper/~dvtmpCpya1b2c0bp.tmp"));
         QTRY_VERIFY(watcher.readCount() > reads);
         QVERIFY(!NotifyHit.load());
 

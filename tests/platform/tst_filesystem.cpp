@@ -2,6 +2,8 @@
 #include "platform/Faults.h"
 #include "platform/FileSystem.h"
 #include "platform/FileTime.h"
+#include "platform/HostFile.h"
+#include "platform/TemporaryMark.h"
 #include "platform/WinError.h"
 
 #include "support/TestEnvironment.h"
@@ -237,15 +239,49 @@ private slots:
         QVERIFY(!QFileInfo::exists(host(QStringLiteral("broken"))) && !QFileInfo(host("broken")).isSymLink());
     }
 
+    // Only a leftover that carries the copy pipeline's mark is hidden; files of the same form
+    // that a user made, with or without a valid check, are listed. Where the file system keeps
+    // no marks, the name's check alone tells.
+    void temporaryFilesCanBeHidden_data()
+    {
+        QTest::addColumn<bool>("marks");
+        QTest::newRow("marks kept") << true;
+        QTest::newRow("no user attributes") << false;
+    }
     void temporaryFilesCanBeHidden()
     {
+        QFETCH(bool, marks);
+        if (!marks)
+            Faults::failNth(Faults::Op::Mark, 1, ENOTSUP, true);
+        HostFile killed;
+        QString killedPath;
+        QCOMPARE(killed.createTemporary(winOf(), killedPath), 0u);
+        QCOMPARE(killed.close(), 0u);
+        const QString leftover = killedPath.mid(killedPath.lastIndexOf(u'\\') + 1);
+        const QString tagged = QStringLiteral("~dvtmpCpy") + TemporaryMark::taggedRandom() + QStringLiteral(".tmp");
+        writeFile(tagged, "");
         writeFile(QStringLiteral("~dvtmpCpyabcdefgh.tmp"), "");
         writeFile(QStringLiteral("keep.txt"), "");
         QList<FindRecord> records;
+        QStringList temporaries;
         FindOptions options;
         options.hideTemporary = true;
+        options.temporaries = &temporaries;
         QCOMPARE(FileSystem::findEntries(winOf(), Wildcard(), records, nullptr, options), 0u);
-        QCOMPARE(names(records), QStringList{QStringLiteral("keep.txt")});
+        Faults::clear();
+        QStringList listed = names(records);
+        listed.sort();
+        QStringList expected{QStringLiteral("keep.txt"), QStringLiteral("~dvtmpCpyabcdefgh.tmp")};
+        if (marks)
+            expected.append(tagged);
+        expected.sort();
+        QCOMPARE(listed, expected);
+        QStringList hidden{leftover};
+        if (!marks)
+            hidden.append(tagged);
+        hidden.sort();
+        temporaries.sort();
+        QCOMPARE(temporaries, hidden);
     }
 
     void enumerationErrors()

@@ -1,6 +1,7 @@
 #include "platform/Faults.h"
 #include "platform/FileSystem.h"
 #include "platform/HostFile.h"
+#include "platform/TemporaryMark.h"
 #include "platform/WinError.h"
 
 #include "support/TestEnvironment.h"
@@ -11,6 +12,8 @@
 
 #include <functional>
 #include <vector>
+
+#include <sys/xattr.h>
 
 using TestEnvironment::win;
 
@@ -174,6 +177,13 @@ private slots:
         QVERIFY(HostFile::isTemporaryName(fileA));
         QVERIFY(!HostFile::isTemporaryName(QStringLiteral("Cpy1234.tmp")));
         QVERIFY(FileSystem::fileExists(nameA));
+        // Marked as a temporary file of this program under its own name until it is done.
+        const QByteArray hostA = QFile::encodeName(a.hostPath());
+        char mark[64] = {};
+        QCOMPARE(::getxattr(hostA.constData(), TemporaryMark::MarkName, mark, sizeof mark), fileA.size());
+        QCOMPARE(QLatin1String(mark), fileA);
+        a.unmarkTemporary();
+        QCOMPARE(::getxattr(hostA.constData(), TemporaryMark::MarkName, mark, sizeof mark), -1);
         QCOMPARE(a.write("x", 1), 0u);
         QCOMPARE(a.close(), 0u);
         QCOMPARE(b.close(), 0u);

@@ -1,4 +1,5 @@
 #include "platform/Faults.h"
+#include "platform/TemporaryMark.h"
 #include "platform/TextFile.h"
 #include "platform/WinError.h"
 
@@ -10,6 +11,9 @@
 
 #include <cerrno>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
 
 Q_DECLARE_METATYPE(TextEncoding)
 Q_DECLARE_METATYPE(Faults::Op)
@@ -284,6 +288,55 @@ private slots:
         QCOMPARE(TextFile::writeAtomically(TestEnvironment::win(file), "new"), code);
         QCOMPARE(TestEnvironment::readFile(file), QByteArray("the old contents"));
         QCOMPARE(entries(dir.path()), QStringList{"f.txt"});
+    }
+
+    // A write killed before its rename leaves its temporary file, which removeStaleTemporaries
+    // takes away; never one whose writer still runs (between its close and its rename), nor a
+    // user's file of the same form. Without user attributes the name's check stands for the mark.
+    void staleTemporariesOfKilledWrites_data()
+    {
+        QTest::addColumn<bool>("marks");
+        QTest::newRow("marks kept") << true;
+        QTest::newRow("no user attributes") << false;
+    }
+    void staleTemporariesOfKilledWrites()
+    {
+        QFETCH(bool, marks);
+        QTemporaryDir dir;
+        const QString file = dir.path() + QStringLiteral("/Dorvan7.ini");
+        TestEnvironment::writeFile(file, "settings");
+        if (!marks)
+            Faults::failNth(Faults::Op::Mark, 1, ENOTSUP, true);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            Faults::runBeforeNth(Faults::Op::Rename, 1, [] { ::_exit(0); });
+            (void)TextFile::writeAtomically(TestEnvironment::win(file), "new");
+            ::_exit(1);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        const QStringList killed = entries(dir.path()).filter(QStringLiteral(".tmp"));
+        QCOMPARE(killed.size(), 1);
+        const QString prefix = QStringLiteral(".Dorvan7.ini.%1-0-").arg(child, 0, 16);
+        const QString untagged = prefix + QStringLiteral("abcd1234.tmp");
+        const QString unmarked = prefix + TemporaryMark::taggedRandom() + QStringLiteral(".tmp");
+        TestEnvironment::writeFile(dir.path() + u'/' + untagged, "the user's");
+        TestEnvironment::writeFile(dir.path() + u'/' + unmarked, "the user's");
+
+        int removedMeanwhile = -1;
+        Faults::runBeforeNth(Faults::Op::Rename, 1, [&] {
+            removedMeanwhile = TextFile::removeStaleTemporaries(TestEnvironment::win(dir.path()));
+        });
+        QCOMPARE(TextFile::writeAtomically(TestEnvironment::win(file), "newer"), 0u);
+        QCOMPARE(removedMeanwhile, marks ? 1 : 2);
+        QCOMPARE(TestEnvironment::readFile(file), QByteArray("newer"));
+        QStringList expected{QStringLiteral("Dorvan7.ini"), untagged};
+        if (marks)
+            expected.append(unmarked);
+        expected.sort();
+        QCOMPARE(entries(dir.path()), expected);
+        QCOMPARE(::getxattr(QFile::encodeName(file).constData(), TemporaryMark::MarkName, nullptr, 0), -1);
     }
 };
 

@@ -1,0 +1,151 @@
+#include "platform/TemporaryMark.h"
+
+#include "platform/Faults.h"
+
+#include <QRandomGenerator>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace TemporaryMark {
+
+namespace {
+
+constexpr char Alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+constexpr int RandomChars = 4;
+
+bool isNameChar(QChar c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9');
+}
+
+// The check of four random characters: FNV-1a over a fixed prefix and them, in base 36.
+QString checkOf(QStringView random)
+{
+    quint32 hash = 2166136261u;
+    const auto add = [&hash](char c) {
+        hash ^= static_cast<quint8>(c);
+        hash *= 16777619u;
+    };
+    for (const char c : QByteArrayView("dorvan7 temporary "))
+        add(c);
+    for (const QChar c : random)
+        add(static_cast<char>(c.unicode()));
+    QString check(RandomChars, u'0');
+    hash %= 36u * 36u * 36u * 36u;
+    for (int i = RandomChars - 1; i >= 0; --i) {
+        check[i] = QLatin1Char(Alphabet[hash % 36u]);
+        hash /= 36u;
+    }
+    return check;
+}
+
+bool unsupported(int err)
+{
+    return err == ENOTSUP || err == EOPNOTSUPP || err == ENOSYS;
+}
+
+} // namespace
+
+QString taggedRandom()
+{
+    QString random;
+    for (int i = 0; i < RandomChars; ++i)
+        random += QLatin1Char(Alphabet[QRandomGenerator::global()->bounded(36)]);
+    return random + checkOf(random);
+}
+
+bool isTagged(QStringView chars)
+{
+    if (chars.size() != TaggedLength)
+        return false;
+    for (const QChar c : chars) {
+        if (!isNameChar(c))
+            return false;
+    }
+    return checkOf(chars.first(RandomChars)) == chars.sliced(RandomChars);
+}
+
+int mark(int fd, QByteArrayView name)
+{
+    if (const int err = Faults::check(Faults::Op::Mark))
+        return err;
+    return ::fsetxattr(fd, MarkName, name.data(), static_cast<size_t>(name.size()), 0) == 0 ? 0 : errno;
+}
+
+void unmark(int fd)
+{
+    (void)::fremovexattr(fd, MarkName);
+}
+
+void unmark(const QByteArray& hostPath)
+{
+    (void)::lremovexattr(hostPath.constData(), MarkName);
+}
+
+Owner ownerOf(int fd, QByteArrayView name)
+{
+    if (const int err = Faults::check(Faults::Op::Mark))
+        return unsupported(err) ? Owner::Unknown : Owner::NotOurs;
+    char value[256];
+    const ssize_t n = ::fgetxattr(fd, MarkName, value, sizeof value);
+    if (n < 0)
+        return unsupported(errno) ? Owner::Unknown : Owner::NotOurs;
+    return QByteArrayView(value, n) == name ? Owner::Ours : Owner::NotOurs;
+}
+
+namespace {
+
+// Opens `name` for a look at it, never through a link, never blocking on a FIFO.
+int openLeftover(int dirFd, const char* name)
+{
+    return ::openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+}
+
+bool ours(int fd, const char* name, struct stat& st)
+{
+    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ownerOf(fd, QByteArrayView(name)) != Owner::NotOurs;
+}
+
+} // namespace
+
+bool isOwnLeftover(int dirFd, const char* name)
+{
+    const int fd = openLeftover(dirFd, name);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    const bool result = ours(fd, name, st);
+    ::close(fd);
+    return result;
+}
+
+int removeLeftover(int dirFd, const char* name)
+{
+    const int fd = openLeftover(dirFd, name);
+    if (fd < 0)
+        return errno;
+    int err = 0;
+    struct stat held, named;
+    if (!ours(fd, name, held)) {
+        err = EPERM;
+    } else if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        err = errno == EWOULDBLOCK ? EBUSY : errno;
+    } else if (::fstatat(dirFd, name, &named, AT_SYMLINK_NOFOLLOW) != 0 || named.st_ino != held.st_ino ||
+               named.st_dev != held.st_dev) {
+        err = ENOENT; // renamed or replaced since it was opened: not this one
+    } else if (const int injected = Faults::check(Faults::Op::Remove)) {
+        err = injected;
+    } else if (::unlinkat(dirFd, name, 0) != 0) {
+        err = errno;
+    }
+    ::close(fd);
+    return err;
+}
+
+} // namespace TemporaryMark

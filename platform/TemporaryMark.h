@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringView>
+
+// Proof that a temporary file was made by this program, so that a later run removes only its
+// own leftovers and never a user's file that merely has such a name. A temporary file carries
+// the extended attribute MarkName with its own name as value, set right after it was created.
+// Where the file system keeps no user attributes, the name itself is the proof: its random
+// part ends in a check of the rest (taggedRandom), which a name chosen by hand passes only by
+// a chance of one in 36^4.
+namespace TemporaryMark {
+
+constexpr const char* MarkName = "user.dorvan7.temporary";
+constexpr int TaggedLength = 8; // four random characters and four of their check
+
+// Four random lower-case letters or digits and their check.
+QString taggedRandom();
+// Whether `chars` is TaggedLength lower-case letters or digits that end in their check.
+bool isTagged(QStringView chars);
+
+// Marks the new file `fd` whose name is `name`. 0, or the errno (ENOTSUP: the file system keeps
+// no user attributes). Asks the fault seam for Op::Mark.
+int mark(int fd, QByteArrayView name);
+// Takes the mark off again, from an open file or by host path (never through a link). A mark
+// that stays (the owner may no longer write the file) names another file and proves nothing.
+void unmark(int fd);
+void unmark(const QByteArray& hostPath);
+
+enum class Owner
+{
+    Ours,    // marked with this very name
+    NotOurs, // no mark, or the mark of another name
+    Unknown, // the file system keeps no user attributes: the name alone must tell
+};
+// Asks the fault seam for Op::Mark.
+Owner ownerOf(int fd, QByteArrayView name);
+
+// Whether the file `name` in the open folder `dirFd` is a leftover of this program: a regular
+// file (never a link), marked as ours or, where the file system keeps no marks, `name` passed
+// the caller's name check. Opens and closes it; false when it cannot be read.
+bool isOwnLeftover(int dirFd, const char* name);
+
+// Removes the leftover `name` in the open folder `dirFd`: only a regular file that is ours (as
+// above) and that nobody holds locked (a writer locks its temporary file until it is done).
+// 0, or the errno: EBUSY when it is held, EPERM when it is not ours, ENOENT when it went away or
+// was replaced meanwhile. Asks the fault seam for Op::Remove. Never follows a link.
+int removeLeftover(int dirFd, const char* name);
+
+} // namespace TemporaryMark
