@@ -19,6 +19,7 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -167,10 +168,32 @@ quint32 runChain(HostFile& source, HostFile& target, qint64& Size, int zip, int 
     // file systems that share extents copy almost nothing); pieces stay the same size, so
     // progress and stop work as for any copy.
     bool inKernel = zip == 0 && crypt == 0;
+    // A plain copy of a file with holes keeps them, as cp does: a hole is passed over on both
+    // sides as a piece of its own, and the data between holes is copied in pieces that end at
+    // the next hole. Compressed and encrypted copies hold every byte.
+    bool holes = inKernel && source.mayHaveHoles();
+    bool anyHole = false;
+    qint64 dataLeft = 0; // bytes of data before the next hole
     for (;;) {
         qint64 count = 0;
-        if (inKernel) {
-            rc = target.copyFrom(source, CopyBlockSize, count);
+        qint64 piece = CopyBlockSize;
+        if (holes && dataLeft == 0) {
+            rc = source.skipHole(target, count, dataLeft);
+            if (rc == WinError::NotSupported) {
+                holes = false;
+                rc = 0;
+            } else if (rc) {
+                break;
+            }
+        }
+        if (holes)
+            piece = std::min(piece, dataLeft);
+        const bool hole = count > 0;
+        if (hole) {
+            anyHole = true;
+            totalRead += count;
+        } else if (inKernel) {
+            rc = target.copyFrom(source, piece, count);
             if (rc == WinError::NotSupported) {
                 inKernel = false; // both files stand where the kernel left them: go on by hand
                 continue;
@@ -181,7 +204,7 @@ quint32 runChain(HostFile& source, HostFile& target, qint64& Size, int zip, int 
             if (count == 0)
                 break;
         } else {
-            rc = readEnd->read(buffer(), CopyBlockSize, count);
+            rc = readEnd->read(buffer(), piece, count);
             if (rc) {
                 message = readEnd->errorMessage();
                 break;
@@ -199,6 +222,8 @@ quint32 runChain(HostFile& source, HostFile& target, qint64& Size, int zip, int 
                 break;
             }
         }
+        if (holes && !hole)
+            dataLeft -= count;
         totalWritten += count;
         if (totalWritten != totalRead) {
             rc = CopyTotalMismatch;
@@ -225,6 +250,9 @@ quint32 runChain(HostFile& source, HostFile& target, qint64& Size, int zip, int 
             break;
         }
     }
+    // A hole at the end has no data that would give the copy its length.
+    if (!rc && anyHole)
+        rc = target.setSize(totalRead);
     Size = totalRead;
     if (rc)
         return rc;

@@ -48,6 +48,7 @@ HostFile& HostFile::operator=(HostFile&& other) noexcept
         m_created = other.m_created;
         m_unnamed = other.m_unnamed;
         m_marked = other.m_marked;
+        m_holes = other.m_holes;
         m_knownTag = other.m_knownTag;
         m_hostPath = std::move(other.m_hostPath);
         other.m_fd = -1;
@@ -87,6 +88,13 @@ mode_t processUmask()
     return mask;
 }
 
+// Whether a regular file holds fewer blocks than its size asks for: it may have holes.
+bool hasFewerBlocks(const struct stat& st)
+{
+    return S_ISREG(st.st_mode) && st.st_size >= HostFile::HoleLookSize &&
+           static_cast<qint64>(st.st_blocks) * 512 < static_cast<qint64>(st.st_size);
+}
+
 // Host folders in which a file without a name could not be made: not tried again.
 std::mutex g_noUnnamedMutex;
 QSet<QByteArray> g_noUnnamed;
@@ -122,6 +130,7 @@ quint32 HostFile::open(const QString& winPath, int flags, bool creating, mode_t 
     quint32 mode = 0;
     qint64 size = 0;
     timespec mtime{}, ctime{}, atime{};
+    bool holes = false;
     const quint32 rc = HostPath::run(
         winPath, creating,
         [&](const char* p) {
@@ -150,6 +159,7 @@ quint32 HostFile::open(const QString& winPath, int flags, bool creating, mode_t 
             }
             mode = st.st_mode;
             size = st.st_size;
+            holes = hasFewerBlocks(st);
             mtime = st.st_mtim;
             ctime = st.st_ctim;
             atime = st.st_atim;
@@ -165,6 +175,7 @@ quint32 HostFile::open(const QString& winPath, int flags, bool creating, mode_t 
     m_ctime = ctime;
     m_lastAtime = atime;
     m_created = (flags & O_EXCL) != 0;
+    m_holes = holes;
     m_knownTag = 0;
     m_hostPath = QString::fromUtf8(host);
     return WinError::Success;
@@ -200,6 +211,9 @@ quint32 HostFile::openReadKnown(const QString& winPath, qint64 size, quint32 cha
     m_mtime = m_ctime = m_lastAtime = m_lastMtime = timespec{};
     m_created = false;
     m_knownTag = changeTag;
+    // The one call the opening adds, and only for a file large enough for holes to matter.
+    struct stat st;
+    m_holes = size >= HoleLookSize && ::fstat(fd, &st) == 0 && hasFewerBlocks(st);
     m_hostPath = QString::fromUtf8(host);
     return WinError::Success;
 }
@@ -383,6 +397,46 @@ quint32 HostFile::copyFrom(HostFile& source, qint64 maxBytes, qint64& copied)
             return WinError::NotSupported;
         return WinError::fromErrno(errno);
     }
+}
+
+quint32 HostFile::skipHole(HostFile& target, qint64& skipped, qint64& dataLength)
+{
+    skipped = dataLength = 0;
+    if (m_fd < 0 || target.m_fd < 0)
+        return WinError::InvalidHandle;
+    const off_t position = ::lseek(m_fd, 0, SEEK_CUR);
+    if (position < 0)
+        return WinError::fromErrno(errno);
+    off_t data = ::lseek(m_fd, position, SEEK_DATA);
+    off_t hole = data;
+    if (data < 0) {
+        if (errno == EINVAL || errno == EOPNOTSUPP || errno == ENOSYS)
+            return WinError::NotSupported;
+        if (errno != ENXIO)
+            return WinError::fromErrno(errno);
+        // No data from here on: a hole up to the end.
+        data = hole = ::lseek(m_fd, 0, SEEK_END);
+        if (data < 0)
+            return WinError::fromErrno(errno);
+        if (data < position) // cut short meanwhile: the end is here
+            data = hole = ::lseek(m_fd, position, SEEK_SET);
+    } else if ((hole = ::lseek(m_fd, data, SEEK_HOLE)) < 0 || ::lseek(m_fd, data, SEEK_SET) < 0) {
+        return WinError::fromErrno(errno);
+    }
+    if (data > position && ::lseek(target.m_fd, data - position, SEEK_CUR) < 0)
+        return WinError::fromErrno(errno);
+    skipped = data - position;
+    dataLength = hole - data;
+    return WinError::Success;
+}
+
+quint32 HostFile::setSize(qint64 bytes)
+{
+    if (m_fd < 0)
+        return WinError::InvalidHandle;
+    if (const int err = Faults::check(Faults::Op::Write))
+        return WinError::fromErrno(err);
+    return ::ftruncate(m_fd, static_cast<off_t>(bytes)) == 0 ? WinError::Success : WinError::fromErrno(errno);
 }
 
 void HostFile::adviseSequential()

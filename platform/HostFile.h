@@ -66,6 +66,18 @@ public:
     // of the source. NotSupported (50) when the kernel cannot copy between these two files: the
     // caller then reads and writes. Asks the fault seam for a read and a write.
     [[nodiscard]] quint32 copyFrom(HostFile& source, qint64 maxBytes, qint64& copied);
+    // Whether the file, opened for reading, may have holes: it holds fewer blocks than its size
+    // asks for. Looked at only for files of HoleLookSize bytes or more (a hole in a smaller one
+    // costs little, and the look would cost a call per small file where the opening made none).
+    bool mayHaveHoles() const { return m_holes; }
+    static constexpr qint64 HoleLookSize = 64 * 1024;
+    // Moves past a hole at this file's position (SEEK_DATA/SEEK_HOLE), and `target` as far:
+    // `skipped` the bytes of the hole (0 where data begins here), `dataLength` the bytes of data
+    // that follow before the next hole or the end. NotSupported when the file system cannot
+    // tell; the caller then copies everything.
+    [[nodiscard]] quint32 skipHole(HostFile& target, qint64& skipped, qint64& dataLength);
+    // Cuts or extends the file to `bytes` (an extension is a hole). Asks the fault seam for a write.
+    [[nodiscard]] quint32 setSize(qint64 bytes);
     // Tells the kernel the file will be read from start to end, so that it reads ahead further.
     void adviseSequential();
     // Flushes the file's data to the disk (fsync).
@@ -130,6 +142,7 @@ private:
     bool m_created = false;                // made by this object: no user.DOSATTRIB yet
     bool m_unnamed = false;                // made by createUnnamed, not yet linked
     bool m_marked = false;                 // carries the mark of a temporary file
+    bool m_holes = false;                  // mayHaveHoles
     quint32 m_knownTag = 0;                // openReadKnown: the listing's change tag
     QString m_hostPath;
 };

@@ -21,6 +21,7 @@
 #include <QTest>
 
 #include <cerrno>
+#include <memory>
 
 #include <sys/stat.h>
 #include <zlib.h>
@@ -183,6 +184,71 @@ private slots:
         QCOMPARE(n, size);
         QVERIFY(TestEnvironment::readFile(host("restored")) == plain);
         QVERIFY(temporaries().isEmpty());
+    }
+
+    // A source with holes: a plain copy keeps them, in the kernel's copy and by hand (across file
+    // systems), whether a hole begins the file, ends it or lies between data; compressed and
+    // encrypted copies hold every byte, as before.
+    void sparseSources_data()
+    {
+        QTest::addColumn<int>("zip");
+        QTest::addColumn<int>("crypt");
+        QTest::addColumn<QString>("folder"); // where the copy goes; empty: beside the source
+        QTest::newRow("plain") << 0 << 0 << QString();
+        QTest::newRow("plain to another file system") << 0 << 0 << QStringLiteral("/dev/shm");
+        QTest::newRow("compressed") << 1 << 0 << QString();
+        QTest::newRow("encrypted") << 0 << 1 << QString();
+    }
+    void sparseSources()
+    {
+        QFETCH(int, zip);
+        QFETCH(int, crypt);
+        QFETCH(QString, folder);
+        std::unique_ptr<QTemporaryDir> other;
+        QString target = host("copy");
+        if (!folder.isEmpty()) {
+            struct stat here, there;
+            if (::stat(QFile::encodeName(folder).constData(), &there) != 0 ||
+                ::stat(QFile::encodeName(m_dir->path()).constData(), &here) != 0 || here.st_dev == there.st_dev)
+                QSKIP("no second file system to copy to");
+            other = std::make_unique<QTemporaryDir>(folder + QStringLiteral("/copy-XXXXXX"));
+            QVERIFY(other->isValid());
+            target = other->filePath(QStringLiteral("copy"));
+        }
+        // 40 MiB and 17 bytes with 12 KiB of data: a hole first, data across a piece's border,
+        // and a hole at the end.
+        constexpr qint64 MiB = 1024 * 1024;
+        const qint64 size = 40 * MiB + 17;
+        const QByteArray data = sample(4096);
+        {
+            QFile f(host("src"));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QVERIFY(f.resize(size));
+            for (const qint64 at : {3 * MiB - 2048, 17 * MiB + 5, size - 17 - 8 * MiB})
+                QVERIFY(f.seek(at) && f.write(data) == data.size());
+        }
+        const auto allocated = [](const QString& path) {
+            struct stat st;
+            return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? qint64(st.st_blocks) * 512 : -1;
+        };
+        QVERIFY2(allocated(host("src")) < MiB, "the file system keeps no holes");
+        const QByteArray plain = TestEnvironment::readFile(host("src"));
+
+        qint64 n = size;
+        QCOMPARE(MyCopyFile(win("src"), TestEnvironment::win(target), n, zip, crypt, Key32, 256, false, false, true),
+                 0u);
+        QCOMPARE(n, size);
+        const QByteArray copy = TestEnvironment::readFile(target);
+        if (zip == 0 && crypt == 0) {
+            QVERIFY(copy == plain);
+            QVERIFY2(allocated(target) < MiB, qPrintable(QString::number(allocated(target))));
+        } else if (crypt == 1) {
+            QVERIFY(copy == aes(plain, true));
+        } else {
+            QByteArray inflated;
+            QVERIFY(independentInflate(copy.mid(ZlibHeaderSize), size, inflated));
+            QVERIFY(inflated == plain);
+        }
     }
 
     void unknownModeCopiesPlainly()

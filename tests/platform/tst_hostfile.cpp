@@ -13,6 +13,7 @@
 #include <functional>
 #include <vector>
 
+#include <sys/stat.h>
 #include <sys/xattr.h>
 
 using TestEnvironment::win;
@@ -161,6 +162,39 @@ private slots:
         if (change == 0)
             QCOMPARE(f.lastWriteTime(), listed.lastWriteTime);
         QCOMPARE(f.close(), 0u);
+    }
+
+    // Holes are looked for only where the blocks fall short of the size, and only in files large
+    // enough for them to matter; either way of opening tells the same.
+    void holesAreLookedForWhereBlocksFallShort_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("dense");
+        QTest::addColumn<bool>("holes");
+        QTest::newRow("sparse") << qint64(1024 * 1024) << false << true;
+        QTest::newRow("dense") << qint64(1024 * 1024) << true << false;
+        QTest::newRow("sparse but small") << HostFile::HoleLookSize - 1 << false << false;
+    }
+    void holesAreLookedForWhereBlocksFallShort()
+    {
+        QFETCH(qint64, size);
+        QFETCH(bool, dense);
+        QFETCH(bool, holes);
+        QFile f(host(QStringLiteral("f")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        if (dense)
+            QVERIFY(f.write(QByteArray(size, 'x')) == size);
+        else
+            QVERIFY(f.resize(size) && f.write("data") == 4);
+        f.close();
+        struct stat st;
+        QVERIFY(::stat(QFile::encodeName(f.fileName()).constData(), &st) == 0);
+        HostFile read;
+        QCOMPARE(read.openRead(winOf(QStringLiteral("f"))), 0u);
+        QCOMPARE(read.mayHaveHoles(), holes);
+        HostFile known;
+        QCOMPARE(known.openReadKnown(winOf(QStringLiteral("f")), size, HostFile::changeTag(st.st_ctim)), 0u);
+        QCOMPARE(known.mayHaveHoles(), holes);
     }
 
     void temporaryFiles()
