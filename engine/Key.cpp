@@ -14,6 +14,8 @@ namespace {
 constexpr qsizetype WideKeyChars = 16;     // key characters of a text with a character above 255
 constexpr qsizetype UnicodeFileBytes = 48; // bytes after the mark that a UTF-16 key file is read for
 constexpr qsizetype TextFileBytes = 96;    // bytes that an 8-bit key file is read for
+// The most any kind of key file is read for: the mark and the UTF-16 bytes, or the 8-bit bytes.
+constexpr qsizetype KeyFileBytes = std::max({RunKeyBytes, 2 + UnicodeFileBytes, TextFileBytes});
 
 bool isSkipped(ushort c)
 {
@@ -95,7 +97,7 @@ qint64 KeyCheckValue(const QString& keyText)
 bool IsUnicodeFile(const QString& winPath)
 {
     QByteArray bytes;
-    const bool unicode = TextFile::readBytes(winPath, bytes) == 0 && bytes.size() >= 2 &&
+    const bool unicode = TextFile::readHead(winPath, 2, bytes) == 0 && bytes.size() >= 2 &&
                          static_cast<uchar>(bytes[0]) == 0xFF && static_cast<uchar>(bytes[1]) == 0xFE;
     // Key files pass through here too.
     WipeKeyBytes(bytes);
@@ -110,8 +112,9 @@ quint32 ReadKeyFile(const QString& winPath, bool binary, QString& v, QString& re
     v.clear();
     bitsFound = 0;
 
+    // No key needs more than the first bytes: a large file chosen by mistake is never loaded.
     QByteArray bytes;
-    if (const quint32 rc = TextFile::readBytes(winPath, bytes)) {
+    if (const quint32 rc = TextFile::readHead(winPath, KeyFileBytes, bytes)) {
         WipeKeyBytes(bytes);
         return rc;
     }

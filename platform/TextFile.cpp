@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QtEndian>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -268,17 +269,22 @@ QStringList splitLines(const QString& text)
     return lines;
 }
 
-quint32 readBytes(const QString& winPath, QByteArray& bytes)
+quint32 readHead(const QString& winPath, qint64 maxBytes, QByteArray& bytes)
 {
     QString hostPath;
     if (const quint32 rc = DriveTable::instance().toHost(winPath, hostPath))
         return rc;
-    const quint32 rc = Host::readBytes(hostPath, bytes);
+    const quint32 rc = Host::readBytes(hostPath, bytes, nullptr, maxBytes);
     // Windows names ignore case: only when the exact name is missing, look for its one match.
     if ((rc == WinError::FileNotFound || rc == WinError::PathNotFound) &&
         DriveTable::instance().matchCase(hostPath, false))
-        return Host::readBytes(hostPath, bytes);
+        return Host::readBytes(hostPath, bytes, nullptr, maxBytes);
     return rc;
+}
+
+quint32 readBytes(const QString& winPath, QByteArray& bytes)
+{
+    return readHead(winPath, -1, bytes);
 }
 
 quint32 read(const QString& winPath, QString& text, TextEncoding* detected)
@@ -339,7 +345,7 @@ FileStamp stamp(const QString& hostPath)
     return stampOf(st);
 }
 
-quint32 readBytes(const QString& hostPath, QByteArray& bytes, FileStamp* readStamp)
+quint32 readBytes(const QString& hostPath, QByteArray& bytes, FileStamp* readStamp, qint64 maxBytes)
 {
     bytes.clear();
     if (const int e = Faults::check(Faults::Op::Open))
@@ -358,14 +364,18 @@ quint32 readBytes(const QString& hostPath, QByteArray& bytes, FileStamp* readSta
         ::close(fd);
         return WinError::AccessDenied;
     }
+    const qint64 wanted = maxBytes < 0 ? static_cast<qint64>(st.st_size) : std::min<qint64>(maxBytes, st.st_size);
     QByteArray data;
-    data.reserve(static_cast<qsizetype>(st.st_size));
+    data.reserve(static_cast<qsizetype>(wanted));
     char buffer[65536];
     for (;;) {
+        const qint64 left = maxBytes < 0 ? qint64(sizeof buffer) : maxBytes - data.size();
+        if (left <= 0)
+            break;
         int e = Faults::check(Faults::Op::Read);
         ssize_t got = -1;
         if (e == 0) {
-            got = ::read(fd, buffer, sizeof buffer);
+            got = ::read(fd, buffer, static_cast<size_t>(std::min<qint64>(left, qint64(sizeof buffer))));
             e = got < 0 ? errno : 0;
         }
         if (e == EINTR)

@@ -30,6 +30,8 @@ QStringList splitLines(const QString& text);
 // differs only in case. Faults: Open and Read are checked; the close of a file that was only
 // read is not (it cannot lose data).
 [[nodiscard]] quint32 readBytes(const QString& winPath, QByteArray& bytes);
+// Reads at most the first `maxBytes` of a file, as readBytes; the rest is never read.
+[[nodiscard]] quint32 readHead(const QString& winPath, qint64 maxBytes, QByteArray& bytes);
 [[nodiscard]] quint32 read(const QString& winPath, QString& text, TextEncoding* detected = nullptr);
 [[nodiscard]] quint32 readLines(const QString& winPath, QStringList& lines, TextEncoding* detected = nullptr);
 

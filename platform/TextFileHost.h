@@ -23,8 +23,10 @@ struct FileStamp
 // The stamp of `hostPath` now (exists false when it cannot be stat'ed).
 FileStamp stamp(const QString& hostPath);
 
-// Reads a whole file; `readStamp` gets the stamp of the file that was read.
-[[nodiscard]] quint32 readBytes(const QString& hostPath, QByteArray& bytes, FileStamp* readStamp = nullptr);
+// Reads a whole file, or its first `maxBytes` when that is not negative; `readStamp` gets the
+// stamp of the file that was read.
+[[nodiscard]] quint32 readBytes(const QString& hostPath, QByteArray& bytes, FileStamp* readStamp = nullptr,
+                                qint64 maxBytes = -1);
 
 // The atomic rewrite of TextFile::writeAtomically; `writtenStamp` gets the stamp of the new file.
 [[nodiscard]] quint32 writeAtomically(const QString& hostPath, const QByteArray& bytes, bool ownerOnly = false,

@@ -176,6 +176,28 @@ private slots:
         QCOMPARE(gotBits, bits);
     }
 
+    // A huge file picked as key file by mistake: only its first bytes are read, never the
+    // whole file into memory (a sparse terabyte costs no disk).
+    void aHugeKeyFileIsReadOnlyAtItsHead()
+    {
+        const QString host = m_dir.filePath(QStringLiteral("huge.img"));
+        QFile file(host);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("0123456789abcdefghijklmnopqrstuvwxyz");
+        if (!file.resize(qint64(1) << 40))
+            QSKIP("this file system cannot hold a sparse terabyte");
+        file.close();
+        const QString win = TestEnvironment::win(host);
+        for (const bool binary : {false, true}) {
+            QString v, result;
+            qint32 bits = -1;
+            QCOMPARE(ReadKeyFile(win, binary, v, result, bits), 0u);
+            QCOMPARE(result, QStringLiteral("0123456789abcdefghijklmnopqrstuv"));
+        }
+        QVERIFY(!IsUnicodeFile(win));
+        QVERIFY(QFile::remove(host));
+    }
+
     void missingKeyFile()
     {
         QString v;
