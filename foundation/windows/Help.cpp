@@ -57,7 +57,10 @@ QUrl ManualUrl(const QString& Topic)
 void ShowHelp(const QString& Topic)
 {
     if (!QFileInfo(ManualHostPath()).isFile()) {
-        cannotOpen(WinError::FileNotFound);
+        // Where it was looked for and what to do about it, not only that it failed.
+        errorBox(QStringLiteral("Cannot find the manual...\r\r  %1\r\r... in the program directory. Please copy the "
+                                "manual there.")
+                     .arg(manualShownPath()));
         return;
     }
     // The topic is only the URL's fragment: it never reaches a command line.

@@ -7,8 +7,8 @@
 // of the manual (an element whose id is the topic); the desktop's browser opens the manual's
 // file URL with the topic as its fragment.
 
-// The help routine of every window and message box. A missing manual, or a desktop without a
-// program for it, is reported in an error box.
+// The help routine of every window and message box. A missing manual is reported in an error
+// box that names where it belongs; a desktop without a program for it, in the shell's box.
 void ShowHelp(const QString& Topic);
 // Opens a web page (an address without its scheme) in the default browser.
 void ShowWebPage(const QString& Page);

@@ -176,11 +176,12 @@ private slots:
         ProgramInfo::setExecutablePathOverride(folder + QStringLiteral("/dorvan7"));
         const QString shown = ProgramInfo::folderWindowsPath() + QStringLiteral("Dorvan7.html");
 
-        // Manual missing: the shell's box with the file's name, nothing opened.
+        // Manual missing: where it belongs and that it is to be copied there, nothing opened.
         ShowHelp(QStringLiteral("Terms"));
         QCOMPARE(ui.requests().size(), 1);
-        QCOMPARE(ui.requests().at(0).text,
-                 QStringLiteral("Cannot open file\r\r  \"%1\":\r\rError 2 - File not found.").arg(shown));
+        QCOMPARE(ui.requests().at(0).text, QStringLiteral("Cannot find the manual...\r\r  %1\r\r... in the program "
+                                                          "directory. Please copy the manual there.")
+                                               .arg(shown));
         QCOMPARE(ui.requests().at(0).buttons, unsigned(UserInterface::Ok));
         QVERIFY(ui.events().filter(QStringLiteral("open ")).isEmpty());
 
