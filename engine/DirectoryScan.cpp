@@ -696,8 +696,10 @@ QString BuildOpposite(const QString& Dir, const QString& DeleteOffset, const QSt
 {
     QString d;
     const QString result = oppositeOf(Dir, DeleteOffset, InsertOffset, d);
+    // The offset is named as the folder it is: the cut is made only at a folder boundary, so
+    // "\Workshop\" does not start with the folder "\Work\", though it does with the text "\Work".
     if (result.isEmpty())
-        reportProblem(QStringLiteral("SHORTENPATHSWRONG"), {Dir, d});
+        reportProblem(QStringLiteral("SHORTENPATHSWRONG"), {Dir, d + QLatin1Char('\\')});
     return result;
 }
 

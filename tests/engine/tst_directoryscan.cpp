@@ -25,11 +25,13 @@ public:
     Button messageBox(const MessageRequest& request) override
     {
         events << QStringLiteral("box ") + request.key;
+        texts << request.text;
         return defaultAnswer(request);
     }
     void timedError(const QString&, const QStringList&) override {}
     void setDetailLabel(const QString& text) override { events << QStringLiteral("detail ") + text; }
     QStringList events;
+    QStringList texts;
 };
 
 class RecordingProgress final : public RunProgress
@@ -213,34 +215,43 @@ private slots:
         QTest::addColumn<QString>("deleteOffset");
         QTest::addColumn<QString>("insertOffset");
         QTest::addColumn<QString>("expected"); // empty: SHORTENPATHSWRONG
+        QTest::addColumn<QString>("reported"); // the offset the problem names
         QTest::newRow("common directory cut") << "\\Users\\owner\\Mail\\"
                                               << "\\Users\\owner"
                                               << "\\Backup\\"
-                                              << "\\Backup\\Mail\\";
+                                              << "\\Backup\\Mail\\"
+                                              << "";
         QTest::newRow("no shortening") << "\\Users\\owner\\Mail\\"
                                        << ""
                                        << "\\Backup\\"
-                                       << "\\Backup\\Users\\owner\\Mail\\";
+                                       << "\\Backup\\Users\\owner\\Mail\\"
+                                       << "";
         QTest::newRow("root destination maps to itself") << "\\Users\\Mail\\"
                                                          << ""
                                                          << "\\"
-                                                         << "\\Users\\Mail\\";
+                                                         << "\\Users\\Mail\\"
+                                                         << "";
         QTest::newRow("ignores case") << "\\USERS\\Owner\\Mail\\"
                                       << "\\users\\owner\\"
                                       << "\\B\\"
-                                      << "\\B\\Mail\\";
+                                      << "\\B\\Mail\\"
+                                      << "";
         QTest::newRow("mapped back") << "\\Backup\\Mail\\"
                                      << "\\Backup\\"
                                      << "\\Users\\owner"
-                                     << "\\Users\\owner\\Mail\\";
-        QTest::newRow("cut only at a folder boundary") << "\\Users\\anna\\"
-                                                       << "\\Users\\an"
+                                     << "\\Users\\owner\\Mail\\"
+                                     << "";
+        // The offset is named as a folder: "\Workshop\" does start with the text "\Work".
+        QTest::newRow("cut only at a folder boundary") << "\\Workshop\\"
+                                                       << "\\Work"
                                                        << "\\B\\"
-                                                       << "";
+                                                       << ""
+                                                       << "\\Work\\";
         QTest::newRow("offset elsewhere") << "\\Other\\"
-                                          << "\\Work\\"
+                                          << "Work\\"
                                           << "\\B\\"
-                                          << "";
+                                          << ""
+                                          << "\\Work\\";
     }
 
     void buildOpposite()
@@ -249,6 +260,7 @@ private slots:
         QFETCH(QString, deleteOffset);
         QFETCH(QString, insertOffset);
         QFETCH(QString, expected);
+        QFETCH(QString, reported);
         RecordingUi ui;
         Parameters.Problem1Message = Parameters.Problem2Message = Parameters.Problem3Message = true;
         fStop = false;
@@ -256,8 +268,12 @@ private slots:
         QCOMPARE(BuildOpposite(dir, deleteOffset, insertOffset), expected);
         QCOMPARE(fStop, expected.isEmpty());
         QCOMPARE(cError, expected.isEmpty() ? 1 : 0);
-        if (expected.isEmpty())
+        if (expected.isEmpty()) {
             QCOMPARE(ui.events, QStringList({QStringLiteral("box SHORTENPATHSWRONG")}));
+            QVERIFY2(
+                ui.texts.first().contains(QStringLiteral("%1\r\rdoes not start with\r\r  %2\r").arg(dir, reported)),
+                qPrintable(ui.texts.first()));
+        }
         fStop = false;
     }
 
