@@ -722,9 +722,10 @@ namespace {
 // The subdirectories of a directory pair paired by name (names that differ only in case pair
 // as pairNames says), in the order of the walk: those of the source in sorted order, then
 // those only in the destination. A folder whose namesake on the other side could not be looked
-// at is not visited: neither it nor anything below it counts as one-sided.
+// at is not visited: neither it nor anything below it counts as one-sided. `quiet`: twins are
+// not reported (the snapshot's rescan, a pair reported before).
 std::vector<Visit> subdirectoryVisits(Side& src, Side& dest, const QString& SrcBase, const QString& destBase,
-                                      const QString& s, const QString& t, bool IsSnapshot)
+                                      const QString& s, const QString& t, bool quiet)
 {
     src.subdirectories.sort();
     dest.subdirectories.sort();
@@ -736,7 +737,7 @@ std::vector<Visit> subdirectoryVisits(Side& src, Side& dest, const QString& SrcB
     for (qsizetype i = 0; i < dest.subdirectories.count(); ++i)
         destNames.push_back(&dest.subdirectories.items()[i].text);
     const NamePairs named = pairNames(srcNames, destNames);
-    if (!IsSnapshot) {
+    if (!quiet) {
         for (const int i : named.srcTwins)
             reportTwin(s + *srcNames[static_cast<size_t>(i)] + QLatin1Char('\\'), s, t);
         for (const int j : named.destTwins)
@@ -762,6 +763,49 @@ std::vector<Visit> subdirectoryVisits(Side& src, Side& dest, const QString& SrcB
     return visits;
 }
 
+// The directory pairs the scan recorded, while search entries may overlap ("\data\*" and
+// "\data\sub\*"): a pair reached again is not recorded again, so that each of its files is
+// paired, copied, deleted and counted once. A folder is known by its host path, so that two
+// spellings of it that differ only in case are one folder.
+class RecordedFolders
+{
+public:
+    explicit RecordedFolders(bool overlapPossible)
+    {
+        if (overlapPossible)
+            s_current = this;
+    }
+    ~RecordedFolders()
+    {
+        if (s_current == this)
+            s_current = nullptr;
+    }
+    RecordedFolders(const RecordedFolders&) = delete;
+    RecordedFolders& operator=(const RecordedFolders&) = delete;
+
+    // Whether the pair of the folders `s` and `t` was recorded before; records it when not.
+    static bool seenBefore(const QString& s, const QString& t)
+    {
+        if (!s_current)
+            return false;
+        const QString pair = identity(s) + QLatin1Char('\n') + identity(t);
+        if (s_current->m_pairs.contains(pair))
+            return true;
+        s_current->m_pairs.insert(pair);
+        return false;
+    }
+
+private:
+    static QString identity(const QString& folder)
+    {
+        QString host;
+        return FileSystem::toHostPath(folder, host) == WinError::Success ? host : folder;
+    }
+
+    QSet<QString> m_pairs;
+    static inline RecordedFolders* s_current = nullptr;
+};
+
 // FindAll with the destination directory known: given for a subdirectory (its spelling on the
 // destination side), mapped from the source directory for a search entry.
 void findAll(const QString& SrcDrive, const QString& SrcBase, const QString* knownDestBase, const QString& DestDrive,
@@ -777,14 +821,22 @@ void findAll(const QString& SrcDrive, const QString& SrcBase, const QString* kno
         excludeDir = masks.excludeDirectories.matches(SrcBase);
     if (excludeDir && !Subs)
         return;
-    if (!excludeDir && p.TransferDirProperties && p.ThisTouchDest)
-        p.TransferDirs.add(SrcBase);
     const QString destBase =
         knownDestBase ? *knownDestBase : BuildOpposite(SrcBase, p.CommonDirectory, p.ActualDestDirectory);
     if (fStop)
         return;
     const QString s = SrcDrive + SrcBase;
     const QString t = DestDrive + destBase;
+    // A pair an earlier search entry recorded is passed through like an excluded one, only to
+    // reach what lies below it; what it holds was paired and reported then.
+    const bool recordedBefore = !excludeDir && RecordedFolders::seenBefore(s, t);
+    if (recordedBefore) {
+        if (!Subs)
+            return;
+        excludeDir = true;
+    }
+    if (!excludeDir && p.TransferDirProperties && p.ThisTouchDest)
+        p.TransferDirs.add(SrcBase);
     qint32 index = -1;
     if (!excludeDir) {
         ++cDirsSearched;
@@ -809,8 +861,8 @@ void findAll(const QString& SrcDrive, const QString& SrcBase, const QString* kno
         scanDirectoryPair(s, t, SrcBase, destBase, Flag, Subs, excludeDir, IsSnapshot, index, position, src, dest);
         if (fStop)
             return;
-        visits = subdirectoryVisits(src, dest, SrcBase, destBase, s, t, IsSnapshot);
-        if (!IsSnapshot)
+        visits = subdirectoryVisits(src, dest, SrcBase, destBase, s, t, IsSnapshot || recordedBefore);
+        if (!IsSnapshot && !recordedBefore)
             reportSides(src, dest, s, t, SrcBase, destBase, excludeDir, masks);
     }
     const ReadAhead readAhead(SrcDrive, DestDrive, visits, position);
@@ -846,6 +898,7 @@ void ScanSearchDirectories(bool IsSnapshot)
     const cParameters& p = Parameters;
     RunProgress& progress = RunProgress::instance();
     const TMyStringList entries = p.SearchDirectories0;
+    const RecordedFolders recorded(entries.count() > 1);
     for (qsizetype i = 0; i < entries.count(); ++i) {
         const QString& e = entries[i];
         // Two calls per search entry: whether the search folder exists on each side. A side

@@ -310,6 +310,34 @@ private slots:
         QCOMPARE(contents(tree.src() + QStringLiteral("/sub/only.txt")), QByteArray("source's"));
     }
 
+    // Search entries that overlap reach some folders twice: each file there is still copied,
+    // replaced or deleted once, counted once, and nothing fails.
+    void overlappingSearchEntries()
+    {
+        SyncTree tree;
+        SyncTree::makeFile(tree.src() + QStringLiteral("/data/top.txt"), Old, "top");
+        SyncTree::makeFile(tree.src() + QStringLiteral("/data/sub/new.txt"), Old, "new");
+        SyncTree::makeFile(tree.src() + QStringLiteral("/data/sub/upd.txt"), Changed, "updated");
+        SyncTree::makeFile(tree.dest() + QStringLiteral("/data/sub/upd.txt"), Old, "stale");
+        SyncTree::makeFile(tree.dest() + QStringLiteral("/data/sub/junk.del"), Old, "junk");
+        setUpProfile(tree);
+        Parameters.TouchSrc = Parameters.TouchDest = true;
+        Parameters.SearchDirectories = SyncTree::listOf(
+            {QStringLiteral("\\data\\*"), QStringLiteral("\\data\\sub\\*"), QStringLiteral("\\data\\")});
+        Parameters.DeleteFiles = SyncTree::listOf({QStringLiteral("*.del")});
+        Parameters.ShortenPaths = 0;
+        ScriptedUi ui;
+        QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+        QCOMPARE(cError, 0);
+        QCOMPARE(cDirsSearched, 2);
+        QCOMPARE(cForward, 3);
+        QCOMPARE(cDelete, 1);
+        QCOMPARE(contents(tree.dest() + QStringLiteral("/data/sub/new.txt")), QByteArray("new"));
+        QCOMPARE(contents(tree.dest() + QStringLiteral("/data/sub/upd.txt")), QByteArray("updated"));
+        QVERIFY(!QFile::exists(tree.dest() + QStringLiteral("/data/sub/junk.del")));
+        QVERIFY(!readLog(tree).contains(QStringLiteral("ERROR")));
+    }
+
     // A snapshot that is not written anew after the run deleted files goes: it still lists them,
     // and a file that comes back on one side (from the recycle bin, with its old time) would be
     // deleted again instead of copied. A snapshot that cannot be written is an error of the run.
