@@ -129,9 +129,39 @@ bool differ(const cParameters& p, const cCandidate& c)
     return !p.DirZlib && c.SrcFileInfo.Size != c.DestFileInfo.Size;
 }
 
+// The line that opens the record of the pairs left different, after the blocks.
+const QString LeftDifferentHeading = QStringLiteral("Left different");
+
+// The text that tells the directory pair of a cLeftItem apart: directory names hold no line break.
+QString directoryPair(const QString& SrcDirectory, const QString& DestDirectory)
+{
+    return SrcDirectory + QLatin1Char('\n') + DestDirectory;
+}
+
+// Reads the record of the pairs left different at `pos`, when it is there: its heading, the
+// number of blocks, then per block two directories, a count and the keys.
+void readLeft(const QStringList& lines, qsizetype pos, cEraseList<cLeftItem>& left)
+{
+    if (pos >= lines.size() || lines.at(pos) != LeftDifferentHeading)
+        return;
+    ++pos;
+    const qint64 blocks = pos < lines.size() ? countOf(lines.at(pos++)) : 0;
+    for (qint64 b = 0; b < blocks && pos + 1 < lines.size() && !fStop; ++b) {
+        auto item = std::make_unique<cLeftItem>(lines.at(pos), lines.at(pos + 1));
+        pos += 2;
+        const qint64 n = pos < lines.size() ? countOf(lines.at(pos++)) : 0;
+        for (qint64 k = 0; k < n && pos < lines.size(); ++k) {
+            const QString& key = lines.at(pos++);
+            if (!key.isEmpty())
+                item->FileExt.add(key);
+        }
+        left.Add(std::move(item));
+    }
+}
+
 // The text of the snapshot file from the rescan in Candidates: one block per directory pair
-// with at least one pair, in the order of SrcDirectories; the pairs are bucketed by directory
-// once, so the text costs one pass over the pairs.
+// with at least one key, in the order of SrcDirectories, then the record of the pairs left
+// different; the pairs are bucketed by directory once, so the text costs one pass over them.
 QString snapshotText()
 {
     const cParameters& p = Parameters;
@@ -142,31 +172,41 @@ QString snapshotText()
             buckets[static_cast<size_t>(c->Index)].push_back(c.get());
 
     const QLatin1String eol("\r\n");
-    QString body;
-    qint64 blocks = 0;
-    QStringList srcKeys, destKeys;
+    QString body, leftBody;
+    qint64 blocks = 0, leftBlocks = 0;
+    QStringList srcKeys, destKeys, leftKeys;
     for (qsizetype i = 0; i < directories; ++i) {
         const auto& bucket = buckets[static_cast<size_t>(i)];
         if (bucket.empty())
             continue;
         srcKeys.clear();
         destKeys.clear();
+        leftKeys.clear();
         for (const cCandidate* c : bucket) {
             const QString key = c->Filen + c->Ext;
             const bool src = c->SrcFileInfo.Exists();
             const bool dest = c->DestFileInfo.Exists();
             // Two versions that the run left different (a double modification skipped, a copy
             // that failed) were never one file on both sides: listed on neither, a later
-            // deletion of one version copies the other across instead of deleting it too.
-            if (src && dest && differ(p, *c))
+            // deletion of one version copies the other across instead of deleting it too. They
+            // are recorded apart, so that the next run knows them for a conflict left as it was.
+            if (src && dest && differ(p, *c)) {
+                leftKeys << key;
                 continue;
+            }
             if (src)
                 srcKeys << key;
             if (dest)
                 destKeys << key;
         }
-        // A directory whose pairs were all left different still gets its (empty) block: the
-        // next run then knows them for pairs left different, not for new ones.
+        if (!leftKeys.isEmpty()) {
+            ++leftBlocks;
+            leftBody += p.SrcDirectories[i] + eol + p.DestDirectories[i] + eol + QString::number(leftKeys.size()) + eol;
+            for (const QString& key : leftKeys)
+                leftBody += key + eol;
+        }
+        if (srcKeys.isEmpty() && destKeys.isEmpty())
+            continue;
         ++blocks;
         body += p.SrcDirectories[i] + eol + QString::number(srcKeys.size()) + eol;
         for (const QString& key : srcKeys)
@@ -175,7 +215,8 @@ QString snapshotText()
         for (const QString& key : destKeys)
             body += key + eol;
     }
-    return QString::number(blocks) + eol + body;
+    return QString::number(blocks) + eol + body + LeftDifferentHeading + eol + QString::number(leftBlocks) + eol +
+           leftBody;
 }
 
 // Writes the text over `FileName`. A read-only old file is replaced all the same: its
@@ -216,20 +257,22 @@ cSnapshot::~cSnapshot()
         SnapshotLookup = nullptr;
 }
 
-const cSnapshot::SideIndex& cSnapshot::index(const cEraseList<cSnapItem>& side, std::unique_ptr<SideIndex>& cache) const
+template <class Item, class DirectoryOf>
+const cSnapshot::SideIndex& cSnapshot::index(const cEraseList<Item>& items, DirectoryOf directoryOf,
+                                             std::unique_ptr<SideIndex>& cache) const
 {
     if (cache)
         return *cache;
     cache = std::make_unique<SideIndex>();
     size_t keys = 0;
-    for (const auto& item : side)
+    for (const auto& item : items)
         keys += static_cast<size_t>(item->FileExt.count());
-    cache->directories.reserve(static_cast<size_t>(side.Count()));
+    cache->directories.reserve(static_cast<size_t>(items.Count()));
     cache->names.reserve(keys);
-    for (int i = 0; i < side.Count(); ++i) {
-        const cSnapItem* item = side[i];
+    for (int i = 0; i < items.Count(); ++i) {
+        const Item* item = items[i];
         // Only the first item of a directory is ever asked; a later one adds nothing.
-        if (!cache->directories.emplace(FoldedKey{-1, item->Directory}, i).second)
+        if (!cache->directories.emplace(FoldedKey{-1, directoryOf(*item)}, i).second)
             continue;
         for (const auto& key : item->FileExt.items())
             cache->names.insert(FoldedKey{i, key.text});
@@ -240,7 +283,8 @@ const cSnapshot::SideIndex& cSnapshot::index(const cEraseList<cSnapItem>& side, 
 bool cSnapshot::existedBefore(const cEraseList<cSnapItem>& side, std::unique_ptr<SideIndex>& cache,
                               const QString& Directory, const QString& Filen) const
 {
-    const SideIndex& tables = index(side, cache);
+    const SideIndex& tables = index(
+        side, [](const cSnapItem& item) { return item.Directory; }, cache);
     const auto dir = tables.directories.find(FoldedKey{-1, Directory});
     if (dir == tables.directories.end())
         return false;
@@ -259,12 +303,10 @@ bool cSnapshot::BwExistedBefore(const QString& SrcDirectory, const QString& File
 
 bool cSnapshot::LeftDifferent(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen) const
 {
-    const SideIndex& src = index(Src, m_srcIndex);
-    const SideIndex& dest = index(Dest, m_destIndex);
-    const auto s = src.directories.find(FoldedKey{-1, SrcDirectory});
-    const auto d = dest.directories.find(FoldedKey{-1, DestDirectory});
-    return s != src.directories.end() && d != dest.directories.end() &&
-           src.names.count(FoldedKey{s->second, Filen}) == 0 && dest.names.count(FoldedKey{d->second, Filen}) == 0;
+    const SideIndex& tables = index(
+        Left, [](const cLeftItem& item) { return directoryPair(item.SrcDirectory, item.DestDirectory); }, m_leftIndex);
+    const auto dir = tables.directories.find(FoldedKey{-1, directoryPair(SrcDirectory, DestDirectory)});
+    return dir != tables.directories.end() && tables.names.count(FoldedKey{dir->second, Filen}) != 0;
 }
 
 bool cSnapshot::anyDirectoryExists(const cEraseList<cSnapItem>& side, const QString& drive,
@@ -295,6 +337,7 @@ void cSnapshot::forgetIndexes()
 {
     m_srcIndex.reset();
     m_destIndex.reset();
+    m_leftIndex.reset();
     m_anySrcExists.reset();
     m_anyDestExists.reset();
 }
@@ -306,6 +349,7 @@ void cSnapshot::Clear()
     forgetIndexes();
     Src.Clear();
     Dest.Clear();
+    Left.Clear();
 }
 
 // --- reading and writing --------------------------------------------------------------------
@@ -315,6 +359,7 @@ quint32 cSnapshot::Read(const QString& FileName)
     forgetIndexes();
     Src.Clear();
     Dest.Clear();
+    Left.Clear();
     RunProgress& progress = RunProgress::instance();
     progress.setProgressPosition(0);
     progress.setProgressVisible(true);
@@ -332,7 +377,8 @@ quint32 cSnapshot::Read(const QString& FileName)
         progress.setProgressRange(0, static_cast<int>(std::min<qint64>(blocks, INT_MAX)));
         qsizetype pos = 1;
         // Each block uses at least one line, so the lines left bound the loop.
-        for (qint64 b = 0; b < blocks && pos < lines.size(); ++b) {
+        qint64 b = 0;
+        for (; b < blocks && pos < lines.size(); ++b) {
             UserInterface::pumpEvents(false);
             readSide(lines, pos, Src);
             readSide(lines, pos, Dest);
@@ -340,6 +386,9 @@ quint32 cSnapshot::Read(const QString& FileName)
                 break;
             progress.setProgressPosition(static_cast<int>(std::min<qint64>(b + 1, INT_MAX)));
         }
+        // Only right after every block: a file cut short or a count gone wrong records nothing.
+        if (b == blocks && !fStop)
+            readLeft(lines, pos, Left);
     }
     lines.clear();
     hideProgress();

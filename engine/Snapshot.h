@@ -17,10 +17,14 @@
 // to its end.
 //
 // The file: one value a line, the number of blocks, then per block the source directory, the
-// number of its keys and the keys, then the same for the destination directory. Written as
-// UTF-8 with a byte-order mark and CR LF, through a temporary file renamed over the old one;
-// read with any byte-order mark, or without one as UTF-8 when valid, else Windows-1252 (the
-// older 8-bit form). Reading never trusts a count beyond the lines left.
+// number of its keys and the keys, then the same for the destination directory. Pairs whose two
+// versions the run left different are listed on neither side; after the blocks, a line
+// "Left different" and the number of its blocks, then per block the source directory, the
+// destination directory, the number of keys and the keys of those pairs. A reader of the
+// blocks alone stops before that record. Written as UTF-8 with a byte-order mark and CR LF,
+// through a temporary file renamed over the old one; read with any byte-order mark, or without
+// one as UTF-8 when valid, else Windows-1252 (the older 8-bit form). Reading never trusts a
+// count beyond the lines left.
 
 // One directory of one side with the keys of the files that were in it.
 class cSnapItem
@@ -32,6 +36,20 @@ public:
     TMyStringList FileExt; // the keys (name with extension), unsorted, in file order
 };
 
+// One directory pair with the keys of the pairs that the last run left as two different
+// versions (a conflict skipped, a copy that failed).
+class cLeftItem
+{
+public:
+    cLeftItem(const QString& ASrcDirectory, const QString& ADestDirectory)
+        : SrcDirectory(ASrcDirectory), DestDirectory(ADestDirectory)
+    {
+    }
+
+    QString SrcDirectory, DestDirectory;
+    TMyStringList FileExt;
+};
+
 class cSnapshot final : public cSnapshotLookup
 {
 public:
@@ -40,7 +58,7 @@ public:
     cSnapshot(const cSnapshot&) = delete;
     cSnapshot& operator=(const cSnapshot&) = delete;
 
-    // Loads the file into `Src` and `Dest` (emptied first). Returns 0, the Windows code of the
+    // Loads the file into `Src`, `Dest` and `Left` (emptied first). Returns 0, the Windows code of the
     // failed read (2 for a missing file), 2003 for an invalid name. A malformed file is no
     // error: what could be read stays. Drives the main window's progress bar per block.
     [[nodiscard]] quint32 Read(const QString& FileName);
@@ -51,12 +69,12 @@ public:
     // old file then stays as it was), 2003 for an invalid name, or 1235 when fStop was set
     // before the file was written.
     [[nodiscard]] quint32 Write(const QString& FileName);
-    // Frees every item of `Src` and `Dest`; a registration in SnapshotLookup ends.
+    // Frees every item of `Src`, `Dest` and `Left`; a registration in SnapshotLookup ends.
     void Clear();
 
     // Lookups by hash: the first item whose directory equals the given one (ASCII case
     // folded, as MySameText) is asked whether it lists `Filen` (likewise folded). The tables
-    // are built at the first lookup; change `Src` and `Dest` only through Read and Clear.
+    // are built at the first lookup; change the lists only through Read and Clear.
     bool FwExistedBefore(const QString& DestDirectory, const QString& Filen) const override;
     bool BwExistedBefore(const QString& SrcDirectory, const QString& Filen) const override;
     // Whether one of the directories of `Dest` (on Parameters.DestDrive0) or of `Src` (on
@@ -68,18 +86,22 @@ public:
 
     cEraseList<cSnapItem> Src;
     cEraseList<cSnapItem> Dest;
+    cEraseList<cLeftItem> Left;
 
 private:
     // One side's lookup tables, built on the first lookup after the lists were filled.
     struct SideIndex;
 
-    const SideIndex& index(const cEraseList<cSnapItem>& side, std::unique_ptr<SideIndex>& cache) const;
+    // The tables of a list whose items are told apart by `directoryOf(item)`.
+    template <class Item, class DirectoryOf>
+    const SideIndex& index(const cEraseList<Item>& items, DirectoryOf directoryOf,
+                           std::unique_ptr<SideIndex>& cache) const;
     bool existedBefore(const cEraseList<cSnapItem>& side, std::unique_ptr<SideIndex>& cache, const QString& Directory,
                        const QString& Filen) const;
     bool anyDirectoryExists(const cEraseList<cSnapItem>& side, const QString& drive, std::optional<bool>& cache) const;
     void forgetIndexes();
 
-    mutable std::unique_ptr<SideIndex> m_srcIndex, m_destIndex;
+    mutable std::unique_ptr<SideIndex> m_srcIndex, m_destIndex, m_leftIndex;
     mutable std::optional<bool> m_anySrcExists, m_anyDestExists;
 };
 

@@ -18,9 +18,9 @@ public:
     // from a lost side, and its word on that side counts for nothing.
     virtual bool AnyDestDirectoryExists() const = 0;
     virtual bool AnySrcDirectoryExists() const = 0;
-    // Whether the last run left the pair of `Filen` as two different versions: the snapshot
-    // knows both directories and lists the key on neither side (a pair whose sides differ
-    // after the run is written on neither).
+    // Whether the last run left the pair of `Filen` in these two directories as two different
+    // versions (the snapshot records such pairs apart). A pair the last run did not look at
+    // (filtered out then) is not one.
     virtual bool LeftDifferent(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen) const
     {
         (void)SrcDirectory;

@@ -338,6 +338,36 @@ private slots:
         QVERIFY(!readLog(tree).contains(QStringLiteral("ERROR")));
     }
 
+    // A pair that the last run filtered out was never judged: once the filter is lifted, it is
+    // decided by the ordinary rules, not taken for a conflict that run left.
+    void pairFilteredOutLastTimeIsNoConflict()
+    {
+        SyncTree tree;
+        SyncTree::makeFile(tree.src() + QStringLiteral("/big.bin"), Old.addSecs(3600), QByteArray(2000, 's'));
+        SyncTree::makeFile(tree.dest() + QStringLiteral("/big.bin"), Old, QByteArray(1500, 'd'));
+        SyncTree::makeFile(tree.src() + QStringLiteral("/small.txt"), Old, "small");
+        SyncTree::makeFile(tree.dest() + QStringLiteral("/small.txt"), Old, "small");
+        setUpProfile(tree);
+        Parameters.TouchSrc = Parameters.TouchDest = true;
+        Parameters.DoubleModificationsDefault = 2; // skip
+        Parameters.SizeMode = true;
+        Parameters.Size1Value = 0;
+        Parameters.Size1Unit = Parameters.Size2Unit = 0; // bytes
+        Parameters.Size2Value = 1000;
+        ScriptedUi ui;
+        QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+        QCOMPARE(cForward, 0);
+        QVERIFY(QFile::exists(tree.path() + QStringLiteral("/Job.dvp.lst")));
+        Parameters.LastRun = FileTime::toLocal(FileTime::fromDateTime(LastRunTime));
+
+        Parameters.SizeMode = false;
+        ui.clear();
+        QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+        QCOMPARE(cForward, 1);
+        QCOMPARE(cSkip, 0);
+        QCOMPARE(contents(tree.dest() + QStringLiteral("/big.bin")), QByteArray(2000, 's'));
+    }
+
     // A snapshot that is not written anew after the run deleted files goes: it still lists them,
     // and a file that comes back on one side (from the recycle bin, with its old time) would be
     // deleted again instead of copied. A snapshot that cannot be written is an error of the run.

@@ -114,10 +114,11 @@ private slots:
 
         // Blocks in visit order, keys in pairing order; the empty folder gets no block; the
         // delete and excluded files are not listed; README is stored as its key; x.txt, whose
-        // two versions differ, is listed on neither side.
+        // two versions differ, is listed on neither side but in the record after the blocks.
         const QStringList lines = {
-            "3",       "\\",      "2", "README.", "same.txt", "\\",       "2", "same.txt", "b.txt", "\\Ünï\\", "1",
-            "Zoë.txt", "\\Ünï\\", "2", "Zoë.txt", "日本.txt", "\\only\\", "0", "\\only\\", "1",     "o.txt",
+            "3",        "\\", "2",       "README.",        "same.txt", "\\",      "2",        "same.txt", "b.txt",
+            "\\Ünï\\",  "1",  "Zoë.txt", "\\Ünï\\",        "2",        "Zoë.txt", "日本.txt", "\\only\\", "0",
+            "\\only\\", "1",  "o.txt",   "Left different", "1",        "\\",      "\\",       "1",        "x.txt",
         };
         const QByteArray expected = QByteArray("\xEF\xBB\xBF") + (lines.join(QStringLiteral("\r\n")) + "\r\n").toUtf8();
         QCOMPARE(readAll(file), expected);
@@ -129,6 +130,17 @@ private slots:
                                                 "D \\only\\: o.txt"));
         QVERIFY(read.FwExistedBefore(QStringLiteral("\\ÜNï\\"), QStringLiteral("日本.TXT")));
         QVERIFY(!read.BwExistedBefore(QStringLiteral("\\Ünï\\"), QStringLiteral("日本.txt")));
+        // Only the pair recorded so was left different; a pair no block lists was not judged.
+        QVERIFY(read.LeftDifferent(QStringLiteral("\\"), QStringLiteral("\\"), QStringLiteral("X.TXT")));
+        QVERIFY(!read.LeftDifferent(QStringLiteral("\\"), QStringLiteral("\\"), QStringLiteral("other.txt")));
+        QVERIFY(!read.LeftDifferent(QStringLiteral("\\only\\"), QStringLiteral("\\"), QStringLiteral("x.txt")));
+
+        // The record counts only right after the blocks: a file whose blocks end early has none.
+        QByteArray miscounted = expected;
+        writeAll(file, miscounted.replace(3, 1, "4"));
+        cSnapshot damaged;
+        QCOMPARE(damaged.Read(TestEnvironment::win(file)), 0u);
+        QVERIFY(!damaged.LeftDifferent(QStringLiteral("\\"), QStringLiteral("\\"), QStringLiteral("x.txt")));
     }
 
     // A file deleted in the destination since the last run is deleted in the source; a file
@@ -341,7 +353,7 @@ private slots:
         cSnapshot snapshot;
         QCOMPARE(snapshot.Write(TestEnvironment::win(lst(tree))), 0u);
         QCOMPARE(readAll(lst(tree)), QByteArray("\xEF\xBB\xBF"
-                                                "1\r\n\\\r\n1\r\na.txt\r\n\\\r\n0\r\n"));
+                                                "1\r\n\\\r\n1\r\na.txt\r\n\\\r\n0\r\nLeft different\r\n0\r\n"));
     }
 
     void runConditions()
