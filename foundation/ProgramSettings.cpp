@@ -20,8 +20,10 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -198,10 +200,29 @@ void writeWindow(const WindowSection& w, const cWindowPos& pos)
     writeBool(section, QStringLiteral("Maximized"), pos.Maximized);
 }
 
-// The keys of a file's last successful run: the name part of its path and " Lo" / " Hi".
+// Eight upper-case hexadecimal digits of the SHA-1 digest of the text, without regard to case.
+QString shortHash(const QString& text)
+{
+    const QByteArray digest = QCryptographicHash::hash(text.toUpper().toUtf8(), QCryptographicHash::Sha1);
+    return QString::fromLatin1(digest.left(4).toHex().toUpper());
+}
+
+// What a file's last-run keys begin with: the name part of its path (the text after the last
+// backslash or colon). A name that no settings key can begin with ("[Work].dvp" would open a
+// section, ";old.dvp" a comment, "a=b.dvp" would split at "=") is stood in for by "#" and the
+// name's hash, so that such a file still keeps its last run.
+QString lastRunName(const QString& fileName)
+{
+    const QString name = ExtractFileName(fileName);
+    if (IniFile::canCarryKey(name + QLatin1String(" Lo")))
+        return name;
+    return u'#' + shortHash(name);
+}
+
+// The keys of a file's last successful run: the name part and " Lo" / " Hi".
 QString lastRunKey(const QString& fileName, const char* half)
 {
-    return ExtractFileName(fileName) + QLatin1String(half);
+    return lastRunName(fileName) + QLatin1String(half);
 }
 
 // The same keys tagged with the whole path. Files of the same name in different folders share
@@ -210,9 +231,26 @@ QString lastRunKey(const QString& fileName, const char* half)
 // of its own file; the name's keys are written as well and show a file's last run.
 QString pathLastRunKey(const QString& fileName, const char* half)
 {
-    const QByteArray digest = QCryptographicHash::hash(fileName.toUpper().toUtf8(), QCryptographicHash::Sha1);
-    return ExtractFileName(fileName) + u' ' + QString::fromLatin1(digest.left(4).toHex().toUpper()) +
-           QLatin1String(half);
+    return lastRunName(fileName) + u' ' + shortHash(fileName) + QLatin1String(half);
+}
+
+// Whether the section holds the whole-path keys of any file named as `fileName` is. The name's
+// keys then belong to that file: they are no file's last run but its own.
+bool anyPathKeyOfName(const IniFile& ini, const QString& fileName)
+{
+    const QString prefix = lastRunName(fileName) + u' ';
+    const QLatin1String lo(" Lo");
+    const qsizetype size = prefix.size() + 8 + lo.size();
+    const auto isHex = [](QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F'); };
+    for (const QString& key : ini.readSection(LastRunSection)) {
+        if (key.size() != size || !key.startsWith(prefix, Qt::CaseInsensitive) ||
+            !key.endsWith(lo, Qt::CaseInsensitive))
+            continue;
+        const QStringView digits = QStringView(key).mid(prefix.size(), 8);
+        if (std::all_of(digits.begin(), digits.end(), isHex))
+            return true;
+    }
+    return false;
 }
 
 quint64 readLastRun(const QString& lo, const QString& hi)
@@ -504,11 +542,17 @@ quint32 PutLastRun(const QString& FileName, double dt)
 
 void cParameters::ReadLastRun(const QString& fileName)
 {
-    // Its own file's keys; a file that last ran before they were written has only the name's.
+    // Its own file's keys. The name's keys only where no file of that name has whole-path keys,
+    // in a settings file written before there were any: else they hold another file's run, and
+    // a file that never ran would take that run for its own.
     const IniFile* ini = TheIniFile();
     const QString lo = pathLastRunKey(fileName, " Lo");
-    LastRun = ini && ini->valueExists(LastRunSection, lo) ? readLastRun(lo, pathLastRunKey(fileName, " Hi"))
-                                                          : GetLastRun(fileName);
+    if (ini && ini->valueExists(LastRunSection, lo))
+        LastRun = readLastRun(lo, pathLastRunKey(fileName, " Hi"));
+    else if (ini && anyPathKeyOfName(*ini, fileName))
+        LastRun = 0;
+    else
+        LastRun = GetLastRun(fileName);
 }
 
 quint32 cParameters::WriteLastRun(const QString& fileName) const

@@ -431,6 +431,11 @@ bool IniFile::readBool(const QString& section, const QString& key, bool def) con
     return readInteger(section, key, def ? 1 : 0) != 0;
 }
 
+bool IniFile::canCarryKey(const QString& key)
+{
+    return isWritableKey(trimmed(key));
+}
+
 quint32 IniFile::writeString(const QString& section, const QString& key, const QString& value)
 {
     const QString sectionName = trimmed(section).toString();

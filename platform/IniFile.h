@@ -78,6 +78,9 @@ public:
     void beginGroup();
     [[nodiscard]] quint32 endGroup();
 
+    // Whether a key of this name can be written and read back as itself (see above).
+    static bool canCarryKey(const QString& key);
+
     // Creates an empty settings file (UTF-16LE, nothing but the byte-order mark) unless the
     // file exists (made with O_EXCL, so a file that appears meanwhile is kept). Returns 0 or a
     // Windows result code.

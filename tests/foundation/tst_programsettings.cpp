@@ -306,9 +306,18 @@ private slots:
         // The keys hold no folder and match without regard to case.
         QCOMPARE(GetLastRun(QStringLiteral("D:\\other\\BACKUP.DVP")), ft);
         QCOMPARE(GetLastRun(QStringLiteral("C:\\a\\Never.dvp")), 0u);
+        // A run reads its own file's record only: a file of that name that never ran has none.
         cParameters p;
         p.ReadLastRun(QStringLiteral("E:\\backup.dvp"));
+        QCOMPARE(p.LastRun, 0u);
+        p.ReadLastRun(QStringLiteral("c:\\A\\BACKUP.dvp"));
         QCOMPARE(p.LastRun, ft);
+        // A settings file from before the whole-path records: the name's record is the file's.
+        const QString section = QStringLiteral("Last Successful Run");
+        QCOMPARE(TheIniFile()->writeInteger(section, QStringLiteral("Legacy.dvp Lo"), 7), 0u);
+        QCOMPARE(TheIniFile()->writeInteger(section, QStringLiteral("Legacy.dvp Hi"), 1), 0u);
+        p.ReadLastRun(QStringLiteral("C:\\old\\legacy.dvp"));
+        QCOMPARE(p.LastRun, (quint64(1) << 32) | 7);
         p.LastRun = 5;
         QCOMPARE(p.WriteLastRun(QStringLiteral("X:\\Batch.dvb")), 0u);
         QCOMPARE(GetLastRun(QStringLiteral("Batch.dvb")), 5u);
@@ -329,6 +338,27 @@ private slots:
         p.ReadLastRun(QStringLiteral("C:\\home\\Sync.dvp"));
         QCOMPARE(p.LastRun, 200u);
         QCOMPARE(GetLastRun(QStringLiteral("C:\\work\\Sync.dvp")), 200u);
+    }
+
+    // Names that no settings key can begin with still keep their last run, apart from each
+    // other and without disturbing the keys of ordinary names.
+    void lastRunOfNamesNoKeyCanCarry()
+    {
+        QVERIFY(IniFile::createEmpty(TestEnvironment::win(host("odd.ini"))) == 0);
+        useSettings(host("odd.ini"));
+        const QStringList names{"[Work].dvp", ";old.dvp", "a=b.dvp", " [x].dvp"};
+        quint64 ft = 1000;
+        for (const QString& name : names) {
+            const QString file = QStringLiteral("C:\\jobs\\") + name;
+            QCOMPARE(PutLastRunFileTime(file, ++ft), 0u);
+            QCOMPARE(GetLastRun(QStringLiteral("D:\\") + name.toUpper()), ft);
+            cParameters p;
+            p.ReadLastRun(file);
+            QCOMPARE(p.LastRun, ft);
+        }
+        QCOMPARE(PutLastRunFileTime(QStringLiteral("C:\\jobs\\Work.dvp"), 1), 0u);
+        QCOMPARE(GetLastRun(QStringLiteral("[Work].dvp")), 1001u);
+        QCOMPARE(GetLastRun(QStringLiteral("Work.dvp")), 1u);
     }
 
     void theSettingsFileIsTakenOver_data()
