@@ -226,6 +226,25 @@ bool isFieldCode(const QString& argument)
     return argument.size() == 2 && argument.at(0) == QLatin1Char('%');
 }
 
+// A desktop entry's command as the registry shows one: the program in double quotes, then its
+// other arguments (quoted where they hold a blank), without the entry's field codes. Empty when
+// there is no program.
+QString commandOf(QStringList arguments)
+{
+    arguments.removeIf(isFieldCode);
+    if (arguments.isEmpty())
+        return QString();
+    QString program = arguments.takeFirst();
+    EnsureQuotes(program);
+    QStringList parts{program};
+    for (QString argument : arguments) {
+        if (argument.isEmpty() || argument.contains(QLatin1Char(' ')))
+            EnsureQuotes(argument);
+        parts << argument;
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
 quint32 hostPathOf(const QString& path, QString& hostPath, bool forCreate)
 {
     if (path.startsWith(QLatin1Char('/'))) {
@@ -277,22 +296,13 @@ int GetLink(const QString& Extension, QString& FriendlyName, QString& Applicatio
     if (!type.isValid() || type.isDefault())
         return 0;
     FriendlyName = type.comment();
-    QStringList arguments = execArguments(desktopFileFor(type.name()));
-    arguments.removeIf(isFieldCode);
-    if (arguments.isEmpty()) {
-        Application.clear();
-        return 2;
-    }
-    QString program = arguments.takeFirst();
-    EnsureQuotes(program);
-    QStringList parts{program};
-    for (QString argument : arguments) {
-        if (argument.isEmpty() || argument.contains(QLatin1Char(' ')))
-            EnsureQuotes(argument);
-        parts << argument;
-    }
-    Application = parts.join(QLatin1Char(' '));
-    return 3;
+    Application = commandOf(execArguments(desktopFileFor(type.name())));
+    return Application.isEmpty() ? 2 : 3;
+}
+
+QString GetOpenCommand(const QString& FileType)
+{
+    return commandOf(execArguments(desktopFileForType(mimeTypeName(FileType))));
 }
 
 QString GetFriendlyName(const QString& FileName)

@@ -22,6 +22,11 @@ void RegisterLink(const QString& Extension, const QString& FileType, const QStri
 // untouched for 0 and 1.
 int GetLink(const QString& Extension, QString& FriendlyName, QString& Application);
 
+// The open command of the file type `FileType` ("DorvanProfile"), as GetLink gives it for an
+// extension: the program of the desktop entry that opens the type, in double quotes, then its
+// other arguments; empty when no entry opens it.
+QString GetOpenCommand(const QString& FileType);
+
 // The desktop's name of the type of the file `FileName` (a Windows path); empty when the file
 // cannot be found.
 QString GetFriendlyName(const QString& FileName);

@@ -1,6 +1,7 @@
 #include "foundation/ProgramSettings.h"
 
 #include "foundation/CommandLine.h"
+#include "foundation/DesktopIntegration.h"
 #include "foundation/ParameterTable.h"
 #include "foundation/Parameters.h"
 #include "foundation/PathServices.h"
@@ -11,6 +12,7 @@
 #include "platform/FileSystem.h"
 #include "platform/FileTime.h"
 #include "platform/IniFile.h"
+#include "platform/ProcessLauncher.h"
 #include "platform/ProgramInfo.h"
 #include "platform/SpecialFolders.h"
 #include "platform/TextFile.h"
@@ -296,6 +298,24 @@ bool iniExists()
     return FileSystem::fileExists(IniFileName);
 }
 
+// The folder (Windows form) of the program that the desktop opens profiles with, as the
+// profile type's open command names it; empty when none does.
+QString profileOpenerFolder()
+{
+    const QString command = GetOpenCommand(QStringLiteral("DorvanProfile"));
+    QString program;
+    if (command.startsWith(u'"'))
+        program = command.mid(1, command.indexOf(u'"', 1) - 1);
+    else
+        program = command.section(u' ', 0, 0);
+    // A program given by its path names its folder whether or not it is still there; a bare
+    // name is looked up as the desktop would start it.
+    QString host = program;
+    if (!program.startsWith(u'/') && ProcessLauncher::resolveProgram(program, host) != WinError::Success)
+        return QString();
+    return SpecialFolders::toWindowsFolder(QFileInfo(host).absolutePath());
+}
+
 // The newest "Dorvan6.ini" or "Dorvan7.ini" in the sibling folders "Dorvan*" of the settings
 // folder; of equal times the first collected.
 QString newestSibling()
@@ -410,12 +430,14 @@ void EnsureIniFile()
     if (!ini3)
         places << withMaker(SpecialFolders::Folder::CommonDocuments);
     places << SpecialFolders::windowsPath(SpecialFolders::Folder::Documents);
-    // The registry's open command of the profile type has no counterpart here.
     for (const QString& place : places) {
         if (iniExists())
             return;
         lookIn(place);
     }
+    // Beside an older installation's program: the one that opens profiles on this desktop.
+    if (!iniExists())
+        lookIn(profileOpenerFolder());
     if (iniExists())
         return;
     const QString sibling = newestSibling();

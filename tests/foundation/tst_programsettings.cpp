@@ -3,6 +3,7 @@
 #include "foundation/ProgramSettings.h"
 #include "foundation/Veiling.h"
 
+#include "platform/DesktopEntry.h"
 #include "platform/DriveTable.h"
 #include "platform/Faults.h"
 #include "platform/IniFile.h"
@@ -369,6 +370,7 @@ private slots:
         QTest::addColumn<QStringList>("files");
         QTest::addColumn<QString>("settings"); // where the settings file must be
         QTest::addColumn<QString>("from");     // whose copy it is; "" a new empty file, "-" none
+        QTest::addColumn<QString>("opener");   // the program the desktop opens profiles with
 
         const QString data = QStringLiteral("data/Talvek Development/");
         const QString config = QStringLiteral("config/Talvek Development/");
@@ -378,44 +380,48 @@ private slots:
         const QString exe = QStringLiteral("dorvan7");
         QTest::newRow("existing file: nothing taken")
             << none << exe << QStringList{data + "Dorvan7.ini", config + "Dorvan7.ini"} << data + "Dorvan7.ini"
-            << data + "Dorvan7.ini";
+            << data + "Dorvan7.ini" << QString();
         QTest::newRow("older file beside it first")
             << none << exe << QStringList{data + "Dorvan6.ini", config + "Dorvan7.ini"} << data + "Dorvan7.ini"
-            << data + "Dorvan6.ini";
+            << data + "Dorvan6.ini" << QString();
         QTest::newRow("user application data")
             << none << exe << QStringList{config + "Dorvan6.ini", prog + "Dorvan7.ini"} << data + "Dorvan7.ini"
-            << config + "Dorvan6.ini";
+            << config + "Dorvan6.ini" << QString();
         QTest::newRow("version 7 before version 6")
             << none << exe << QStringList{config + "Dorvan6.ini", config + "Dorvan7.ini"} << data + "Dorvan7.ini"
-            << config + "Dorvan7.ini";
+            << config + "Dorvan7.ini" << QString();
         QTest::newRow("program folder") << none << exe << QStringList{prog + "Dorvan7.ini", pub + "Dorvan7.ini"}
-                                        << data + "Dorvan7.ini" << prog + "Dorvan7.ini";
+                                        << data + "Dorvan7.ini" << prog + "Dorvan7.ini" << QString();
         QTest::newRow("common documents") << none << exe << QStringList{pub + "Dorvan6.ini", "Documents/Dorvan7.ini"}
-                                          << data + "Dorvan7.ini" << pub + "Dorvan6.ini";
+                                          << data + "Dorvan7.ini" << pub + "Dorvan6.ini" << QString();
         QTest::newRow("documents without maker folder")
             << none << exe << QStringList{"Documents/Dorvan6.ini"} << data + "Dorvan7.ini"
-            << "Documents/Dorvan6.ini";
+            << "Documents/Dorvan6.ini" << QString();
         QTest::newRow("/ini2: own older file first")
             << QStringList{"/ini2"} << exe << QStringList{prog + "Dorvan6.ini", data + "Dorvan7.ini"}
-            << prog + "Dorvan7.ini" << prog + "Dorvan6.ini";
+            << prog + "Dorvan7.ini" << prog + "Dorvan6.ini" << QString();
         QTest::newRow("/ini2: common application data first")
             << QStringList{"/INI2"} << exe << QStringList{config + "Dorvan7.ini", data + "Dorvan7.ini"}
-            << prog + "Dorvan7.ini" << data + "Dorvan7.ini";
+            << prog + "Dorvan7.ini" << data + "Dorvan7.ini" << QString();
         QTest::newRow("/ini1: user folder not searched")
             << QStringList{"/ini1"} << exe << QStringList{config + "Dorvan6.ini", prog + "Dorvan6.ini"}
-            << config + "Dorvan7.ini" << config + "Dorvan6.ini";
+            << config + "Dorvan7.ini" << config + "Dorvan6.ini" << QString();
         QTest::newRow("/ini3 wins over /ini1")
             << QStringList{"/ini1", "/ini3"} << exe << QStringList{config + "Dorvan7.ini", prog + "Dorvan7.ini"}
-            << pub + "Dorvan7.ini" << prog + "Dorvan7.ini";
+            << pub + "Dorvan7.ini" << prog + "Dorvan7.ini" << QString();
         QTest::newRow("newest sibling folder")
             << none << exe << QStringList{"data/Dorvan Old/Dorvan6.ini", "data/DorvanNew/Dorvan7.ini"}
             << data + "Dorvan7.ini"
-            << "data/DorvanNew/Dorvan7.ini";
+            << "data/DorvanNew/Dorvan7.ini" << QString();
+        QTest::newRow("beside the program that opens profiles")
+            << none << exe << QStringList{"old/Dorvan6.ini", "data/DorvanNew/Dorvan7.ini"} << data + "Dorvan7.ini"
+            << "old/Dorvan6.ini"
+            << "old/dorvan7";
         QTest::newRow("nothing to take over") << none << exe << none << data + "Dorvan7.ini"
-                                              << "";
+                                              << "" << QString();
         QTest::newRow("portable: beside the program, nothing taken")
             << none << QStringLiteral("Dorvan7portable") << QStringList{config + "Dorvan7.ini"} << prog + "Dorvan7.ini"
-            << "-";
+            << "-" << QString();
     }
     void theSettingsFileIsTakenOver()
     {
@@ -424,8 +430,9 @@ private slots:
         QFETCH(QStringList, files);
         QFETCH(QString, settings);
         QFETCH(QString, from);
+        QFETCH(QString, opener);
         const QString home = TestEnvironment::home();
-        for (const char* folder : {"data", "config", "Public", "Documents", "prog"}) {
+        for (const char* folder : {"data", "config", "Public", "Documents", "prog", "old"}) {
             QDir(home + u'/' + QLatin1String(folder)).removeRecursively();
             QDir(home).mkpath(QLatin1String(folder));
         }
@@ -438,6 +445,15 @@ private slots:
             // Sibling folders: the newest file wins, so make the first one older.
             QVERIFY(f.setFileTime(file.contains(QLatin1String("Old")) ? older : QDateTime::currentDateTime(),
                                   QFileDevice::FileModificationTime));
+        }
+        if (!opener.isEmpty()) {
+            QVERIFY(QDir().mkpath(home + QStringLiteral("/data/applications")));
+            QCOMPARE(DesktopEntry::write(home + QStringLiteral("/data/applications/old-dorvan.desktop"),
+                                         {{"Type", "Application"},
+                                          {"Name", "Dorvan"},
+                                          {"Exec", u'"' + home + u'/' + opener + QStringLiteral("\" %f")},
+                                          {"MimeType", "application/x-dorvanprofile;"}}),
+                     0u);
         }
         ProgramInfo::setExecutablePathOverride(home + QStringLiteral("/prog/") + program);
         ProgramInfo::setParametersOverride(switches);
