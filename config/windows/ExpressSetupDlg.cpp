@@ -15,6 +15,7 @@
 #include "foundation/windows/HintDisplay.h"
 #include "foundation/windows/LabelFor.h"
 #include "foundation/windows/TextFitting.h"
+#include "foundation/windows/TypingLimit.h"
 #include "foundation/windows/WindowPlacement.h"
 
 #include <QAction>
@@ -104,13 +105,13 @@ void TExpressSetupDlg::FormCreate()
     CompareExampleLbl->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     CompareEdt = new QLineEdit(this);
     CompareEdt->setObjectName(QStringLiteral("CompareEdt"));
-    CompareEdt->setMaxLength(255);
+    SetTypingLimit(CompareEdt, 255);
     ExcludeLbl = makeLabel(this, "ExcludeLbl", QStringLiteral("Exclude these files:"));
     ExcludeExampleLbl = makeLabel(this, "ExcludeExampleLbl", QStringLiteral("(e.g. *.tmp *.bak)"));
     ExcludeExampleLbl->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     ExcludeEdt = new QLineEdit(this);
     ExcludeEdt->setObjectName(QStringLiteral("ExcludeEdt"));
-    ExcludeEdt->setMaxLength(255);
+    SetTypingLimit(ExcludeEdt, 255);
     for (QLineEdit* e : {CompareEdt, ExcludeEdt})
         e->resize(e->width(), 23);
     SetLabelFor(CompareLbl, CompareEdt);

@@ -12,6 +12,7 @@
 #include "foundation/UserInterface.h"
 #include "foundation/Variables.h"
 #include "foundation/Veiling.h"
+#include "foundation/windows/TypingLimit.h"
 #include "foundation/windows/VariableMenu.h"
 #include "platform/DriveTable.h"
 #include "platform/FileSystem.h"
@@ -88,7 +89,7 @@ QWidget* TOptionsDlg::buildDirectoryPage()
     DirAesStorageBtns = radioGroup(this, {DirAesStorage1Rdo, DirAesStorage2Rdo, DirAesStorage3Rdo});
     DirAesKeyLbl = label(DirAesStorageGrp, "DirAesKeyLbl", QStringLiteral("Key:"));
     DirAesKeyEdt = edit(DirAesStorageGrp, "DirAesKeyEdt");
-    DirAesKeyEdt->setMaxLength(124);
+    SetTypingLimit(DirAesKeyEdt, 124);
     DirAesKeyEdt->setEchoMode(QLineEdit::Password);
     DirAesKeyEdt->installEventFilter(this);
     DirAesKey2Lbl = label(DirAesStorageGrp, "DirAesKey2Lbl", QString());

@@ -9,6 +9,7 @@
 #include "foundation/Variables.h"
 #include "foundation/Veiling.h"
 #include "foundation/windows/Help.h"
+#include "foundation/windows/TypingLimit.h"
 #include "foundation/windows/ValueLabel.h"
 #include "foundation/windows/WindowPlacement.h"
 #include "platform/DriveTable.h"
@@ -79,7 +80,7 @@ TKeyDlg::TKeyDlg(QWidget* parent) : QDialog(parent)
     auto* keyLbl = new QLabel(QStringLiteral("&Key:"), this);
     KeyEdt = new QLineEdit(this);
     KeyEdt->setObjectName(QStringLiteral("KeyEdt"));
-    KeyEdt->setMaxLength(124);
+    SetTypingLimit(KeyEdt, 124);
     KeyEdt->setEchoMode(QLineEdit::Password);
     KeyEdt->installEventFilter(this);
     keyLbl->setBuddy(KeyEdt);

@@ -4,6 +4,7 @@
 #include "foundation/Problems.h"
 #include "foundation/windows/Help.h"
 #include "foundation/windows/LabelFor.h"
+#include "foundation/windows/TypingLimit.h"
 #include "foundation/windows/WindowPlacement.h"
 #include "mainwindow/ScheduleEntry.h"
 
@@ -44,7 +45,7 @@ TFillDlg::TFillDlg(QWidget* parent) : QDialog(parent)
     for (QTimeEdit* t : {FromDtp, ToDtp})
         t->setDisplayFormat(QStringLiteral("HH:mm"));
     EveryEdt = new QLineEdit(QStringLiteral("1"), this);
-    EveryEdt->setMaxLength(4);
+    SetTypingLimit(EveryEdt, 4);
     EveryEdt->setFixedWidth(56);
     EveryUpBtn = new QToolButton(this);
     EveryUpBtn->setArrowType(Qt::UpArrow);

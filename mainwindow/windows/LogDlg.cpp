@@ -12,6 +12,7 @@
 #include "foundation/windows/Help.h"
 #include "foundation/windows/HintDisplay.h"
 #include "foundation/windows/LabelFor.h"
+#include "foundation/windows/TypingLimit.h"
 #include "foundation/windows/VariableMenu.h"
 #include "foundation/windows/WindowPlacement.h"
 #include "mainwindow/LogViewerLaunch.h"
@@ -176,9 +177,8 @@ TLogDlg::TLogDlg(QWidget* parent) : QDialog(parent)
     AppendChk = named(new QCheckBox(QStringLiteral("Append to existing log"), fileBox), "AppendChk");
     LimitChk = named(new QCheckBox(QStringLiteral("Limit size to"), fileBox), "LimitChk");
     LimitEdt = named(new QLineEdit(fileBox), "LimitEdt");
-    LimitEdt->setMaxLength(3);
     LimitEdt->setFixedWidth(40);
-    LimitEdt->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,3}")), LimitEdt));
+    SetTypingLimit(LimitEdt, 3, new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*"))));
     LimitUpd = named(new TUpDown(LimitEdt, 1, 999, fileBox), "LimitUpd");
     LimitCbo = named(new QComboBox(fileBox), "LimitCbo");
     LimitCbo->addItems({QStringLiteral("runs"), QStringLiteral("MB"), QStringLiteral("days")});
@@ -204,10 +204,8 @@ TLogDlg::TLogDlg(QWidget* parent) : QDialog(parent)
     NormalChk = named(new QCheckBox(QStringLiteral("Do not log normal operation"), detailsBox), "NormalChk");
     SearchChk = named(new QCheckBox(QStringLiteral("Log search"), detailsBox), "SearchChk");
     AbridgeEdt = named(new QLineEdit(detailsBox), "AbridgeEdt");
-    AbridgeEdt->setMaxLength(3);
     AbridgeEdt->setFixedWidth(40);
-    AbridgeEdt->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,3}")), AbridgeEdt));
+    SetTypingLimit(AbridgeEdt, 3, new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*"))));
     AbridgeUpd = named(new TUpDown(AbridgeEdt, 30, 300, detailsBox), "AbridgeUpd");
     auto* detailsLayout = new QVBoxLayout(detailsBox);
     detailsLayout->addWidget(StampChk);

@@ -7,6 +7,7 @@
 #include "foundation/Variables.h"
 #include "foundation/windows/Help.h"
 #include "foundation/windows/HintDisplay.h"
+#include "foundation/windows/TypingLimit.h"
 #include "foundation/windows/VariableMenu.h"
 #include "foundation/windows/WindowPlacement.h"
 #include "platform/DriveTable.h"
@@ -78,7 +79,7 @@ TTopTwelveDlg::TTopTwelveDlg(QWidget* parent) : QDialog(parent)
         dEdt->setAccessibleName(QStringLiteral("F%1 description").arg(n));
         fEdt->setAccessibleName(QStringLiteral("F%1 file").arg(n));
         fEdt->setProperty("tag", Slots + n);
-        fEdt->setMaxLength(260);
+        SetTypingLimit(fEdt, 260);
         InstallVariableMenu(fEdt, VariableField::ProgramOrSlot);
         DescriptionEdts[n] = dEdt;
         FileEdts[n] = fEdt;

@@ -285,6 +285,37 @@ private slots:
         QCOMPARE(Parameters.DestDirectory, wantDirectory);
     }
 
+    // Mask lists longer than the edits' typing limit come back whole: the limit is for typing.
+    void longMaskListsSurvive()
+    {
+        QStringList compare, exclude;
+        for (int i = 100; i < 140; ++i) {
+            compare << QStringLiteral("*.cmp%1").arg(i);
+            exclude << QStringLiteral("*.ext%1").arg(i);
+        }
+        loadProfile([&](cParameters& p) {
+            p.SearchDirectories.add("\\Music\\*");
+            for (const QString& mask : std::as_const(compare))
+                p.CompareFiles.add(mask);
+            for (const QString& mask : std::as_const(exclude))
+                p.ExcludeFiles.add(mask);
+        });
+        const QStringList wantCompare = Parameters.CompareFiles.texts();
+        const QStringList wantExclude = Parameters.ExcludeFiles.texts();
+        auto dlg = open();
+        QVERIFY(dlg->ExcludeEdt->text().size() > 255);
+        // Typing at the end of the long text adds nothing.
+        dlg->ExcludeEdt->setFocus();
+        dlg->ExcludeEdt->end(false);
+        QTest::keyClicks(dlg->ExcludeEdt, QStringLiteral("x"));
+        dlg->DontRunChk->setChecked(true);
+        QTest::mouseClick(dlg->BackupBtn, Qt::LeftButton);
+        QCOMPARE(dlg->result(), int(QDialog::Accepted));
+        dlg.reset();
+        QCOMPARE(Parameters.CompareFiles.texts(), wantCompare);
+        QCOMPARE(Parameters.ExcludeFiles.texts(), wantExclude);
+    }
+
     // Cancel starts no run, although "Do not run immediately" is left unticked: the profile as
     // it stands would copy, but nothing reaches the destination and no summary follows.
     void cancelRunsNothing()

@@ -298,6 +298,14 @@ private slots:
         }
         QCOMPARE(Parameters.DirAesKey, Key32);
         QVERIFY(!Parameters.DirAesShow);
+        // A stored key longer than the typing limit comes back whole.
+        const QString longKey = Key32.repeated(5);
+        Parameters.DirAesKey = longKey;
+        {
+            TOptionsDlg d;
+            d.Setdown(Parameters, true);
+        }
+        QCOMPARE(Parameters.DirAesKey, longKey);
     }
 
     // A file a run encrypted comes back with the right key; a wrong key is refused against the

@@ -4,13 +4,16 @@
 #include "foundation/windows/RowScrollArea.h"
 #include "foundation/windows/SimpleImageButton.h"
 #include "foundation/windows/TextFitting.h"
+#include "foundation/windows/TypingLimit.h"
 #include "foundation/windows/WindowPlacement.h"
 #include "support/GuiTestMain.h"
 
 #include <QDir>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -54,6 +57,8 @@ private slots:
     void horizontalScrollBar();
     void rowScrollArea();
     void browseForFolder();
+    void typingLimit_data();
+    void typingLimit();
 };
 
 void TestSmallComponents::imageButtonSwapsPictures()
@@ -328,6 +333,40 @@ void TestSmallComponents::browseForFolder()
             dialog->reject();
     });
     QVERIFY(BrowseForFolder(nullptr, QString(), QStringLiteral("x"), true).isEmpty());
+}
+
+void TestSmallComponents::typingLimit_data()
+{
+    QTest::addColumn<int>("echo");
+    QTest::newRow("plain") << int(QLineEdit::Normal);
+    QTest::newRow("password") << int(QLineEdit::Password);
+}
+
+// The limit holds typing back but never cuts a text the program sets: a long loaded value stays
+// whole, may be shortened, and does not grow again.
+void TestSmallComponents::typingLimit()
+{
+    QFETCH(int, echo);
+    QLineEdit edit;
+    edit.setEchoMode(QLineEdit::EchoMode(echo));
+    SetTypingLimit(&edit, 4, new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*"))));
+    edit.show();
+    edit.setFocus();
+    QTest::keyClicks(&edit, QStringLiteral("12a345"));
+    QCOMPARE(edit.text(), QStringLiteral("1234"));
+
+    edit.setText(QStringLiteral("1234567"));
+    QCOMPARE(edit.text(), QStringLiteral("1234567"));
+    edit.end(false);
+    QTest::keyClicks(&edit, QStringLiteral("8"));
+    QCOMPARE(edit.text(), QStringLiteral("1234567"));
+    QTest::keyClick(&edit, Qt::Key_Backspace);
+    QCOMPARE(edit.text(), QStringLiteral("123456"));
+    QTest::keyClicks(&edit, QStringLiteral("7"));
+    QCOMPARE(edit.text(), QStringLiteral("123456"));
+    edit.selectAll();
+    QTest::keyClicks(&edit, QStringLiteral("98"));
+    QCOMPARE(edit.text(), QStringLiteral("98"));
 }
 
 DORVAN_GUI_TEST_MAIN(TestSmallComponents)

@@ -387,13 +387,16 @@ private slots:
     }
 
     // The editor writes the slots only on OK; the swap tool swaps two slots' edits, leaves a
-    // slot swapped with itself alone, and takes the highlight away when closed half-way.
+    // slot swapped with itself alone, and takes the highlight away when closed half-way. A slot
+    // path longer than the typing limit comes back whole.
     void topTwelveEditor()
     {
         for (int n = 1; n <= 12; ++n) {
             Parameters.TopFile[n] = QStringLiteral("f%1").arg(n);
             Parameters.TopDescription[n] = QStringLiteral("d%1").arg(n);
         }
+        const QString longPath = QStringLiteral("C:\\") + QString(300, QLatin1Char('p')) + QStringLiteral(".dvp");
+        Parameters.TopFile[11] = longPath;
         {
             TTopTwelveDlg dlg;
             QCOMPARE(dlg.FileEdts[7]->text(), QStringLiteral("f7"));
@@ -429,6 +432,7 @@ private slots:
         QCOMPARE(Parameters.TopFile[2], QStringLiteral("f5"));
         QCOMPARE(Parameters.TopFile[5], QStringLiteral("f2"));
         QCOMPARE(Parameters.TopDescription[2], QStringLiteral("d5"));
+        QCOMPARE(Parameters.TopFile[11], longPath);
     }
 };
 
