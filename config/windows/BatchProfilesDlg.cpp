@@ -71,6 +71,9 @@ QPushButton* flatButton(QWidget* parent, const char* name, const QString& captio
     b->setFlat(true);
     b->setEnabled(false);
     b->setAutoDefault(false);
+    // A click leaves the focus where it is: Add takes the selection of the list view when that
+    // is the active control. Tab still reaches the button.
+    b->setFocusPolicy(Qt::TabFocus);
     return b;
 }
 
@@ -460,6 +463,9 @@ void TBatchProfilesDlg::FillListView()
     const QSignalBlocker quiet(ProfileLvw);
     ProfileLvw->clear();
     ProfileLvw->addItems(ProfileList.texts());
+    // The profile of the edit, spelled exactly so, is marked.
+    for (int i = 0; i < ProfileLvw->count(); ++i)
+        ProfileLvw->item(i)->setSelected(ProfileLvw->item(i)->text() == ProfileEdt->text());
     QApplication::restoreOverrideCursor();
 }
 
@@ -712,11 +718,23 @@ void TBatchProfilesDlg::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
+bool TBatchProfilesDlg::RemovesByDrop(const QDropEvent* event) const
+{
+    // Entries dragged onto the window's free surface are removed; a drag that a control
+    // refused reaches the window too, and is refused here as well.
+    auto* s = qobject_cast<QWidget*>(DragSourceOf(event));
+    return s && (s == ProfilesLst || s->parentWidget() == ProfilesLst) &&
+           OnFreeBackground(this, event->position().toPoint());
+}
+
 void TBatchProfilesDlg::dragEnterEvent(QDragEnterEvent* event)
 {
-    // Entries dragged onto the window's free surface are removed.
-    auto* s = qobject_cast<QWidget*>(DragSourceOf(event));
-    if (s && (s == ProfilesLst || s->parentWidget() == ProfilesLst))
+    dragMoveEvent(event);
+}
+
+void TBatchProfilesDlg::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (RemovesByDrop(event))
         event->acceptProposedAction();
     else
         event->ignore();
@@ -724,9 +742,10 @@ void TBatchProfilesDlg::dragEnterEvent(QDragEnterEvent* event)
 
 void TBatchProfilesDlg::dropEvent(QDropEvent* event)
 {
-    auto* s = qobject_cast<QWidget*>(DragSourceOf(event));
-    if (!s || (s != ProfilesLst && s->parentWidget() != ProfilesLst))
+    if (!RemovesByDrop(event)) {
+        event->ignore();
         return;
+    }
     event->setDropAction(Qt::CopyAction);
     event->accept();
     RemoveBtnClick();

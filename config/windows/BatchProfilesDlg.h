@@ -86,11 +86,14 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
     void FormCreate();
     void FormShow();
+    // Whether a drag is one of the entry list's rows over the window's free surface.
+    bool RemovesByDrop(const QDropEvent* event) const;
     QListWidgetItem* MakeRow(const cBatchItem& item) const;
     cBatchItem FromEdits(const QString& profile) const;
     void MoveRow(int from, int to);

@@ -128,10 +128,6 @@ TDestinationDlg::TDestinationDlg(QWidget* parent)
         if (!m_drive->TreeChangeOff)
             DirTreeChange();
     });
-    connect(DirectoryTvw, &QTreeView::expanded, this,
-            [this](const QModelIndex& i) { DirectoryTvw->setCurrentIndex(i); });
-    connect(DirectoryTvw, &QTreeView::collapsed, this,
-            [this](const QModelIndex& i) { DirectoryTvw->setCurrentIndex(i); });
 
     SetUpDrivePicker(DriveLst, QStringLiteral("Dest"));
     connect(DriveLst, &TDriveList::Change, this, [this] {

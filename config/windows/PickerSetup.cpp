@@ -52,6 +52,10 @@ TDriveTreeCoupling::TDriveTreeCoupling(QLineEdit* driveEdt, TDrivePicker* driveL
     : m_driveEdt(driveEdt), m_driveLst(driveLst), m_readDriveBtn(readDriveBtn), m_directoryEdt(directoryEdt),
       m_directoryTvw(directoryTvw)
 {
+    // Opening or closing a node selects it (the tree reports the change).
+    const auto select = [directoryTvw](const QModelIndex& i) { directoryTvw->setCurrentIndex(i); };
+    QObject::connect(directoryTvw, &QTreeView::expanded, directoryTvw, select);
+    QObject::connect(directoryTvw, &QTreeView::collapsed, directoryTvw, select);
 }
 
 void TDriveTreeCoupling::ReadDriveBtnClick()

@@ -62,6 +62,9 @@ QPushButton* listButton(QWidget* parent, const char* name, const QString& captio
     b->setFlat(true);
     b->setEnabled(false);
     b->setAutoDefault(false);
+    // A click leaves the focus where it is: Add takes the selection of the list view when that
+    // is the active control. Tab still reaches the button.
+    b->setFocusPolicy(Qt::TabFocus);
     return b;
 }
 
@@ -382,11 +385,6 @@ void TSourceDlg::BuildPages()
         if (!m_drive->TreeChangeOff)
             DirectoryTvwChange();
     });
-    // Opening or closing a node selects it.
-    connect(DirectoryTvw, &QTreeView::expanded, this,
-            [this](const QModelIndex& i) { DirectoryTvw->setCurrentIndex(i); });
-    connect(DirectoryTvw, &QTreeView::collapsed, this,
-            [this](const QModelIndex& i) { DirectoryTvw->setCurrentIndex(i); });
     connect(FileLvw, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
         if (!m_lvwChangeOff)
             FileLvwChange(item);
@@ -990,11 +988,24 @@ void TSourceDlg::FilesLstDragDrop(QListWidget* target, QWidget* source, bool shi
     RemoveFilesBtn->setEnabled(selectedCount(target) > 0);
 }
 
+QListWidget* TSourceDlg::RemovedByDrop(const QDropEvent* event) const
+{
+    // Entries dragged out of a list onto the form's background are removed; a drag that a
+    // control refused reaches the form too, and is refused here as well.
+    QListWidget* from = ListOf(qobject_cast<QWidget*>(DragSourceOf(event)));
+    if (from && selectedCount(from) > 0 && OnFreeBackground(this, event->position().toPoint()))
+        return from;
+    return nullptr;
+}
+
 void TSourceDlg::dragEnterEvent(QDragEnterEvent* event)
 {
-    // Entries dragged out of a list onto the form's background are removed.
-    QListWidget* from = ListOf(qobject_cast<QWidget*>(DragSourceOf(event)));
-    if (from && selectedCount(from) > 0)
+    dragMoveEvent(event);
+}
+
+void TSourceDlg::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (RemovedByDrop(event))
         event->acceptProposedAction();
     else
         event->ignore();
@@ -1002,9 +1013,11 @@ void TSourceDlg::dragEnterEvent(QDragEnterEvent* event)
 
 void TSourceDlg::dropEvent(QDropEvent* event)
 {
-    QListWidget* from = ListOf(qobject_cast<QWidget*>(DragSourceOf(event)));
-    if (!from)
+    QListWidget* from = RemovedByDrop(event);
+    if (!from) {
+        event->ignore();
         return;
+    }
     event->setDropAction(Qt::CopyAction);
     event->accept();
     if (IsDirectoryList(from))

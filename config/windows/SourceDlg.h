@@ -122,6 +122,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
@@ -131,6 +132,9 @@ private:
     void BuildDirectoryLists();
     void BuildFileLists();
     QListWidget* ListOf(QWidget* w) const;
+    // The list whose selected entries a drag onto the form's background removes; nullptr
+    // where the drag does not remove anything.
+    QListWidget* RemovedByDrop(const QDropEvent* event) const;
     bool IsDirectoryList(QWidget* w) const;
     bool IsFileList(QWidget* w) const;
     void FitLists();

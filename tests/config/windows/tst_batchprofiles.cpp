@@ -271,8 +271,57 @@ private slots:
         QVERIFY(!dlg->childAt(surface) || dlg->childAt(surface) == dlg.get());
         QVERIFY(!DragAndDrop(dlg->ProfileLvw, dlg.get(), surface));
         QCOMPARE(order(*dlg), QStringLiteral("DWABP"));
+        // Dropped on a control that refuses it, they stay.
+        for (QWidget* control : {dlg->ProfileLvw->viewport(), dlg->DirectoryTvw->viewport(),
+                                 static_cast<QWidget*>(dlg->ProfileEdt), static_cast<QWidget*>(dlg->OKBtn)}) {
+            QVERIFY(!DragAndDrop(dlg->ProfilesLst, control, QPoint(4, 4)));
+            QCOMPARE(order(*dlg), QStringLiteral("DWABP"));
+        }
         QVERIFY(DragAndDrop(dlg->ProfilesLst, dlg.get(), surface));
         QCOMPARE(order(*dlg), QStringLiteral("DBP"));
+        dlg->reject();
+    }
+
+    // A click on Add leaves the list view the active control: all its selected profiles are
+    // added.
+    void addButtonTakesTheListViewSelection()
+    {
+        batchOf("A");
+        auto dlg = open();
+        dlg->ProfileLvw->setFocus();
+        dlg->ProfileLvw->item(0)->setSelected(true); // Daily
+        dlg->ProfileLvw->item(2)->setSelected(true); // Weekly
+        QTest::mouseClick(dlg->AddBtn, Qt::LeftButton);
+        QCOMPARE(order(*dlg), QStringLiteral("ADW"));
+        QCOMPARE(selection(*dlg), QStringLiteral("DW"));
+        QCOMPARE(dlg->focusWidget(), dlg->ProfileLvw);
+        dlg->reject();
+    }
+
+    // The list view marks the entry's profile; opening or closing a folder of the tree selects
+    // that folder, whose profiles the list view then shows.
+    void pickersFollowTheEntry()
+    {
+        batchOf({});
+        Parameters.Batch.bDrives.add("P:");
+        Parameters.Batch.bDirectories.add("\\Jobs\\");
+        Parameters.Batch.bProfiles.add("Photos.dvp", 0);
+        auto dlg = open();
+        const auto selected = [&dlg] {
+            QStringList names;
+            for (const QListWidgetItem* item : dlg->ProfileLvw->selectedItems())
+                names << item->text();
+            return names;
+        };
+        QCOMPARE(selected(), QStringList{"Photos.dvp"});
+        TDirectoryTree* tree = dlg->DirectoryTvw;
+        tree->collapse(tree->Model()->FindPath("\\"));
+        QCOMPARE(dlg->DirectoryEdt->text(), QStringLiteral("\\"));
+        QCOMPARE(dlg->ProfileLvw->count(), 0);
+        tree->expand(tree->Model()->FindPath("\\Jobs\\"));
+        QCOMPARE(dlg->DirectoryEdt->text(), QStringLiteral("\\Jobs\\"));
+        QCOMPARE(dlg->ProfileLvw->count(), 3);
+        QCOMPARE(selected(), QStringList{"Photos.dvp"});
         dlg->reject();
     }
 

@@ -128,6 +128,32 @@ private slots:
         dlg->reject();
     }
 
+    // A click on Add leaves the list view the active control: all its selected files are
+    // added, as names or as types.
+    void addButtonsTakeTheListViewSelection()
+    {
+        loadProfile([](cParameters& p) { p.SearchDirectories.add("\\Data\\*"); });
+        auto dlg = open();
+        dlg->Notebook->setCurrentIndex(1);
+        dlg->FileLvw->setFocus();
+        dlg->FileLvw->topLevelItem(0)->setSelected(true); // a.txt
+        dlg->FileLvw->topLevelItem(3)->setSelected(true); // Photo.jpg
+        // The entries added are the ones selected afterwards.
+        const auto added = [&dlg] {
+            QStringList names;
+            for (const QListWidgetItem* item : dlg->CompareFilesLst->selectedItems())
+                names << item->text();
+            names.sort();
+            return names;
+        };
+        QTest::mouseClick(dlg->AddFilesBtn, Qt::LeftButton);
+        QCOMPARE(added(), QStringList({"Photo.jpg", "a.txt"}));
+        QCOMPARE(dlg->focusWidget(), dlg->FileLvw);
+        QTest::mouseClick(dlg->AddFilesTypeBtn, Qt::LeftButton);
+        QCOMPARE(added(), QStringList({"*.jpg", "*.txt"}));
+        dlg->reject();
+    }
+
     void editedProfileEqualsOneWrittenFieldByField()
     {
         loadProfile({});
@@ -338,6 +364,13 @@ private slots:
         dlg->SearchDirectoriesLst->item(1)->setSelected(true);
         QVERIFY(DragAndDrop(dlg->SearchDirectoriesLst, dlg.get(), QPoint(4, dlg->height() - 4)));
         QCOMPARE(texts(dlg->SearchDirectoriesLst), QStringList{"\\Data\\"});
+        // Dropped on a control that refuses it (the list itself among them), it stays.
+        dlg->SearchDirectoriesLst->item(0)->setSelected(true);
+        for (QWidget* control : {dlg->SearchDirectoriesLst->viewport(), dlg->DirectoryTvw->viewport(),
+                                 static_cast<QWidget*>(dlg->DirectoryEdt), static_cast<QWidget*>(dlg->OKBtn)}) {
+            QVERIFY(!DragAndDrop(dlg->SearchDirectoriesLst, control, inside));
+            QCOMPARE(texts(dlg->SearchDirectoriesLst), QStringList{"\\Data\\"});
+        }
         dlg->reject();
     }
 
