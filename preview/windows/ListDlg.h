@@ -120,6 +120,9 @@ private:
 
     void wireRenameCommands();
     void wireSourceListCommands();
+    // Shows `list` in the current-list dialog with `message` and `label`; after OK the list
+    // takes the dialog's entries, and entries taken out there mark the profile as changed.
+    void ShowCurrentList(TMyStringList& list, const QString& message, const QString& label);
     void renameLike(bool renameSource);
     void renameTwoOrphans(bool renameSource);
     void renameMatches(bool renameSource);
@@ -133,6 +136,5 @@ private:
     void showNames(const QString& caption1, const QString& name1, const QString& caption2, const QString& name2,
                    bool showDiff, int n3, int n4, bool right);
     bool comparedFiles(QString& first, QString& second, QString* firstShown, QString* secondShown);
-    void ShowCurrentExcludeList(const QString& message);
     bool m_comparing = false; // a byte comparison is running
 };

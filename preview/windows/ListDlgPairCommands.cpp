@@ -18,7 +18,6 @@
 #include "platform/ProcessLauncher.h"
 #include "platform/SpecialFolders.h"
 #include "preview/windows/CompareNamesDlg.h"
-#include "preview/windows/CurrentListDlg.h"
 #include "preview/windows/ListDlg.h"
 #include "preview/windows/PreviewListBox.h"
 #include "preview/windows/ShowLinkDlg.h"
@@ -521,26 +520,5 @@ void TListDlg::IdentifyItmClick()
         return;
     const QString message = added == 1 ? QStringLiteral("1 file or file type added.")
                                        : QStringLiteral("%1 files or file types added.").arg(added);
-    ShowCurrentExcludeList(message);
-}
-
-void TListDlg::ShowCurrentExcludeList(const QString& message)
-{
-    TMyStringList& list = Parameters.ExcludeFiles;
-    try {
-        TCurrentListDlg dlg(this);
-        dlg.CountLbl->setText(message);
-        dlg.NameLbl->setText(QStringLiteral("Current list of files to be excluded:"));
-        dlg.SetEntries(list.texts());
-        if (ExecDialog(dlg) == QDialog::Accepted) {
-            // The user may have taken entries out of the list there.
-            const QStringList entries = dlg.Entries();
-            list.clear();
-            for (const QString& entry : entries)
-                list.add(entry);
-        }
-    } catch (const std::exception& e) {
-        MakeMessage(e, QStringLiteral("CURRENTLIST"));
-    }
-    UserInterface::instance().processEvents();
+    ShowCurrentList(exclude, message, QStringLiteral("Current list of files to be excluded:"));
 }

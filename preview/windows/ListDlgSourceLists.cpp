@@ -75,13 +75,17 @@ void TListDlg::SourceListCommand(const cListCommand& command)
         Calculate();
     }
 
-    TMyStringList& list = SourceList(command.List);
+    ShowCurrentList(SourceList(command.List), ResultMessage(command, n), CurrentListLabel(command.List));
+}
+
+void TListDlg::ShowCurrentList(TMyStringList& list, const QString& message, const QString& label)
+{
     try {
         TCurrentListDlg dlg(this);
-        dlg.CountLbl->setText(ResultMessage(command, n));
-        dlg.NameLbl->setText(CurrentListLabel(command.List));
+        dlg.CountLbl->setText(message);
+        dlg.NameLbl->setText(label);
         dlg.SetEntries(list.texts());
-        if (dlg.exec() == QDialog::Accepted) {
+        if (ExecDialog(dlg) == QDialog::Accepted) {
             const QStringList entries = dlg.Entries();
             // Entries taken out here change the profile as much as the command's own.
             if (entries != list.texts()) {

@@ -495,6 +495,14 @@ private slots:
         trigger(*dlg, "IdentifyItm");
         QVERIFY(!Parameters.IsDirty);
         QVERIFY(lists.at(0).startsWith(QLatin1String("0 files or file types added.|")));
+        // An entry taken out in the list dialog is a change of the profile, also when the
+        // command itself added nothing.
+        Parameters.SourceAltered = false;
+        answers = {mrYes};
+        keep = {QStringLiteral("both.txt")};
+        trigger(*dlg, "IdentifyItm");
+        QCOMPARE(Parameters.ExcludeFiles.texts(), QStringList{"both.txt"});
+        QVERIFY(Parameters.IsDirty && Parameters.SourceAltered);
     }
 };
 
