@@ -194,8 +194,8 @@ void preview(cParameters& p, bool fNothingFound, bool MustSave)
         HandleSound(p.Event5Sound, p.Event5Beep, p.Event5File);
         ui.setTrayCancelEnabled(false);
         ui.setCancelHintVisible(false);
-        if (!ui.showPreview())
-            fStop = true;
+        // The window's result decides alone: a print cancelled inside it sets the stop flag too.
+        fStop = !ui.showPreview();
         ui.setCancelHintVisible(true);
         ui.setTrayCancelEnabled(true);
         Candidates.Pack();

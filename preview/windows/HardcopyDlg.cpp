@@ -815,6 +815,9 @@ void THardcopyDlg::Print()
     const bool saved = Parameters.ShowExtra;
     Parameters.ShowExtra = false;
     WriteSettings();
+    // The progress window's Cancel stops the print through the run's stop flag; the run (and
+    // the preview's other commands, such as the byte comparison) get it back as it was.
+    const bool stopped = fStop;
     fStop = false;
     // The layout of the last repaint, moved into the printer's own coordinates.
     GetDisplaySizes();
@@ -868,5 +871,6 @@ void THardcopyDlg::Print()
     m_printing = false;
     setControlsEnabled(true);
     Parameters.ShowExtra = saved;
+    fStop = stopped;
     GetMargins(true);
 }

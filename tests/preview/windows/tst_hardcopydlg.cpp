@@ -387,7 +387,7 @@ private slots:
         QCOMPARE(caption, QStringLiteral("Quarterly.dvp - Dorvan 7"));
         QCOMPARE(label, QStringLiteral("Printing preview on ") + m_pdf);
         QVERIFY(!extraShown);
-        QVERIFY(fStop);
+        QVERIFY(!fStop); // the cancel ended the print, not the run
         QCOMPARE(pdfPages(m_pdf), 2);
         const QStringList text = pdfText(m_pdf);
         QVERIFY(text[1].contains(QStringLiteral("Page 2 of %1").arg(dlg->PagesTotal)));

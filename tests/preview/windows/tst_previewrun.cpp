@@ -7,6 +7,8 @@
 #include "foundation/windows/WidgetUserInterface.h"
 #include "mainwindow/windows/MainFrm.h"
 #include "platform/ProgramInfo.h"
+#include "preview/windows/HardcopyDlg.h"
+#include "preview/windows/InfoWnd.h"
 #include "preview/windows/ListDlg.h"
 #include "preview/windows/PreviewInstall.h"
 #include "preview/windows/PreviewListBox.h"
@@ -16,6 +18,9 @@
 #include "support/SyncTree.h"
 
 #include <QLabel>
+#include <QPrinter>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 
@@ -48,16 +53,39 @@ private:
     ScriptedUi& m_scripted;
 };
 
-// Runs `drive` on the preview window once it is the active modal window.
-void whenPreviewShows(const std::function<void(TListDlg&)>& drive)
+// Runs `drive` on a window of the class `Window` once it is the active modal window.
+template <class Window>
+void whenModal(const std::function<void(Window&)>& drive)
 {
     QTimer::singleShot(0, [drive] {
-        if (auto* dlg = qobject_cast<TListDlg*>(QApplication::activeModalWidget()))
-            drive(*dlg);
+        if (auto* w = qobject_cast<Window*>(QApplication::activeModalWidget()))
+            drive(*w);
         else
-            whenPreviewShows(drive);
+            whenModal<Window>(drive);
     });
 }
+
+void whenPreviewShows(const std::function<void(TListDlg&)>& drive)
+{
+    whenModal<TListDlg>(drive);
+}
+
+// Clicks Cancel in the print's progress window as soon as it shows.
+class CancelPrinting : public QObject
+{
+public:
+    bool clicked = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (auto* info = qobject_cast<TInfoWnd*>(watched); info && event->type() == QEvent::Show) {
+            QTest::mouseClick(info->CancelBtn, Qt::LeftButton);
+            clicked = !info->CancelBtn->isEnabled();
+        }
+        return false;
+    }
+};
 
 int rowOf(const TListDlg& dlg, const QString& filen)
 {
@@ -159,6 +187,39 @@ private slots:
         QCOMPARE(SyncTree::contents(tree.dest() + QStringLiteral("/a.txt")), QByteArray("<missing>"));
         QCOMPARE(SyncTree::contents(tree.dest() + QStringLiteral("/sub/c.txt")), QByteArray("<missing>"));
         QCOMPARE(SyncTree::contents(tree.dest() + QStringLiteral("/old.txt")), QByteArray("old"));
+    }
+
+    // A print cancelled from the preview ends the print, not the run: the window's commands
+    // find the stop flag as it was, and OK copies. Whatever the flag says when the window
+    // closes, its result decides.
+    void cancelledPrintKeepsTheRun()
+    {
+        SyncTree tree;
+        setUpTrees(tree);
+        ScriptedUi scripted;
+        PreviewUi ui(scripted);
+        QTemporaryDir out;
+        ThePrinter().setOutputFormat(QPrinter::PdfFormat);
+        ThePrinter().setOutputFileName(out.filePath(QStringLiteral("preview.pdf")));
+        CancelPrinting cancel;
+        bool stoppedAfterPrint = true;
+        whenPreviewShows([&](TListDlg& dlg) {
+            dlg.HasPrinter = [] { return true; };
+            whenModal<THardcopyDlg>([&cancel](THardcopyDlg& print) {
+                qApp->installEventFilter(&cancel);
+                QTest::mouseClick(print.OkBtn, Qt::LeftButton);
+                qApp->removeEventFilter(&cancel);
+            });
+            QTest::mouseClick(dlg.PrintBtn, Qt::LeftButton);
+            stoppedAfterPrint = fStop;
+            fStop = true;
+            QTest::mouseClick(dlg.OkBtn, Qt::LeftButton);
+        });
+        QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+        QVERIFY(cancel.clicked);
+        QVERIFY(!stoppedAfterPrint);
+        QCOMPARE(SyncTree::contents(tree.dest() + QStringLiteral("/a.txt")), QByteArray("alpha"));
+        QCOMPARE(SyncTree::contents(tree.dest() + QStringLiteral("/sub/c.txt")), QByteArray("gamma"));
     }
 
     // The program's start-up puts the window behind the seam of the main window's runs.
