@@ -2,6 +2,7 @@
 
 #include "foundation/Parameters.h"
 #include "foundation/windows/Help.h"
+#include "foundation/windows/ReadableColour.h"
 #include "foundation/windows/WindowPlacement.h"
 #include "preview/windows/ListDrawing.h"
 #include "preview/windows/PreviewPictures.h"
@@ -68,8 +69,9 @@ protected:
         const int W = width();
         const int u = height() / 10;
         p.setPen(Qt::NoPen);
-        p.fillRect(rect(), m_dlg->SampleColor(TPreviewDlg::Block2Row));
         const QColor block1 = m_dlg->SampleColor(TPreviewDlg::Block1Row);
+        const QColor block2 = m_dlg->SampleColor(TPreviewDlg::Block2Row);
+        p.fillRect(rect(), block2);
         p.fillRect(QRect(0, 0, W, u), block1);
         p.fillRect(QRect(0, 2 * u, W, 4 * u), block1);
         p.setFont(font());
@@ -78,8 +80,9 @@ protected:
         const QString words[4] = {QStringLiteral("Forward"), QStringLiteral("Skip"), QStringLiteral("Delete"),
                                   QStringLiteral("Backward")};
         for (int i = 0; i < 4; ++i) {
-            p.setPen(m_dlg->SampleColor(rows[i]));
             for (const int band : {2 + i, 6 + i}) {
+                // Each word as the list draws it on that band: made readable where it is not.
+                p.setPen(ReadableOn(m_dlg->SampleColor(rows[i]), band < 6 ? block1 : block2));
                 const QRect r(0, band * u + 2, W, u - 2);
                 p.drawText(r, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, words[i]);
             }

@@ -1,4 +1,5 @@
 #include "foundation/Parameters.h"
+#include "foundation/windows/ReadableColour.h"
 #include "preview/windows/PreviewDlg.h"
 
 #include "support/GuiTestMain.h"
@@ -89,8 +90,12 @@ private slots:
         QCOMPARE(img.pixelColor(5, 7 * u + u / 2), ref(0xE8D4D4)); // lower group on Block 2
         QCOMPARE(img.pixelColor(0, 0), QColor(Qt::black));         // the frame
         QVERIFY(bandShows(img, 2 * u + 2, 3 * u, ref(0x008000)));  // "Forward" in green
-        QVERIFY(bandShows(img, 8 * u + 2, 9 * u, ref(0x0000FF)));  // "Delete" in red
         QVERIFY(!bandShows(img, 2 * u + 2, 3 * u, ref(0x0000FF)));
+        // "Delete" as the list draws it: its red reads too weakly on Block 2 and is darkened.
+        const QColor readableRed = QColor(ReadableOn(ref(0x0000FF), ref(0xE8D4D4)).rgb());
+        QVERIFY(readableRed != ref(0x0000FF));
+        QVERIFY(bandShows(img, 8 * u + 2, 9 * u, readableRed));
+        QVERIFY(!bandShows(img, 8 * u + 2, 9 * u, ref(0x0000FF)));
 
         QTest::mouseClick(dlg.Rows[TPreviewDlg::Block2Row].SystemRdo, Qt::LeftButton, {}, QPoint(6, 6));
         QVERIFY(dlg.Rows[TPreviewDlg::Block2Row].SystemRdo->isChecked());
