@@ -194,16 +194,19 @@ private slots:
         QTest::addColumn<int>("zip");
         QTest::addColumn<int>("crypt");
         QTest::addColumn<QString>("folder"); // where the copy goes; empty: beside the source
-        QTest::newRow("plain") << 0 << 0 << QString();
-        QTest::newRow("plain to another file system") << 0 << 0 << QStringLiteral("/dev/shm");
-        QTest::newRow("compressed") << 1 << 0 << QString();
-        QTest::newRow("encrypted") << 0 << 1 << QString();
+        QTest::addColumn<bool>("data");      // false: the file is one hole
+        QTest::newRow("plain") << 0 << 0 << QString() << true;
+        QTest::newRow("plain, only a hole") << 0 << 0 << QString() << false;
+        QTest::newRow("plain to another file system") << 0 << 0 << QStringLiteral("/dev/shm") << true;
+        QTest::newRow("compressed") << 1 << 0 << QString() << true;
+        QTest::newRow("encrypted") << 0 << 1 << QString() << true;
     }
     void sparseSources()
     {
         QFETCH(int, zip);
         QFETCH(int, crypt);
         QFETCH(QString, folder);
+        QFETCH(bool, data);
         std::unique_ptr<QTemporaryDir> other;
         QString target = host("copy");
         if (!folder.isEmpty()) {
@@ -219,13 +222,13 @@ private slots:
         // and a hole at the end.
         constexpr qint64 MiB = 1024 * 1024;
         const qint64 size = 40 * MiB + 17;
-        const QByteArray data = sample(4096);
+        const QByteArray piece = sample(4096);
         {
             QFile f(host("src"));
             QVERIFY(f.open(QIODevice::WriteOnly));
             QVERIFY(f.resize(size));
             for (const qint64 at : {3 * MiB - 2048, 17 * MiB + 5, size - 17 - 8 * MiB})
-                QVERIFY(f.seek(at) && f.write(data) == data.size());
+                QVERIFY(!data || (f.seek(at) && f.write(piece) == piece.size()));
         }
         const auto allocated = [](const QString& path) {
             struct stat st;
