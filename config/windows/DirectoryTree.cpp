@@ -1,6 +1,7 @@
 #include "config/windows/DirectoryTree.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -212,4 +213,17 @@ void TSelectableDirectoryTree::mousePressEvent(QMouseEvent* event)
         return;
     m_model->Tick(at, event->modifiers() & Qt::ShiftModifier);
     viewport()->update();
+}
+
+void TSelectableDirectoryTree::keyPressEvent(QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    const QModelIndex current = currentIndex();
+    if (event->key() == Qt::Key_Space && (mods == Qt::NoModifier || mods == Qt::ShiftModifier) && current.isValid()) {
+        m_model->Tick(current, mods == Qt::ShiftModifier);
+        viewport()->update();
+        event->accept();
+        return;
+    }
+    TDirectoryTree::keyPressEvent(event);
 }

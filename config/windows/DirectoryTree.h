@@ -51,8 +51,9 @@ protected:
 };
 
 // The tree with a square before every directory: a click ticks the directory with all its
-// sub-directories, Shift+click the directory alone; the ticks convert to and from directory
-// selection strings. The express setup places one for the source directories.
+// sub-directories, Shift+click the directory alone, and Space and Shift+Space do the same for the
+// current directory; the ticks convert to and from directory selection strings. The express
+// setup places one for the source directories.
 class TSelectableDirectoryTree : public TDirectoryTree
 {
     Q_OBJECT
@@ -81,6 +82,7 @@ public:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     TTreeLanguage m_language = tlGerman;

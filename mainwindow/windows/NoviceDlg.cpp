@@ -20,11 +20,11 @@ TNoviceDlg::TNoviceDlg(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Custo
     IntroLbl = new QLabel(QStringLiteral("You have run Dorvan less than %1 times so far.").arg(NoviceRuns), this);
     WarningLbl = new QLabel(QStringLiteral("Advanced options like the following may lead to undesired results."), this);
     ContinueLbl = new QLabel(QStringLiteral("Do you wish to continue?"), this);
-    ShutUpChk = new QCheckBox(QStringLiteral("Don't show this warning in the future"), this);
+    ShutUpChk = new QCheckBox(QStringLiteral("&Don't show this warning in the future"), this);
     ShutUpChk->setObjectName(QStringLiteral("ShutUpChk"));
-    YesBtn = new QPushButton(QStringLiteral("Yes"), this);
+    YesBtn = new QPushButton(QStringLiteral("&Yes"), this);
     YesBtn->setObjectName(QStringLiteral("YesBtn"));
-    NoBtn = new QPushButton(QStringLiteral("No"), this);
+    NoBtn = new QPushButton(QStringLiteral("&No"), this);
     NoBtn->setObjectName(QStringLiteral("NoBtn"));
     auto* col = new QVBoxLayout(this);
     col->addWidget(IntroLbl);

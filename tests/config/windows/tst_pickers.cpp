@@ -164,6 +164,37 @@ private slots:
         QCOMPARE(m->State(old), 5);
     }
 
+    // Space ticks the current directory as a click on its square does, Shift+Space the directory
+    // alone; the arrow keys still move between directories.
+    void ticksWithTheKeyboard()
+    {
+        TSelectableDirectoryTree tree;
+        tree.resize(300, 300);
+        tree.Read("C:");
+        tree.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tree));
+        tree.setFocus();
+        TDirectoryTreeModel* m = tree.Model();
+        const QModelIndex data = m->FindPath("\\Data\\");
+        tree.setCurrentIndex(data);
+        QTest::keyClick(&tree, Qt::Key_Space);
+        QCOMPARE(m->State(data), 5);
+        QCOMPARE(m->State(m->rootIndex()), 4);
+        QTest::keyClick(&tree, Qt::Key_Space);
+        QCOMPARE(m->State(data), 0);
+        QTest::keyClick(&tree, Qt::Key_Space, Qt::ShiftModifier);
+        QStringList s;
+        tree.GetSelections(s);
+        QCOMPARE(s, QStringList({"\\Data\\"}));
+        tree.expand(data);
+        QTest::keyClick(&tree, Qt::Key_Down);
+        QCOMPARE(tree.GetSelection(), QStringLiteral("\\Data\\New\\"));
+        QTest::keyClick(&tree, Qt::Key_Space);
+        s.clear();
+        tree.GetSelections(s);
+        QCOMPARE(s, QStringList({"\\Data\\", "\\Data\\New\\*"}));
+    }
+
     void plainTreeSelection()
     {
         TDirectoryTree tree;

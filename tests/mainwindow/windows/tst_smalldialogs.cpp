@@ -41,7 +41,8 @@ private slots:
         QCOMPARE(dlg.result(), result);
     }
 
-    // Ticking the box silences the warning for good, whatever the answer.
+    // Ticking the box silences the warning for good, whatever the answer. Answered from the
+    // keyboard by the underlined letters.
     void noviceWarning_data()
     {
         QTest::addColumn<bool>("tick");
@@ -62,8 +63,13 @@ private slots:
         QCOMPARE(dlg.windowTitle(), QStringLiteral("Novice? - x.dvp - Dorvan 7"));
         QCOMPARE(dlg.IntroLbl->text(), QStringLiteral("You have run Dorvan less than 10 times so far."));
         dlg.show();
-        dlg.ShutUpChk->setChecked(tick);
-        QTest::mouseClick(yes ? dlg.YesBtn : dlg.NoBtn, Qt::LeftButton);
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        // A button answers its letter with an animated click, which ends a moment later.
+        if (tick)
+            QTest::keyClick(&dlg, Qt::Key_D, Qt::AltModifier);
+        QTRY_COMPARE(dlg.ShutUpChk->isChecked(), tick);
+        QTest::keyClick(&dlg, yes ? Qt::Key_Y : Qt::Key_N, Qt::AltModifier);
+        QTRY_VERIFY(!dlg.isVisible());
         QCOMPARE(dlg.result(), yes ? int(mrYes) : int(mrNo));
         QCOMPARE(Parameters.Runs, runsAfter);
     }
