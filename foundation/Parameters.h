@@ -9,6 +9,8 @@
 #include <array>
 
 // A stored window position: the normal rectangle in screen pixels and whether it is maximised.
+// `Placed` is false while the settings hold no place of the window's own (its section missing,
+// or holding the defaults unchanged); it is not stored and does not take part in comparisons.
 struct cWindowPos
 {
     qint16 Left = 0;
@@ -16,7 +18,11 @@ struct cWindowPos
     qint16 Right = 0;
     qint16 Bottom = 0;
     bool Maximized = false;
-    bool operator==(const cWindowPos&) const = default;
+    bool Placed = true;
+    bool operator==(const cWindowPos& o) const
+    {
+        return Left == o.Left && Top == o.Top && Right == o.Right && Bottom == o.Bottom && Maximized == o.Maximized;
+    }
 };
 
 // The preview list's settings; stored in the profile, reset whenever a profile is initialised.

@@ -188,6 +188,9 @@ void readWindow(const WindowSection& w, cWindowPos& pos)
     pos.Right = low16(readInteger(section, QStringLiteral("Right"), w.right));
     pos.Bottom = low16(readInteger(section, QStringLiteral("Bottom"), w.bottom));
     pos.Maximized = readBool(section, QStringLiteral("Maximized"), false);
+    // The defaults are written back at every shutdown, also for a window never shown.
+    pos.Placed =
+        !(pos.Left == w.left && pos.Top == w.top && pos.Right == w.right && pos.Bottom == w.bottom && !pos.Maximized);
 }
 
 void writeWindow(const WindowSection& w, const cWindowPos& pos)

@@ -290,9 +290,7 @@ void TExpressSetupDlg::showEvent(QShowEvent* event)
 
 void TExpressSetupDlg::FormShow()
 {
-    // Never placed before: the middle of the screen rather than its corner, as large as it fits.
-    PlaceWindow(this, Parameters.ExpressSetupPos == cWindowPos() ? CentredWindowPos(this) : Parameters.ExpressSetupPos,
-                true);
+    PlaceWindow(this, Parameters.ExpressSetupPos, true);
     SrcDriveCbo->SetSelection(ResolveVariables(Parameters.SrcDrive));
     DestDriveCbo->SetSelection(ResolveVariables(Parameters.DestDrive));
     SrcDirectoryTvw->TDirectoryTree::SetSelection(QStringLiteral("\\"));

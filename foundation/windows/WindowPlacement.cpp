@@ -49,13 +49,16 @@ void boundMinimumSize(QWidget* form, const QRect& area, const QMargins& m)
         form->setMinimumSize(form->minimumSize().boundedTo(room));
 }
 
-// Finishes the placement of a window placed before its frame was known, once the frame is there
-// (the first time the window is exposed): its inner size is set again from its stored outer size
-// (when it has one), and it is moved to lie fully on its monitor with the frame counted.
+// Finishes the placement of a window placed before its own frame was known, once the frame is
+// there (the first time the window is exposed): the window is given its outer bounds again with
+// its own frame counted, the inside from the stored outer size when it has one, and is moved to
+// lie fully on its monitor. Until then the window may have been placed with the frame of another
+// window, which the window manager may draw differently (a resizable window has a grip the main
+// window lacks): kept, that difference would be stored with the window and grow it each time.
 class FramePlacer : public QObject
 {
 public:
-    FramePlacer(QWidget* form, QSize outer) : QObject(form), m_form(form), m_outer(outer)
+    FramePlacer(QWidget* form, const QRect& outer) : QObject(form), m_form(form), m_outer(outer)
     {
         form->installEventFilter(this);
         watchNativeWindow();
@@ -74,8 +77,10 @@ protected:
             const QMargins m = ownMargins(m_form);
             if (!m.isNull() && !m_form->isMaximized()) {
                 boundMinimumSize(m_form, WindowWorkArea(m_form), m);
-                if (m_outer.isValid())
-                    m_form->resize(m_outer.shrunkBy(m).expandedTo(m_form->minimumSize()));
+                const QSize inner = m_outer.size().isValid()
+                                        ? m_outer.size().shrunkBy(m).expandedTo(m_form->minimumSize())
+                                        : m_form->size();
+                m_form->setGeometry(QRect(m_outer.topLeft() + QPoint(m.left(), m.top()), inner));
                 MoveOntoScreen(m_form);
             }
             deleteLater();
@@ -93,25 +98,26 @@ private:
     }
 
     QWidget* m_form;
-    QSize m_outer;
+    QRect m_outer; // without a size: the position alone
     bool m_done = false;
 };
 
 // Gives the window the outer bounds `outer` (without a size: the position alone), with `m` the
-// frame's margins as far as known. Known margins give the inside exactly; without them the frame
-// is placed at the position and the rest is done once the frame is there.
+// frame's margins as far as known. The window's own margins give the inside exactly; margins
+// borrowed from another window, or none, give a first placement that is made exact once the
+// window's own frame is there.
 void placeOuter(QWidget* form, const QRect& outer, const QMargins& m)
 {
     const QSize inner =
         outer.size().isValid() ? outer.size().shrunkBy(m).expandedTo(form->minimumSize()) : form->size();
     if (!m.isNull()) {
         form->setGeometry(QRect(outer.topLeft() + QPoint(m.left(), m.top()), inner));
-        return;
+    } else {
+        form->resize(inner);
+        moveFrame(form, outer.topLeft());
     }
-    form->resize(inner);
-    moveFrame(form, outer.topLeft());
-    if (!(form->windowFlags() & Qt::FramelessWindowHint))
-        new FramePlacer(form, outer.size());
+    if (ownMargins(form).isNull() && !(form->windowFlags() & Qt::FramelessWindowHint))
+        new FramePlacer(form, outer);
 }
 
 // Each time a fixed-size window is shown, before the window manager sees it: a window laid out
@@ -219,6 +225,29 @@ private:
     QMargins m_margins; // the frame that the last fitting counted with
 };
 
+// The top left of an outer size centred over the window that owns `form` (the main window for
+// most), else over the active window. Along a side where the screen's edge leaves no room for
+// that (a dialog larger than a main window near the corner would end up in the corner), and
+// without such a window, it is centred on the screen's work area.
+QPoint centredOver(const QWidget* form, QSize outer)
+{
+    const QWidget* owner = form->parentWidget() ? form->parentWidget()->window() : nullptr;
+    if (!owner || !owner->isVisible() || owner->isMinimized())
+        owner = QApplication::activeWindow();
+    const bool hasOwner = owner && owner != form && owner->isVisible() && !owner->isMinimized();
+    const QRect over = hasOwner ? owner->frameGeometry() : QRect();
+    const QRect area = hasOwner ? workArea(over) : WindowWorkArea(form);
+    const auto centre = [](int start, int length, int size) { return start + (length - size) / 2; };
+    const auto along = [&](int overStart, int overLength, int areaStart, int areaLength, int size) {
+        const int first = centre(overStart, overLength, size);
+        if (hasOwner && first >= areaStart && first + size <= areaStart + areaLength)
+            return first;
+        return centre(areaStart, areaLength, size);
+    };
+    return {along(over.left(), over.width(), area.left(), area.width(), outer.width()),
+            along(over.top(), over.height(), area.top(), area.height(), outer.height())};
+}
+
 } // namespace
 
 QMargins WindowFrameMargins(const QWidget* Form)
@@ -284,6 +313,8 @@ void PlaceWindow(QWidget* Form, const cWindowPos& WindowPos, bool UseSize)
         QRect outer(WindowPos.Left, WindowPos.Top, WindowPos.Right - WindowPos.Left, WindowPos.Bottom - WindowPos.Top);
         if (outer.width() <= 0 || outer.height() <= 0) // nothing stored: keep the window's size
             outer.setSize(Form->size().grownBy(m));
+        if (!WindowPos.Placed && !WindowPos.Maximized)
+            outer.moveTopLeft(centredOver(Form, outer.size()));
         if (!WindowPos.Maximized) {
             boundMinimumSize(Form, workArea(outer), m);
             outer = FitRectIntoArea(outer, workArea(outer));
@@ -314,11 +345,13 @@ void UnplaceWindow(QWidget* Form, cWindowPos& WindowPos, bool UseSize)
         WindowPos.Right = ClampToWindowPos(outer.left() + outer.width());
         WindowPos.Bottom = ClampToWindowPos(outer.top() + outer.height());
         WindowPos.Maximized = Form->isMaximized();
+        WindowPos.Placed = true;
         return;
     }
     const QPoint outer = Form->geometry().topLeft() - QPoint(m.left(), m.top());
     WindowPos.Left = ClampToWindowPos(outer.x());
     WindowPos.Top = ClampToWindowPos(outer.y());
+    WindowPos.Placed = true;
 }
 
 void CentreWindowOnScreen(QWidget* Form)

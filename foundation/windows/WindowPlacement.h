@@ -15,14 +15,17 @@ class QWidget;
 // normal rectangle (Right and Bottom exclusive) and the maximised state are used; without it
 // the position of the window's frame alone. A window that is not maximised is moved to lie
 // fully on a monitor, and one larger than the monitor is made to fit where its size is stored.
+// A window whose size is stored but that has no place yet (not `Placed`) opens centred over the
+// window that owns it, at the stored size.
 void PlaceWindow(QWidget* Form, const cWindowPos& WindowPos, bool UseSize);
 // The outer rectangle (frame included) of `Form` in the middle of its screen's work area, no
-// larger than that area: for PlaceWindow, where a window has no stored place yet.
+// larger than that area.
 cWindowPos CentredWindowPos(const QWidget* Form);
 void UnplaceWindow(QWidget* Form, cWindowPos& WindowPos, bool UseSize);
 
 // The margins of a window's frame: its own once the window manager has framed it, else those
-// of another framed window of the program (the window manager frames them alike), else none.
+// of another framed window of the program (a first guess: a window manager may frame a
+// resizable window otherwise than a fixed one), else none.
 QMargins WindowFrameMargins(const QWidget* Form);
 // The work area of the monitor that holds most of the window's frame.
 QRect WindowWorkArea(const QWidget* Form);

@@ -139,6 +139,7 @@ private slots:
         QCOMPARE(p.KeyPos.Top, 255);
         p.ReadIni(imListDlg);
         QCOMPARE(p.ListPos, (cWindowPos{0, 0, 480, 640, false}));
+        QVERIFY(!p.ListPos.Placed); // no place of its own: opened centred
         p.ReadIni(imMainFrm);
         QCOMPARE(p.MainPos.Left, 100);
         QCOMPARE(p.MainPos.Top, 10);
@@ -264,6 +265,7 @@ private slots:
         QCOMPARE(q.TopDescription, p.TopDescription);
         QCOMPARE(q.OldFile, p.OldFile);
         QCOMPARE(q.ViewLogPos, p.ViewLogPos);
+        QVERIFY(q.ViewLogPos.Placed);
         QCOMPARE(q.ViewLogFntName, QStringLiteral("Mono"));
         QCOMPARE(q.ViewLogFntStyle, quint8(fsBold | fsStrikeOut));
         QCOMPARE(q.CopyPos.Left, 30);

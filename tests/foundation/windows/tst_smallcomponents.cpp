@@ -53,6 +53,7 @@ private slots:
     void placeKeepsWindowOnScreen();
     void placeAndStoreGiveBackTheSamePlace_data();
     void placeAndStoreGiveBackTheSamePlace();
+    void windowWithoutPlaceOpensCentredOverItsOwner();
     void fitLabelCaption();
     void horizontalScrollBar();
     void rowScrollArea();
@@ -206,6 +207,33 @@ void TestSmallComponents::placeAndStoreGiveBackTheSamePlace()
             QCOMPARE(back, pos);
         pos = back;
     }
+}
+
+// A window whose size is stored but not its place opens at that size centred over its owner;
+// along a side where the screen leaves no room for that, centred on the screen. Once stored,
+// its place is its own.
+void TestSmallComponents::windowWithoutPlaceOpensCentredOverItsOwner()
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget owner;
+    owner.setGeometry(area.left() + area.width() / 2 - 100, area.top() + 40, 300, 200);
+    owner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&owner));
+    const QRect over = owner.frameGeometry();
+    const int tall = area.height() - 20; // no room above or below the owner
+    cWindowPos pos{0, 0, 200, qint16(tall), false, false};
+    QWidget window(&owner, Qt::Window);
+    PlaceWindow(&window, pos, true);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_COMPARE(window.frameGeometry().size(), QSize(200, tall));
+    QCOMPARE(window.frameGeometry().left(), over.left() + (over.width() - 200) / 2);
+    QCOMPARE(window.frameGeometry().top(), area.top() + 10);
+    cWindowPos back = pos;
+    UnplaceWindow(&window, back, true);
+    QVERIFY(back.Placed);
+    QCOMPARE(back.Right - back.Left, 200);
+    QCOMPARE(back.Bottom - back.Top, tall);
 }
 
 void TestSmallComponents::fitLabelCaption()
