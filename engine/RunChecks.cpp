@@ -19,6 +19,7 @@
 #include "foundation/Variables.h"
 #include "platform/DriveTable.h"
 #include "platform/FileSystem.h"
+#include "platform/MountInfo.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -364,12 +365,17 @@ bool directoriesOverlap(const cParameters& p)
     return false;
 }
 
-// Whether the host folder `inner` is `outer` or lies below it.
-bool hostWithin(const QString& inner, const QString& outer)
+// Whether the host folder `inner` is `outer` or lies below it: by their paths, or by where
+// their file systems hold them, so that a bind mount of a folder counts as that folder.
+// `relative` receives inner's path below outer ("a/b", empty when they are one).
+bool hostWithin(const QString& inner, const QString& outer, QString& relative)
 {
-    if (outer == QLatin1String("/"))
+    if (outer == QLatin1String("/") || inner == outer ||
+        (inner.startsWith(outer) && inner.at(outer.size()) == QLatin1Char('/'))) {
+        relative = inner.mid(outer == QLatin1String("/") ? 1 : outer.size() + 1);
         return true;
-    return inner == outer || (inner.startsWith(outer) && inner.at(outer.size()) == QLatin1Char('/'));
+    }
+    return MountInfo::within(inner, outer, &relative, DriveTable::instance().systemPaths().mountInfo);
 }
 
 } // namespace
@@ -427,21 +433,22 @@ bool DestinationOverlaps(const cParameters& p)
                 return true;
             continue;
         }
+        QString relative;
         if (!tree) {
             // One folder alone: only the destination folder itself is a clash.
-            if (searched == dest && !excluded.matches(base))
+            if (hostWithin(dest, searched, relative) && relative.isEmpty() && !excluded.matches(base))
                 return true;
             continue;
         }
-        if (hostWithin(dest, searched)) {
+        if (hostWithin(dest, searched, relative)) {
             // The destination lies in the searched tree: fine only when the search leaves its
             // folder out with everything below it.
-            QString inner = base + dest.mid(searched.size() + (searched == QLatin1String("/") ? 0 : 1));
+            QString inner = base + relative;
             inner.replace(QLatin1Char('/'), QLatin1Char('\\'));
             EnsureTrailingBackslash(inner);
             if (!excludedTrees.matches(inner))
                 return true;
-        } else if (hostWithin(searched, dest) && !excludedTrees.matches(base)) {
+        } else if (hostWithin(searched, dest, relative) && !excludedTrees.matches(base)) {
             return true;
         }
     }

@@ -17,6 +17,7 @@
 #include "foundation/UserInterface.h"
 #include "foundation/Variables.h"
 #include "platform/FileTime.h"
+#include "platform/RunFolders.h"
 
 #include <exception>
 #include <optional>
@@ -221,6 +222,18 @@ void preview(cParameters& p, bool fNothingFound, bool MustSave)
     ui.setCancelHintVisible(true);
 }
 
+// The folders the run works in, held from before the scan to the end of the run: whatever is
+// swapped on the disk meanwhile, what the run lists, writes and deletes stays beneath them.
+void holdRunFolders(const cParameters& p)
+{
+    for (qsizetype i = 0; i < p.SearchDirectories0.count(); ++i) {
+        const QString& s = p.SearchDirectories0[i];
+        const bool tree = s.contains(QLatin1Char('*')) || s.contains(QLatin1Char('?'));
+        RunFolders::add(p.SrcDrive0 + (tree ? ExtractFilePath(s) : s));
+    }
+    RunFolders::add(p.DestDrive0 + p.ActualDestDirectory);
+}
+
 // Steps 1.6 to 9, guarded by the caller's exception handler.
 void prepareAndScan(cParameters& p, RunStart& start)
 {
@@ -239,6 +252,8 @@ void prepareAndScan(cParameters& p, RunStart& start)
     resolveVariables(p);
     CheckBeforeScan(p);
     if (!fStop)
+        holdRunFolders(p);
+    if (!fStop)
         setFilters(p);
     readSnapshot(p, start.fNoSnapshotRead);
     scan();
@@ -255,6 +270,7 @@ cResultType CallUpdate(quint8 cm, cCallType ct, bool MustSave)
     // The scan compares a compressed backup by the size in its header, not by its own size.
     SetZlibSizeReader(GetZlibSize);
     RunStart start;
+    const RunFolders::Scope runFolders; // let go when the run ends, however it ends
     start.cm = cm;
     start.ct = ct;
     start.MustSave = MustSave;

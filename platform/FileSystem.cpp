@@ -141,6 +141,12 @@ DosRead readDosBitsAt(int dirFd, const char* name, PathOf pathOf, quint32& bits)
     return readDosBits(pathOf(), bits);
 }
 
+bool procAvailable()
+{
+    static const bool available = ::access("/proc/self/fd", X_OK) == 0;
+    return available;
+}
+
 quint32 modeAttributes(mode_t mode, bool dotName)
 {
     quint32 a = 0;
@@ -240,9 +246,9 @@ quint32 findEntries(const QString& winFolder, const Wildcard& mask, QList<FindRe
     QByteArray folder;
     if (const quint32 rc = HostPath::encode(winFolder, folder))
         return rc;
-    int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int fd = HostPath::openFolder(folder, O_RDONLY | O_DIRECTORY);
     if (fd < 0 && (errno == ENOENT || errno == ENOTDIR) && HostPath::rematch(folder, false))
-        fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        fd = HostPath::openFolder(folder, O_RDONLY | O_DIRECTORY);
     if (fd < 0)
         return errno == ENOENT ? WinError::PathNotFound : WinError::fromErrno(errno);
     DIR* dir = ::fdopendir(fd);
@@ -260,11 +266,20 @@ quint32 findEntries(const QString& winFolder, const Wildcard& mask, QList<FindRe
     const size_t folderLength = path.size();
     path.reserve(folderLength + 256);
     bool readDos = options.dosAttributes;
+    // user.DOSATTRIB without getxattrat is read through the open folder's own entry in
+    // /proc, never by walking the folder's path again, which could lead elsewhere by now.
+    std::string xattrPath = procAvailable() ? "/proc/self/fd/" + std::to_string(fd) + "/" : path;
+    const size_t xattrFolderLength = xattrPath.size();
 
     auto fullPath = [&](const char* name) {
         path.resize(folderLength);
         path.append(name);
         return path.c_str();
+    };
+    auto attributePath = [&](const char* name) {
+        xattrPath.resize(xattrFolderLength);
+        xattrPath.append(name);
+        return xattrPath.c_str();
     };
     auto skip = [&](const char* name, SkippedEntry::Reason reason, quint32 code) {
         if (!skipped)
@@ -336,7 +351,7 @@ quint32 findEntries(const QString& winFolder, const Wildcard& mask, QList<FindRe
         r.name = std::move(qname);
         r.attributes = modeAttributes(facts.mode, name[0] == '.');
         quint32 dosBits = FileAttribute::Archive;
-        const auto pathOf = [&] { return fullPath(name); };
+        const auto pathOf = [&] { return attributePath(name); };
         if (readDos && readDosBitsAt(dirfd(dir), name, pathOf, dosBits) == DosRead::Unsupported)
             readDos = false;
         r.attributes = finish(r.attributes | dosBits);
@@ -350,17 +365,26 @@ quint32 findEntries(const QString& winFolder, const Wildcard& mask, QList<FindRe
 
 namespace {
 
-// The facts of a Windows path, following links; `host` receives the host path used.
-quint32 statPath(const QString& winPath, Facts& facts, QByteArray& host)
+// The facts of a Windows path, following a link in its last name; `host` receives the host
+// path used. With `dosBits`, archive and system are read too (archive set, system clear
+// where there are none).
+quint32 statPath(const QString& winPath, Facts& facts, QByteArray& host, quint32* dosBits = nullptr)
 {
-    return HostPath::run(
-        winPath, false, [&](const char* p) { return statFacts(AT_FDCWD, p, true, facts); }, &host);
+    return HostPath::runAt(
+        winPath, false,
+        [&](HostPath::At& at) {
+            if (const int err = statFacts(at.dirFd(), at.name(), true, facts))
+                return err;
+            const char* object = nullptr;
+            if (dosBits && at.objectPath(true, object) == 0)
+                readDosBits(object, *dosBits);
+            return 0;
+        },
+        &host);
 }
 
-quint32 effectiveAttributes(const Facts& facts, const QByteArray& host)
+quint32 effectiveAttributes(const Facts& facts, const QByteArray& host, quint32 dosBits)
 {
-    quint32 dosBits = FileAttribute::Archive;
-    readDosBits(host.constData(), dosBits);
     return finish(modeAttributes(facts.mode, lastComponent(host).startsWith('.')) | dosBits);
 }
 
@@ -370,10 +394,11 @@ quint32 getInfo(const QString& winPath, FindRecord& record)
 {
     Facts facts;
     QByteArray host;
-    if (const quint32 rc = statPath(winPath, facts, host))
+    quint32 dosBits = FileAttribute::Archive;
+    if (const quint32 rc = statPath(winPath, facts, host, &dosBits))
         return rc;
     record.name = QString::fromUtf8(lastComponent(host));
-    record.attributes = effectiveAttributes(facts, host);
+    record.attributes = effectiveAttributes(facts, host, dosBits);
     fillTimes(facts, record);
     record.size = S_ISDIR(facts.mode) ? 0 : facts.size;
     return WinError::Success;
@@ -420,9 +445,10 @@ quint32 getAttributes(const QString& winPath, quint32& attributes)
 {
     Facts facts;
     QByteArray host;
-    if (const quint32 rc = statPath(winPath, facts, host))
+    quint32 dosBits = FileAttribute::Archive;
+    if (const quint32 rc = statPath(winPath, facts, host, &dosBits))
         return rc;
-    attributes = effectiveAttributes(facts, host);
+    attributes = effectiveAttributes(facts, host, dosBits);
     return WinError::Success;
 }
 
@@ -460,23 +486,37 @@ quint32 applyAttributes(mode_t mode, quint32 oldBits, bool dotName, quint32 attr
 
 quint32 setAttributes(const QString& winPath, quint32 attributes)
 {
-    Facts facts;
+    quint32 result = WinError::Success;
     QByteArray host;
-    if (const quint32 rc = statPath(winPath, facts, host))
-        return rc;
-    quint32 oldBits = FileAttribute::Archive;
-    const bool dosKept = readDosBits(host.constData(), oldBits) != DosRead::Unsupported;
-    if (!dosKept) // nowhere to keep archive and system: they stay at their defaults
-        attributes = (attributes & ~(FileAttribute::Archive | FileAttribute::System)) | oldBits;
-    return applyAttributes(
-        facts.mode, oldBits, lastComponent(host).startsWith('.'), attributes,
-        [&](mode_t m) { return ::chmod(host.constData(), m) == 0 ? 0 : errno; },
-        [&](const QByteArray& v) {
-            return ::setxattr(host.constData(), DosAttrib::XattrName, v.constData(), static_cast<size_t>(v.size()),
-                              0) == 0
-                       ? 0
-                       : errno;
-        });
+    // Within a run's folders nothing is written through a link; elsewhere a link in the last
+    // name is followed, as Windows follows a shortcut's target.
+    const quint32 rc = HostPath::runAt(
+        winPath, false,
+        [&](HostPath::At& at) {
+            const char* object = nullptr;
+            if (const int err = at.objectPath(false, object))
+                return err;
+            Facts facts;
+            if (const int err = statFacts(AT_FDCWD, object, true, facts))
+                return err;
+            quint32 oldBits = FileAttribute::Archive;
+            const bool dosKept = readDosBits(object, oldBits) != DosRead::Unsupported;
+            quint32 wanted = attributes;
+            if (!dosKept) // nowhere to keep archive and system: they stay at their defaults
+                wanted = (wanted & ~(FileAttribute::Archive | FileAttribute::System)) | oldBits;
+            result = applyAttributes(
+                facts.mode, oldBits, lastComponent(at.hostPath()).startsWith('.'), wanted,
+                [&](mode_t m) { return ::chmod(object, m) == 0 ? 0 : errno; },
+                [&](const QByteArray& v) {
+                    return ::setxattr(object, DosAttrib::XattrName, v.constData(), static_cast<size_t>(v.size()), 0) ==
+                                   0
+                               ? 0
+                               : errno;
+                });
+            return 0;
+        },
+        &host);
+    return rc != WinError::Success ? rc : result;
 }
 
 quint32 setNewFileMode(int fd, quint32 mode, quint32 permissions, bool setAttributes, bool dotName, quint32 attributes)
@@ -525,19 +565,22 @@ quint32 setTimes(const QString& winPath, quint64 lastAccess, quint64 lastWrite)
     timespec times[2];
     times[0] = lastAccess ? FileTime::toTimespec(lastAccess) : timespec{0, UTIME_OMIT};
     times[1] = lastWrite ? FileTime::toTimespec(lastWrite) : timespec{0, UTIME_OMIT};
-    return HostPath::run(winPath, false, [&](const char* p) {
+    return HostPath::runAt(winPath, false, [&](HostPath::At& at) {
         if (const int err = Faults::check(Faults::Op::SetTimes))
             return err;
-        return ::utimensat(AT_FDCWD, p, times, 0) == 0 ? 0 : errno;
+        const char* object = nullptr;
+        if (const int err = at.objectPath(false, object))
+            return err;
+        return ::utimensat(AT_FDCWD, object, times, 0) == 0 ? 0 : errno;
     });
 }
 
 quint32 createFile(const QString& winPath)
 {
-    return HostPath::run(winPath, true, [](const char* p) {
+    return HostPath::run(winPath, true, [](int dir, const char* name) {
         if (const int err = Faults::check(Faults::Op::Open))
             return err;
-        const int fd = ::open(p, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = ::openat(dir, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0)
             return errno;
         if (const int err = Faults::check(Faults::Op::Close)) {
@@ -550,11 +593,11 @@ quint32 createFile(const QString& winPath)
 
 quint32 deleteFile(const QString& winPath)
 {
-    return HostPath::run(winPath, false, [](const char* p) {
+    return HostPath::run(winPath, false, [](int dir, const char* name) {
         if (const int err = Faults::check(Faults::Op::Remove))
             return err;
         // unlink removes a link itself, never what it points to.
-        return ::unlink(p) == 0 ? 0 : errno;
+        return ::unlinkat(dir, name, 0) == 0 ? 0 : errno;
     });
 }
 
@@ -562,14 +605,19 @@ namespace detail {
 
 int renameByClaim(const char* from, const char* to)
 {
-    const int fd = ::open(to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    return renameByClaimAt(AT_FDCWD, from, AT_FDCWD, to);
+}
+
+int renameByClaimAt(int fromDir, const char* from, int toDir, const char* to)
+{
+    const int fd = ::openat(toDir, to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return errno;
     ::close(fd);
-    if (::rename(from, to) == 0)
+    if (::renameat(fromDir, from, toDir, to) == 0)
         return 0;
     const int err = errno;
-    ::unlink(to);
+    ::unlinkat(toDir, to, 0);
     return err;
 }
 
@@ -582,27 +630,29 @@ namespace {
 // folder on such a file system is renamed after a test for the target: in the moment between
 // the two, rename could only take the place of an empty folder (a file or a folder with
 // contents makes it fail), so nothing is lost.
-int renameNoReplace(const char* from, const char* to)
+int renameNoReplace(int fromDir, const char* from, int toDir, const char* to)
 {
-    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
+    if (::renameat2(fromDir, from, toDir, to, RENAME_NOREPLACE) == 0)
         return 0;
     if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
         return errno;
     struct stat st;
-    if (::lstat(from, &st) != 0)
+    if (::fstatat(fromDir, from, &st, AT_SYMLINK_NOFOLLOW) != 0)
         return errno;
     if (!S_ISDIR(st.st_mode)) {
-        if (::link(from, to) == 0)
-            return ::unlink(from) == 0 ? 0 : errno;
+        if (::linkat(fromDir, from, toDir, to, 0) == 0)
+            return ::unlinkat(fromDir, from, 0) == 0 ? 0 : errno;
         if (errno != EPERM && errno != ENOTSUP && errno != EMLINK)
             return errno;
-        return detail::renameByClaim(from, to);
+        return detail::renameByClaimAt(fromDir, from, toDir, to);
     }
-    if (::lstat(to, &st) == 0)
+    if (::fstatat(toDir, to, &st, AT_SYMLINK_NOFOLLOW) == 0)
         return EEXIST;
-    return ::rename(from, to) == 0 ? 0 : errno;
+    return ::renameat(fromDir, from, toDir, to) == 0 ? 0 : errno;
 }
 
+// `op(int fromDir, const char* from, int toDir, const char* to)` on both paths, each resolved
+// as HostPath::run resolves one.
 template <class Op>
 quint32 runTwo(const QString& fromWin, const QString& toWin, Op&& op)
 {
@@ -612,12 +662,21 @@ quint32 runTwo(const QString& fromWin, const QString& toWin, Op&& op)
         return rc;
     if (const quint32 rc = HostPath::encode(toWin, to))
         return rc;
-    int err = op(from.constData(), to.constData());
+    const auto attempt = [&] {
+        HostPath::At a;
+        HostPath::At b;
+        if (const int err = a.open(from))
+            return err;
+        if (const int err = b.open(to))
+            return err;
+        return op(a.dirFd(), a.name(), b.dirFd(), b.name());
+    };
+    int err = attempt();
     if (err == ENOENT || err == ENOTDIR) {
         const bool a = HostPath::rematch(from, false);
         const bool b = HostPath::rematch(to, true);
         if (a || b)
-            err = op(from.constData(), to.constData());
+            err = attempt();
     }
     if (err == 0)
         return WinError::Success;
@@ -632,29 +691,29 @@ quint32 runTwo(const QString& fromWin, const QString& toWin, Op&& op)
 
 quint32 moveFile(const QString& fromWinPath, const QString& toWinPath)
 {
-    return runTwo(fromWinPath, toWinPath, [](const char* from, const char* to) {
+    return runTwo(fromWinPath, toWinPath, [](int fromDir, const char* from, int toDir, const char* to) {
         if (const int err = Faults::check(Faults::Op::Rename))
             return err;
-        return renameNoReplace(from, to);
+        return renameNoReplace(fromDir, from, toDir, to);
     });
 }
 
 quint32 replaceFile(const QString& fromWinPath, const QString& toWinPath)
 {
-    return runTwo(fromWinPath, toWinPath, [](const char* from, const char* to) {
+    return runTwo(fromWinPath, toWinPath, [](int fromDir, const char* from, int toDir, const char* to) {
         if (const int err = Faults::check(Faults::Op::Rename))
             return err;
-        return ::rename(from, to) == 0 ? 0 : errno;
+        return ::renameat(fromDir, from, toDir, to) == 0 ? 0 : errno;
     });
 }
 
 quint32 makeDirectory(const QString& winPath, quint32 permissions)
 {
     const mode_t mode = (permissions & 0777) | S_IRWXU;
-    const quint32 rc = HostPath::run(winPath, true, [mode](const char* p) {
+    const quint32 rc = HostPath::run(winPath, true, [mode](int dir, const char* name) {
         if (const int err = Faults::check(Faults::Op::MakeDir))
             return err;
-        return ::mkdir(p, mode) == 0 ? 0 : errno;
+        return ::mkdirat(dir, name, mode) == 0 ? 0 : errno;
     });
     return rc == WinError::FileExists ? WinError::AlreadyExists : rc;
 }
@@ -671,10 +730,10 @@ quint32 getPermissions(const QString& winPath, quint32& permissions)
 
 quint32 removeDirectory(const QString& winPath)
 {
-    const quint32 rc = HostPath::run(winPath, false, [](const char* p) {
+    const quint32 rc = HostPath::run(winPath, false, [](int dir, const char* name) {
         if (const int err = Faults::check(Faults::Op::RemoveDir))
             return err;
-        return ::rmdir(p) == 0 ? 0 : errno;
+        return ::unlinkat(dir, name, AT_REMOVEDIR) == 0 ? 0 : errno;
     });
     // Some file systems say EEXIST for a folder that is not empty.
     return rc == WinError::FileExists ? WinError::DirNotEmpty : rc;
@@ -683,26 +742,47 @@ quint32 removeDirectory(const QString& winPath)
 quint32 recycleFile(const QString& winPath)
 {
     QByteArray host;
-    struct stat st;
-    const quint32 rc = HostPath::run(
-        winPath, false, [&](const char* p) { return ::lstat(p, &st) == 0 ? 0 : errno; }, &host);
+    bool trashed = false;
+    const quint32 rc = HostPath::runAt(
+        winPath, false,
+        [&](HostPath::At& at) {
+            struct stat st;
+            if (::fstatat(at.dirFd(), at.name(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+                return errno;
+            if (S_ISDIR(st.st_mode) || Faults::check(Faults::Op::Remove))
+                return 0;
+            // The trash is reached by the file's path: within a run's folders, only while that
+            // path still leads to the folder the handle holds (no link swapped in meanwhile).
+            if (at.beneath()) {
+                struct stat held, named;
+                QByteArray folder = at.hostPath();
+                folder.truncate(qMax<qsizetype>(1, folder.lastIndexOf('/')));
+                if (::fstat(at.dirFd(), &held) != 0 || ::stat(folder.constData(), &named) != 0 ||
+                    held.st_dev != named.st_dev || held.st_ino != named.st_ino)
+                    return 0;
+            }
+            // moveToTrash renames into the trash of the file's own file system and never falls
+            // back to deleting; a file that is still there afterwards was not trashed.
+            if (!QFile::moveToTrash(QString::fromUtf8(at.hostPath())))
+                return 0;
+            trashed = ::fstatat(at.dirFd(), at.name(), &st, AT_SYMLINK_NOFOLLOW) != 0;
+            return 0;
+        },
+        &host);
     if (rc == WinError::FileNotFound || rc == WinError::PathNotFound)
         return WinError::FileNotFound;
-    if (rc != WinError::Success || S_ISDIR(st.st_mode))
-        return RecycleFailed;
-    if (Faults::check(Faults::Op::Remove))
-        return RecycleFailed;
-    // moveToTrash renames into the trash of the file's own file system and never falls back
-    // to deleting; a file that is still there afterwards was not trashed.
-    if (!QFile::moveToTrash(QString::fromUtf8(host)))
-        return RecycleFailed;
-    return ::lstat(host.constData(), &st) == 0 ? RecycleFailed : WinError::Success;
+    return rc == WinError::Success && trashed ? WinError::Success : RecycleFailed;
 }
 
 quint32 diskSpace(const QString& winPath, quint64& freeBytes, quint64& totalBytes)
 {
     struct statvfs sv;
-    const quint32 rc = HostPath::run(winPath, false, [&](const char* p) { return ::statvfs(p, &sv) == 0 ? 0 : errno; });
+    const quint32 rc = HostPath::runAt(winPath, false, [&](HostPath::At& at) {
+        const char* object = nullptr;
+        if (const int err = at.objectPath(true, object))
+            return err;
+        return ::statvfs(object, &sv) == 0 ? 0 : errno;
+    });
     if (rc)
         return rc;
     freeBytes = static_cast<quint64>(sv.f_bavail) * sv.f_frsize;
@@ -715,14 +795,16 @@ quint32 toHostPath(const QString& winPath, QString& hostPath, bool forCreate)
     QByteArray host;
     const quint32 rc = HostPath::run(
         winPath, forCreate,
-        [&](const char* p) {
+        [&](int dir, const char* name) {
             struct stat st;
-            if (::lstat(p, &st) == 0)
+            if (::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) == 0)
                 return 0;
             if (errno != ENOENT || !forCreate)
                 return errno;
             // The object itself may be missing; its folder must be there.
-            QByteArray folder(p);
+            if (dir != AT_FDCWD)
+                return ::fstat(dir, &st) == 0 ? (S_ISDIR(st.st_mode) ? 0 : ENOTDIR) : errno;
+            QByteArray folder(name);
             while (folder.size() > 1 && folder.endsWith('/'))
                 folder.chop(1);
             const qsizetype slash = folder.lastIndexOf('/');

@@ -142,6 +142,8 @@ namespace detail {
 // the file renamed over that claim, so no file of anyone else's is ever replaced. Host paths;
 // 0 or an errno (EEXIST when the target exists).
 int renameByClaim(const char* from, const char* to);
+// The same relative to two folder handles.
+int renameByClaimAt(int fromDir, const char* from, int toDir, const char* to);
 } // namespace detail
 
 } // namespace FileSystem

@@ -131,12 +131,15 @@ quint32 HostFile::open(const QString& winPath, int flags, bool creating, mode_t 
     qint64 size = 0;
     timespec mtime{}, ctime{}, atime{};
     bool holes = false;
-    const quint32 rc = HostPath::run(
+    const bool writing = (flags & (O_WRONLY | O_RDWR)) != 0;
+    const quint32 rc = HostPath::runAt(
         winPath, creating,
-        [&](const char* p) {
+        [&](HostPath::At& at) {
             if (const int err = Faults::check(Faults::Op::Open))
                 return err;
-            fd = ::open(p, flags | O_CLOEXEC, createMode);
+            // Within a run's folders nothing is written through a link.
+            const int noFollow = writing && at.beneath() ? O_NOFOLLOW : 0;
+            fd = ::openat(at.dirFd(), at.name(), flags | O_CLOEXEC | noFollow, createMode);
             if (fd < 0)
                 return errno;
             // A temporary file is locked before anything else: removeStaleTemporary leaves a
@@ -196,10 +199,10 @@ quint32 HostFile::openReadKnown(const QString& winPath, qint64 size, quint32 cha
     int fd = -1;
     const quint32 rc = HostPath::run(
         winPath, false,
-        [&](const char* p) {
+        [&](int dir, const char* name) {
             if (const int err = Faults::check(Faults::Op::Open))
                 return err;
-            fd = ::open(p, O_RDONLY | O_CLOEXEC);
+            fd = ::openat(dir, name, O_RDONLY | O_CLOEXEC);
             return fd < 0 ? errno : 0;
         },
         &host);
@@ -267,10 +270,10 @@ quint32 HostFile::createUnnamed(const QString& folderWinPath)
     int openErr = 0;
     bool refused = false;
     bool injected = false;
-    const quint32 rc = HostPath::run(
+    const quint32 rc = HostPath::runAt(
         folderWinPath, false,
-        [&](const char* p) {
-            if (unnamedRefused(QByteArray(p))) {
+        [&](HostPath::At& at) {
+            if (unnamedRefused(at.hostPath())) {
                 refused = true;
                 return 0;
             }
@@ -281,8 +284,14 @@ quint32 HostFile::createUnnamed(const QString& folderWinPath)
             }
             if (const int err = Faults::check(Faults::Op::Open))
                 return err;
-            fd = ::open(p, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+            // The folder itself is no link either within a run's folders.
+            const int noFollow = at.beneath() ? O_NOFOLLOW : 0;
+            fd = ::openat(at.dirFd(), at.name(), O_TMPFILE | O_WRONLY | O_CLOEXEC | noFollow, 0600);
             openErr = fd < 0 ? errno : 0;
+            struct stat st;
+            if (openErr == ENOTDIR && noFollow && ::fstatat(at.dirFd(), at.name(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISLNK(st.st_mode))
+                openErr = ELOOP; // the folder itself is a link now
             return openErr;
         },
         &host);
@@ -321,10 +330,10 @@ quint32 HostFile::linkTo(const QString& winPath)
     QByteArray host;
     const quint32 rc = HostPath::run(
         winPath, true,
-        [&](const char* p) {
+        [&](int dir, const char* name) {
             if (const int err = Faults::check(Faults::Op::Rename))
                 return err;
-            return ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, p, AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+            return ::linkat(AT_FDCWD, self.constData(), dir, name, AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
         },
         &host);
     if (rc == WinError::Success) {
@@ -568,7 +577,7 @@ quint32 HostFile::removeStaleTemporary(const QString& hostFolder, const QString&
 {
     if (!isTemporaryName(name))
         return WinError::InvalidName;
-    const int dirFd = ::open(QFile::encodeName(hostFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dirFd = HostPath::openFolder(QFile::encodeName(hostFolder), O_RDONLY | O_DIRECTORY);
     if (dirFd < 0)
         return WinError::fromErrno(errno, WinError::Missing::Path);
     const int err = TemporaryMark::removeLeftover(dirFd, QFile::encodeName(name).constData());

@@ -1,6 +1,9 @@
 #include "platform/HostPath.h"
 
+#include "platform/RunFolders.h"
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace HostPath {
 
@@ -43,6 +46,84 @@ bool rematch(QByteArray& hostPath, bool keepLast)
         return false;
     hostPath = path.toUtf8();
     return true;
+}
+
+At::At() = default;
+
+At::~At()
+{
+    if (m_objectFd >= 0)
+        ::close(m_objectFd);
+    if (m_ownsDir)
+        ::close(m_dirFd);
+}
+
+int At::open(const QByteArray& hostPath)
+{
+    m_host = hostPath;
+    m_host.detach(); // the folder's part is cut in place below
+    m_anchor = RunFolders::detail::anchorFor(m_host);
+    if (!m_anchor) {
+        m_dirFd = AT_FDCWD;
+        m_name = m_host.constData();
+        return 0;
+    }
+    const QByteArray& root = m_anchor->root;
+    if (m_host.size() == root.size()) {
+        m_dirFd = m_anchor->fd;
+        m_name = ".";
+        return 0;
+    }
+    // The path below the held folder: "a/b/name" (the root "/" has no separator of its own).
+    const qsizetype start = root.size() == 1 ? 1 : root.size() + 1;
+    const qsizetype slash = m_host.lastIndexOf('/');
+    m_name = m_host.constData() + slash + 1;
+    if (slash < start) {
+        m_dirFd = m_anchor->fd;
+        return 0;
+    }
+    m_host[slash] = '\0'; // the folder's relative path ends here; the name follows
+    const int fd = RunFolders::detail::openBeneath(m_anchor->fd, m_host.constData() + start, O_PATH | O_DIRECTORY);
+    const int err = errno;
+    m_host[slash] = '/';
+    if (fd < 0)
+        return err;
+    m_dirFd = fd;
+    m_ownsDir = true;
+    return 0;
+}
+
+int At::objectPath(bool follow, const char*& path)
+{
+    if (!m_anchor) {
+        path = m_host.constData();
+        return 0;
+    }
+    if (m_objectFd < 0) {
+        m_objectFd = ::openat(m_dirFd, m_name, O_PATH | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
+        if (m_objectFd < 0)
+            return errno;
+        if (!follow) {
+            struct stat st;
+            if (::fstat(m_objectFd, &st) == 0 && S_ISLNK(st.st_mode))
+                return ELOOP;
+        }
+        m_procPath = "/proc/self/fd/" + std::to_string(m_objectFd);
+    }
+    path = m_procPath.c_str();
+    return 0;
+}
+
+int openFolder(const QByteArray& hostPath, int flags)
+{
+    const std::shared_ptr<const RunFolders::Anchor> anchor = RunFolders::detail::anchorFor(hostPath);
+    if (!anchor)
+        return ::open(hostPath.constData(), flags | O_CLOEXEC);
+    const QByteArray& root = anchor->root;
+    if (hostPath.size() == root.size())
+        return ::openat(anchor->fd, ".", flags | O_CLOEXEC);
+    const qsizetype start = root.size() == 1 ? 1 : root.size() + 1;
+    return RunFolders::detail::openBeneath(anchor->fd, hostPath.constData() + start, flags);
 }
 
 } // namespace HostPath

@@ -7,10 +7,23 @@
 #include <QString>
 
 #include <cerrno>
+#include <memory>
+#include <string>
+
+#include <fcntl.h>
 
 // Inside the host layer: runs one host call on the host form of a Windows path. The exact
 // path is tried first; only when the host says a name on the way is missing is the path
 // matched once more without regard to case (the drive table caches its folder listings).
+//
+// Every call is an *at call on a folder handle and a name in it (At). Below a folder a run
+// works in (RunFolders.h) the handle is opened from that folder's own handle, which was
+// opened when the run began, and no link on the way is followed: a folder swapped for a link
+// in the middle of a run makes the call fail with ELOOP instead of reaching outside.
+namespace RunFolders {
+struct Anchor;
+}
+
 namespace HostPath {
 
 [[nodiscard]] quint32 encode(const QString& winPath, QByteArray& hostPath);
@@ -22,17 +35,83 @@ quint32 codeOf(int err, const QByteArray& hostPath, bool creating);
 // Replaces `hostPath` by its case-insensitive match. False when nothing better was found.
 bool rematch(QByteArray& hostPath, bool keepLast);
 
-// `op(const char* path)` returns 0 or an errno. With `creating` the last component is the
-// name to be made and is not matched. `usedPath` receives the path of the last attempt.
+// Where one host path lies for an *at call: a folder handle and the last name in it. Outside
+// the run's folders the handle is AT_FDCWD and the name the whole path, as before any run.
+class At
+{
+public:
+    At();
+    ~At();
+    At(const At&) = delete;
+    At& operator=(const At&) = delete;
+
+    // 0 or an errno: ELOOP when a link stands on the way below a run's folder.
+    [[nodiscard]] int open(const QByteArray& hostPath);
+    int dirFd() const { return m_dirFd; }
+    const char* name() const { return m_name; }
+    // The whole host path.
+    const QByteArray& hostPath() const { return m_host; }
+    // Whether the path lies below (or is) a folder the run works in.
+    bool beneath() const { return m_anchor != nullptr; }
+    // A path for the calls that have no *at form (extended attributes, chmod, chown): the
+    // object itself through /proc/self/fd, opened without following a link in its last name
+    // unless `follow` (a link there gives ELOOP); outside the run's folders the whole path.
+    // 0 or an errno; `path` is valid while this object lives.
+    [[nodiscard]] int objectPath(bool follow, const char*& path);
+
+private:
+    int m_dirFd = AT_FDCWD;
+    bool m_ownsDir = false;
+    int m_objectFd = -1;
+    const char* m_name = nullptr;
+    QByteArray m_host;
+    std::string m_procPath;
+    std::shared_ptr<const RunFolders::Anchor> m_anchor;
+};
+
+// Opens the folder `hostPath` itself with `flags` (O_RDONLY | O_DIRECTORY for a listing), as
+// At resolves it: without following a link below a run's folder. A descriptor, or -1 with
+// errno set.
+int openFolder(const QByteArray& hostPath, int flags);
+
+// `op(int dirFd, const char* name)` returns 0 or an errno. With `creating` the last component
+// is the name to be made and is not matched. `usedPath` receives the path of the last attempt.
 template <class Op>
 [[nodiscard]] quint32 run(const QString& winPath, bool creating, Op&& op, QByteArray* usedPath = nullptr)
 {
     QByteArray host;
     if (const quint32 rc = encode(winPath, host))
         return rc;
-    int err = op(host.constData());
+    const auto attempt = [&] {
+        At at;
+        if (const int err = at.open(host))
+            return err;
+        return op(at.dirFd(), at.name());
+    };
+    int err = attempt();
     if ((err == ENOENT || err == ENOTDIR) && rematch(host, creating))
-        err = op(host.constData());
+        err = attempt();
+    if (usedPath)
+        *usedPath = host;
+    return err == 0 ? WinError::Success : codeOf(err, host, creating);
+}
+
+// The same for a call that needs the object itself (runs `op(At&)`).
+template <class Op>
+[[nodiscard]] quint32 runAt(const QString& winPath, bool creating, Op&& op, QByteArray* usedPath = nullptr)
+{
+    QByteArray host;
+    if (const quint32 rc = encode(winPath, host))
+        return rc;
+    const auto attempt = [&] {
+        At at;
+        if (const int err = at.open(host))
+            return err;
+        return op(at);
+    };
+    int err = attempt();
+    if ((err == ENOENT || err == ENOTDIR) && rematch(host, creating))
+        err = attempt();
     if (usedPath)
         *usedPath = host;
     return err == 0 ? WinError::Success : codeOf(err, host, creating);

@@ -78,6 +78,8 @@ QList<MountPoint> read(const QString& mountInfoPath)
             continue;
         MountPoint m;
         m.mountPoint = decodeOctal(f.at(4));
+        m.device = QString::fromLatin1(f.at(2));
+        m.root = decodeOctal(f.at(3));
         m.fsType = decodeOctal(f.at(dash + 1));
         m.source = decodeOctal(f.at(dash + 2));
         if (m.mountPoint.startsWith(u'/'))
@@ -103,6 +105,69 @@ QHash<QString, QString> diskLinks(const QString& folder)
     }
     ::closedir(dir);
     return links;
+}
+
+namespace {
+
+bool isUnder(const QString& path, const QString& root)
+{
+    if (root == QLatin1String("/"))
+        return path.startsWith(u'/');
+    return path.startsWith(root) && (path.size() == root.size() || path.at(root.size()) == u'/');
+}
+
+// `path` below `root` ("a/b"; empty when they are one).
+QString below(const QString& path, const QString& root)
+{
+    return path.mid(root == QLatin1String("/") ? 1 : root.size() + 1);
+}
+
+QString joined(const QString& folder, const QString& rest)
+{
+    if (rest.isEmpty())
+        return folder;
+    return folder.endsWith(u'/') ? folder + rest : folder + u'/' + rest;
+}
+
+// The mount that shows `path`: the one with the deepest mount point above it, of several at
+// one point the last (it covers the others).
+const MountPoint* holder(const QList<MountPoint>& mounts, const QString& path)
+{
+    const MountPoint* best = nullptr;
+    for (const MountPoint& m : mounts) {
+        if (isUnder(path, m.mountPoint) && (!best || m.mountPoint.size() >= best->mountPoint.size()))
+            best = &m;
+    }
+    return best;
+}
+
+} // namespace
+
+bool within(const QString& inner, const QString& outer, QString* relative, const QString& mountInfoPath)
+{
+    const QList<MountPoint> mounts = read(mountInfoPath);
+    const MountPoint* innerMount = holder(mounts, inner);
+    const MountPoint* outerMount = holder(mounts, outer);
+    if (!innerMount || !outerMount)
+        return false;
+    // Where the file system itself holds the two folders.
+    const QString innerPlace = joined(innerMount->root, below(inner, innerMount->mountPoint));
+    const QString outerPlace = joined(outerMount->root, below(outer, outerMount->mountPoint));
+    if (innerMount->device == outerMount->device && isUnder(innerPlace, outerPlace)) {
+        if (relative)
+            *relative = below(innerPlace, outerPlace);
+        return true;
+    }
+    // A file system mounted below `outer` is part of its tree there.
+    for (const MountPoint& m : mounts) {
+        if (&m == outerMount || m.mountPoint == outer || !isUnder(m.mountPoint, outer) ||
+            holder(mounts, m.mountPoint) != &m || m.device != innerMount->device || !isUnder(innerPlace, m.root))
+            continue;
+        if (relative)
+            *relative = joined(below(m.mountPoint, outer), below(innerPlace, m.root));
+        return true;
+    }
+    return false;
 }
 
 QString canonical(const QString& hostPath)

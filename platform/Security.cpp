@@ -52,7 +52,10 @@ int writeXattr(const char* path, const char* name, const QByteArray& value)
 
 quint32 read(const QString& winPath, SecurityDescriptor& descriptor)
 {
-    return HostPath::run(winPath, false, [&](const char* p) {
+    return HostPath::runAt(winPath, false, [&](HostPath::At& at) {
+        const char* p = nullptr;
+        if (const int err = at.objectPath(true, p))
+            return err;
         struct stat st;
         if (::stat(p, &st) != 0)
             return errno;
@@ -69,7 +72,11 @@ quint32 read(const QString& winPath, SecurityDescriptor& descriptor)
 
 quint32 write(const QString& winPath, const SecurityDescriptor& descriptor)
 {
-    return HostPath::run(winPath, false, [&](const char* p) {
+    return HostPath::runAt(winPath, false, [&](HostPath::At& at) {
+        // Within a run's folders nothing is written through a link.
+        const char* p = nullptr;
+        if (const int err = at.objectPath(false, p))
+            return err;
         struct stat st;
         if (::stat(p, &st) != 0)
             return errno;

@@ -5,6 +5,7 @@
 #include "foundation/RunState.h"
 #include "platform/DriveTable.h"
 #include "platform/FileTime.h"
+#include "platform/MountInfo.h"
 #include "platform/ProgramInfo.h"
 #include "support/ScriptedUi.h"
 #include "support/SyncTree.h"
@@ -284,6 +285,7 @@ private slots:
         QTest::newRow("destination drive inside the source") << "destInside" << true;
         QTest::newRow("source drive inside the destination") << "srcInside" << true;
         QTest::newRow("destination drive through a link") << "link" << true;
+        QTest::newRow("destination drive a bind mount of a source folder") << "bind" << true;
         QTest::newRow("inner folder excluded from the search") << "excluded" << false;
         QTest::newRow("side by side") << "apart" << false;
     }
@@ -304,10 +306,29 @@ private slots:
             makeLink(inner, tree.path() + QStringLiteral("/backup-link"));
             mapDrives(tree.src(), tree.path() + QStringLiteral("/backup-link"));
         }
+        const DriveTable::SystemPaths savedPaths = DriveTable::instance().systemPaths();
+        if (layout == u"bind") {
+            // The mounts say that "bind" shows the source's folder "backup" (a bind mount made
+            // by root; the paths differ, the folder is one).
+            const QString bind = tree.path() + QStringLiteral("/bind");
+            QVERIFY(QDir().mkpath(bind));
+            const QByteArray root = QFile::encodeName(MountInfo::canonical(inner));
+            const QByteArray point = QFile::encodeName(MountInfo::canonical(bind));
+            QFile mounts(tree.path() + QStringLiteral("/mountinfo"));
+            QVERIFY(mounts.open(QIODevice::WriteOnly));
+            mounts.write("21 1 8:1 / / rw - ext4 /dev/sda1 rw\n30 21 8:1 " + root + " " + point +
+                         " rw - ext4 /dev/sda1 rw\n");
+            mounts.close();
+            DriveTable::SystemPaths paths = savedPaths;
+            paths.mountInfo = mounts.fileName();
+            DriveTable::instance().setSystemPaths(paths);
+            mapDrives(tree.src(), bind);
+        }
         if (layout == u"excluded")
             Parameters.ExcludeDirectories.add(QStringLiteral("\\backup\\*"));
         ScriptedUi ui;
         const cResultType result = CallUpdate(255, ctManually, false);
+        DriveTable::instance().setSystemPaths(savedPaths);
         const QString log = tree.readLog();
         QCOMPARE(log.contains(QStringLiteral("ERROR: Source and destination overlap")), overlap);
         QCOMPARE(contents(tree.src() + QStringLiteral("/keep.txt")), QByteArray("keep"));
@@ -319,6 +340,55 @@ private slots:
             QCOMPARE(result, rtOK);
             // The mirror does its work in the destination, and only there.
             QCOMPARE(cForward, layout == u"excluded" ? 1 : 2);
+        }
+    }
+
+    // A folder swapped for a link to a folder outside both trees after the scan (while the
+    // preview is shown): nothing there is read, written, replaced or deleted, and every pair
+    // below it is an error of the run.
+    void folderSwappedForLinkAfterScan_data()
+    {
+        QTest::addColumn<bool>("destinationSide");
+        QTest::newRow("destination folder") << true;
+        QTest::newRow("source folder") << false;
+    }
+    void folderSwappedForLinkAfterScan()
+    {
+        QFETCH(bool, destinationSide);
+        SyncTree tree;
+        const QString outside = tree.path() + QStringLiteral("/outside");
+        SyncTree::makeFile(tree.src() + QStringLiteral("/z/changed.txt"), Changed, "new");
+        SyncTree::makeFile(tree.src() + QStringLiteral("/z/new.txt"), Changed, "new file");
+        SyncTree::makeFile(tree.dest() + QStringLiteral("/z/changed.txt"), Old, "old");
+        SyncTree::makeFile(tree.dest() + QStringLiteral("/z/orphan.txt"), Old, "orphan");
+        QVERIFY(QDir().mkpath(tree.dest() + QStringLiteral("/z/empty")));
+        SyncTree::makeFile(outside + QStringLiteral("/changed.txt"), Old, "private");
+        SyncTree::makeFile(outside + QStringLiteral("/new.txt"), Old, "private");
+        SyncTree::makeFile(outside + QStringLiteral("/orphan.txt"), Old, "private");
+        QVERIFY(QDir().mkpath(outside + QStringLiteral("/empty")));
+        QVERIFY(::chmod(QFile::encodeName(outside).constData(), 0700) == 0);
+        setUpMirror(tree);
+        Parameters.ShowPreview = true;
+        Parameters.DeleteEmptyDestDirs = true;
+        const QString swapped = (destinationSide ? tree.dest() : tree.src()) + QStringLiteral("/z");
+        ScriptedUi ui;
+        ui.answerPreview(true, [&] {
+            QVERIFY(QDir().rename(swapped, swapped + QStringLiteral("-moved")));
+            makeLink(outside, swapped);
+        });
+        QCOMPARE(CallUpdate(255, ctManually, false), rtError);
+        QVERIFY(cError > 0);
+        QCOMPARE(namesIn(outside), QStringList({"changed.txt", "empty", "new.txt", "orphan.txt"}));
+        for (const char* name : {"/changed.txt", "/new.txt", "/orphan.txt"})
+            QCOMPARE(contents(outside + QLatin1String(name)), QByteArray("private"));
+        const QString log = tree.readLog();
+        QVERIFY2(!log.contains(QStringLiteral("File deleted: D:\\z\\orphan.txt")), qPrintable(log));
+        if (destinationSide) {
+            QCOMPARE(contents(tree.dest() + QStringLiteral("/z-moved/changed.txt")), QByteArray("old"));
+        } else {
+            // Nothing of the private folder reached the backup.
+            QCOMPARE(contents(tree.dest() + QStringLiteral("/z/changed.txt")), QByteArray("old"));
+            QCOMPARE(contents(tree.dest() + QStringLiteral("/z/new.txt")), QByteArray("<missing>"));
         }
     }
 
