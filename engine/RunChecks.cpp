@@ -20,6 +20,7 @@
 #include "platform/DriveTable.h"
 #include "platform/FileSystem.h"
 #include "platform/MountInfo.h"
+#include "platform/RunFolders.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -259,6 +260,22 @@ void checkFreeSpace(cParameters& p)
 
 } // namespace
 
+namespace {
+
+// The roots of the run's two drives, held from when both are ready to the end of the run
+// (the caller's RunFolders::Scope): whatever is swapped on the disks meanwhile, what the run
+// makes, lists, writes and deletes below them is reached without following a link.
+void holdRunDrives(const cParameters& p)
+{
+    for (const QString& drive : {p.SrcDrive0, p.DestDrive0}) {
+        QString root = drive;
+        EnsureTrailingBackslash(root);
+        RunFolders::add(root);
+    }
+}
+
+} // namespace
+
 void CheckBeforeScan(cParameters& p)
 {
     if (!fStop && p.DestDrive0.isEmpty()) {
@@ -304,6 +321,8 @@ void CheckBeforeScan(cParameters& p)
         awaitDriveReady(p.DestDrive0, p.ThisDestUserName, p.ThisDestPassword, p.DestFree);
     if (!fStop)
         askMidnight(p);
+    if (!fStop)
+        holdRunDrives(p);
     if (!fStop)
         MakeDestination(p);
     if (!fStop && DestinationOverlaps(p))

@@ -222,18 +222,6 @@ void preview(cParameters& p, bool fNothingFound, bool MustSave)
     ui.setCancelHintVisible(true);
 }
 
-// The folders the run works in, held from before the scan to the end of the run: whatever is
-// swapped on the disk meanwhile, what the run lists, writes and deletes stays beneath them.
-void holdRunFolders(const cParameters& p)
-{
-    for (qsizetype i = 0; i < p.SearchDirectories0.count(); ++i) {
-        const QString& s = p.SearchDirectories0[i];
-        const bool tree = s.contains(QLatin1Char('*')) || s.contains(QLatin1Char('?'));
-        RunFolders::add(p.SrcDrive0 + (tree ? ExtractFilePath(s) : s));
-    }
-    RunFolders::add(p.DestDrive0 + p.ActualDestDirectory);
-}
-
 // Steps 1.6 to 9, guarded by the caller's exception handler.
 void prepareAndScan(cParameters& p, RunStart& start)
 {
@@ -251,8 +239,6 @@ void prepareAndScan(cParameters& p, RunStart& start)
     makeRunCopies(p);
     resolveVariables(p);
     CheckBeforeScan(p);
-    if (!fStop)
-        holdRunFolders(p);
     if (!fStop)
         setFilters(p);
     readSnapshot(p, start.fNoSnapshotRead);

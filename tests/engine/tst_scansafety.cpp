@@ -392,6 +392,25 @@ private slots:
         }
     }
 
+    // The profile's destination folder is a link to a folder elsewhere when the run starts
+    // (made by someone who may write on the destination drive): the run follows no link below
+    // the drive's root, so it neither writes nor deletes there.
+    void destinationFolderIsALinkAtStart()
+    {
+        SyncTree tree;
+        const QString outside = tree.path() + QStringLiteral("/outside");
+        SyncTree::makeFile(tree.src() + QStringLiteral("/a.txt"), Changed, "a");
+        SyncTree::makeFile(outside + QStringLiteral("/private.txt"), Old, "private");
+        makeLink(outside, tree.dest() + QStringLiteral("/backup"));
+        setUpMirror(tree);
+        Parameters.DestDirectory = QStringLiteral("\\backup\\");
+        ScriptedUi ui;
+        QCOMPARE(CallUpdate(255, ctManually, false), rtError);
+        QCOMPARE(cDelete, 0);
+        QCOMPARE(namesIn(outside), QStringList({"private.txt"}));
+        QCOMPARE(contents(outside + QStringLiteral("/private.txt")), QByteArray("private"));
+    }
+
     // A folder of one side replaced by a link to a folder, a link loop, a dangling link or a
     // FIFO: the scan leaves that entry out, logs it as an error, and the folder or file of the
     // same name on the other side is neither deleted nor copied as one-sided.
