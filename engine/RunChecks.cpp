@@ -262,16 +262,19 @@ void checkFreeSpace(cParameters& p)
 
 namespace {
 
-// The roots of the run's two drives, held from when both are ready to the end of the run
+// The folders the run works in, held from when both drives are ready to the end of the run
 // (the caller's RunFolders::Scope): whatever is swapped on the disks meanwhile, what the run
-// makes, lists, writes and deletes below them is reached without following a link.
-void holdRunDrives(const cParameters& p)
+// makes, lists, writes and deletes in them is reached from the drive's root without following
+// a link.
+void holdRunFolders(const cParameters& p)
 {
-    for (const QString& drive : {p.SrcDrive0, p.DestDrive0}) {
-        QString root = drive;
-        EnsureTrailingBackslash(root);
-        RunFolders::add(root);
+    for (qsizetype i = 0; i < p.SearchDirectories0.count(); ++i) {
+        const QString& s = p.SearchDirectories0[i];
+        const bool tree = s.contains(QLatin1Char('*')) || s.contains(QLatin1Char('?'));
+        RunFolders::add(p.SrcDrive0 + (tree ? ExtractFilePath(s) : s));
     }
+    // The destination with its variations and generations.
+    RunFolders::add(p.DestDrive0 + p.DestDirectory0);
 }
 
 } // namespace
@@ -322,7 +325,7 @@ void CheckBeforeScan(cParameters& p)
     if (!fStop)
         askMidnight(p);
     if (!fStop)
-        holdRunDrives(p);
+        holdRunFolders(p);
     if (!fStop)
         MakeDestination(p);
     if (!fStop && DestinationOverlaps(p))

@@ -2,6 +2,7 @@
 
 #include "platform/DriveTable.h"
 #include "platform/WinError.h"
+#include "platform/WinPath.h"
 
 #include <QFile>
 
@@ -26,11 +27,17 @@ Anchor::~Anchor()
 
 namespace {
 
-using AnchorList = std::vector<std::shared_ptr<const Anchor>>;
+// A held folder (its host path as the run names it) and the root it is reached from.
+struct Held
+{
+    QByteArray folder;
+    std::shared_ptr<const Anchor> anchor;
+};
+using HeldList = std::vector<Held>;
 
 std::atomic<bool> g_active{false};
 std::mutex g_mutex;
-std::shared_ptr<const AnchorList> g_anchors;
+std::shared_ptr<const HeldList> g_held;
 
 std::atomic<bool> g_noOpenat2{false};
 
@@ -41,49 +48,45 @@ bool covers(const QByteArray& root, const QByteArray& path)
     return path.startsWith(root) && (path.size() == root.size() || path.at(root.size()) == '/');
 }
 
-// Opens the existing folder `host`, or its deepest existing ancestor; `held` receives the
-// path opened. -1 when not even the root could be opened.
-int openDeepestFolder(QByteArray host, QByteArray& held)
-{
-    for (;;) {
-        const int fd = ::open(host.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (fd >= 0) {
-            held = host;
-            return fd;
-        }
-        if ((errno != ENOENT && errno != ENOTDIR) || host == "/")
-            return -1;
-        const qsizetype slash = host.lastIndexOf('/');
-        host.truncate(slash <= 0 ? 1 : slash);
-    }
-}
-
 } // namespace
 
 bool add(const QString& winFolder)
 {
-    QString hostText;
-    if (DriveTable::instance().toHost(winFolder, hostText) != WinError::Success)
+    const qsizetype driveLength = WinPath::driveLength(winFolder);
+    QString rootText;
+    QString folderText;
+    if (driveLength == 0 ||
+        DriveTable::instance().toHost(winFolder.left(driveLength) + QLatin1Char('\\'), rootText) != WinError::Success ||
+        DriveTable::instance().toHost(winFolder, folderText) != WinError::Success)
         return false;
-    QByteArray host = QFile::encodeName(hostText);
-    struct stat st;
-    if (::stat(host.constData(), &st) != 0) {
-        // Matched as Windows would, without regard to case, when it is not there as written.
-        QString matched = hostText;
-        if (DriveTable::instance().matchCase(matched, false))
-            host = QFile::encodeName(matched);
-    }
-    QByteArray held;
-    const int fd = openDeepestFolder(host, held);
-    if (fd < 0)
-        return false;
-    auto anchor = std::make_shared<Anchor>();
-    anchor->root = held;
-    anchor->fd = fd;
+    const QByteArray root = QFile::encodeName(rootText);
+    QList<QByteArray> folders{QFile::encodeName(folderText)};
+    // Also as Windows would match it, without regard to case, where it exists so spelled.
+    QString matched = folderText;
+    if (DriveTable::instance().matchCase(matched, false) && matched != folderText)
+        folders.append(QFile::encodeName(matched));
+
     std::lock_guard lock(g_mutex);
-    auto list = std::make_shared<AnchorList>(g_anchors ? *g_anchors : AnchorList());
-    list->push_back(std::move(anchor));
-    g_anchors = std::move(list);
+    auto list = std::make_shared<HeldList>(g_held ? *g_held : HeldList());
+    std::shared_ptr<const Anchor> anchor;
+    for (const Held& h : *list) {
+        if (h.anchor->root == root)
+            anchor = h.anchor;
+    }
+    if (!anchor) {
+        const int fd = ::open(root.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        auto made = std::make_shared<Anchor>();
+        made->root = root;
+        made->fd = fd;
+        anchor = std::move(made);
+    }
+    for (const QByteArray& folder : folders) {
+        if (covers(root, folder))
+            list->push_back(Held{folder, anchor});
+    }
+    g_held = std::move(list);
     g_active.store(true, std::memory_order_release);
     return true;
 }
@@ -91,7 +94,7 @@ bool add(const QString& winFolder)
 void clear()
 {
     std::lock_guard lock(g_mutex);
-    g_anchors.reset();
+    g_held.reset();
     g_active.store(false, std::memory_order_release);
 }
 
@@ -106,19 +109,18 @@ std::shared_ptr<const Anchor> anchorFor(const QByteArray& hostPath)
 {
     if (!g_active.load(std::memory_order_acquire))
         return nullptr;
-    std::shared_ptr<const AnchorList> list;
+    std::shared_ptr<const HeldList> list;
     {
         std::lock_guard lock(g_mutex);
-        list = g_anchors;
+        list = g_held;
     }
     if (!list)
         return nullptr;
-    std::shared_ptr<const Anchor> best;
-    for (const auto& a : *list) {
-        if (covers(a->root, hostPath) && (!best || a->root.size() > best->root.size()))
-            best = a;
+    for (const Held& h : *list) {
+        if (covers(h.folder, hostPath))
+            return h.anchor;
     }
-    return best;
+    return nullptr;
 }
 
 int openBeneath(int folderFd, const char* relative, int flags)

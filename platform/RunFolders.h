@@ -6,17 +6,19 @@
 #include <memory>
 
 // The folders a run works in: its search folders and its destination. While one is held here,
-// the host layer resolves every path below it from a handle of the folder opened when it was
-// added, and follows no link on the way (HostPath::At): what is swapped between the scan and
-// an action cannot send a write or a deletion outside the folder. The run adds its folders
-// before the scan and clears them when it ends; a Scope does the clearing.
+// the host layer reaches every path in it from a handle of its drive's root, opened when the
+// folder was added, and follows no link on the way (HostPath::At): a folder swapped for a
+// link, before the run or between the scan and an action, cannot send a write or a deletion
+// elsewhere. Paths outside the held folders (the settings, the log, the profile) are reached
+// as before. The run adds its folders once its drives are ready and clears them when it ends;
+// a Scope does the clearing.
 namespace RunFolders {
 
-// Holds the folder of the Windows path `winFolder` (with or without its trailing backslash).
-// The folder's own handle is opened now, following links on the way to it: that is where the
-// user pointed the run. A folder that does not exist yet is held by its deepest existing
-// ancestor, so that nothing made below it later can be a link either. Returns false when
-// nothing could be held (an unmapped drive, an unreachable folder).
+// Holds the folder of the Windows path `winFolder` (with or without its trailing backslash),
+// which need not exist yet. Its drive's root is opened now (the drive table's folder, links
+// on the way to it followed: that is where the user mapped the drive); one handle serves all
+// folders of a drive. Returns false when nothing could be held (an unmapped drive, a root that
+// cannot be opened).
 bool add(const QString& winFolder);
 // Lets every folder go; their handles close once no call uses them any more.
 void clear();
@@ -32,7 +34,7 @@ public:
     Scope& operator=(const Scope&) = delete;
 };
 
-// One held folder: its host path as the run names it, and its handle (O_PATH).
+// One held drive root: its host path and its handle (O_PATH).
 struct Anchor
 {
     QByteArray root;
@@ -41,7 +43,7 @@ struct Anchor
 };
 
 namespace detail {
-// The held folder that `hostPath` lies in (the deepest one), or null.
+// The root of the held folder that `hostPath` lies in, or null.
 std::shared_ptr<const Anchor> anchorFor(const QByteArray& hostPath);
 // Opens `relative` (a clean path without "." or "..", not empty) below the folder handle
 // `folderFd` with `flags`, following no link on the way nor in its last name: openat2 with

@@ -132,15 +132,15 @@ private slots:
         QCOMPARE(readFile(QStringLiteral("src/new.txt")), QByteArray("source"));
     }
 
-    // The held folder itself keeps its handle: once held, a swap of the folder for a link
-    // leads the calls to the folder that was held, wherever it is now, never to the link's.
-    void heldFolderKeepsItsHandle()
+    // The held folder itself is reached from its drive's root too: swapped for a link, it
+    // leads nowhere.
+    void heldFolderSwappedForLinkIsRefused()
     {
         QVERIFY(RunFolders::add(winOf(QStringLiteral("dest/z"))));
         swapForLink();
-        QCOMPARE(FileSystem::deleteFile(winOf(QStringLiteral("dest/z/orphan.txt"))), WinError::Success);
+        QCOMPARE(FileSystem::deleteFile(winOf(QStringLiteral("dest/z/orphan.txt"))), WinError::CantResolveFilename);
         QCOMPARE(readFile(QStringLiteral("outside/orphan.txt")), QByteArray("outside"));
-        QCOMPARE(namesIn(QStringLiteral("z-moved")), QStringList());
+        QCOMPARE(namesIn(QStringLiteral("z-moved")), QStringList({"orphan.txt"}));
     }
 
     // Outside the held folders, and once they are let go, links on the way are followed as
@@ -156,8 +156,8 @@ private slots:
         QCOMPARE(FileSystem::deleteFile(winOf(QStringLiteral("dest/z/made.txt"))), WinError::Success);
     }
 
-    // A held folder that does not exist yet is held by its deepest existing ancestor: a link
-    // made on the way later is refused all the same.
+    // A held folder that does not exist yet: a link made on the way later is refused all the
+    // same.
     void missingFolderIsHeldByItsAncestor()
     {
         QVERIFY(RunFolders::add(winOf(QStringLiteral("dest/new/deeper"))));
