@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -40,11 +41,12 @@ void dropTrashFolders(const QString& path, QList<FindRecord>& records)
 }
 
 // Sorts the files of a listing by key (FileKey). Keys of printable ASCII characters are
-// compared by the locale's weight table (their first 8 characters packed into an integer),
-// which gives the collator's order exactly; other keys go to the collator; equal keys keep the
-// order listed. Done where the folder is listed, so that the scan's thread finds it sorted,
-// with one small entry per file: memory a worker frees is not what the scan's thread allocates
-// next.
+// compared by the locale's weight table (each key's weights made once, the first 8 packed into
+// an integer), which gives the collator's order exactly; other keys go to the collator. The two
+// kinds are sorted apart and merged, so that the collator compares only what it must. Equal
+// keys keep the order listed. Done where the folder is listed, so that the scan's thread finds
+// it sorted, with one small entry per file: memory a worker frees is not what the scan's thread
+// allocates next.
 void sortFiles(FolderListing& listing)
 {
     const QList<FindRecord>& records = listing.records;
@@ -57,41 +59,74 @@ void sortFiles(FolderListing& listing)
     if (files.size() < 2)
         return;
     const CollationTable& table = CollationTable::user();
-    constexpr quint32 Dotless = 0x80000000; // beyond the packing flags: the key adds a dot
     static const QString dot(QLatin1Char('.'));
+    // `item` is the file's place in `files`, which follows the listing: equal keys go by it.
     struct Entry
     {
-        quint64 word;
-        quint32 flags;
-        quint32 record;
+        quint64 word; // the first 8 weights (0 after the end); fast entries only
+        quint32 offset;
+        quint32 length;
+        quint32 item;
     };
-    std::vector<Entry> entries(files.size());
+    std::vector<Entry> fast, slow;
+    fast.reserve(files.size());
+    size_t total = 0;
+    for (const quint32 position : files)
+        total += static_cast<size_t>(records.at(position).name.size()) + 1;
+    std::vector<quint8> weights(total);
+    quint32 used = 0;
     for (size_t i = 0; i < files.size(); ++i) {
-        Entry& e = entries[i];
-        e.record = files[i];
-        const QString& name = records.at(e.record).name;
-        const bool dotless = !name.contains(QLatin1Char('.'));
-        e.flags = table.pack(name, dotless ? dot : QString(), &e.word, 1) | (dotless ? Dotless : 0);
-    }
-    const auto compare = [&](const Entry& a, const Entry& b) {
-        if (a.flags & b.flags & CollationTable::Fast) {
-            if (a.word != b.word)
-                return a.word < b.word ? -1 : 1;
-            if (!((a.flags | b.flags) & CollationTable::Long))
-                return 0;
+        const QString& name = records.at(files[i]).name;
+        Entry e{0, used, static_cast<quint32>(name.size()), static_cast<quint32>(i)};
+        quint8* w = weights.data() + used;
+        if (table.weights(name, w)) {
+            // The key's added dot (a printable character: it has a weight).
+            if (!name.contains(QLatin1Char('.')) && table.weights(dot, w + e.length))
+                ++e.length;
+            for (quint32 k = 0; k < 8 && k < e.length; ++k)
+                e.word |= quint64(w[k]) << (56 - 8 * k);
+            used += e.length;
+            fast.push_back(e);
+        } else {
+            slow.push_back(e);
         }
-        const QString& na = records.at(a.record).name;
-        const QString& nb = records.at(b.record).name;
-        return table.compareConcatenations(na, a.flags & Dotless ? dot : QString(), a.flags & CollationTable::Fast, nb,
-                                           b.flags & Dotless ? dot : QString(), b.flags & CollationTable::Fast);
+    }
+    const auto fastLess = [&](const Entry& a, const Entry& b) {
+        if (a.word != b.word)
+            return a.word < b.word;
+        const quint32 n = std::min(a.length, b.length);
+        if (n > 8) {
+            const int c = std::memcmp(weights.data() + a.offset + 8, weights.data() + b.offset + 8, n - 8);
+            if (c != 0)
+                return c < 0;
+        }
+        return a.length != b.length ? a.length < b.length : a.item < b.item;
     };
-    // Equal keys by their places in the listing: the order of a stable sort, without its buffer.
-    std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
-        const int result = compare(a, b);
-        return result != 0 ? result < 0 : a.record < b.record;
-    });
-    for (size_t k = 0; k < entries.size(); ++k)
-        files[k] = entries[k].record;
+    std::sort(fast.begin(), fast.end(), fastLess);
+    if (slow.empty()) {
+        for (size_t k = 0; k < fast.size(); ++k)
+            fast[k].item = files[fast[k].item];
+        for (size_t k = 0; k < fast.size(); ++k)
+            files[k] = fast[k].item;
+        return;
+    }
+    QList<QString> keys;
+    keys.reserve(static_cast<qsizetype>(files.size()));
+    for (const quint32 position : files)
+        keys.push_back(FileKey(records.at(position).name));
+    const auto slowLess = [&](const Entry& a, const Entry& b) {
+        const int c = table.compare(keys.at(a.item), false, keys.at(b.item), false);
+        return c != 0 ? c < 0 : a.item < b.item;
+    };
+    std::sort(slow.begin(), slow.end(), slowLess);
+    std::vector<quint32> sorted;
+    sorted.reserve(files.size());
+    size_t i = 0, j = 0;
+    while (i < fast.size() || j < slow.size()) {
+        const bool takeSlow = i == fast.size() || (j < slow.size() && slowLess(slow[j], fast[i]));
+        sorted.push_back(files[takeSlow ? slow[j++].item : fast[i++].item]);
+    }
+    files = std::move(sorted);
 }
 
 } // namespace

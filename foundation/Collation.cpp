@@ -163,6 +163,20 @@ quint32 CollationTable::pack(const QString& s1, const QString& s2, quint64* w, i
     return Fast | (length > packed ? Long : 0);
 }
 
+bool CollationTable::weights(const QString& text, quint8* out) const
+{
+    if (!m_usable)
+        return false;
+    const QChar* p = text.constData();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = p[i].unicode();
+        if (char16_t(c - FirstPrintable) > LastPrintable - FirstPrintable)
+            return false;
+        out[i] = m_weight[c];
+    }
+    return true;
+}
+
 bool IsPrintableAscii(const QString& s)
 {
     for (const QChar c : s) {

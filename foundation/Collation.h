@@ -42,6 +42,11 @@ public:
     // their words do. Returns Fast (and Long) where the packed form stands for the text, else 0
     // with `w` all 0.
     quint32 pack(const QString& s1, const QString& s2, quint64* w, int words) const;
+    // Writes the weights of the characters of `text` to `out` (text.size() bytes) where the
+    // table stands for the collator on it (usable, printable ASCII only): two such texts compare
+    // as their weight sequences do, byte by byte and then the shorter first. Otherwise returns
+    // false (and what `out` holds is of no use).
+    bool weights(const QString& text, quint8* out) const;
 
 private:
     int compareFrom(const QString& a1, const QString& a2, const QString& b1, const QString& b2, qsizetype from) const;

@@ -1,6 +1,7 @@
 #include "engine/ListingPool.h"
 #include "platform/HostFile.h"
 
+#include "foundation/MyStringList.h"
 #include "support/SyncTree.h"
 #include "support/TestEnvironment.h"
 
@@ -108,6 +109,69 @@ private slots:
         QTRY_VERIFY(pool.outstanding() > 1);
         pool.clear();
         QCOMPARE(pool.outstanding(), qsizetype(0));
+    }
+
+    // A listing's files come in the order of a stable sort of their keys by the collator (the
+    // user locale, ignoring case), whichever way each comparison is made: names alike in their
+    // first 8 characters or more, prefixes of each other, case twins (in the order listed),
+    // names without a dot, and names beyond ASCII among ASCII ones.
+    void filesAreSortedAsTheCollatorSorts()
+    {
+        const QString dir = m_tree.dest() + QStringLiteral("/names");
+        const QDateTime t(QDate(2024, 1, 1), QTime(12, 0));
+        const QStringList tricky = {QStringLiteral("a"),
+                                    QStringLiteral("A"),
+                                    QStringLiteral("a b"),
+                                    QStringLiteral("a-b"),
+                                    QStringLiteral("a_b.txt"),
+                                    QStringLiteral("a~b"),
+                                    QStringLiteral("a.b"),
+                                    QStringLiteral("ab"),
+                                    QStringLiteral("AB.x"),
+                                    QStringLiteral("a10"),
+                                    QStringLiteral("a2"),
+                                    QStringLiteral("_"),
+                                    QStringLiteral("~x"),
+                                    QStringLiteral("file.TXT"),
+                                    QStringLiteral("file.txt"),
+                                    QStringLiteral("File"),
+                                    QStringLiteral("photo 1234"),
+                                    QStringLiteral("photo 12345.jpg"),
+                                    QStringLiteral("Photo 1234.jpg"),
+                                    QStringLiteral("photo 1234.jpg"),
+                                    QStringLiteral("photo 1234.jpeg"),
+                                    QStringLiteral("photo 12.jpg"),
+                                    QStringLiteral("photo 1234-1.jpg"),
+                                    QStringLiteral("0123456789abcdef0123456789"),
+                                    QStringLiteral("0123456789ABCDEF0123456789.txt"),
+                                    QStringLiteral("résumé 71.jpg"),
+                                    QStringLiteral("resume 71.jpg"),
+                                    QStringLiteral("Résumé 71.jpg"),
+                                    QStringLiteral("Übersicht"),
+                                    QStringLiteral("uebersicht"),
+                                    QStringLiteral("Ubersicht"),
+                                    QStringLiteral("straße.doc"),
+                                    QStringLiteral("strasse.doc"),
+                                    QStringLiteral("photo 1234é.jpg"),
+                                    QStringLiteral("日本"),
+                                    QStringLiteral("日本.txt")};
+        for (const QString& name : tricky)
+            SyncTree::makeFile(dir + QLatin1Char('/') + name, t);
+        QVERIFY(QDir(dir).mkdir(QStringLiteral("a folder")));
+
+        FolderListing listing;
+        ReadFolder(TestEnvironment::win(dir), listing);
+        QStringList expected, got;
+        for (const FindRecord& r : std::as_const(listing.records)) {
+            if (!r.isDirectory())
+                expected << FileKey(r.name);
+        }
+        QCOMPARE(expected.size(), tricky.size());
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const QString& a, const QString& b) { return LocaleCompare(a, b, false) < 0; });
+        for (const quint32 position : listing.files)
+            got << FileKey(listing.records.at(position).name);
+        QCOMPARE(got, expected);
     }
 };
 

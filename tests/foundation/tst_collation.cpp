@@ -114,6 +114,13 @@ private slots:
                 QVERIFY2(table.compareConcatenations(a.left(3), a.mid(3), asciiA, b.left(5), b.mid(5), asciiB) ==
                              expected,
                          qPrintable(label));
+                // Weight sequences, where both texts have one, compare as the texts do.
+                std::vector<quint8> weightsA(size_t(a.size())), weightsB(size_t(b.size()));
+                const bool hasA = table.weights(a, weightsA.data()), hasB = table.weights(b, weightsB.data());
+                QCOMPARE(hasA, table.usable() && asciiA);
+                if (hasA && hasB)
+                    QVERIFY2(sign(weightsA < weightsB ? -1 : (weightsB < weightsA ? 1 : 0)) == expected,
+                             qPrintable(label));
                 // The packed forms: where both stand for their texts, differing words decide, and
                 // equal words of texts packed whole mean equal texts.
                 quint64 wa[2], wb[2];
