@@ -42,9 +42,11 @@ bool sizesDifferSuspiciously(qint64 a, qint64 b)
     return factor * b < a || factor * a < b;
 }
 
+bool g_lastRunAhead = false;
+
 bool hasLastRun()
 {
-    return (Parameters.LastRun >> 32) != 0;
+    return (Parameters.LastRun >> 32) != 0 && !g_lastRunAhead;
 }
 
 // The side was written at or after the last successful run.
@@ -137,10 +139,16 @@ bool destinationLookupHolds()
 
 } // namespace
 
+bool PrepareLastRun(quint64 localNow)
+{
+    g_lastRunAhead = (Parameters.LastRun >> 32) != 0 && Parameters.LastRun > localNow;
+    return g_lastRunAhead;
+}
+
 quint64 LastRunStamp()
 {
     if (!hasLastRun())
-        return Parameters.LastRun;
+        return g_lastRunAhead ? 0 : Parameters.LastRun;
     // The wall-clock time with the offset in force on its own date is the moment of the run;
     // local stamps apply the offset in force now. Worked out once per run, not once per pair.
     static quint64 lastRun = 0;

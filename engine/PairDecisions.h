@@ -36,6 +36,13 @@ void SetSearchFolderPresent(bool src, bool dest);
 // orphan settings, because the other side's search folder is missing; clears the mark.
 bool TakeDeletionWithheld();
 
+// Decides, once per run before the scan, whether the stored last successful run is known to
+// the decisions: it is not when it lies ahead of `localNow` (local wall-clock file time), as
+// when it was stored while the clock was ahead. Files changed since would look older than that
+// run and the snapshot would delete them; an unknown last run deletes nothing by the snapshot
+// and changes nothing by age. Returns whether it lies ahead.
+bool PrepareLastRun(quint64 localNow);
+
 // The last successful run on the clock of the scan's time stamps. The run's time is kept as
 // local wall-clock time, while the stamps are in UTC (UseUTC) or local with the offset in force
 // now. Compared as they stand, a file changed in the hours after the last run would count as

@@ -11,6 +11,7 @@
 #include "foundation/Parameters.h"
 #include "foundation/PathServices.h"
 #include "foundation/Problems.h"
+#include "foundation/ProgramSettings.h"
 #include "foundation/RunLog.h"
 #include "foundation/RunState.h"
 #include "foundation/SystemIntegration.h"
@@ -145,11 +146,13 @@ void setFilters(cParameters& p)
 
 // Step 6: the snapshot of the last run, read only for a synchronisation that looks its
 // one-sided files up. A snapshot that cannot be read is no error: the run decides without it.
-void readSnapshot(cParameters& p, bool& fNoSnapshotRead)
+void readSnapshot(cParameters& p, bool& fNoSnapshotRead, bool lastRunAhead)
 {
     Snapshot = std::make_unique<cSnapshot>();
     if (fStop || !SnapshotWanted())
         return;
+    if (lastRunAhead)
+        MyLog.Write(QStringLiteral("LASTRUNAHEAD"), {PrintLastRun(p.LastRun, false)});
     UserInterface& ui = UserInterface::instance();
     setStep(QStringLiteral("Reading snapshot"));
     const QString fileName = SnapshotFileName();
@@ -238,10 +241,11 @@ void prepareAndScan(cParameters& p, RunStart& start)
 
     makeRunCopies(p);
     resolveVariables(p);
+    const bool lastRunAhead = PrepareLastRun(FileTime::fromDelphi(FileTime::dateTimeToDelphi(VariableSources::now())));
     CheckBeforeScan(p);
     if (!fStop)
         setFilters(p);
-    readSnapshot(p, start.fNoSnapshotRead);
+    readSnapshot(p, start.fNoSnapshotRead, lastRunAhead);
     scan();
     CheckAfterScan(p, start.fNothingFound);
     preview(p, start.fNothingFound, start.MustSave);

@@ -611,6 +611,10 @@ void cLog::writeEntry(const QString& key, const cValues& v, quint32 errorCode)
     } else if (key == u"WRONGLABEL") {
         WriteLn(
             QStringLiteral("ERROR: Label on destination disk is \"%1\" but is supposed to be \"%2\"").arg(V(1), V(2)));
+    } else if (key == u"LASTRUNAHEAD") {
+        WriteLn(QStringLiteral("Hint: The last successful run lies in the future (%1) - no file is deleted because of "
+                               "the snapshot in this run")
+                    .arg(V(1)));
     } else if (key == u"MIDNIGHT") {
         WriteLn(QStringLiteral("Hint: It is past midnight - Dorvan will act as if it still were yesterday"));
     } else if (key == u"SHORTENPATHSWRONG") {

@@ -163,6 +163,32 @@ private slots:
         QCOMPARE(log.count(QStringLiteral("File deleted:")), 1);
     }
 
+    // A last run stored while the clock was a day ahead lies in the future: a file changed in
+    // the source since would look older than that run, and the snapshot would delete it. The
+    // last run counts as unknown: nothing is deleted by the snapshot, and the log says why.
+    void lastRunInTheFutureDeletesNothing()
+    {
+        SyncTree tree;
+        SyncTree::makeFile(tree.src() + QStringLiteral("/A.txt"), Old, "a");
+        setUpProfile(tree);
+        Parameters.TouchSrc = Parameters.TouchDest = true;
+        ScriptedUi ui;
+        QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+        QCOMPARE(contents(tree.dest() + QStringLiteral("/A.txt")), QByteArray("a"));
+        const QDateTime now = QDateTime::currentDateTime();
+        Parameters.LastRun = FileTime::toLocal(FileTime::fromDateTime(now.addDays(1)));
+
+        QVERIFY(QFile::remove(tree.dest() + QStringLiteral("/A.txt")));
+        SyncTree::makeFile(tree.src() + QStringLiteral("/A.txt"), now.addSecs(-60), "a, changed");
+        ui.clear();
+        QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+        QCOMPARE(cDelete, 0);
+        QCOMPARE(contents(tree.src() + QStringLiteral("/A.txt")), QByteArray("a, changed"));
+        const QString log = readLog(tree);
+        QVERIFY2(log.contains(QStringLiteral("Hint: The last successful run lies in the future")), qPrintable(log));
+        QVERIFY(!log.contains(QStringLiteral("File deleted:")));
+    }
+
     // A file deleted on one side and changed on the other is kept as a double modification. A
     // default (or the check dialog's answer) that would copy from the missing side leaves it
     // skipped, without an error; one that copies the existing side across does so.
