@@ -445,5 +445,9 @@ cResultType ContinueUpdate(cParameters& p, const RunStart& start)
     } catch (...) {
         // The log could not be closed in order; the result stands.
     }
+    // A run whose record is not in the log (a full disk) did not succeed as far as anyone can
+    // tell; errors outrank a cancellation.
+    if (MyLog.WriteError() != 0)
+        result = rtError;
     return result;
 }

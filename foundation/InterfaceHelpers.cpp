@@ -13,8 +13,14 @@ void Abridge(int Count, QString& s)
     const int k = Count / 2 - 1;
     if (k < 1)
         return;
-    const qsizetype removed = s.size() - Count + 3;
-    s.replace(k - 1, removed, QStringLiteral("..."));
+    qsizetype head = k - 1;
+    qsizetype tail = head + s.size() - Count + 3; // the first trailing character kept
+    // Cut at whole characters: the half of a surrogate pair at either edge goes with the cut.
+    if (head > 0 && s.at(head - 1).isHighSurrogate())
+        --head;
+    if (tail < s.size() && s.at(tail).isLowSurrogate())
+        ++tail;
+    s.replace(head, tail - head, QStringLiteral("..."));
 }
 
 void Abridge(QString& s)

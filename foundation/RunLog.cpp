@@ -26,6 +26,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <utility>
 
 cLog MyLog;
@@ -208,10 +209,54 @@ char16_t unitAt(const QByteArray& bytes, qsizetype pos)
     return static_cast<char16_t>(static_cast<quint8>(bytes[pos]) | static_cast<quint8>(bytes[pos + 1]) << 8);
 }
 
-// Locks an open file against every other open of it (another process, or this one).
-bool lockFile(int fd)
+// Whether `c` must not stand raw in the log: it would break the line or forge another one.
+bool isControl(char16_t c)
 {
-    return ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029;
+}
+
+// A host name may hold characters that no Windows name can: control characters are written as
+// their code in angle brackets ("<0A>"), which no Windows name can hold either.
+QString escapeControls(const QString& text)
+{
+    if (std::none_of(text.cbegin(), text.cend(), [](QChar c) { return isControl(c.unicode()); }))
+        return text;
+    QString escaped;
+    escaped.reserve(text.size() + 8);
+    for (const QChar c : text) {
+        if (isControl(c.unicode()))
+            escaped += u'<' + QStringLiteral("%1").arg(c.unicode(), 2, 16, QLatin1Char('0')).toUpper() + u'>';
+        else
+            escaped += c;
+    }
+    return escaped;
+}
+
+// Opens the log for appending: every write lands at the end of the file as it is then, after
+// whatever another run appended meanwhile. Non-blocking, so that a FIFO in its place cannot
+// hang the run; only a regular file is a log.
+int openForAppend(const QByteArray& encoded, quint32& rc)
+{
+    if (const int err = Faults::check(Faults::Op::Open)) {
+        rc = WinError::fromErrno(err);
+        return -1;
+    }
+    const int fd = ::open(encoded.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK, 0644);
+    if (fd < 0) {
+        rc = WinError::fromErrno(errno, WinError::Missing::Path);
+        return -1;
+    }
+    struct stat st
+    {
+    };
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        rc = WinError::AccessDenied;
+        ::close(fd);
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    rc = 0;
+    return fd;
 }
 
 } // namespace
@@ -282,6 +327,7 @@ cLog::~cLog()
 void cLog::Open()
 {
     closeFile();
+    m_writeError = 0;
     m_start = roundedToSecond(now());
     Ticks = FileTime::dateTimeToDelphi(m_start);
     cLogParameters& log = Parameters.Log;
@@ -310,6 +356,27 @@ void cLog::Open()
     }
 }
 
+// Takes the exclusive lock of the open log `fd` named `encoded`, without waiting. A cut
+// replaces the log by rename; a lock on the file that lost its name would guard nothing, and
+// whatever went into it would be lost with it.
+cLog::Lock cLog::lockNamed(int fd, const QByteArray& encoded)
+{
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+        return errno == EWOULDBLOCK ? Lock::Busy : Lock::Failed;
+    struct stat opened
+    {
+    };
+    struct stat named
+    {
+    };
+    if (::fstat(fd, &opened) != 0 || ::stat(encoded.constData(), &named) != 0 || opened.st_ino != named.st_ino ||
+        opened.st_dev != named.st_dev) {
+        ::flock(fd, LOCK_UN);
+        return Lock::Stale;
+    }
+    return Lock::Taken;
+}
+
 quint32 cLog::openFile(const QString& winPath, bool append)
 {
     if (const quint32 rc = forceFolders(EnhancePath(ExtractFilePath(winPath))))
@@ -319,77 +386,120 @@ quint32 cLog::openFile(const QString& winPath, bool append)
         return rc;
     if (openLogs().contains(host))
         return WinError::SharingViolation;
-    if (const int err = Faults::check(Faults::Op::Open))
-        return WinError::fromErrno(err);
     const QByteArray encoded = QFile::encodeName(host);
-    // A copy that cuts the log replaces the file by rename; a lock taken on the old file after
-    // that would guard nothing, so the lock must be on the file that still has the name.
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        const int fd = ::open(encoded.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-        if (fd < 0)
-            return WinError::fromErrno(errno, WinError::Missing::Path);
-        if (!lockFile(fd)) {
-            const int err = errno;
-            ::close(fd);
-            return err == EWOULDBLOCK ? WinError::SharingViolation : WinError::fromErrno(err);
-        }
-        struct stat opened
-        {
-        };
-        struct stat named
-        {
-        };
-        if (::fstat(fd, &opened) != 0 || ::stat(encoded.constData(), &named) != 0 || opened.st_ino != named.st_ino ||
-            opened.st_dev != named.st_dev) {
-            ::close(fd);
-            continue;
-        }
-        if (!S_ISREG(opened.st_mode)) {
-            ::close(fd);
-            return WinError::AccessDenied;
-        }
-        m_buffer.clear();
-        if (append && opened.st_size > 0) {
-            if (::lseek(fd, 0, SEEK_END) < 0) {
-                const int err = errno;
-                ::close(fd);
-                return WinError::fromErrno(err);
-            }
-        } else {
-            if (::ftruncate(fd, 0) != 0) {
-                const int err = errno;
-                ::close(fd);
-                return WinError::fromErrno(err);
-            }
-            m_buffer.append("\xFF\xFE", 2);
-        }
-        m_fd = fd;
-        m_hostPath = host;
-        openLogs().insert(host);
-        m_sinceFlush.start();
-        return 0;
+    quint32 rc = 0;
+    const int fd = openForAppend(encoded, rc);
+    if (fd < 0)
+        return rc;
+    m_fd = fd;
+    m_encoded = encoded;
+    m_hostPath = host;
+    m_append = append;
+    m_holding = false;
+    m_started = false;
+    m_buffer.clear();
+    openLogs().insert(host);
+    m_sinceFlush.start();
+    // Another run that writes this log now keeps it until its end; this run's record waits in
+    // memory until then, so that each run's record stands whole in the file.
+    if (takeLock() == Lock::Failed) {
+        const int err = errno;
+        closeFile();
+        return WinError::fromErrno(err);
     }
-    return WinError::SharingViolation;
+    return 0;
+}
+
+// Takes the log's lock when nobody else holds it, opening the name again where a cut replaced
+// the file. The record starts when the lock is first taken: a new log is emptied then (when the
+// settings do not append) and a file without content gets the byte-order mark.
+cLog::Lock cLog::takeLock()
+{
+    Lock lock = Lock::Stale;
+    for (int attempt = 0; attempt < 5 && lock == Lock::Stale; ++attempt) {
+        lock = lockNamed(m_fd, m_encoded);
+        if (lock != Lock::Stale)
+            break;
+        quint32 rc = 0;
+        const int fd = openForAppend(m_encoded, rc);
+        if (fd < 0) {
+            lock = Lock::Failed;
+            errno = EIO;
+            break;
+        }
+        ::close(m_fd);
+        m_fd = fd;
+    }
+    if (lock == Lock::Stale)
+        lock = Lock::Busy;
+    if (lock != Lock::Taken)
+        return lock;
+    m_holding = true;
+    if (!m_started) {
+        m_started = true;
+        if (!m_append && ::ftruncate(m_fd, 0) != 0)
+            noteWriteFailure(errno);
+        struct stat st
+        {
+        };
+        if (::fstat(m_fd, &st) == 0 && st.st_size == 0)
+            m_buffer.prepend("\xFF\xFE", 2);
+    }
+    return lock;
+}
+
+void cLog::noteWriteFailure(int err)
+{
+    if (m_writeError != 0)
+        return;
+    m_writeError = WinError::fromErrno(err);
+    ++cError;
+    ReportInMuteMode(
+        QStringLiteral("Cannot write the log %1: %2").arg(Parameters.Log.lThisFileName, GetErrorMessage(m_writeError)));
 }
 
 void cLog::Flush()
 {
+    writeOut(false);
+}
+
+void cLog::writeOut(bool wait)
+{
     if (m_fd < 0 || m_buffer.isEmpty())
         return;
-    // A failed write loses these entries but never stops the run.
-    if (Faults::check(Faults::Op::Write) == 0) {
-        const char* data = m_buffer.constData();
-        qsizetype left = m_buffer.size();
-        while (left > 0) {
-            const ssize_t n = ::write(m_fd, data, static_cast<size_t>(left));
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                break;
-            }
-            data += n;
-            left -= n;
+    if (!m_holding) {
+        Lock lock = takeLock();
+        // At the end of the run the record waits for the other run to finish; a program asked
+        // to end writes it at once, since an unlocked append still keeps the record whole.
+        while (wait && lock == Lock::Busy && !fTerminate) {
+            UserInterface::pumpEvents(true);
+            ::usleep(20000);
+            lock = takeLock();
         }
+        if (lock == Lock::Busy && !wait)
+            return;
+        if (lock != Lock::Taken && !m_started) {
+            // Without a lock (a file system that has none) the record is appended all the same.
+            m_started = true;
+            if (::lseek(m_fd, 0, SEEK_END) == 0)
+                m_buffer.prepend("\xFF\xFE", 2);
+        }
+    }
+    // A failed write (a full disk) is an error of the run; the next entries are tried again.
+    const char* data = m_buffer.constData();
+    qsizetype left = m_buffer.size();
+    while (left > 0) {
+        const int fault = Faults::check(Faults::Op::Write);
+        const ssize_t n = fault ? -1 : ::write(m_fd, data, static_cast<size_t>(left));
+        if (n < 0) {
+            const int err = fault ? fault : errno;
+            if (err == EINTR)
+                continue;
+            noteWriteFailure(err);
+            break;
+        }
+        data += n;
+        left -= n;
     }
     m_buffer.clear();
     m_sinceFlush.restart();
@@ -399,11 +509,16 @@ void cLog::closeFile()
 {
     if (m_fd < 0)
         return;
-    Flush();
-    ::close(m_fd);
+    writeOut(true);
+    // A close that fails may have lost what was written (NFS, quotas).
+    const int fault = Faults::check(Faults::Op::Close);
+    if (::close(m_fd) != 0 || fault)
+        noteWriteFailure(fault ? fault : errno);
     m_fd = -1;
+    m_holding = false;
     openLogs().remove(m_hostPath);
     m_hostPath.clear();
+    m_encoded.clear();
 }
 
 void cLog::Close()
@@ -416,7 +531,7 @@ void cLog::WriteLn(const QString& Entry)
 {
     if (m_fd < 0)
         return;
-    appendUtf16(m_buffer, Entry);
+    appendUtf16(m_buffer, escapeControls(Entry));
     m_buffer.append("\r\0\n\0", 4);
 }
 
@@ -757,6 +872,8 @@ quint32 readLocked(int fd, QByteArray& bytes)
     };
     if (::fstat(fd, &st) != 0)
         return WinError::fromErrno(errno);
+    if (!S_ISREG(st.st_mode))
+        return WinError::AccessDenied;
     bytes.resize(static_cast<qsizetype>(st.st_size));
     qsizetype done = 0;
     while (done < bytes.size()) {
@@ -814,25 +931,41 @@ bool cLog::Cut()
         return false;
     };
 
-    // Phase 1: read the log under its lock, so that no other copy of the program writes into
-    // the file that is about to be replaced.
+    // Phase 1: read the log under its lock, from the file that has the name: no run appends to
+    // the file about to be replaced, and no cut works from a copy that another cut made stale.
+    // While another run holds the log it is left alone; that run cuts it at its own end.
     QString host;
     if (const quint32 rc = FileSystem::toHostPath(log.lThisFileName, host))
         return fail(1, rc);
     if (openLogs().contains(host))
         return fail(1, WinError::SharingViolation);
-    if (const int err = Faults::check(Faults::Op::Open))
-        return fail(1, WinError::fromErrno(err));
-    const int fd = ::open(QFile::encodeName(host).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return fail(1, WinError::fromErrno(errno));
+    const QByteArray encoded = QFile::encodeName(host);
     struct FdCloser
     {
-        int fd;
-        ~FdCloser() { ::close(fd); }
-    } closer{fd};
-    if (!lockFile(fd))
-        return fail(1, errno == EWOULDBLOCK ? WinError::SharingViolation : WinError::fromErrno(errno));
+        int fd = -1;
+        ~FdCloser()
+        {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    } closer;
+    Lock lock = Lock::Stale;
+    for (int attempt = 0; attempt < 5 && lock == Lock::Stale; ++attempt) {
+        if (closer.fd >= 0)
+            ::close(std::exchange(closer.fd, -1));
+        if (const int err = Faults::check(Faults::Op::Open))
+            return fail(1, WinError::fromErrno(err));
+        // Non-blocking: a FIFO in place of the log cannot hang the program.
+        closer.fd = ::open(encoded.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (closer.fd < 0)
+            return fail(1, WinError::fromErrno(errno));
+        lock = lockNamed(closer.fd, encoded);
+    }
+    if (lock == Lock::Failed)
+        return fail(1, WinError::fromErrno(errno));
+    if (lock != Lock::Taken)
+        return true;
+    const int fd = closer.fd;
     QByteArray bytes;
     if (const quint32 rc = readLocked(fd, bytes))
         return fail(1, rc);

@@ -26,10 +26,12 @@ public:
 
 // The run log: UTF-16LE text with a byte-order mark, one entry per action or problem of a
 // run, framed by "INIT" and "EXIT". The one instance `MyLog` is opened and closed by the run;
-// the settings come from Parameters.Log. The log is held open and locked for the whole run,
-// so another copy of the program cannot write into it at the same time. Entries are buffered
-// and written out at the end of the run, at `Close`, before a problem box, and whenever the
-// buffer is large or has waited a moment.
+// the settings come from Parameters.Log. Entries are buffered and written out at `Close`,
+// before a problem box, and whenever the buffer is large or has waited a moment. Each run's
+// record stands whole in the file: a run appends (O_APPEND) only while it holds the log's
+// exclusive lock, which it keeps to its end; a run that finds the log locked by another copy of
+// the program keeps its record in memory until that lock is free. A log that cannot be written
+// (a full disk) is an error of the run.
 class cLog
 {
 public:
@@ -41,8 +43,9 @@ public:
     // Rounds the start time into `Ticks`, computes the file name and opens the log; reports a
     // failure by problem box (and sets fStop when the user chose not to go on).
     void Open();
-    // Writes the entry of the message key `Information`. Never fails: a failure to write is
-    // ignored and the run goes on.
+    // Writes the entry of the message key `Information`. Control characters of names are
+    // escaped. Never stops the run: a failure to write is counted as an error of the run
+    // (`WriteError`), said on standard error in mute mode, and the next entries are tried.
     void Write(const QString& Information, const cValues& Values = {}, quint32 ErrorCode = 0);
     // Writes the buffered entries out and closes the log.
     void Close();
@@ -54,6 +57,8 @@ public:
     void Flush();
 
     bool isOpen() const { return m_fd >= 0; }
+    // 0, or the code of the first failure to write the log since `Open`.
+    quint32 WriteError() const { return m_writeError; }
 
     // Splits UTF-16LE bytes into lines the way the log is read: a line ends at CR, LF or a
     // zero unit, and one more of these right after it belongs to the same end (so CR LF, LF
@@ -87,8 +92,24 @@ private:
     void writeInit(const cValues& v);
     void writeExit(const cValues& v);
     void closeFile();
+    enum class Lock
+    {
+        Taken,
+        Busy,   // another run holds it
+        Stale,  // the file lost its name (a cut replaced it): open the name again
+        Failed, // the file system cannot lock (errno says why)
+    };
+    static Lock lockNamed(int fd, const QByteArray& encoded);
+    Lock takeLock();
+    void writeOut(bool wait);
+    void noteWriteFailure(int err);
 
     int m_fd = -1;
+    QByteArray m_encoded; // the host path as the system takes it
+    bool m_append = true;
+    bool m_holding = false; // this run holds the log's lock
+    bool m_started = false; // the record has begun in the file (emptied or marked as needed)
+    quint32 m_writeError = 0;
     QString m_hostPath;
     QByteArray m_buffer;
     QElapsedTimer m_sinceFlush;

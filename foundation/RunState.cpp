@@ -1,5 +1,7 @@
 #include "foundation/RunState.h"
 
+#include <cstdio>
+
 qint32 cDirsSearched = 0;
 qint32 cFilesExamined = 0;
 qint32 cForward = 0;
@@ -29,4 +31,12 @@ void ResetRunCounters()
     cDirsSearched = cFilesExamined = cForward = cBackward = cSkip = cDelete = 0;
     cCreateDir = cDeleteDir = cVerify = cPropsForward = cPropsBackward = 0;
     cErrorNotConfirmed = cAutoRetry = cError = 0;
+}
+
+void ReportInMuteMode(const QString& text)
+{
+    if (!MuteMode)
+        return;
+    std::fprintf(stderr, "Dorvan 7: %s\n", qUtf8Printable(text));
+    std::fflush(stderr);
 }

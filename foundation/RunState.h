@@ -40,3 +40,7 @@ extern QString DirErrorMessage;
 
 // Sets every run counter to 0.
 void ResetRunCounters();
+
+// In mute mode nobody sees a box: writes "Dorvan 7: " and the text as one line on standard
+// error, so that whoever started the program learns what went wrong. Nothing outside mute mode.
+void ReportInMuteMode(const QString& text);

@@ -3,8 +3,7 @@
 #include "foundation/CommandLine.h"
 #include "foundation/Parameters.h"
 #include "foundation/RunLog.h"
-
-#include <cstdio>
+#include "foundation/RunState.h"
 
 QString StartupFileName(bool ctrlHeld, const cParameters& p, bool* fromCommandLine)
 {
@@ -50,8 +49,7 @@ cStartupAutomation StartupAutomation(const cParameters& p, bool readOk, bool mut
 void ReportUnattendedReadFailure(const QString& fileName, const QString& message)
 {
     const QString text = QStringLiteral("Error reading %1: %2").arg(fileName, message);
-    std::fprintf(stderr, "Dorvan 7: %s\n", qUtf8Printable(text));
-    std::fflush(stderr);
+    ReportInMuteMode(text);
     if (MyLog.isOpen())
         MyLog.Write(QStringLiteral("GENERALERROR"), {text});
 }

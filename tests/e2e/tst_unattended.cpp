@@ -371,6 +371,44 @@ private slots:
         QCOMPARE(runsCounted(), 0);
     }
 
+    // Two programs write one log at the same time: both records are there, each whole.
+    void twoRunsShareOneLog()
+    {
+        QList<QString> profiles;
+        for (const char* name : {"one", "two"}) {
+            for (int i = 0; i < 200; ++i)
+                makeFile(src() + u'/' + QString::fromLatin1(name) + QStringLiteral("/f%1.txt").arg(i), "data");
+            cParameters p;
+            setUpProfile(p, QString::fromLatin1(name));
+            p.AutoRun = true;
+            p.AutoExit = true;
+            profiles.append(m_root + u'/' + QString::fromLatin1(name) + QStringLiteral(".dvp"));
+            QVERIFY(p.Write(TestEnvironment::win(profiles.last())));
+        }
+        QProcess first;
+        QProcess second;
+        QVERIFY(startProgram(first, profiles.at(0)));
+        QVERIFY(startProgram(second, profiles.at(1)));
+        QCOMPARE(waitForEnd(first), 0);
+        QCOMPARE(waitForEnd(second), 0);
+
+        const QStringList lines = readLog().split(QStringLiteral("\r\n"));
+        int open = 0;
+        int records = 0;
+        for (const QString& line : lines) {
+            if (line.startsWith(QStringLiteral("--- BEGIN --- "))) {
+                QCOMPARE(open, 0); // no record begins inside another
+                open = 1;
+            } else if (line.startsWith(QStringLiteral("--- END "))) {
+                QCOMPARE(open, 1);
+                open = 0;
+                ++records;
+            }
+        }
+        QCOMPARE(records, 2);
+        QCOMPARE(readLog().count(QStringLiteral("File copied forward:")), 400);
+    }
+
     void batchRunsBothProfiles()
     {
         makeFile(src() + QStringLiteral("/one/a.txt"), "alpha");

@@ -189,6 +189,24 @@ private slots:
         QVERIFY(!log.contains(QStringLiteral("File deleted:")));
     }
 
+    // A log that cannot be written (a full disk) leaves no record of the run: the run is one
+    // with errors, not a success.
+    void logThatCannotBeWrittenIsAnError()
+    {
+        SyncTree tree;
+        SyncTree::makeFile(tree.src() + QStringLiteral("/a.txt"), Old, "alpha");
+        setUpProfile(tree);
+        ScriptedUi ui;
+        QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+        // Nothing is left to copy: the log is all the second run writes.
+        Faults::failNth(Faults::Op::Write, 1, ENOSPC, true);
+        const cResultType result = CallUpdate(255, ctManually, false);
+        Faults::clear();
+        QCOMPARE(result, rtError);
+        QVERIFY(cError >= 1);
+        QCOMPARE(readLog(tree).count(QStringLiteral("--- BEGIN --- ")), 1);
+    }
+
     // A file deleted on one side and changed on the other is kept as a double modification. A
     // default (or the check dialog's answer) that would copy from the missing side leaves it
     // skipped, without an error; one that copies the existing side across does so.

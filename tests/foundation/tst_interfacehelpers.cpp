@@ -37,6 +37,14 @@ void TestInterfaceHelpers::abridge_data()
                                             << "abcdefgh";
     QTest::newRow("zero: not abridged") << 0 << "abcdefgh"
                                         << "abcdefgh";
+    // U+1F600 is two UTF-16 units; a cut never keeps half of one.
+    const QString face = QString::fromUtf8("\xF0\x9F\x98\x80");
+    QTest::newRow("pair at the end of the head")
+        << 10 << QString(QStringLiteral("ab") + face + QString(17, u'x')) << QString(QStringLiteral("ab...xxxx"));
+    QTest::newRow("pair at the start of the tail")
+        << 10 << QString(QString(16, u'x') + face + QStringLiteral("abc")) << QString(QStringLiteral("xxx...abc"));
+    QTest::newRow("astral characters only")
+        << 11 << QString(face.repeated(20)) << QString(face + QStringLiteral("...") + face + face);
 }
 
 void TestInterfaceHelpers::abridge()

@@ -9,6 +9,11 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <QTemporaryFile>
+
+#include <cstdio>
+#include <functional>
+#include <utility>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -70,6 +75,36 @@ QList<int> runDays(const QByteArray& bytes)
     return days;
 }
 
+// The scripted user interface, running an action the first time the program lets pending
+// events run (while it waits for another copy of the program, for example).
+class PumpingUi final : public ScriptedUi
+{
+public:
+    void processEvents() override
+    {
+        if (onPump)
+            std::exchange(onPump, {})();
+    }
+    std::function<void()> onPump;
+};
+
+// What `action` writes on standard error.
+QString capturedStandardError(const std::function<void()>& action)
+{
+    QTemporaryFile file;
+    if (!file.open())
+        return QString();
+    std::fflush(stderr);
+    const int saved = ::dup(2);
+    ::dup2(file.handle(), 2);
+    action();
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    file.seek(0);
+    return QString::fromUtf8(file.readAll());
+}
+
 } // namespace
 
 class TestRunLog : public QObject
@@ -113,6 +148,7 @@ private slots:
         Parameters.ProfileName = QStringLiteral("C:\\no such folder\\Backup.dvp");
         Parameters.BatchRunning = false;
         Parameters.Problem3Message = true;
+        ResetRunCounters();
     }
 
     void cleanup()
@@ -273,28 +309,14 @@ private slots:
         QCOMPARE(ui.events().last(), QStringLiteral("hint 1"));
     }
 
-    void secondOpenIsRefused_data()
+    // One program never writes one log twice at once: the second open is refused.
+    void secondOpenInTheSameProgramIsRefused()
     {
-        QTest::addColumn<bool>("otherProcess");
-        QTest::newRow("same program") << false;
-        QTest::newRow("another copy holding the lock") << true;
-    }
-
-    void secondOpenIsRefused()
-    {
-        QFETCH(bool, otherProcess);
         ScriptedUi ui;
         writeAll(m_hostLog, utf16({QStringLiteral("kept")}));
         cLog first;
-        int fd = -1;
-        if (otherProcess) {
-            fd = ::open(QFile::encodeName(m_hostLog).constData(), O_RDONLY | O_CLOEXEC);
-            QVERIFY(fd >= 0);
-            QCOMPARE(::flock(fd, LOCK_EX | LOCK_NB), 0);
-        } else {
-            first.Open();
-            QVERIFY(first.isOpen());
-        }
+        first.Open();
+        QVERIFY(first.isOpen());
         Parameters.Log.lAppend = false; // must not empty the log that is in use
         ui.answer(UserInterface::No);
         MyLog.Open();
@@ -308,12 +330,129 @@ private slots:
         QVERIFY(r.text.contains(QStringLiteral("another copy of Dorvan is currently running")));
         QVERIFY(r.text.endsWith(QStringLiteral("Continue without log?")));
         QCOMPARE(r.caption, QStringLiteral("Backup.dvp - Dorvan 7"));
-        if (fd >= 0)
-            ::close(fd);
-        first.Close();
         Parameters.Log.lAvailable = true;
         first.Close();
         QVERIFY(readAll(m_hostLog).startsWith(utf16({QStringLiteral("kept")})));
+    }
+
+    // Another copy of the program writes the log: this run writes nothing while it holds the
+    // lock, keeps its record, and appends it whole after the other record once the lock is
+    // free; also when the other run cut the log meanwhile (replaced the file by rename).
+    void recordWaitsForAnotherCopy_data()
+    {
+        QTest::addColumn<bool>("otherCuts");
+        QTest::addColumn<bool>("append");
+        QTest::newRow("appended after the other record") << false << true;
+        QTest::newRow("into the file the other run's cut made") << true << true;
+        QTest::newRow("a log that is not appended to starts anew when it is free") << false << false;
+    }
+    void recordWaitsForAnotherCopy()
+    {
+        QFETCH(bool, otherCuts);
+        QFETCH(bool, append);
+        PumpingUi ui;
+        writeAll(m_hostLog, utf16({QStringLiteral("kept")}));
+        const int other = ::open(QFile::encodeName(m_hostLog).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        QVERIFY(other >= 0);
+        QCOMPARE(::flock(other, LOCK_EX | LOCK_NB), 0);
+        Parameters.Log.lAppend = append;
+
+        MyLog.Open();
+        QVERIFY(MyLog.isOpen());
+        QVERIFY(Parameters.Log.lAvailable);
+        MyLog.Write(QStringLiteral("INIT"), {ctManually});
+        MyLog.Write(QStringLiteral("CANCELED"));
+        MyLog.Flush();
+        QCOMPARE(readAll(m_hostLog), utf16({QStringLiteral("kept")}));
+        MyLog.Write(QStringLiteral("EXIT"), {cmAlways});
+
+        // The other run ends while this one waits to close.
+        ui.onPump = [&] {
+            const QByteArray record = utf16({QStringLiteral("other record")}, false);
+            if (otherCuts) {
+                writeAll(m_hostLog + QStringLiteral(".cut"), utf16({QStringLiteral("after cut")}) + record);
+                QCOMPARE(::rename(QFile::encodeName(m_hostLog + QStringLiteral(".cut")).constData(),
+                                  QFile::encodeName(m_hostLog).constData()),
+                         0);
+            } else {
+                QCOMPARE(::write(other, record.constData(), record.size()), ssize_t(record.size()));
+            }
+            ::close(other);
+        };
+        MyLog.Close();
+        QVERIFY(!ui.onPump);
+        QCOMPARE(ui.requests().size(), 0);
+        QCOMPARE(MyLog.WriteError(), 0u);
+
+        const QStringList lines = linesOf(readAll(m_hostLog));
+        const QStringList before = !append ? QStringList{}
+                                   : otherCuts
+                                       ? QStringList{QStringLiteral("after cut"), QStringLiteral("other record")}
+                                       : QStringList{QStringLiteral("kept"), QStringLiteral("other record")};
+        QCOMPARE(lines.mid(0, before.size()), before);
+        const QStringList ours = lines.mid(before.size());
+        QCOMPARE(ours.value(1).left(14), QStringLiteral("--- BEGIN --- "));
+        QCOMPARE(ours.value(6), QStringLiteral("Canceled"));
+        QCOMPARE(ours.last().left(8), QStringLiteral("--- END "));
+        QCOMPARE(ours.count(QStringLiteral("Canceled")), 1);
+        QVERIFY(readAll(m_hostLog).startsWith("\xFF\xFE"));
+    }
+
+    // A log that cannot be written (a full disk, a close that fails) is an error of the run,
+    // counted once and said on standard error in mute mode; the run goes on.
+    void writeFailureIsAnError_data()
+    {
+        QTest::addColumn<int>("op");
+        QTest::addColumn<quint32>("code");
+        QTest::newRow("disk full") << int(Faults::Op::Write) << 112u;
+        QTest::newRow("close fails") << int(Faults::Op::Close) << 31u;
+    }
+    void writeFailureIsAnError()
+    {
+        QFETCH(int, op);
+        QFETCH(quint32, code);
+        ScriptedUi ui;
+        MuteMode = true;
+        cError = 0;
+        MyLog.Open();
+        Faults::failNth(Faults::Op(op), 1, op == int(Faults::Op::Write) ? ENOSPC : EIO, true);
+        const QString errors = capturedStandardError([] {
+            MyLog.Write(QStringLiteral("INIT"), {ctManually});
+            MyLog.Flush();
+            MyLog.Write(QStringLiteral("CANCELED"));
+            MyLog.Close();
+        });
+        Faults::clear();
+        MuteMode = false;
+        QCOMPARE(MyLog.WriteError(), code);
+        QCOMPARE(cError, 1);
+        QCOMPARE(errors.count(QStringLiteral("Dorvan 7: Cannot write the log ")), 1);
+        QVERIFY2(errors.contains(m_winLog), qPrintable(errors));
+        QCOMPARE(ui.requests().size(), 0);
+
+        MyLog.Open();
+        QCOMPARE(MyLog.WriteError(), 0u); // each run starts afresh
+        MyLog.Close();
+    }
+
+    // A name may hold a line feed or any other control character: it cannot forge a line.
+    // Abridged names are cut at whole characters, never inside a surrogate pair.
+    void namesCannotBreakLines()
+    {
+        Parameters.Log.lAppend = false;
+        MyLog.Open();
+        const QString forged = QStringLiteral("C:\\a\\x\n  File deleted: C:\\forged.txt\r\u0085\t.txt");
+        MyLog.Write(QStringLiteral("DIRECTORYCREATED"), {forged});
+        const QString face = QString::fromUtf8("\xF0\x9F\x98\x80");
+        MyLog.Write(QStringLiteral("FILEDELETED"), {QStringLiteral("C:\\") + face.repeated(60), QStringLiteral("1"),
+                                                    QStringLiteral("01/01/2024"), QStringLiteral("10:00:00")});
+        MyLog.Close();
+        const QStringList lines = linesOf(readAll(m_hostLog));
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines.at(0), QStringLiteral("  Directory created:                      C:\\a\\x<0A>  File deleted: "
+                                             "C:\\forged.txt<0D><85><09>.txt"));
+        QVERIFY(lines.at(1).isValidUtf16());
+        QVERIFY(lines.at(1).contains(face + QStringLiteral("...") + face));
     }
 
     void cut_data()
