@@ -114,6 +114,8 @@ const char* ownCodeText(quint32 code)
         return "Name already exists in this directory.";
     case 12106:
         return "The file changed since it was listed, so it was not deleted.";
+    case 12107:
+        return "Not a file but a pipe, a socket or a device.";
     case 12301:
         return "The program xdg-open, which opens files and folders with the desktop's programs, is not installed "
                "(package xdg-utils).";

@@ -332,7 +332,7 @@ QString upgradeNotice()
 bool cParameters::Read(const QString& fileName, QString* failure)
 {
     QStringList lines;
-    quint32 code = TextFile::readLines(fileName, lines);
+    quint32 code = TextFile::readLines(fileName, lines, nullptr, TextFile::Limit::ProfileFile);
     QStringList blocks;
     bool isProfile = false;
     auto report = [&](const QString& message) {

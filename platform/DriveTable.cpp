@@ -3,6 +3,8 @@
 #include "platform/DrivesFile.h"
 #include "platform/MountInfo.h"
 #include "platform/NameCache.h"
+#include "platform/TextFile.h"
+#include "platform/TextFileHost.h"
 #include "platform/WinError.h"
 #include "platform/WinPath.h"
 
@@ -183,15 +185,25 @@ DriveTable::SystemPaths DriveTable::systemPaths() const
     return d->system;
 }
 
-void DriveTable::load(const QString& settingsFolder)
+DriveTable::LoadReport DriveTable::load(const QString& settingsFolder)
 {
+    LoadReport report;
     const QString fileName = settingsFolder + u'/' + DrivesFile::fileName();
-    QFile file(fileName);
-    const bool existed = file.exists();
+    QByteArray bytes;
+    const quint32 readError = TextFile::Host::readBytes(fileName, bytes, nullptr, -1, TextFile::Limit::DrivesFile);
+    const bool existed = readError != WinError::FileNotFound && readError != WinError::PathNotFound;
     // A file that is there but cannot be read is never replaced by one made from nothing.
-    const bool readable = file.open(QIODevice::ReadOnly);
-    QList<DrivesLine> lines = DrivesFile::parse(readable ? file.readAll() : QByteArray());
-    file.close();
+    const bool readable = readError == 0;
+    if (existed && !readable)
+        report.error = readError;
+    QList<DrivesLine> lines = DrivesFile::parse(bytes);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QStringView text = QStringView(lines.at(i).text).trimmed();
+        if (!lines.at(i).entry && !text.isEmpty() && !text.startsWith(u'#')) {
+            report.badLines.append(static_cast<int>(i + 1));
+            report.badTexts.append(lines.at(i).text);
+        }
+    }
 
     // The lines: plain drives go to the table, remembered volumes wait for their disk. Every
     // letter named anywhere is taken.
@@ -305,6 +317,7 @@ void DriveTable::load(const QString& settingsFolder)
     }
     d->entries = table;
     forget();
+    return report;
 }
 
 void DriveTable::setEntries(const QList<DriveEntry>& entries)

@@ -61,7 +61,16 @@ public:
     // as "\\server\b", and the desktop's SMB shares under `gvfs` as "\\server\share". Newly given letters and new mount
     // folders are written back, atomically. Without a call the table holds "C:" -> "/" alone. `load` and `setEntries`
     // are for start-up: they invalidate what `find` returned.
-    void load(const QString& settingsFolder);
+    // The report says what was wrong with Drives.ini: a file that is there but could not be read
+    // (not a regular file, too large, no permission; it is then never rewritten) and the lines
+    // that are neither entries, comments nor blank.
+    struct LoadReport
+    {
+        quint32 error = 0;    // the code of the failed read; 0 when read or missing
+        QList<int> badLines;  // numbers from 1
+        QStringList badTexts; // the same lines as they stand
+    };
+    LoadReport load(const QString& settingsFolder);
     // Replaces the table (tests). "C:" -> "/" is added when `entries` has no "C:".
     void setEntries(const QList<DriveEntry>& entries);
     QList<DriveEntry> entries() const;

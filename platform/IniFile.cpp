@@ -347,7 +347,8 @@ const Model& IniFile::Private::current()
         return model;
     QByteArray bytes;
     TextFile::Host::FileStamp readStamp;
-    loadError = now.exists ? TextFile::Host::readBytes(hostPath, bytes, &readStamp) : WinError::FileNotFound;
+    loadError = now.exists ? TextFile::Host::readBytes(hostPath, bytes, &readStamp, -1, TextFile::Limit::SettingsFile)
+                           : WinError::FileNotFound;
     if (loadError) {
         model = Model{};
         buildIndex(model);

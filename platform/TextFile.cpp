@@ -269,37 +269,46 @@ QStringList splitLines(const QString& text)
     return lines;
 }
 
-quint32 readHead(const QString& winPath, qint64 maxBytes, QByteArray& bytes)
+namespace {
+
+quint32 readThroughWindowsPath(const QString& winPath, QByteArray& bytes, qint64 maxBytes, qint64 limit)
 {
     QString hostPath;
     if (const quint32 rc = DriveTable::instance().toHost(winPath, hostPath))
         return rc;
-    const quint32 rc = Host::readBytes(hostPath, bytes, nullptr, maxBytes);
+    const quint32 rc = Host::readBytes(hostPath, bytes, nullptr, maxBytes, limit);
     // Windows names ignore case: only when the exact name is missing, look for its one match.
     if ((rc == WinError::FileNotFound || rc == WinError::PathNotFound) &&
         DriveTable::instance().matchCase(hostPath, false))
-        return Host::readBytes(hostPath, bytes, nullptr, maxBytes);
+        return Host::readBytes(hostPath, bytes, nullptr, maxBytes, limit);
     return rc;
 }
 
-quint32 readBytes(const QString& winPath, QByteArray& bytes)
+} // namespace
+
+quint32 readHead(const QString& winPath, qint64 maxBytes, QByteArray& bytes)
 {
-    return readHead(winPath, -1, bytes);
+    return readThroughWindowsPath(winPath, bytes, maxBytes, Limit::None);
 }
 
-quint32 read(const QString& winPath, QString& text, TextEncoding* detected)
+quint32 readBytes(const QString& winPath, QByteArray& bytes, qint64 limit)
+{
+    return readThroughWindowsPath(winPath, bytes, -1, limit);
+}
+
+quint32 read(const QString& winPath, QString& text, TextEncoding* detected, qint64 limit)
 {
     QByteArray bytes;
-    if (const quint32 rc = readBytes(winPath, bytes))
+    if (const quint32 rc = readBytes(winPath, bytes, limit))
         return rc;
     text = decode(bytes, detected);
     return WinError::Success;
 }
 
-quint32 readLines(const QString& winPath, QStringList& lines, TextEncoding* detected)
+quint32 readLines(const QString& winPath, QStringList& lines, TextEncoding* detected, qint64 limit)
 {
     QString text;
-    if (const quint32 rc = read(winPath, text, detected))
+    if (const quint32 rc = read(winPath, text, detected, limit))
         return rc;
     lines = splitLines(text);
     return WinError::Success;
@@ -345,24 +354,43 @@ FileStamp stamp(const QString& hostPath)
     return stampOf(st);
 }
 
-quint32 readBytes(const QString& hostPath, QByteArray& bytes, FileStamp* readStamp, qint64 maxBytes)
+int openRegular(const QString& hostPath, struct stat& st, quint32& rc)
 {
-    bytes.clear();
-    if (const int e = Faults::check(Faults::Op::Open))
-        return missingCode(e, hostPath);
-    // Non-blocking, so that a FIFO in place of the file cannot hang the program.
+    if (const int e = Faults::check(Faults::Op::Open)) {
+        rc = missingCode(e, hostPath);
+        return -1;
+    }
     const int fd = ::open(QFile::encodeName(hostPath).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return missingCode(errno, hostPath);
-    struct stat st;
+    if (fd < 0) {
+        rc = missingCode(errno, hostPath);
+        return -1;
+    }
     if (::fstat(fd, &st) != 0) {
-        const int e = errno;
+        rc = WinError::fromErrno(errno);
         ::close(fd);
-        return WinError::fromErrno(e);
+        return -1;
     }
     if (!S_ISREG(st.st_mode)) {
+        // Windows refuses to open a folder as a file with "access denied".
+        rc = S_ISDIR(st.st_mode) ? WinError::AccessDenied : WinError::NotAFile;
         ::close(fd);
-        return WinError::AccessDenied;
+        return -1;
+    }
+    rc = WinError::Success;
+    return fd;
+}
+
+quint32 readBytes(const QString& hostPath, QByteArray& bytes, FileStamp* readStamp, qint64 maxBytes, qint64 limit)
+{
+    bytes.clear();
+    struct stat st;
+    quint32 rc = 0;
+    const int fd = openRegular(hostPath, st, rc);
+    if (fd < 0)
+        return rc;
+    if (limit >= 0 && st.st_size > limit) {
+        ::close(fd);
+        return WinError::FileTooLarge;
     }
     const qint64 wanted = maxBytes < 0 ? static_cast<qint64>(st.st_size) : std::min<qint64>(maxBytes, st.st_size);
     QByteArray data;
@@ -372,6 +400,11 @@ quint32 readBytes(const QString& hostPath, QByteArray& bytes, FileStamp* readSta
         const qint64 left = maxBytes < 0 ? qint64(sizeof buffer) : maxBytes - data.size();
         if (left <= 0)
             break;
+        // A file that grows while it is read is held to the limit all the same.
+        if (limit >= 0 && data.size() > limit) {
+            ::close(fd);
+            return WinError::FileTooLarge;
+        }
         int e = Faults::check(Faults::Op::Read);
         ssize_t got = -1;
         if (e == 0) {
@@ -420,7 +453,7 @@ quint32 writeAtomically(const QString& hostPath, const QByteArray& bytes, bool o
     }
     // Only a regular file is replaced: never a folder, a device or a FIFO.
     if (exists && !S_ISREG(old.st_mode))
-        return WinError::AccessDenied;
+        return S_ISDIR(old.st_mode) ? WinError::AccessDenied : WinError::NotAFile;
     // A file without its owner write bit is read-only, and Windows refuses to write it.
     if (exists && !(old.st_mode & S_IWUSR))
         return WinError::AccessDenied;

@@ -25,15 +25,28 @@ QByteArray encode(const QString& text, TextEncoding encoding);
 // Splits at CR LF, LF or a lone CR. A final line break does not start another line.
 QStringList splitLines(const QString& text);
 
-// Reads a whole file. Returns 0 or a Windows result code (2 missing file, 3 missing folder, 5
-// for a folder, FIFO or device). The exact name is tried first, then its one match that
-// differs only in case. Faults: Open and Read are checked; the close of a file that was only
-// read is not (it cannot lose data).
-[[nodiscard]] quint32 readBytes(const QString& winPath, QByteArray& bytes);
+// The most the program reads of a file of each kind that it reads whole: far above what it
+// writes itself, low enough that a wrong file (a disk image, /dev/zero behind a link) is refused
+// at once instead of filling the memory.
+namespace Limit {
+constexpr qint64 None = -1;
+constexpr qint64 DrivesFile = qint64(1) << 20;    // Drives.ini
+constexpr qint64 SettingsFile = qint64(16) << 20; // Dorvan7.ini
+constexpr qint64 ProfileFile = qint64(16) << 20;  // profiles and batch files
+} // namespace Limit
+
+// Reads a whole file. Returns 0 or a Windows result code: 2 missing file, 3 missing folder, 5
+// for a folder, NotAFile for a FIFO, socket or device, FileTooLarge (223) for a file larger
+// than `limit` (of which nothing is read). The exact name is tried first, then its one match
+// that differs only in case. Faults: Open and Read are checked; the close of a file that was
+// only read is not (it cannot lose data).
+[[nodiscard]] quint32 readBytes(const QString& winPath, QByteArray& bytes, qint64 limit = Limit::None);
 // Reads at most the first `maxBytes` of a file, as readBytes; the rest is never read.
 [[nodiscard]] quint32 readHead(const QString& winPath, qint64 maxBytes, QByteArray& bytes);
-[[nodiscard]] quint32 read(const QString& winPath, QString& text, TextEncoding* detected = nullptr);
-[[nodiscard]] quint32 readLines(const QString& winPath, QStringList& lines, TextEncoding* detected = nullptr);
+[[nodiscard]] quint32 read(const QString& winPath, QString& text, TextEncoding* detected = nullptr,
+                           qint64 limit = Limit::None);
+[[nodiscard]] quint32 readLines(const QString& winPath, QStringList& lines, TextEncoding* detected = nullptr,
+                                qint64 limit = Limit::None);
 
 // Writes `bytes` to a temporary file beside `winPath`, flushes it to disk and renames it over
 // `winPath`. With `ownerOnly` the file gets mode 0600 (files that hold veiled secrets).

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <sys/stat.h>
+
 // Host-path forms of the TextFile calls, for the host layer's own users that have translated
 // their Windows path once already (the settings engine re-reads and rewrites one file often).
 namespace TextFile::Host {
@@ -23,10 +25,17 @@ struct FileStamp
 // The stamp of `hostPath` now (exists false when it cannot be stat'ed).
 FileStamp stamp(const QString& hostPath);
 
-// Reads a whole file, or its first `maxBytes` when that is not negative; `readStamp` gets the
-// stamp of the file that was read.
+// Opens `hostPath` for reading only when it is a regular file (a link to one is followed):
+// without blocking, so that a FIFO in its place cannot hang the program. Returns the descriptor
+// (the caller closes it) and its status in `st`, or -1 with the code in `rc`: 5 for a folder,
+// WinError::NotAFile for a FIFO, socket or device. The Open fault is checked.
+int openRegular(const QString& hostPath, struct stat& st, quint32& rc);
+
+// Reads a whole file, or its first `maxBytes` when that is not negative. A file larger than
+// `limit` (when that is not negative; TextFile::Limit) is refused with 223 and nothing is read.
+// `readStamp` gets the stamp of the file that was read.
 [[nodiscard]] quint32 readBytes(const QString& hostPath, QByteArray& bytes, FileStamp* readStamp = nullptr,
-                                qint64 maxBytes = -1);
+                                qint64 maxBytes = -1, qint64 limit = -1);
 
 // The atomic rewrite of TextFile::writeAtomically; `writtenStamp` gets the stamp of the new file.
 [[nodiscard]] quint32 writeAtomically(const QString& hostPath, const QByteArray& bytes, bool ownerOnly = false,

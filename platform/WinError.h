@@ -48,6 +48,7 @@ constexpr quint32 NoAssociation = 1155;  // no program is associated with the do
 constexpr quint32 RequestAborted = 1235; // the program's "stopped by the user"
 constexpr quint32 PrivilegeNotHeld = 1314;
 constexpr quint32 DiskQuotaExceeded = 1295;
+constexpr quint32 NotAFile = 12107; // the program's own: a FIFO, socket or device where a file belongs
 
 // What the operation was looking for when the host said ENOENT: the object itself (2) or
 // a folder on the way to it (3).

@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 // The real program run unattended: "/mute" with a profile (or a batch file) set to run after
@@ -369,6 +370,58 @@ private slots:
         QVERIFY2(errors.contains(message), qPrintable(errors));
         QVERIFY(!QFile::exists(dest() + QStringLiteral("/one/a.txt")));
         QCOMPARE(runsCounted(), 0);
+    }
+
+    // A Drives.ini that cannot be read or holds lines that are no drives: the run without its
+    // drives fails, and standard error says what is wrong with the file. A FIFO or a link to a
+    // device is refused at once instead of hanging the program or filling the memory.
+    void drivesFileProblemIsSaid_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("garbage") << "garbage"
+                                 << "Drives.ini, line 2, is not a drive entry";
+        QTest::newRow("FIFO") << "fifo"
+                              << "Not a file but a pipe, a socket or a device.";
+        QTest::newRow("link to /dev/zero") << "zero"
+                                           << "Not a file but a pipe, a socket or a device.";
+        QTest::newRow("folder") << "folder"
+                                << "Error 5 - ";
+        QTest::newRow("too large") << "large"
+                                   << "The file size exceeds the limit allowed";
+    }
+    void drivesFileProblemIsSaid()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+        makeFile(src() + QStringLiteral("/one/a.txt"), "alpha");
+        cParameters p;
+        setUpProfile(p, QStringLiteral("one"));
+        p.AutoRun = true;
+        p.AutoExit = true;
+        const QString profile = m_root + QStringLiteral("/backup.dvp");
+        QVERIFY(p.Write(TestEnvironment::win(profile)));
+        const QString drives = settingsFolder() + QStringLiteral("/Drives.ini");
+        QVERIFY(QFile::remove(drives));
+        if (kind == u"garbage") {
+            makeFile(drives, "# drives\n\x01\x7f\xfe binary junk\n");
+        } else if (kind == u"fifo") {
+            QCOMPARE(::mkfifo(QFile::encodeName(drives).constData(), 0644), 0);
+        } else if (kind == u"zero") {
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), drives));
+        } else if (kind == u"folder") {
+            QVERIFY(QDir().mkpath(drives));
+        } else {
+            QFile big(drives);
+            QVERIFY(big.open(QIODevice::WriteOnly));
+            QVERIFY(big.resize(qint64(2) << 20)); // sparse
+        }
+
+        QString errors;
+        QCOMPARE(runProgram(profile, QString(), &errors), 2);
+        QVERIFY2(errors.contains(QStringLiteral("Dorvan 7: ")), qPrintable(errors));
+        QVERIFY2(errors.contains(message), qPrintable(errors));
+        QVERIFY(!QFile::exists(dest() + QStringLiteral("/one/a.txt")));
     }
 
     // Two programs write one log at the same time: both records are there, each whole.

@@ -393,6 +393,8 @@ private slots:
             << QStringList{QStringLiteral("Dorvan 6 Batch File"), QStringLiteral("3"), QStringLiteral("C:")} << false
             << code;
         QTest::newRow("missing file") << QStringList() << true << QStringLiteral("Error 2 - File not found.");
+        QTest::newRow("larger than any profile")
+            << QStringList() << true << QStringLiteral("Error 223 - The file size exceeds the limit allowed and cannot be saved.");
     }
     void brokenFilesAreRefusedAndChangeNothing()
     {
@@ -404,6 +406,8 @@ private slots:
             if (raw) {
                 QFile f(host(name));
                 QVERIFY(f.open(QIODevice::WriteOnly));
+                if (message.startsWith(QLatin1String("Error 223 ")))
+                    QVERIFY(f.resize(qint64(17) << 20)); // sparse: takes no room
             } else {
                 putLines(host(name), lines);
             }

@@ -1,5 +1,6 @@
 #include "platform/Faults.h"
 #include "platform/IniFile.h"
+#include "platform/TextFile.h"
 #include "platform/WinError.h"
 
 #include "support/TestEnvironment.h"
@@ -398,6 +399,25 @@ private slots:
         QCOMPARE(TestEnvironment::readFile(fx.host), utf16(QStringLiteral("[S]\r\nk=1\r\n")));
         // Once the file can be read again, its values are there.
         QCOMPARE(ini.readInteger(QStringLiteral("S"), QStringLiteral("k"), 0), 1);
+    }
+
+    // A settings file far larger than any the program writes is not read (it would take
+    // minutes) and, not read, is never replaced.
+    void oversizedFileIsNeitherReadNorReplaced()
+    {
+        Fixture fx;
+        const QByteArray text = utf16(QStringLiteral("[S]\r\nk=1\r\n"));
+        TestEnvironment::writeFile(fx.host, text);
+        QFile f(fx.host);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.resize(TextFile::Limit::SettingsFile + 1)); // sparse: takes no room
+        f.close();
+        IniFile ini(fx.win);
+        QCOMPARE(ini.readInteger(QStringLiteral("S"), QStringLiteral("k"), 0), 0);
+        QCOMPARE(ini.writeString(QStringLiteral("S"), QStringLiteral("j"), QStringLiteral("2")),
+                 WinError::FileTooLarge);
+        QCOMPARE(QFileInfo(fx.host).size(), TextFile::Limit::SettingsFile + 1);
+        QVERIFY(TestEnvironment::readFile(fx.host).startsWith(text));
     }
 
     void readsSeeWritesOfOthers()

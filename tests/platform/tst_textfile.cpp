@@ -181,11 +181,22 @@ private slots:
         QCOMPARE(TextFile::readBytes(TestEnvironment::win(dir.path() + QStringLiteral("/no/none.txt")), bytes),
                  WinError::PathNotFound);
         QCOMPARE(TextFile::readBytes(TestEnvironment::win(dir.path()), bytes), WinError::AccessDenied);
-        // A FIFO where the file should be is refused at once, not waited on.
+        // A FIFO where the file should be is refused at once, not waited on; so is a device
+        // behind a link, which would never end.
         const QString fifo = dir.path() + QStringLiteral("/fifo");
         QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0644) == 0);
-        QCOMPARE(TextFile::readBytes(TestEnvironment::win(fifo), bytes), WinError::AccessDenied);
-        QCOMPARE(TextFile::writeAtomically(TestEnvironment::win(fifo), "x"), WinError::AccessDenied);
+        QCOMPARE(TextFile::readBytes(TestEnvironment::win(fifo), bytes), WinError::NotAFile);
+        QCOMPARE(TextFile::writeAtomically(TestEnvironment::win(fifo), "x"), WinError::NotAFile);
+        const QString zero = dir.path() + QStringLiteral("/zero");
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), zero));
+        QCOMPARE(TextFile::readBytes(TestEnvironment::win(zero), bytes), WinError::NotAFile);
+
+        // A file larger than its kind's limit is refused before anything is read.
+        QCOMPARE(TextFile::readBytes(TestEnvironment::win(file), bytes, 10), 0u);
+        QCOMPARE(bytes.size(), 10);
+        QCOMPARE(TextFile::readLines(TestEnvironment::win(file), lines, nullptr, 9), WinError::FileTooLarge);
+        QCOMPARE(TextFile::readBytes(TestEnvironment::win(file), bytes, 9), WinError::FileTooLarge);
+        QVERIFY(bytes.isEmpty());
     }
 
     void namesMatchWithoutRegardToCaseWhenTheExactOneIsMissing()
