@@ -521,6 +521,15 @@ void cLog::closeFile()
     m_encoded.clear();
 }
 
+void cLog::WriteAfterRun(const QString& Information, const cValues& Values, quint32 ErrorCode)
+{
+    const cLogParameters& log = Parameters.Log;
+    if (isOpen() || !log.lAvailable || log.lThisFileName.isEmpty() || openFile(log.lThisFileName, true) != 0)
+        return;
+    Write(Information, Values, ErrorCode);
+    closeFile();
+}
+
 void cLog::Close()
 {
     // Closing whatever is open, whatever lAvailable says, never leaves the log locked.

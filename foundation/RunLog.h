@@ -49,6 +49,9 @@ public:
     void Write(const QString& Information, const cValues& Values = {}, quint32 ErrorCode = 0);
     // Writes the buffered entries out and closes the log.
     void Close();
+    // Appends one entry to the log of the run that has just ended, for an outcome known only
+    // after its end; nothing when that run had no log.
+    void WriteAfterRun(const QString& Information, const cValues& Values = {}, quint32 ErrorCode = 0);
     // Trims the closed log to the limit of the log settings, keeping whole runs. The kept part
     // is written to a temporary file that replaces the log; any failure leaves the log as it
     // was. False when a failure was reported.

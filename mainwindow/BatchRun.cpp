@@ -108,9 +108,12 @@ BatchRunOutcome RunBatch(cParameters& p, const BatchRunHooks& hooks)
     p.BatchRunning = false;
 
     if (out.success && !p.IsNew) {
-        out.lastRunStored = PutLastRun(p.FileName, start) == 0;
-        if (!out.lastRunStored)
-            ReportLastRunNotStored();
+        const quint32 rc = PutLastRun(p.FileName, start);
+        out.lastRunStored = rc == 0;
+        if (!out.lastRunStored) {
+            ReportLastRunNotStored(rc);
+            out.result = rtError;
+        }
     }
     return out;
 }

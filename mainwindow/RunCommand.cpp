@@ -3,6 +3,8 @@
 #include "foundation/Parameters.h"
 #include "foundation/Problems.h"
 #include "foundation/ProgramSettings.h"
+#include "foundation/RunLog.h"
+#include "foundation/RunState.h"
 #include "foundation/SystemIntegration.h"
 #include "foundation/Variables.h"
 #include "platform/FileTime.h"
@@ -28,8 +30,17 @@ quint64 LocalNowFileTime()
     return FileTime::fromDelphi(FileTime::dateTimeToDelphi(QDateTime::currentDateTime()));
 }
 
-void ReportLastRunNotStored()
+void ReportLastRunNotStored(quint32 code)
 {
+    const QString reason = QStringLiteral("Cannot store the time of this successful run in %1: %2")
+                               .arg(IniFileName, GetErrorMessage(code));
+    ++cError;
+    MyLog.WriteAfterRun(QStringLiteral("GENERALERROR"), {reason});
+    // A mute program has nobody to read a box, and waiting it out only delays the end.
+    if (MuteMode) {
+        ReportInMuteMode(reason);
+        return;
+    }
     UserInterface::instance().timedError(ApplicationTitle(), {QStringLiteral("Error writing"), IniFileName,
                                                               QStringLiteral("Unable to write to ") + IniFileName});
 }
@@ -127,8 +138,13 @@ cResultType RunUpdateSteps(cParameters& p, quint8 cm, cCallType ct, bool MustSav
             // then finds it stored and has nothing left to flush.
             SettingsWriteGroup group;
             WriteRuns(p);
-            if (p.WriteLastRun(p.ProfileName) != 0 || group.end() != 0)
-                ReportLastRunNotStored();
+            quint32 rc = p.WriteLastRun(p.ProfileName);
+            if (rc == 0)
+                rc = group.end();
+            if (rc != 0) {
+                ReportLastRunNotStored(rc);
+                result = rtError;
+            }
         }
     }
 

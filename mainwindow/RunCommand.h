@@ -64,10 +64,11 @@ ExecCommand SplitExecEntry(const QString& entry);
 // The current local wall-clock time as a file time (the form of the last successful run).
 quint64 LocalNowFileTime();
 
-// Says that the time of a successful run could not be stored in the settings file: the
-// count-down error box "Error writing" with the file and "Unable to write to" it. The run's
-// result stays as it was, and the box closes itself so that an unattended program goes on.
-void ReportLastRunNotStored();
+// Says that the time of a successful run could not be stored in the settings file (`code`
+// says why): an error of the run, counted and written into its log; in mute mode said on
+// standard error, else in the count-down error box "Error writing" with the file and "Unable
+// to write to" it. The caller makes the run's result an error.
+void ReportLastRunNotStored(quint32 code);
 
 // The end actions after a run: with `AutoShutdown` 1 shut down, 2 log off, 3 restart (the Windows
 // exit flags of WinExit); nothing while Shift is held. Returns whether the system was asked.

@@ -5,6 +5,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTest>
@@ -422,6 +423,34 @@ private slots:
         QVERIFY2(errors.contains(QStringLiteral("Dorvan 7: ")), qPrintable(errors));
         QVERIFY2(errors.contains(message), qPrintable(errors));
         QVERIFY(!QFile::exists(dest() + QStringLiteral("/one/a.txt")));
+    }
+
+    // A settings file that cannot be written (here a FIFO): the run's time is not stored, which
+    // is an error of the run, written into its log and said on standard error; no box waits.
+    void settingsFileNotWritableIsAnError()
+    {
+        makeFile(src() + QStringLiteral("/one/a.txt"), "alpha");
+        cParameters p;
+        setUpProfile(p, QStringLiteral("one"));
+        p.AutoRun = true;
+        p.AutoExit = true;
+        const QString profile = m_root + QStringLiteral("/backup.dvp");
+        QVERIFY(p.Write(TestEnvironment::win(profile)));
+        const QString ini = settingsFolder() + QStringLiteral("/Dorvan7.ini");
+        QFile::remove(ini);
+        QCOMPARE(::mkfifo(QFile::encodeName(ini).constData(), 0644), 0);
+
+        QString errors;
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(runProgram(profile, QString(), &errors), 2);
+        QVERIFY(timer.elapsed() < 20000);
+        QVERIFY(QFile::exists(dest() + QStringLiteral("/one/a.txt")));
+        QVERIFY2(errors.contains(QStringLiteral("Dorvan 7: Cannot store the time of this successful run in ")),
+                 qPrintable(errors));
+        const QString log = readLog();
+        QVERIFY2(log.contains(QStringLiteral("ERROR: Cannot store the time of this successful run in ")),
+                 qPrintable(log));
     }
 
     // Two programs write one log at the same time: both records are there, each whole.

@@ -199,7 +199,8 @@ private slots:
     }
 
     // A settings file that cannot be written: the last successful run of a profile and of a
-    // batch is not stored, and each says so in the count-down error box; the results stand.
+    // batch is not stored, each says so in the count-down error box, and each counts as an
+    // error of the run.
     void lastRunNotStoredIsReported()
     {
         const QString goodIni = IniFileName;
@@ -228,11 +229,11 @@ private slots:
         CloseIniFile();
         IniFileName = goodIni;
         OpenIniFile();
-        QCOMPARE(result, rtOK);
+        QCOMPARE(result, rtError);
         QCOMPARE(afterProfile.size(), 1);
         QCOMPARE(afterProfile.first().kind, QStringLiteral("timed"));
         QCOMPARE(afterProfile.first().text.split(u'\n'), report);
-        QCOMPARE(out.result, rtOK);
+        QCOMPARE(out.result, rtError);
         QVERIFY(!out.lastRunStored);
         QCOMPARE(afterBatch.size(), 1);
         QCOMPARE(afterBatch.first().text.split(u'\n'), report);

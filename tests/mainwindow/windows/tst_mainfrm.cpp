@@ -1,5 +1,6 @@
 #include "foundation/Parameters.h"
 #include "foundation/Problems.h"
+#include "foundation/ProgramSettings.h"
 #include "foundation/RunState.h"
 #include "foundation/windows/SimpleImageButton.h"
 #include "mainwindow/ShutdownBlock.h"
@@ -12,6 +13,7 @@
 #include "MainFrmFixture.h"
 #include "support/GuiTestMain.h"
 #include "support/ScriptedUi.h"
+#include "support/TestEnvironment.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -45,6 +47,9 @@ private slots:
     {
         PowerControl::setInstance(&m_power);
         makeFolder();
+        // A successful run stores its time in the settings file, as the program always can.
+        IniFileName = TestEnvironment::win(TestEnvironment::home() + QStringLiteral("/Dorvan7.ini"));
+        OpenIniFile();
     }
 
     void init()
