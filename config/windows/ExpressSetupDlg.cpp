@@ -20,22 +20,26 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 namespace {
 
 // The bell character stands for a blank inside double quotes while a mask text is split.
 constexpr QChar kQuotedBlank(0x0007);
 
-QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption)
+// A button of at least 88 by 37 pixels at 96 dots per inch, wider and taller where its text needs it.
+QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption, int dpi)
 {
     auto* b = new QPushButton(caption, parent);
     b->setObjectName(QLatin1String(name));
-    b->resize(88, 37);
+    b->setMinimumSize(88 * dpi / 96, 37 * dpi / 96);
     b->setAutoDefault(false);
     return b;
 }
@@ -44,7 +48,6 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QString& text)
 {
     auto* l = new QLabel(text, parent);
     l->setObjectName(QLatin1String(name));
-    l->resize(l->sizeHint());
     return l;
 }
 
@@ -100,20 +103,18 @@ void TExpressSetupDlg::FormCreate()
     DestDirectoryTvw->setIndentation(19);
     DestDirectoryTvw->setToolTip(QStringLiteral("Right-click for commands"));
 
-    CompareLbl = makeLabel(this, "CompareLbl", QStringLiteral("Compare these files:"));
+    CompareLbl = makeLabel(this, "CompareLbl", QStringLiteral("&Compare these files:"));
     CompareExampleLbl = makeLabel(this, "CompareExampleLbl", QStringLiteral("(e.g. *.*)"));
     CompareExampleLbl->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     CompareEdt = new QLineEdit(this);
     CompareEdt->setObjectName(QStringLiteral("CompareEdt"));
     SetTypingLimit(CompareEdt, 255);
-    ExcludeLbl = makeLabel(this, "ExcludeLbl", QStringLiteral("Exclude these files:"));
+    ExcludeLbl = makeLabel(this, "ExcludeLbl", QStringLiteral("&Exclude these files:"));
     ExcludeExampleLbl = makeLabel(this, "ExcludeExampleLbl", QStringLiteral("(e.g. *.tmp *.bak)"));
     ExcludeExampleLbl->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     ExcludeEdt = new QLineEdit(this);
     ExcludeEdt->setObjectName(QStringLiteral("ExcludeEdt"));
     SetTypingLimit(ExcludeEdt, 255);
-    for (QLineEdit* e : {CompareEdt, ExcludeEdt})
-        e->resize(e->width(), 23);
     SetLabelFor(CompareLbl, CompareEdt);
     SetLabelFor(ExcludeLbl, ExcludeEdt);
     // The black headings name the columns below them.
@@ -122,27 +123,26 @@ void TExpressSetupDlg::FormCreate()
     DestDriveCbo->setAccessibleName(QStringLiteral("Destination drive"));
     DestDirectoryTvw->setAccessibleName(QStringLiteral("Destination directory"));
 
-    ShowPreviewChk = new QCheckBox(QStringLiteral("Show preview"), this);
+    ShowPreviewChk = new QCheckBox(QStringLiteral("Show &preview"), this);
     ShowPreviewChk->setObjectName(QStringLiteral("ShowPreviewChk"));
-    SetDefaultsChk = new QCheckBox(QStringLiteral("Set other settings automatically"), this);
+    SetDefaultsChk = new QCheckBox(QStringLiteral("Set &other settings automatically"), this);
     SetDefaultsChk->setObjectName(QStringLiteral("SetDefaultsChk"));
     SetDefaultsChk->setChecked(true);
-    DontRunChk = new QCheckBox(QStringLiteral("Do not run immediately"), this);
+    DontRunChk = new QCheckBox(QStringLiteral("Do &not run immediately"), this);
     DontRunChk->setObjectName(QStringLiteral("DontRunChk"));
-    for (QCheckBox* c : {ShowPreviewChk, SetDefaultsChk, DontRunChk})
-        c->resize(260, 20);
 
-    RestoreBtn = makeButton(this, "RestoreBtn", QStringLiteral("Restore"));
-    SyncBtn = makeButton(this, "SyncBtn", QStringLiteral("Sync"));
-    BackupBtn = makeButton(this, "BackupBtn", QStringLiteral("Backup"));
-    CancelBtn = makeButton(this, "CancelBtn", QStringLiteral("Cancel"));
-    HelpBtn = makeButton(this, "HelpBtn", QStringLiteral("Help"));
+    RestoreBtn = makeButton(this, "RestoreBtn", QStringLiteral("&Restore"), dpi);
+    SyncBtn = makeButton(this, "SyncBtn", QStringLiteral("&Sync"), dpi);
+    BackupBtn = makeButton(this, "BackupBtn", QStringLiteral("&Backup"), dpi);
+    CancelBtn = makeButton(this, "CancelBtn", QStringLiteral("Cancel"), dpi);
+    HelpBtn = makeButton(this, "HelpBtn", QStringLiteral("&Help"), dpi);
     connect(BackupBtn, &QPushButton::clicked, this, &TExpressSetupDlg::BackupBtnClick);
     connect(SyncBtn, &QPushButton::clicked, this, &TExpressSetupDlg::SyncBtnClick);
     connect(RestoreBtn, &QPushButton::clicked, this, &TExpressSetupDlg::RestoreBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, &TExpressSetupDlg::reject);
     connect(HelpBtn, &QPushButton::clicked, this, [this] { ShowHelp(MyHelpContext); });
     BuildMenus();
+    BuildLayout();
 
     // The drive pickers: their settings, then Init.
     SetUpDrivePicker(SrcDriveCbo, QStringLiteral("Src"));
@@ -322,40 +322,83 @@ void TExpressSetupDlg::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
-void TExpressSetupDlg::resizeEvent(QResizeEvent* event)
+// The two columns of drive and tree, the masks beside the check boxes, and the buttons: laid out
+// so that every text fits the font in use, the window no smaller than its least size.
+void TExpressSetupDlg::BuildLayout()
 {
-    QDialog::resizeEvent(event);
     const int dpi = logicalDpiY() > 0 ? logicalDpiY() : 96;
     const auto s = [dpi](int x) { return x * dpi / 96; };
-    const int H = height();
-    const int W = width();
-    const int c = (W - s(44)) / 2;
-    const int destLeft = c + (28 * dpi + 48) / 96;
-    const int left = 16;
-    const int top = 16;
-    const int treeTop = top + 24 + 8 + 32 + 8;
-    SrcLbl->setGeometry(left, top, c, 24);
-    DestLbl->setGeometry(destLeft, top, c, 24);
-    SrcDriveCbo->setGeometry(left, top + 32, c, 32);
-    DestDriveCbo->setGeometry(destLeft, top + 32, c, 32);
-    SrcDirectoryTvw->setGeometry(left, treeTop, c, H - s(237));
-    DestDirectoryTvw->setGeometry(destLeft, treeTop, c, H - s(237));
-    CompareLbl->move(left, H - s(149));
-    CompareExampleLbl->move(W - s(400) - CompareExampleLbl->width() + s(80), H - s(149));
-    CompareEdt->setGeometry(left, H - s(133), W - s(320), 23);
-    ExcludeLbl->move(left, H - s(101));
-    ExcludeExampleLbl->move(W - s(400) - ExcludeExampleLbl->width() + s(80), H - s(101));
-    ExcludeEdt->setGeometry(left, H - s(85), W - s(320), 23);
-    ShowPreviewChk->move(W - s(272), H - s(138));
-    SetDefaultsChk->move(W - s(272), H - s(114));
-    DontRunChk->move(W - s(272), H - s(90));
-    const int buttonTop = H - s(50);
-    const int m = (W - SyncBtn->width()) / 2;
-    SyncBtn->move(m, buttonTop);
-    RestoreBtn->move(m - s(92), buttonTop);
-    BackupBtn->move(m + s(92), buttonTop);
-    CancelBtn->move(W - s(196), buttonTop);
-    HelpBtn->move(W - s(104), buttonTop);
+    for (QLabel* l : {SrcLbl, DestLbl})
+        l->setMinimumHeight(s(24));
+    for (TDriveCombo* c : {SrcDriveCbo, DestDriveCbo})
+        c->setMinimumHeight(s(32));
+
+    auto* columns = new QGridLayout;
+    columns->setHorizontalSpacing(s(12));
+    columns->setVerticalSpacing(s(8));
+    columns->addWidget(SrcLbl, 0, 0);
+    columns->addWidget(DestLbl, 0, 1);
+    columns->addWidget(SrcDriveCbo, 1, 0);
+    columns->addWidget(DestDriveCbo, 1, 1);
+    columns->addWidget(SrcDirectoryTvw, 2, 0);
+    columns->addWidget(DestDirectoryTvw, 2, 1);
+    columns->setColumnStretch(0, 1);
+    columns->setColumnStretch(1, 1);
+    columns->setRowStretch(2, 1);
+
+    const auto caption = [](QLabel* label, QLabel* example) {
+        auto* row = new QHBoxLayout;
+        row->addWidget(label);
+        row->addStretch(1);
+        row->addWidget(example);
+        return row;
+    };
+    auto* masks = new QVBoxLayout;
+    masks->setSpacing(s(2));
+    masks->addLayout(caption(CompareLbl, CompareExampleLbl));
+    masks->addWidget(CompareEdt);
+    masks->addSpacing(s(8));
+    masks->addLayout(caption(ExcludeLbl, ExcludeExampleLbl));
+    masks->addWidget(ExcludeEdt);
+    masks->addStretch(1);
+    auto* checks = new QVBoxLayout;
+    checks->setSpacing(s(4));
+    checks->addStretch(1);
+    for (QCheckBox* c : {ShowPreviewChk, SetDefaultsChk, DontRunChk})
+        checks->addWidget(c);
+    checks->addStretch(1);
+    auto* middle = new QHBoxLayout;
+    middle->setSpacing(s(32));
+    middle->addLayout(masks, 1);
+    middle->addLayout(checks);
+
+    // The direction buttons in the middle of the window, Cancel and Help at its right edge.
+    auto* directions = new QHBoxLayout;
+    directions->setSpacing(s(4));
+    for (QPushButton* b : {RestoreBtn, SyncBtn, BackupBtn})
+        directions->addWidget(b);
+    auto* others = new QHBoxLayout;
+    others->setSpacing(s(4));
+    others->addStretch(1);
+    others->addWidget(CancelBtn);
+    others->addWidget(HelpBtn);
+    auto* buttons = new QGridLayout;
+    buttons->setHorizontalSpacing(s(12));
+    buttons->addLayout(directions, 0, 1);
+    buttons->addLayout(others, 0, 2);
+    buttons->setColumnStretch(0, 1);
+    buttons->setColumnStretch(2, 1);
+
+    auto* main = new QVBoxLayout(this);
+    main->setContentsMargins(s(16), s(16), s(16), s(12));
+    main->setSpacing(s(8));
+    main->addLayout(columns, 1);
+    main->addLayout(middle);
+    main->addSpacing(s(4));
+    main->addLayout(buttons);
+    // The least size is the larger of the window's own and what the texts in this font need.
+    setMinimumSize(minimumSize().expandedTo(main->totalMinimumSize()));
+    resize(minimumSize());
 }
 
 void TExpressSetupDlg::SrcDriveCboChange()

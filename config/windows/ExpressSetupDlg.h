@@ -72,7 +72,6 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void done(int r) override;
 
@@ -80,6 +79,7 @@ private:
     void FormCreate();
     void FormShow();
     void BuildMenus();
+    void BuildLayout();
     void Direction(bool touchSrc, bool touchDest);
     void SetDefaults();
 

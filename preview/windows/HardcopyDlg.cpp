@@ -404,8 +404,23 @@ void THardcopyDlg::resizeEvent(QResizeEvent* event)
     const int bottomTop = height() - dpi * 94 / 96;
     SettingsPnl->setGeometry(0, 0, s(278), bottomTop);
     BottomPnl->setGeometry(0, bottomTop, s(278), height() - bottomTop);
-    InfoPnl->setGeometry(s(288), 0, std::max(0, width() - s(288)), s(110));
+    // The printer's figures as high as their lines need in the font in use, the page below them.
+    const int infoHeight = std::max(s(110), InfoPnl->layout()->minimumSize().height());
+    InfoPnl->setGeometry(s(288), 0, std::max(0, width() - s(288)), infoHeight);
+    WhitePnl->move(s(280), infoHeight + s(2));
+    GrayPnl->move(s(288), infoHeight + s(10));
     ScalePreviewWindow();
+}
+
+void THardcopyDlg::fitInfoPanel()
+{
+    // The window is at least as wide as the printer's figures need, the margins' text included.
+    // Never wider than the screen: there the window keeps all of its controls in reach.
+    const QMargins frame = WindowFrameMargins(this);
+    const int least = std::min(logicalDpiX() * 288 / 96 + InfoPnl->layout()->minimumSize().width(),
+                               WindowWorkArea(this).width() - frame.left() - frame.right());
+    if (least > minimumWidth())
+        setMinimumWidth(least);
 }
 
 void THardcopyDlg::showEvent(QShowEvent* event)
@@ -560,6 +575,7 @@ void THardcopyDlg::HandlePrinterInfo()
                                        .arg(in(b.Top, pri.ResolutionY), in(b.Left, pri.ResolutionX),
                                             in(b.Right, pri.ResolutionX), in(b.Bottom, pri.ResolutionY)));
     }
+    fitInfoPanel();
     ScalePreviewWindow();
 
     const cMarginRanges r = MarginRanges(pri, Parameters.MetricSystem);

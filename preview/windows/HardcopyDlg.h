@@ -134,6 +134,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Widens the least width of the window so that the printer figures fit.
+    void fitInfoPanel();
     void createControls();
     void HeaderBtnClick();
     void DataBtnClick();

@@ -285,34 +285,44 @@ void TListDlg::createButtons()
 {
     using PreviewPictures::Button;
     ButtonPnl = named(new QWidget(this), "ButtonPnl");
-    ButtonPnl->setFixedHeight(52);
+    ButtonPnl->setMinimumHeight(52);
     BottomLeftPnl = named(new QWidget(ButtonPnl), "BottomLeftPnl");
     BottomRightPnl = named(new QWidget(ButtonPnl), "BottomRightPnl");
-    BottomLeftPnl->setFixedSize(364, 52);
-    BottomRightPnl->setFixedSize(293, 52);
+    // The groups and buttons are as wide as their captions need in the font in use, and no
+    // narrower than their designed sizes.
+    BottomLeftPnl->setMinimumWidth(364);
+    BottomRightPnl->setMinimumWidth(293);
     auto* row = new QHBoxLayout(ButtonPnl);
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(BottomLeftPnl);
     row->addStretch(1);
     row->addWidget(BottomRightPnl);
-    const auto button = [](QWidget* panel, const char* name, const char* caption, Button picture, int left) {
+    for (QWidget* panel : {BottomLeftPnl, BottomRightPnl}) {
+        auto* buttons = new QHBoxLayout(panel);
+        buttons->setContentsMargins(2, 2, 2, 1);
+        buttons->setSpacing(0);
+    }
+    const auto button = [](QWidget* panel, const char* name, const char* caption, Button picture) {
         QToolButton* b = named(new QToolButton(panel), name);
         b->setText(QString::fromLatin1(caption));
         b->setIcon(PreviewPictures::ButtonIcon(picture));
         b->setIconSize(QSize(24, 24));
         b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-        b->setGeometry(left, 2, 72, 49);
+        b->setMinimumSize(72, 49);
+        static_cast<QHBoxLayout*>(panel->layout())->addWidget(b);
         return b;
     };
-    ForwardBtn = button(BottomLeftPnl, "ForwardBtn", "&Forward", Button::Forward, 2);
-    SkipBtn = button(BottomLeftPnl, "SkipBtn", "&Skip", Button::Skip, 74);
-    DeleteBtn = button(BottomLeftPnl, "DeleteBtn", "&Delete", Button::Delete, 146);
-    BackwardBtn = button(BottomLeftPnl, "BackwardBtn", "&Backward", Button::Backward, 218);
-    OpenBtn = button(BottomLeftPnl, "OpenBtn", "Ope&n", Button::Open, 290);
-    OkBtn = button(BottomRightPnl, "OkBtn", "&OK", Button::Ok, 2);
-    CancelBtn = button(BottomRightPnl, "CancelBtn", "&Cancel", Button::Cancel, 74);
-    HelpBtn = button(BottomRightPnl, "HelpBtn", "&Help", Button::Help, 146);
-    PrintBtn = button(BottomRightPnl, "PrintBtn", "&Print ...", Button::Print, 218);
+    ForwardBtn = button(BottomLeftPnl, "ForwardBtn", "&Forward", Button::Forward);
+    SkipBtn = button(BottomLeftPnl, "SkipBtn", "&Skip", Button::Skip);
+    DeleteBtn = button(BottomLeftPnl, "DeleteBtn", "&Delete", Button::Delete);
+    BackwardBtn = button(BottomLeftPnl, "BackwardBtn", "&Backward", Button::Backward);
+    OpenBtn = button(BottomLeftPnl, "OpenBtn", "Ope&n", Button::Open);
+    OkBtn = button(BottomRightPnl, "OkBtn", "&OK", Button::Ok);
+    CancelBtn = button(BottomRightPnl, "CancelBtn", "&Cancel", Button::Cancel);
+    HelpBtn = button(BottomRightPnl, "HelpBtn", "&Help", Button::Help);
+    PrintBtn = button(BottomRightPnl, "PrintBtn", "&Print ...", Button::Print);
+    for (QWidget* panel : {BottomLeftPnl, BottomRightPnl})
+        static_cast<QHBoxLayout*>(panel->layout())->addStretch(1);
     for (QToolButton* b : {ForwardBtn, SkipBtn, DeleteBtn, BackwardBtn, OpenBtn})
         b->setEnabled(false);
     connect(ForwardBtn, &QToolButton::clicked, this, [this] { ForwardSkipDeleteBackward(cfForward); });
@@ -373,6 +383,26 @@ void TListDlg::layoutCountPanel()
     place(BackwardDetailsLbl, e + totalWidth, 0, d);
     place(DeleteDetailsLbl, e + totalWidth, lineHeight, d);
     place(TransferLbl, 0, 2 * lineHeight, w);
+}
+
+void TListDlg::fitLeastWidth()
+{
+    const int dpi = logicalDpiX();
+    const QFontMetrics regular(ForwardDetailsLbl->font());
+    const QFontMetrics bold(ForwardTotalLbl->font());
+    int details = 0;
+    for (const QLabel* l : {ForwardDetailsLbl, SkipDetailsLbl, DeleteDetailsLbl, BackwardDetailsLbl})
+        details = std::max(details, regular.horizontalAdvance(l->text()) + 2);
+    // The panel is laid out symmetrically around the picture (layoutCountPanel).
+    const int totalWidth = bold.horizontalAdvance(FormatNumber(9999999)) + 2;
+    const int panel = std::min(2 * (details + totalWidth + 6 * dpi / 96) + CountImg->width(), 1000 * dpi / 96);
+    int least =
+        std::max({1024 * dpi / 96, ToolBar->sizeHint().width() + panel, ButtonPnl->layout()->minimumSize().width()});
+    // Never wider than the screen: there the window keeps all of its controls in reach.
+    least = std::min(least,
+                     WindowWorkArea(this).width() - WindowFrameMargins(this).left() - WindowFrameMargins(this).right());
+    if (least > minimumWidth())
+        setMinimumWidth(least);
 }
 
 QImage TListDlg::Snapshot()

@@ -96,6 +96,8 @@ private:
     void createMenus();
     QAction* menuItem(QMenu* menu, const char* name, const QString& caption, const QKeySequence& key = {});
     void layoutCountPanel();
+    // Widens the window's least width so that the buttons and the count panel's texts fit.
+    void fitLeastWidth();
     void placeRereadButton();
     void enableCommands();
     void setButtonsFromFields();

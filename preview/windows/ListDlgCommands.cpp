@@ -11,6 +11,7 @@
 #include "preview/windows/PreviewListBox.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMenu>
 #include <QToolButton>
@@ -280,7 +281,15 @@ void TListDlg::Fill(bool Rebuild)
 void TListDlg::Calculate()
 {
     Model.Calculate();
-    const cCountTexts t = cPreviewModel::CountTexts(ForwardDetailsLbl->width() < 280);
+    cCountTexts t = cPreviewModel::CountTexts(ForwardDetailsLbl->width() < 280);
+    // The words in full only where they fit the font in use; the short forms set the least width.
+    const QFontMetrics fm(ForwardDetailsLbl->font());
+    for (const QString& text : {t.ForwardDetails, t.SkipDetails, t.DeleteDetails, t.BackwardDetails}) {
+        if (fm.horizontalAdvance(text) > ForwardDetailsLbl->width()) {
+            t = cPreviewModel::CountTexts(true);
+            break;
+        }
+    }
     ForwardDetailsLbl->setText(t.ForwardDetails);
     ForwardTotalLbl->setText(t.ForwardTotal);
     SkipDetailsLbl->setText(t.SkipDetails);
@@ -291,6 +300,7 @@ void TListDlg::Calculate()
     BackwardTotalLbl->setText(t.BackwardTotal);
     TransferLbl->setText(t.Transfer);
     PaintBox->update();
+    fitLeastWidth();
 }
 
 void TListDlg::ForwardSkipDeleteBackward(quint16 Flag)

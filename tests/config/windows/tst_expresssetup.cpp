@@ -13,6 +13,7 @@
 #include "mainwindow/windows/MainFrmFixture.h"
 #include "support/GuiTestMain.h"
 #include "support/ScriptedUi.h"
+#include "support/TextsFit.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -20,6 +21,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QTest>
 
 #include <memory>
@@ -436,6 +438,52 @@ private slots:
         dlg->reject();
         dlg.reset();
         QCOMPARE(Parameters.SearchDirectories.texts(), QStringList{"\\Data\\"}); // Cancel keeps the profile
+    }
+
+    // In a larger font every text fits and no label lies over its field; the window keeps its
+    // designed least size.
+    void textsFitTheFont()
+    {
+        loadProfile();
+        for (qreal factor : {1.0, 1.7}) {
+            TextsFit::LargerFont font(factor);
+            {
+                const TExpressSetupDlg unshown; // not yet fitted to this small test screen
+                QVERIFY(unshown.minimumWidth() >= 800 && unshown.minimumHeight() >= 600);
+            }
+            auto dlg = open();
+            QTRY_COMPARE(TextsFit::clipped(dlg.get()), QStringList());
+        }
+    }
+
+    // The underlined letters: each belongs to one control and reaches it.
+    void lettersReachTheirControls()
+    {
+        loadProfile([](cParameters& p) {
+            p.TouchSrc = false;
+            p.TouchDest = true;
+        });
+        auto dlg = open();
+        QVERIFY(QTest::qWaitForWindowActive(dlg.get()));
+        QStringList letters;
+        for (const QWidget* w : dlg->findChildren<QWidget*>()) {
+            const auto* b = qobject_cast<const QAbstractButton*>(w);
+            const auto* l = qobject_cast<const QLabel*>(w);
+            const QString text = b ? b->text() : l ? l->text() : QString();
+            const qsizetype amp = text.indexOf(u'&');
+            if (amp >= 0 && amp + 1 < text.size())
+                letters << text.mid(amp + 1, 1).toUpper();
+        }
+        QCOMPARE(letters.size(), 9);
+        QCOMPARE(QSet<QString>(letters.begin(), letters.end()).size(), letters.size());
+        const bool preview = dlg->ShowPreviewChk->isChecked();
+        QTest::keyClick(dlg.get(), Qt::Key_P, Qt::AltModifier);
+        QTRY_COMPARE(dlg->ShowPreviewChk->isChecked(), !preview);
+        QTest::keyClick(dlg.get(), Qt::Key_E, Qt::AltModifier);
+        QTRY_VERIFY(dlg->ExcludeEdt->hasFocus());
+        // Sync sets the direction at once, even while its questions keep the window open.
+        QTest::keyClick(dlg.get(), Qt::Key_S, Qt::AltModifier);
+        QTRY_VERIFY(Parameters.TouchSrc && Parameters.TouchDest);
     }
 };
 

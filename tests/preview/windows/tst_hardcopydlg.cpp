@@ -11,6 +11,7 @@
 #include "support/GuiTestMain.h"
 #include "support/PreviewRun.h"
 #include "support/ScriptedUi.h"
+#include "support/TextsFit.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -708,6 +709,23 @@ private slots:
         QTest::mouseClick(list.PrintBtn, Qt::LeftButton);
         QCOMPARE(title, QStringLiteral("Print - Quarterly.dvp - Dorvan 7"));
         QVERIFY(m_ui->requests().isEmpty());
+    }
+
+    // The printer's figures, the margins' text the longest, fit the window at its least size, in
+    // a larger font too.
+    void printerFiguresFit()
+    {
+        for (qreal factor : {1.0, 1.25}) {
+            TextsFit::LargerFont font(factor);
+            auto dlg = dialog();
+            dlg->show();
+            QVERIFY(QTest::qWaitForWindowExposed(dlg.get()));
+            dlg->resize(dlg->minimumSize());
+            QStringList cut = TextsFit::clipped(dlg->InfoPnl);
+            cut.removeIf([](const QString& c) { return c.startsWith("PrinterName2Lbl"); }); // a long file path
+            QCOMPARE(cut, QStringList());
+            QVERIFY(dlg->WhitePnl->y() >= dlg->InfoPnl->geometry().bottom());
+        }
     }
 };
 

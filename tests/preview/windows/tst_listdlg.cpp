@@ -8,6 +8,7 @@
 #include "support/GuiTestMain.h"
 #include "support/PreviewRun.h"
 #include "support/ScriptedUi.h"
+#include "support/TextsFit.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -447,6 +448,20 @@ private slots:
         dlg->hide();
         QCOMPARE(Parameters.ListPos.Right - Parameters.ListPos.Left, outer.width());
         QCOMPARE(Parameters.ListPos.Bottom - Parameters.ListPos.Top, outer.height());
+    }
+
+    // In a larger font the buttons' captions and the counts fit: the window grows as wide as
+    // they need. Run on a screen wide enough for that (the test's second run).
+    void textsFitTheFont()
+    {
+        if (QGuiApplication::primaryScreen()->availableGeometry().width() < 1400)
+            QSKIP("needs a screen wider than the preview in a larger font");
+        Candidates[0]->Flags = cfForward;
+        for (qreal factor : {1.0, 1.5}) {
+            TextsFit::LargerFont font(factor);
+            auto dlg = shown();
+            QTRY_COMPARE(TextsFit::clipped(dlg.get()), QStringList());
+        }
     }
 
     // The count panel abbreviates its words when its detail labels are narrow, and never grows
