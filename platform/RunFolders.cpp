@@ -27,10 +27,12 @@ Anchor::~Anchor()
 
 namespace {
 
-// A held folder (its host path as the run names it) and the root it is reached from.
+// A held folder (its host path as the run names it, and that path case-folded) and the root
+// it is reached from.
 struct Held
 {
     QByteArray folder;
+    QString folded;
     std::shared_ptr<const Anchor> anchor;
 };
 using HeldList = std::vector<Held>;
@@ -41,7 +43,8 @@ std::shared_ptr<const HeldList> g_held;
 
 std::atomic<bool> g_noOpenat2{false};
 
-bool covers(const QByteArray& root, const QByteArray& path)
+template <class Text>
+bool covers(const Text& root, const Text& path)
 {
     if (root.size() == 1)
         return true; // "/"
@@ -60,11 +63,7 @@ bool add(const QString& winFolder)
         DriveTable::instance().toHost(winFolder, folderText) != WinError::Success)
         return false;
     const QByteArray root = QFile::encodeName(rootText);
-    QList<QByteArray> folders{QFile::encodeName(folderText)};
-    // Also as Windows would match it, without regard to case, where it exists so spelled.
-    QString matched = folderText;
-    if (DriveTable::instance().matchCase(matched, false) && matched != folderText)
-        folders.append(QFile::encodeName(matched));
+    const QByteArray folder = QFile::encodeName(folderText);
 
     std::lock_guard lock(g_mutex);
     auto list = std::make_shared<HeldList>(g_held ? *g_held : HeldList());
@@ -82,10 +81,8 @@ bool add(const QString& winFolder)
         made->fd = fd;
         anchor = std::move(made);
     }
-    for (const QByteArray& folder : folders) {
-        if (covers(root, folder))
-            list->push_back(Held{folder, anchor});
-    }
+    if (covers(root, folder))
+        list->push_back(Held{folder, folderText.toCaseFolded(), anchor});
     g_held = std::move(list);
     g_active.store(true, std::memory_order_release);
     return true;
@@ -118,6 +115,14 @@ std::shared_ptr<const Anchor> anchorFor(const QByteArray& hostPath)
         return nullptr;
     for (const Held& h : *list) {
         if (covers(h.folder, hostPath))
+            return h.anchor;
+    }
+    // A path the host layer matched without regard to case names the same folder in the
+    // Windows view: it is held too, or a twin that differs only in case (a link made after
+    // the scan) would be reached by its whole path.
+    const QString folded = QFile::decodeName(hostPath).toCaseFolded();
+    for (const Held& h : *list) {
+        if (covers(h.folded, folded))
             return h.anchor;
     }
     return nullptr;

@@ -17,7 +17,8 @@ namespace RunFolders {
 // Holds the folder of the Windows path `winFolder` (with or without its trailing backslash),
 // which need not exist yet. Its drive's root is opened now (the drive table's folder, links
 // on the way to it followed: that is where the user mapped the drive); one handle serves all
-// folders of a drive. Returns false when nothing could be held (an unmapped drive, a root that
+// folders of a drive. Paths below the folder are held whatever the case of their names, as
+// Windows names them. Returns false when nothing could be held (an unmapped drive, a root that
 // cannot be opened).
 bool add(const QString& winFolder);
 // Lets every folder go; their handles close once no call uses them any more.

@@ -392,6 +392,47 @@ private slots:
         }
     }
 
+    // A search or destination folder below its drive's root moved away after the scan and a
+    // link spelled like it but for case put in its place: the host layer's case-insensitive
+    // match finds the link, and the run must not follow it there either.
+    void caseTwinLinkedAfterScan_data()
+    {
+        QTest::addColumn<bool>("destinationSide");
+        QTest::newRow("destination folder") << true;
+        QTest::newRow("source folder") << false;
+    }
+    void caseTwinLinkedAfterScan()
+    {
+        QFETCH(bool, destinationSide);
+        SyncTree tree;
+        const QString outside = tree.path() + QStringLiteral("/outside");
+        SyncTree::makeFile(tree.src() + QStringLiteral("/data/a.txt"), Changed, "new");
+        SyncTree::makeFile(tree.dest() + QStringLiteral("/backup/orphan.txt"), Old, "orphan");
+        SyncTree::makeFile(outside + QStringLiteral("/a.txt"), Old, "private");
+        SyncTree::makeFile(outside + QStringLiteral("/orphan.txt"), Old, "private");
+        setUpMirror(tree);
+        Parameters.SearchDirectories.clear();
+        Parameters.SearchDirectories.add(QStringLiteral("\\data\\*"));
+        Parameters.DestDirectory = QStringLiteral("\\backup\\");
+        Parameters.ShowPreview = true;
+        const QString folder =
+            destinationSide ? tree.dest() + QStringLiteral("/backup") : tree.src() + QStringLiteral("/data");
+        const QString twin =
+            destinationSide ? tree.dest() + QStringLiteral("/BACKUP") : tree.src() + QStringLiteral("/DATA");
+        ScriptedUi ui;
+        ui.answerPreview(true, [&] {
+            QVERIFY(QDir().rename(folder, folder + QStringLiteral("-moved")));
+            makeLink(outside, twin);
+        });
+        QCOMPARE(CallUpdate(255, ctManually, false), rtError);
+        QCOMPARE(cDelete, destinationSide ? 0 : 1); // the real backup's orphan goes
+        QCOMPARE(namesIn(outside), QStringList({"a.txt", "orphan.txt"}));
+        QCOMPARE(contents(outside + QStringLiteral("/a.txt")), QByteArray("private"));
+        QCOMPARE(contents(outside + QStringLiteral("/orphan.txt")), QByteArray("private"));
+        // Nothing of the private folder reached the backup.
+        QCOMPARE(contents(tree.dest() + QStringLiteral("/backup/a.txt")), QByteArray("<missing>"));
+    }
+
     // The profile's destination folder is a link to a folder elsewhere when the run starts
     // (made by someone who may write on the destination drive): the run follows no link below
     // the drive's root, so it neither writes nor deletes there.
