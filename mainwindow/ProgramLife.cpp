@@ -9,6 +9,7 @@
 #include "foundation/RunState.h"
 #include "platform/DriveTable.h"
 #include "platform/DrivesFile.h"
+#include "platform/IniFile.h"
 
 #include <algorithm>
 
@@ -57,6 +58,9 @@ void StartProgramSettings()
     (void)MyGetTempPathInit();
 
     OpenIniFile();
+    if (const IniFile* ini = TheIniFile(); ini && ini->readError() != 0)
+        ReportInMuteMode(QStringLiteral("Cannot read %1, the defaults apply: %2")
+                             .arg(IniFileName, GetErrorMessage(ini->readError())));
     Parameters = cParameters();
     Parameters.InitBatch();
     Parameters.InitProfile();

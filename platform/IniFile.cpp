@@ -414,6 +414,12 @@ QString IniFile::fileName() const
     return d->winPath;
 }
 
+quint32 IniFile::readError() const
+{
+    d->current();
+    return d->loadError == WinError::FileNotFound ? 0 : d->loadError;
+}
+
 QString IniFile::readString(const QString& section, const QString& key, const QString& def) const
 {
     const Line* line = d->findKey(section, key);

@@ -45,6 +45,10 @@ public:
     IniFile& operator=(const IniFile&) = delete;
 
     QString fileName() const;
+    // Why the file that is there cannot be read now (not a regular file, too large, no
+    // permission): reads then give the defaults and writes are refused. 0 when it can be read
+    // or is missing.
+    quint32 readError() const;
 
     QString readString(const QString& section, const QString& key, const QString& def) const;
     // An integer as the class library reads it: the whole value is an optionally signed decimal

@@ -425,8 +425,9 @@ private slots:
         QVERIFY(!QFile::exists(dest() + QStringLiteral("/one/a.txt")));
     }
 
-    // A settings file that cannot be written (here a FIFO): the run's time is not stored, which
-    // is an error of the run, written into its log and said on standard error; no box waits.
+    // A settings file that cannot be read nor written (here a FIFO): standard error says so at
+    // start; the run's time is not stored, which is an error of the run, written into its log
+    // and said on standard error; no box waits.
     void settingsFileNotWritableIsAnError()
     {
         makeFile(src() + QStringLiteral("/one/a.txt"), "alpha");
@@ -448,6 +449,8 @@ private slots:
         QVERIFY(QFile::exists(dest() + QStringLiteral("/one/a.txt")));
         QVERIFY2(errors.contains(QStringLiteral("Dorvan 7: Cannot store the time of this successful run in ")),
                  qPrintable(errors));
+        QVERIFY2(errors.contains(QStringLiteral("Dorvan 7: Cannot read ")), qPrintable(errors));
+        QVERIFY2(errors.contains(QStringLiteral("Not a file but a pipe, a socket or a device.")), qPrintable(errors));
         const QString log = readLog();
         QVERIFY2(log.contains(QStringLiteral("ERROR: Cannot store the time of this successful run in ")),
                  qPrintable(log));

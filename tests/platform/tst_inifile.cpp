@@ -413,6 +413,7 @@ private slots:
         QVERIFY(f.resize(TextFile::Limit::SettingsFile + 1)); // sparse: takes no room
         f.close();
         IniFile ini(fx.win);
+        QCOMPARE(ini.readError(), WinError::FileTooLarge);
         QCOMPARE(ini.readInteger(QStringLiteral("S"), QStringLiteral("k"), 0), 0);
         QCOMPARE(ini.writeString(QStringLiteral("S"), QStringLiteral("j"), QStringLiteral("2")),
                  WinError::FileTooLarge);
