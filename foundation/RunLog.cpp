@@ -476,8 +476,10 @@ void cLog::writeOut(bool wait)
             ::usleep(20000);
             lock = takeLock();
         }
-        if (lock == Lock::Busy && !wait)
+        if (lock == Lock::Busy && !wait) {
+            m_sinceFlush.restart(); // try again in a while, not at every entry
             return;
+        }
         if (lock != Lock::Taken && !m_started) {
             // Without a lock (a file system that has none) the record is appended all the same.
             m_started = true;
