@@ -3,6 +3,7 @@
 
   run_bench.py [--scale F] [--seed N] [--reps N] [--work DIR] [--cpus N] [--only B0,B1,...]
                [--program PATH] [--driver PATH] [--start-delay S] [--dir-properties]
+               [--no-two-cpus]
 
 B0 an empty tree: what one run of the program costs beyond its work
 B1 first backup into an empty destination, against "rsync -a" and "cp -a"
@@ -23,7 +24,10 @@ project) runs the same profile through the engine without windows, as a second c
 
 Each figure is the median of --reps runs; the tools take turns within each repetition (the
 order rotating), with the page cache written out before every timed run. With --cpus N every
-timed tool runs pinned to the first N CPUs (taskset). After B1, B3 and B4 the results are
+timed tool runs pinned to the first N CPUs (taskset). Unless --cpus or --no-two-cpus is given,
+B1, B2 and B3 are measured once more with every timed tool pinned to 2 CPUs, where the lead over
+the peers cannot come from spare cores. Each figure has its CPU time beside it (user + system
+of the whole process, median). After B1, B3 and B4 the results are
 checked by contents: the same entries, sizes, last-write times (to 100 ns, the resolution the
 program keeps) and SHA-256 checksums as the source, folder times too where the profile
 transfers them (--dir-properties). Needs Python 3 and the Debian packages rsync, unison,
@@ -47,18 +51,23 @@ GEN = os.path.join(HERE, "gen_tree.py")
 BIG_AT_SCALE_1 = 2 << 30
 START_DELAY = 0.5  # the program's wait before a run that starts by itself after opening
 
-# key: (peer, largest ratio with the start delay taken out, text)
+# key: [(peer, largest ratio with the start delay taken out, text)]
 TARGETS = {
-    "B1": ("rsync -a", 0.9, "at most 0.9 x rsync -a"),
-    "B2": ("rsync -a -n", 0.6, "at most 0.6 x rsync -a -n"),
-    "B3": ("rsync -a --delete", 0.7, "at most 0.7 x rsync -a --delete"),
-    "B4": ("unison", 0.5, "at most 0.5 x unison"),
-    "B5": ("cp", 1.0 / 0.9, "at least 90 % of cp's throughput"),
+    "B1": [("rsync -a", 0.4, "at most 0.4 x rsync -a"), ("cp -a", 0.6, "at most 0.6 x cp -a")],
+    "B2": [("rsync -a -n", 0.3, "at most 0.3 x rsync -a -n")],
+    "B3": [("rsync -a --delete", 0.35, "at most 0.35 x rsync -a --delete")],
+    "B4": [("unison", 0.25, "at most 0.25 x unison")],
+    "B5": [("cp", 1.0 / 0.9, "at least 90 % of cp's throughput")],
 }
 # On two CPUs or fewer the lead over the peers cannot come from spare cores.
-FEW_CPU_TARGET = 1.0
-B0_TARGET = 0.1  # seconds beyond the start delay
-M_TARGET = 300   # bytes per pair
+FEW_CPU_TARGETS = {
+    "B1": [("cp -a", 1.0, "at most 1.0 x cp -a")],
+    "B2": [("rsync -a -n", 0.45, "at most 0.45 x rsync -a -n")],
+    "B3": [("rsync -a --delete", 1.0, "at most 1.0 x rsync -a --delete")],
+}
+CPU_TARGET = ("B2", "rsync -a -n", 0.5)  # the program's CPU time against the peer's
+B0_TARGET = 0.05  # seconds beyond the start delay
+M_TARGET = 200   # bytes per pair
 L_TARGET = 5.5   # B2 at five times the scale against B2 at the scale
 
 
@@ -91,7 +100,8 @@ def run(argv, env=None, check=True):
     return wall, text, proc.returncode, usage.ru_maxrss
 
 
-PIN = []  # taskset prefix of every timed run (--cpus)
+PIN = []  # taskset prefix of every timed run (--cpus, and the 2-CPU pass)
+LAST_CPU = [0.0]  # user + system seconds of the last timed run
 
 
 def timed(argv, env=None, check=True):
@@ -101,7 +111,11 @@ def timed(argv, env=None, check=True):
     itself: the time and the peak memory are the tool's."""
     os.sync()
     os.sync()
-    return run(PIN + argv, env=env, check=check)
+    before = os.times()
+    result = run(PIN + argv, env=env, check=check)
+    after = os.times()
+    LAST_CPU[0] = (after.children_user - before.children_user) + (after.children_system - before.children_system)
+    return result
 
 
 def remove(path):
@@ -189,10 +203,12 @@ def differences(a, b, folder_times=False):
 
 
 class Bench:
-    def __init__(self, args):
+    def __init__(self, args, cpus):
         self.args = args
+        self.cpus = cpus   # the CPUs the timed runs may use
         self.work = os.path.abspath(args.work)
         self.results = {}  # key -> {tool: [seconds]}
+        self.cpu = {}      # key -> {tool: [user + system seconds]}
         self.notes = []
         self.memory = []   # (bytes per pair, peak KiB, pairs) of the program's B1 runs
         self.driver_memory = []
@@ -243,6 +259,7 @@ class Bench:
 
     def record(self, key, tool, seconds):
         self.results.setdefault(key, {}).setdefault(tool, []).append(seconds)
+        self.cpu.setdefault(key, {}).setdefault(tool, []).append(LAST_CPU[0])
 
     def interleave(self, key, tools, prepare=None, reps=None):
         """Runs every tool --reps times, rotating their order each repetition."""
@@ -398,13 +415,15 @@ class Bench:
 
     def report(self):
         delay = self.args.start_delay
-        cpus = self.args.cpus or os.cpu_count()
+        cpus = self.cpus
         say("")
         say("Figures (median of %d runs, B5 of at least 5; seconds; ratio = Dorvan / peer, lower is better; "
-            "%d CPUs%s)" % (self.args.reps, cpus, " (taskset)" if self.args.cpus else ""))
+            "%d CPUs%s)" % (self.args.reps, cpus, " (taskset)" if cpus < os.cpu_count() else ""))
         say("dorvan: the program, dorvan7 /mute, whole process; \"-delay\": the same with its specified "
-            "start delay of %.2f s taken out; driver: the headless driver (the engine's run only)" % delay)
+            "start delay of %.2f s taken out; driver: the headless driver (the engine's run only); "
+            "cpu: user + system time of the whole process" % delay)
         med = {k: {t: statistics.median(v) for t, v in tools.items()} for k, tools in self.results.items()}
+        cpu = {k: {t: statistics.median(v) for t, v in tools.items()} for k, tools in self.cpu.items()}
         if "B0" in med:
             d = med["B0"]["dorvan"]
             line = "B0  dorvan %.3f s, %.3f s beyond the start delay" % (d, d - delay)
@@ -418,20 +437,26 @@ class Bench:
                 continue
             d = med[key]["dorvan"]
             peers = [t for t in med[key] if t not in self.dorvan_tools]
-            line = "%s  dorvan %8.3f (-delay %8.3f)" % (key, d, d - delay)
+            line = "%s  dorvan %8.3f (-delay %8.3f, cpu %.3f)" % (key, d, d - delay, cpu[key]["dorvan"])
             if "driver" in med[key]:
-                line += "  driver %8.3f" % med[key]["driver"]
+                line += "  driver %8.3f (cpu %.3f)" % (med[key]["driver"], cpu[key]["driver"])
             for t in peers:
                 p = med[key][t]
-                line += "  %s %8.3f: ratio %.2f, -delay %.2f" % (t, p, d / p, (d - delay) / p)
+                line += "  %s %8.3f (cpu %.3f): ratio %.2f, -delay %.2f" % (t, p, cpu[key][t], d / p, (d - delay) / p)
                 if "driver" in med[key]:
                     line += ", driver %.2f" % (med[key]["driver"] / p)
-            peer, limit, text = TARGETS[key]
-            if key in ("B1", "B2", "B3") and cpus <= 2:
-                limit, text = FEW_CPU_TARGET, "at most 1.0 x %s on %d CPUs" % (peer, cpus)
-            if peer in med[key]:
-                ratio = (d - delay) / med[key][peer]
-                line += "   target %s (-delay): %s" % (text, "met" if ratio <= limit else "MISSED")
+                if cpu[key][t] > 0:
+                    line += ", cpu %.2f" % (cpu[key]["dorvan"] / cpu[key][t])
+            targets = FEW_CPU_TARGETS[key] if key in FEW_CPU_TARGETS and cpus <= 2 else TARGETS[key]
+            for peer, limit, text in targets:
+                if peer in med[key]:
+                    ratio = (d - delay) / med[key][peer]
+                    line += "   target %s%s (-delay): %s" % (text, " on %d CPUs" % cpus if cpus <= 2 else "",
+                                                             "met" if ratio <= limit else "MISSED")
+            if key == CPU_TARGET[0] and CPU_TARGET[1] in cpu[key] and cpu[key][CPU_TARGET[1]] > 0:
+                ratio = cpu[key]["dorvan"] / cpu[key][CPU_TARGET[1]]
+                line += "   target cpu at most %.1f x %s: %s" % (CPU_TARGET[2], CPU_TARGET[1],
+                                                                 "met" if ratio <= CPU_TARGET[2] else "MISSED")
             if key == "B5":
                 line += "   throughput %.0f MB/s (-delay %.0f) vs cp %.0f MB/s" % (
                     self.big_size / d / 1e6, self.big_size / max(d - delay, 1e-3) / 1e6,
@@ -453,6 +478,9 @@ class Bench:
             if "driver" in med["B2"]:
                 line += ", driver %.2f times" % (med["B2-L"]["driver"] / med["B2"]["driver"])
             line += ", rsync -a -n %.2f times" % (med["B2-L"]["rsync -a -n"] / med["B2"]["rsync -a -n"])
+            line += "; cpu at %g times the scale: dorvan %.3f s, rsync -a -n %.3f s (%.2f)" % (
+                factor, cpu["B2-L"]["dorvan"], cpu["B2-L"]["rsync -a -n"],
+                cpu["B2-L"]["dorvan"] / max(cpu["B2-L"]["rsync -a -n"], 1e-3))
             limit = L_TARGET * factor / 5
             line += "   target at most %.2f: %s" % (limit, "met" if growth <= limit else "MISSED")
             say(line)
@@ -473,6 +501,8 @@ def main():
     parser.add_argument("--no-driver", action="store_true",
                         help="leave out the driver's column (it still prepares the program's profile)")
     parser.add_argument("--cpus", type=int, help="pin every timed tool to the first N CPUs (taskset)")
+    parser.add_argument("--no-two-cpus", action="store_true",
+                        help="leave out the second pass of B1, B2 and B3 pinned to 2 CPUs")
     parser.add_argument("--start-delay", type=float, default=START_DELAY,
                         help="the program's specified wait before a run that starts after opening (0.5 s)")
     parser.add_argument("--only", default="B0,B1,B2,B3,B4,B5,L", help="which benchmarks, e.g. B2,L")
@@ -492,8 +522,9 @@ def main():
         missing.append("dorvan7_bench_run (build the project: cmake --build <build dir> --target dorvan7_bench_run)")
     if not args.program or not os.access(args.program, os.X_OK):
         missing.append("dorvan7 (build the project, or give --program)")
+    two_cpus = not args.cpus and not args.no_two_cpus and os.cpu_count() > 2 and bool(only & {"B1", "B2", "B3"})
     tools = [("rsync", "rsync"), ("unison", "unison"), ("cp", "coreutils")]
-    if args.cpus:
+    if args.cpus or two_cpus:
         tools.append(("taskset", "util-linux"))
     for tool, package in tools:
         if not shutil.which(tool):
@@ -509,7 +540,7 @@ def main():
         PIN.extend(["taskset", "-c", "0-%d" % (args.cpus - 1)])
 
     os.makedirs(args.work, exist_ok=True)
-    bench = Bench(args)
+    bench = Bench(args, args.cpus or os.cpu_count())
     free = shutil.disk_usage(args.work).free
     say("Dorvan 7 benchmark: scale %g, seed %d, %d repetitions, work folder %s (%.0f GB free)"
         % (args.scale, args.seed, args.reps, bench.work, free / 1e9))
@@ -517,6 +548,21 @@ def main():
     say("machine: %d CPUs%s, %s" % (os.cpu_count(), ", runs pinned to %d" % args.cpus if args.cpus else "",
                                     machine_text(bench.work)))
     started = time.time()
+    measure(bench, only)
+    bench.report()
+    if two_cpus:
+        say("")
+        say("The same on 2 CPUs: B1, B2, B3 with every timed tool pinned to CPUs 0-1")
+        PIN[:] = ["taskset", "-c", "0-1"]
+        pinned = Bench(args, 2)
+        measure(pinned, only & {"B1", "B2", "B3"})
+        pinned.report()
+    say("(%.0f s in all)" % (time.time() - started))
+
+
+def measure(bench, only):
+    """Runs the benchmarks in `only` into bench's results."""
+    args = bench.args
 
     if "B0" in only:
         say("B0 an empty tree")
@@ -560,8 +606,6 @@ def main():
     if "B5" in only:
         say("B5 one large file")
         bench.b5()
-    bench.report()
-    say("(%.0f s in all)" % (time.time() - started))
 
 
 def machine_text(path):
