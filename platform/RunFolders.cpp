@@ -122,7 +122,7 @@ std::shared_ptr<const Anchor> anchorFor(const QByteArray& hostPath)
     // the scan) would be reached by its whole path.
     const QString folded = QFile::decodeName(hostPath).toCaseFolded();
     for (const Held& h : *list) {
-        if (covers(h.folded, folded))
+        if (covers(h.folded, folded) && covers(h.anchor->root, hostPath))
             return h.anchor;
     }
     return nullptr;

@@ -15,6 +15,7 @@
 #include <QFile>
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -74,6 +75,36 @@ void makeLink(const QString& target, const QString& link)
     QVERIFY2(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()) == 0,
              qPrintable(link));
 }
+
+// Mounts made by a test, taken away again when it ends.
+class Mounts
+{
+public:
+    Mounts() = default;
+    ~Mounts()
+    {
+        for (auto it = m_points.crbegin(); it != m_points.crend(); ++it)
+            ::umount2(it->constData(), MNT_DETACH);
+    }
+    Mounts(const Mounts&) = delete;
+    Mounts& operator=(const Mounts&) = delete;
+
+    // A bind mount of `from` on `point`, or with `type` a new file system of that type.
+    bool add(const QString& from, const QString& point, const char* type)
+    {
+        const QByteArray target = QFile::encodeName(point);
+        const int rc =
+            type ? ::mount(type, target.constData(), type, 0, nullptr)
+                 : ::mount(QFile::encodeName(from).constData(), target.constData(), nullptr, MS_BIND, nullptr);
+        if (rc != 0)
+            return false;
+        m_points.append(target);
+        return true;
+    }
+
+private:
+    QList<QByteArray> m_points;
+};
 
 // A chain of folders below `root` whose path passes the host's limit, with a file at its end.
 // The chain is made one level at a time through open folders, as no whole path reaches it.
@@ -286,6 +317,10 @@ private slots:
         QTest::newRow("source drive inside the destination") << "srcInside" << true;
         QTest::newRow("destination drive through a link") << "link" << true;
         QTest::newRow("destination drive a bind mount of a source folder") << "bind" << true;
+        QTest::newRow("destination drive a real bind mount of a source folder") << "realBind" << true;
+        QTest::newRow("destination drive a real bind mount of a file system mounted in the source")
+            << "realNested" << true;
+        QTest::newRow("source drive a real bind mount of a destination folder") << "realBindSource" << true;
         QTest::newRow("inner folder excluded from the search") << "excluded" << false;
         QTest::newRow("side by side") << "apart" << false;
     }
@@ -323,6 +358,23 @@ private slots:
             paths.mountInfo = mounts.fileName();
             DriveTable::instance().setSystemPaths(paths);
             mapDrives(tree.src(), bind);
+        }
+        // Real mounts, where this process may make them (root outside a container's limits).
+        Mounts mounts;
+        if (layout.startsWith(u"real")) {
+            const QString bind = tree.path() + QStringLiteral("/bind");
+            QVERIFY(QDir().mkpath(bind));
+            if (layout == u"realNested") {
+                if (!mounts.add(QString(), inner, "tmpfs"))
+                    QSKIP("mounting is not allowed here");
+                SyncTree::makeFile(inner + QStringLiteral("/old.txt"), Old, "old");
+            }
+            if (!mounts.add(inner, bind, nullptr))
+                QSKIP("mounting is not allowed here");
+            if (layout == u"realBindSource")
+                mapDrives(bind, tree.src());
+            else
+                mapDrives(tree.src(), bind);
         }
         if (layout == u"excluded")
             Parameters.ExcludeDirectories.add(QStringLiteral("\\backup\\*"));
