@@ -893,6 +893,21 @@ QString ExistingName(const QString& Folder, const QString& Name)
     return found.compare(Name, Qt::CaseInsensitive) == 0 ? found : Name;
 }
 
+namespace {
+
+// Whether the search folder is missing on the side the run reads from: the source of a backup,
+// the destination of a restore, both sides of a synchronisation (which copies a folder missing
+// on one side back from the other). Such a run has nothing to read there, which is an error
+// of the run, not an empty folder.
+bool readSideMissing(const cParameters& p, bool srcPresent, bool destPresent)
+{
+    if (p.ThisTouchSrc && p.ThisTouchDest)
+        return !srcPresent && !destPresent;
+    return p.ThisTouchDest ? !srcPresent : !destPresent;
+}
+
+} // namespace
+
 void ScanSearchDirectories(bool IsSnapshot)
 {
     const cParameters& p = Parameters;
@@ -923,12 +938,19 @@ void ScanSearchDirectories(bool IsSnapshot)
             const bool isSpecial = e.indexOf(QLatin1String("\\*")) != e.size() - 2;
             FindAll(p.SrcDrive0, base, p.DestDrive0, 3, true, isSpecial, IsSnapshot);
         }
-        if (!IsSnapshot && TakeDeletionWithheld()) {
+        if (!IsSnapshot) {
+            const bool withheld = TakeDeletionWithheld();
             const QString& missing = srcPresent ? destFolder : srcFolder;
-            MyLog.Write(QStringLiteral("GENERALERROR"),
-                        {QStringLiteral("\"%1\" does not exist, so the files found only in \"%2\" are not deleted.")
-                             .arg(missing, srcPresent ? srcFolder : destFolder)});
-            ++cError;
+            if (withheld) {
+                MyLog.Write(QStringLiteral("GENERALERROR"),
+                            {QStringLiteral("\"%1\" does not exist, so the files found only in \"%2\" are not deleted.")
+                                 .arg(missing, srcPresent ? srcFolder : destFolder)});
+                ++cError;
+            } else if (readSideMissing(p, srcPresent, destPresent)) {
+                MyLog.Write(QStringLiteral("GENERALERROR"),
+                            {QStringLiteral("The search folder \"%1\" does not exist").arg(missing)});
+                ++cError;
+            }
         }
         progress.setProgressPosition(static_cast<int>(i + 1));
         UserInterface::pumpEvents(true);

@@ -892,6 +892,55 @@ private slots:
         QCOMPARE(readLog(tree).contains(QStringLiteral("are not deleted")), missing);
     }
 
+    // A search folder missing on the side the run reads from (a mistyped or renamed source
+    // folder) is an error of the run, named in the log, while the other search folders are
+    // still run. A folder missing only on the side the run writes is made by the run.
+    void searchFolderMissingOnReadSide_data()
+    {
+        QTest::addColumn<int>("mode"); // 0 backup, 1 restore, 2 synchronisation
+        QTest::addColumn<bool>("inSource");
+        QTest::addColumn<bool>("inDest");
+        QTest::addColumn<QString>("named"); // the folder the log names; empty: no error
+        QTest::newRow("backup, missing in both") << 0 << false << false << QStringLiteral("S:\\nope\\");
+        QTest::newRow("backup, missing in the source") << 0 << false << true << QStringLiteral("S:\\nope\\");
+        QTest::newRow("backup, missing in the destination") << 0 << true << false << QString();
+        QTest::newRow("restore, missing in the destination") << 1 << true << false << QStringLiteral("D:\\nope\\");
+        QTest::newRow("restore, missing in the source") << 1 << false << true << QString();
+        QTest::newRow("synchronisation, missing in both") << 2 << false << false << QStringLiteral("S:\\nope\\");
+        QTest::newRow("synchronisation, missing in the source") << 2 << false << true << QString();
+    }
+    void searchFolderMissingOnReadSide()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, inSource);
+        QFETCH(bool, inDest);
+        QFETCH(QString, named);
+        SyncTree tree;
+        SyncTree::makeFile(tree.src() + QStringLiteral("/here/a.txt"), Old, "a");
+        SyncTree::makeFile(tree.dest() + QStringLiteral("/here/a.txt"), Old, "a");
+        if (inSource)
+            SyncTree::makeFile(tree.src() + QStringLiteral("/nope/n.txt"), Old, "n");
+        if (inDest)
+            SyncTree::makeFile(tree.dest() + QStringLiteral("/nope/n.txt"), Old, "n");
+        setUpProfile(tree);
+        cParameters& p = Parameters;
+        p.TouchSrc = mode != 0;
+        p.TouchDest = mode != 1;
+        p.ShortenPaths = 0;
+        p.SearchDirectories.clear();
+        p.SearchDirectories.add(QStringLiteral("\\here\\*"));
+        p.SearchDirectories.add(QStringLiteral("\\nope\\"));
+        ScriptedUi ui;
+        QCOMPARE(CallUpdate(255, ctManually, false), named.isEmpty() ? rtOK : rtError);
+        QCOMPARE(cError, named.isEmpty() ? 0 : 1);
+        const QString log = readLog(tree);
+        const QString line = QStringLiteral("ERROR: The search folder \"%1\" does not exist").arg(named);
+        QVERIFY2(named.isEmpty() ? !log.contains(QStringLiteral("ERROR")) : log.contains(line), qPrintable(log));
+        // A folder missing only on the side the run writes is made there.
+        if (named.isEmpty())
+            QCOMPARE(contents((inSource ? tree.dest() : tree.src()) + QStringLiteral("/nope/n.txt")), QByteArray("n"));
+    }
+
     // The size filter takes a compressed copy by the size of its contents: a file that
     // compresses below the least size is still brought up to date when it changes.
     void sizeFilterWithCompressedCopies()
