@@ -328,6 +328,11 @@ void CheckBeforeScan(cParameters& p)
         holdRunFolders(p);
     if (!fStop)
         MakeDestination(p);
+    // The folder a destination variation adds must fit the host as well: a destination that
+    // cannot be made stops the run here, not as an empty scan.
+    if (!fStop && !VerifyDirectory(p.ActualDestDirectory))
+        reportError(QStringLiteral("BADDIRECTORY"), {p.ActualDestDirectory},
+                    {p.ActualDestDirectory, p.ActualDestDirectory});
     if (!fStop && DestinationOverlaps(p))
         reportError(QStringLiteral("OVERLAP"));
 }

@@ -4,6 +4,8 @@
 
 #include <QtNumeric>
 
+#include <climits>
+
 namespace {
 
 constexpr QChar Backslash = QLatin1Char('\\');
@@ -52,6 +54,18 @@ bool isAsciiLetter(QChar c)
 {
     const char16_t u = asciiUpperChar(c).unicode();
     return u >= u'A' && u <= u'Z';
+}
+
+// The host's limits: a name takes at most NAME_MAX bytes in UTF-8, a path fewer than PATH_MAX.
+// A directory beyond them cannot be made at all, however valid its characters.
+bool fitsHostDirectory(const QString& directory)
+{
+    if (directory.toUtf8().size() >= PATH_MAX)
+        return false;
+    for (const QStringView name : QStringView(directory).split(QLatin1Char('\\'), Qt::SkipEmptyParts))
+        if (name.toUtf8().size() > NAME_MAX)
+            return false;
+    return true;
 }
 
 bool verifyName(const QString& name, bool allowWildcards)
@@ -368,7 +382,7 @@ bool VerifyDrive(const QString& Drive)
 bool VerifyDirectory(const QString& Directory)
 {
     return !Directory.isEmpty() && !containsAnyOf(Directory, "/:*?\"<|>") && Directory.startsWith(Backslash) &&
-           Directory.endsWith(Backslash) && !Directory.contains(QLatin1String("\\\\"));
+           Directory.endsWith(Backslash) && !Directory.contains(QLatin1String("\\\\")) && fitsHostDirectory(Directory);
 }
 
 bool VerifyPath(const QString& Path)

@@ -26,7 +26,8 @@ QString EnhanceFile(const QString& Filen);
 QString EnhanceProfile(const QString& Profile);
 
 // Checking user input. A text with variables is not a valid path: callers test
-// `ContainsVariable` first when they accept one.
+// `ContainsVariable` first when they accept one. The names of a directory must also fit the
+// host: at most 255 bytes each in UTF-8.
 bool VerifyDrive(const QString& Drive);
 bool VerifyDirectory(const QString& Directory);
 bool VerifyPath(const QString& Path);

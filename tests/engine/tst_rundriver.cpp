@@ -177,6 +177,10 @@ private slots:
                                           << "\"S\" is not a valid drive name" << 1;
         QTest::newRow("bad destination directory") << "badDestDirectory"
                                                    << "\"backup\" is not a valid directory name" << 1;
+        QTest::newRow("destination name beyond the host's limit") << "longDestName"
+                                                                  << "x\\\" is not a valid directory name" << 1;
+        QTest::newRow("variation folder beyond the host's limit") << "longVariation"
+                                                                  << "u\\\" is not a valid directory name" << 1;
         QTest::newRow("no masks") << "noMasks"
                                   << "ERROR: Nothing to do" << 1;
         QTest::newRow("delete masks only, with /backup") << "deleteOnlyBackup"
@@ -206,6 +210,8 @@ private slots:
         cParameters& p = Parameters;
         ScriptedUi ui;
         ui.answerPreview(false);
+        const bool hadUserName = qEnvironmentVariableIsSet("USERNAME");
+        const QByteArray userName = qgetenv("USERNAME");
         if (setup == u"labelNotFound") {
             p.DestDrive = QLatin1Char('%') + Variables[vsDriveWithLabel] + QLatin1Char('%');
             p.CheckLabel = QStringLiteral("OFFSITE");
@@ -213,6 +219,11 @@ private slots:
             p.SrcDrive = QStringLiteral("S");
         } else if (setup == u"badDestDirectory") {
             p.DestDirectory = QStringLiteral("backup");
+        } else if (setup == u"longDestName") {
+            p.DestDirectory = QStringLiteral("\\%1\\").arg(QString(300, u'x'));
+        } else if (setup == u"longVariation") {
+            p.VariationMode = vmUserName;
+            qputenv("USERNAME", QByteArray(256, 'u'));
         } else if (setup == u"noMasks") {
             p.CompareFiles.clear();
         } else if (setup == u"deleteOnlyBackup") {
@@ -239,6 +250,10 @@ private slots:
         }
 
         const cResultType result = CallUpdate(255, ctManually, false);
+        if (hadUserName)
+            qputenv("USERNAME", userName);
+        else
+            qunsetenv("USERNAME");
         const QString log = readLog(tree);
         QCOMPARE(cError, errors);
         if (logged.isEmpty()) {

@@ -114,6 +114,13 @@ private slots:
         QTest::newRow("doubled backslash") << "\\a\\\\b\\" << false;
         QTest::newRow("colon") << "\\a:b\\" << false;
         QTest::newRow("less-than") << "\\a<b\\" << false;
+        // The host takes 255 bytes per name in UTF-8: "ä" takes two.
+        QTest::newRow("name of 255 bytes") << QStringLiteral("\\a\\%1\\").arg(QString(255, u'x')) << true;
+        QTest::newRow("name of 256 bytes") << QStringLiteral("\\a\\%1\\b\\").arg(QString(256, u'x')) << false;
+        QTest::newRow("127 two-byte letters") << QStringLiteral("\\%1x\\").arg(QString(127, u'\u00e4')) << true;
+        QTest::newRow("128 two-byte letters") << QStringLiteral("\\%1\\").arg(QString(128, u'\u00e4')) << false;
+        QTest::newRow("path beyond the host's limit")
+            << QStringLiteral("\\%1").repeated(20).arg(QString(250, u'x')) + u'\\' << false;
     }
     void verifyDirectory()
     {
@@ -182,10 +189,11 @@ private slots:
         QTest::newRow("share") << "\\\\srv\\share\\d\\" << true;
         QTest::newRow("share root") << "\\\\srv\\share\\" << true;
         QTest::newRow("host path") << "/home/x/" << false;
-        // Only the 260 characters after the drive are looked at.
-        QTest::newRow("260 after the drive") << "C:\\" + QString(258, u'a') + "\\" << true;
-        QTest::newRow("261 after the drive") << "C:\\" + QString(259, u'a') + "\\" << false;
-        QTest::newRow("cut at a backslash") << "C:\\" + QString(258, u'a') + "\\b\\" << true;
+        // Only the 260 characters after the drive are looked at (in names the host can take).
+        const QString first = QStringLiteral("C:\\") + QString(128, u'a') + QStringLiteral("\\");
+        QTest::newRow("260 after the drive") << first + QString(129, u'b') + "\\" << true;
+        QTest::newRow("261 after the drive") << first + QString(130, u'b') + "\\" << false;
+        QTest::newRow("cut at a backslash") << first + QString(129, u'b') + "\\c\\" << true;
     }
     void verifyPath()
     {
