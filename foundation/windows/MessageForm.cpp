@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStyle>
 
@@ -66,6 +67,34 @@ QString displayText(const QString& text)
     QString r = text;
     r.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     r.replace(u'\r', u'\n');
+    return r;
+}
+
+// Lets a word wider than `width` (a long path or file name) break anywhere, by a zero-width
+// space between its characters: word wrapping alone would make the box as wide as the word,
+// up to the whole screen. Other words still break at their spaces only.
+QString breakableText(const QString& text, const QFontMetrics& fm, int width)
+{
+    static const QRegularExpression words(QStringLiteral("[^\\s]+"));
+    QString r;
+    qsizetype done = 0;
+    for (auto it = words.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (fm.horizontalAdvance(m.captured()) <= width)
+            continue;
+        r += QStringView(text).mid(done, m.capturedStart() - done);
+        const QString word = m.captured();
+        for (qsizetype i = 0; i < word.size(); ++i) {
+            r += word.at(i);
+            const bool pairStart = word.at(i).isHighSurrogate();
+            if (!pairStart && i + 1 < word.size())
+                r += QChar(0x200B);
+        }
+        done = m.capturedEnd();
+    }
+    if (done == 0)
+        return text;
+    r += QStringView(text).mid(done);
     return r;
 }
 
@@ -151,7 +180,7 @@ TMessageForm* MyCreateMessageDialog(const QString& MyCaption, const QString& Msg
 {
     // Qt's labels show "&" as itself, so the text goes in unchanged (FixAmpersand is what a
     // label that marks access keys would need).
-    const QString text = displayText(Msg);
+    QString text = displayText(Msg);
     auto* form = new TMessageForm(QApplication::activeWindow());
     form->setAttribute(Qt::WA_DeleteOnClose, false);
     form->setFont(QApplication::font("QMessageBox"));
@@ -184,6 +213,7 @@ TMessageForm* MyCreateMessageDialog(const QString& MyCaption, const QString& Msg
 
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QSize screenSize = screen ? screen->size() : QSize(1024, 768);
+    text = breakableText(text, fm, screenSize.width() / 2);
     const QRect textRect =
         fm.boundingRect(QRect(0, 0, screenSize.width() / 2, 0), Qt::TextWordWrap | Qt::TextExpandTabs, text);
     const bool hasIcon = DlgType != mtCustom;

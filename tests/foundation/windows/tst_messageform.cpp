@@ -142,6 +142,16 @@ private slots:
         const int half = QGuiApplication::primaryScreen()->size().width() / 2;
         QVERIFY(wrapped->Message->width() <= half + 1);
         QVERIFY(wrapped->height() > custom->height() * 2);
+        // So does a name longer than that, which has no space to break at, and the label shows
+        // it whole in the lines measured; the box keeps the text as it was for Ctrl+C.
+        const QString path = QStringLiteral("\"D:\\") + longText + QStringLiteral("\\\" is a valid directory name.");
+        std::unique_ptr<TMessageForm> name(
+            MyCreateMessageDialog(QStringLiteral("C"), path, mtCustom, MsgDlgButton(mbOK)));
+        QVERIFY(name->Message->width() <= half + 1);
+        QVERIFY(name->width() <= half + 100);
+        QVERIFY(name->height() > custom->height() * 2);
+        QVERIFY(name->Message->heightForWidth(name->Message->width()) <= name->Message->height());
+        QVERIFY(name->GetFormText().contains(path));
         // The buttons stand in kind order, left to right, with their captions.
         std::unique_ptr<TMessageForm> all(MyCreateMessageDialog(QStringLiteral("C"), QStringLiteral("T"), mtCustom,
                                                                 buttons({mbHelp, mbNoToAll, mbYes, mbCancel})));
