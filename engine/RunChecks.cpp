@@ -258,6 +258,28 @@ void checkFreeSpace(cParameters& p)
         askSpace(p.DestDrive0, p.DestFree, p.DestFinal, p.DestFree);
 }
 
+// The search folder that overlaps the destination, in the Windows view, so that the message
+// can name both: the first entry that overlaps on its own. Empty when none does alone.
+QString overlappingSearchFolder(cParameters& p)
+{
+    const TMyStringList all = p.SearchDirectories0;
+    QString found;
+    for (qsizetype i = 0; i < all.count() && found.isEmpty(); ++i) {
+        p.SearchDirectories0.clear();
+        p.SearchDirectories0.add(all[i]);
+        if (!DestinationOverlaps(p))
+            continue;
+        QString base = all[i];
+        if (base.contains(QLatin1Char('*')) || base.contains(QLatin1Char('?'))) {
+            base = ExtractFilePath(base);
+            EnsureTrailingBackslash(base);
+        }
+        found = p.SrcDrive0 + base;
+    }
+    p.SearchDirectories0 = all;
+    return found;
+}
+
 } // namespace
 
 namespace {
@@ -333,8 +355,11 @@ void CheckBeforeScan(cParameters& p)
     if (!fStop && !VerifyDirectory(p.ActualDestDirectory))
         reportError(QStringLiteral("BADDIRECTORY"), {p.ActualDestDirectory},
                     {p.ActualDestDirectory, p.ActualDestDirectory});
-    if (!fStop && DestinationOverlaps(p))
-        reportError(QStringLiteral("OVERLAP"));
+    if (!fStop && DestinationOverlaps(p)) {
+        const QString source = overlappingSearchFolder(p);
+        const QString destination = p.DestDrive0 + p.ActualDestDirectory;
+        reportError(QStringLiteral("OVERLAP"), {source, destination}, {source, destination});
+    }
 }
 
 void CheckAfterScan(cParameters& p, bool& fNothingFound)

@@ -202,8 +202,11 @@ QString text(const QString& key, const cValues& v, quint32 errorCode)
         return QStringLiteral("This batch file contains no profiles.");
     if (key == u"IDENTICAL")
         return QStringLiteral("Source and destination are identical.");
-    if (key == u"OVERLAP")
-        return QStringLiteral("Source and destination overlap.");
+    if (key == u"OVERLAP") {
+        if (V(1).isEmpty())
+            return QStringLiteral("Source and destination overlap.");
+        return QStringLiteral("Source and destination overlap:\r\r  %1\r\rand\r\r  %2").arg(V(1), V(2));
+    }
     if (key == u"DRIVENOTREADY")
         return QStringLiteral("Drive %1 not ready:\r\r%2\r\rRetry?").arg(V(1), E());
     if (key == u"LABELNOTFOUND")

@@ -727,7 +727,10 @@ void cLog::writeEntry(const QString& key, const cValues& v, quint32 errorCode)
     } else if (key == u"IDENTICAL") {
         WriteLn(QStringLiteral("ERROR: Source and destination are identical"));
     } else if (key == u"OVERLAP") {
-        WriteLn(QStringLiteral("ERROR: Source and destination overlap"));
+        if (V(1).isEmpty())
+            WriteLn(QStringLiteral("ERROR: Source and destination overlap"));
+        else
+            WriteLn(QStringLiteral("ERROR: Source and destination overlap: \"%1\" and \"%2\"").arg(V(1), V(2)));
     } else if (key == u"PASSWORD") {
         WriteLn(QStringLiteral("ERROR: User name and password required for %1").arg(V(1)));
     } else if (key == u"DRIVENOTREADY") {

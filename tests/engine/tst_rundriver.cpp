@@ -187,8 +187,9 @@ private slots:
                                                          << "ERROR: Nothing to do" << 1;
         QTest::newRow("same drive, root, no variation") << "identical"
                                                         << "ERROR: Source and destination are identical" << 1;
-        QTest::newRow("wildcard entry above the destination") << "overlap"
-                                                              << "ERROR: Source and destination overlap" << 1;
+        QTest::newRow("wildcard entry above the destination")
+            << "overlap"
+            << "ERROR: Source and destination overlap: \"S:\\data\\\" and \"S:\\data\\backup\\\"" << 1;
         QTest::newRow("entry without wildcard is no overlap") << "noOverlap" << QString() << 0;
         QTest::newRow("wrong label") << "wrongLabel"
                                      << "Label on destination disk is \"BACKUP\" but is supposed to be \"OFFSITE\""
@@ -268,6 +269,10 @@ private slots:
             QCOMPARE(cDirsSearched, 0);
             QVERIFY(!ui.events().contains(QStringLiteral("preview")));
         }
+        // The box names both folders too.
+        if (setup == u"overlap")
+            QCOMPARE(ui.requests().last().text,
+                     QStringLiteral("Source and destination overlap:\r\r  S:\\data\\\r\rand\r\r  S:\\data\\backup\\"));
         // Every run ends its log.
         QVERIFY(log.contains(QStringLiteral("--- END ")));
     }
