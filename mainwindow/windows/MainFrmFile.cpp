@@ -469,7 +469,8 @@ bool TMainFrm::SaveAsItmClick()
         r.save = true;
         r.title = QStringLiteral("Save File");
         r.filters = m_saveFilters;
-        r.defaultSuffix = QStringLiteral("dvp");
+        // A batch file keeps its own extension when the user types a bare name.
+        r.defaultSuffix = Parameters.FileType == ftBatch ? QStringLiteral("dvb") : QStringLiteral("dvp");
         if (VerifyPathWithFileName(Parameters.FileName)) {
             r.directory = hostOf(ExtractFilePath(Parameters.FileName));
             r.fileName = ExtractFileName(Parameters.FileName);

@@ -22,7 +22,9 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QRegularExpression>
@@ -31,6 +33,7 @@
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include <memory>
@@ -327,6 +330,42 @@ private slots:
         QVERIFY(back.SearchDirectories.indexOf(QStringLiteral("\\Data\\*")) >= 0);
         QCOMPARE(back.DestDrive, QStringLiteral("D:"));
         QVERIFY(back.CompareFiles.indexOf(QStringLiteral("*.*")) >= 0);
+    }
+
+    // A bare name typed into the save dialog takes the extension of the file's kind.
+    void saveAsTypedNameTakesTheFileKindsExtension_data()
+    {
+        QTest::addColumn<bool>("batch");
+        QTest::addColumn<QString>("saved");
+        QTest::newRow("profile") << false << QStringLiteral("b1.dvp");
+        QTest::newRow("batch file") << true << QStringLiteral("b2.dvb");
+    }
+    void saveAsTypedNameTakesTheFileKindsExtension()
+    {
+        QFETCH(bool, batch);
+        QFETCH(QString, saved);
+        auto frm = makeWindow();
+        if (batch) {
+            frm->ExecDialog = [](QDialog& d) { return qobject_cast<TNewDlg*>(&d) ? int(mrNo) : int(mrCancel); };
+            frm->NewItmClick();
+            QCOMPARE(Parameters.FileType, ftBatch);
+        }
+        const QString typed = saved.left(2);
+        bool answered = false;
+        QTimer::singleShot(0, this, [&] {
+            auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            QVERIFY(dlg);
+            dlg->setDirectory(m_dir);
+            auto* name = dlg->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            QVERIFY(name);
+            name->setText(typed);
+            QTest::keyClick(name, Qt::Key_Return);
+            answered = true;
+        });
+        QVERIFY(frm->SaveAsItmClick());
+        QVERIFY(answered);
+        QVERIFY2(QFile::exists(m_dir + QLatin1Char('/') + saved), qPrintable(Parameters.FileName));
+        QCOMPARE(Parameters.FileName, win(saved));
     }
 
     void oldFormatAsksBeforeSaving()
