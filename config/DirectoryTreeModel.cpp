@@ -134,43 +134,96 @@ bool TDirectoryTreeModel::MayList(const QString& Folder, QStringList& PassOver)
     return Listable(host, true, PassOver);
 }
 
+bool TDirectoryTreeModel::ListNames(Node* node, QStringList& names)
+{
+    if (!m_ready)
+        return false;
+    const QString folder = m_drive + pathOf(node);
+    QString host;
+    if (DriveTable::instance().toHost(folder, host) != 0)
+        return false;
+    // The root of a network drive was asked when the drive was read.
+    QStringList silent;
+    if (!Listable(host, node != m_root.get() || !m_remote, silent))
+        return false;
+    FindOptions options;
+    options.dosAttributes = false;
+    options.passOver = &silent;
+    QList<FindRecord> records;
+    const bool listed = FileSystem::findEntries(folder, Wildcard(), records, nullptr, options) == 0;
+    names = silent;
+    for (const FindRecord& r : std::as_const(records))
+        if (r.isDirectory())
+            names.append(r.name);
+    names.removeDuplicates();
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) { return LocaleCompare(a, b) < 0; });
+    return listed;
+}
+
+std::unique_ptr<TDirectoryTreeModel::Node> TDirectoryTreeModel::NewChild(Node* parent, const QString& name) const
+{
+    auto child = std::make_unique<Node>();
+    child->name = name;
+    child->parent = parent;
+    child->state = inheritedState(parent->state);
+    return child;
+}
+
 void TDirectoryTreeModel::List(Node* node)
 {
     if (node->listed)
         return;
     node->listed = true;
-    if (!m_ready)
-        return;
-    const QString folder = m_drive + pathOf(node);
-    QString host;
-    if (DriveTable::instance().toHost(folder, host) != 0)
-        return;
-    // The root of a network drive was asked when the drive was read.
-    QStringList silent;
-    if (!Listable(host, node != m_root.get() || !m_remote, silent))
-        return;
-    FindOptions options;
-    options.dosAttributes = false;
-    options.passOver = &silent;
-    QList<FindRecord> records;
-    (void)FileSystem::findEntries(folder, Wildcard(), records, nullptr, options);
-    QStringList names = silent;
-    for (const FindRecord& r : std::as_const(records))
-        if (r.isDirectory())
-            names.append(r.name);
-    names.removeDuplicates();
-    if (names.isEmpty())
-        return;
-    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) { return LocaleCompare(a, b) < 0; });
+    QStringList names;
+    (void)ListNames(node, names);
     // The children are not shown before the node is loaded, so the view needs no word here.
-    const int state = inheritedState(node->state);
-    for (const QString& name : std::as_const(names)) {
-        auto child = std::make_unique<Node>();
-        child->name = name;
-        child->parent = node;
-        child->state = state;
-        node->children.push_back(std::move(child));
+    for (const QString& name : std::as_const(names))
+        node->children.push_back(NewChild(node, name));
+}
+
+void TDirectoryTreeModel::Reread(const QModelIndex& index)
+{
+    Node* node = nodeOf(index);
+    if (!node || !node->listed)
+        return;
+    QStringList names;
+    // A folder that cannot be read now keeps what it showed: a passing failure must not drop
+    // folders, and their ticks, from the tree.
+    if (!ListNames(node, names))
+        return;
+    const bool shown = node->loaded;
+    const QModelIndex i = indexOf(node);
+    const bool hadChildren = !node->children.empty();
+    auto& children = node->children;
+    for (int row = static_cast<int>(children.size()) - 1; row >= 0; --row) {
+        if (names.contains(children[static_cast<size_t>(row)]->name))
+            continue;
+        if (shown)
+            beginRemoveRows(i, row, row);
+        children.erase(children.begin() + row);
+        if (shown)
+            endRemoveRows();
     }
+    for (const QString& name : std::as_const(names)) {
+        const auto at = std::find_if(children.begin(), children.end(),
+                                     [&name](const auto& c) { return LocaleCompare(c->name, name) >= 0; });
+        if (at != children.end() && (*at)->name == name)
+            continue;
+        const int row = static_cast<int>(at - children.begin());
+        auto child = NewChild(node, name);
+        if (m_doPreview)
+            List(child.get());
+        if (shown)
+            beginInsertRows(i, row, row);
+        children.insert(children.begin() + row, std::move(child));
+        if (shown)
+            endInsertRows();
+    }
+    // The ticks of the folders above follow the folders now there.
+    if (!children.empty())
+        SetParentNode(children.front().get());
+    if (hadChildren != !children.empty() && (node == m_root.get() || node->parent->loaded))
+        emit dataChanged(i, i);
 }
 
 void TDirectoryTreeModel::Load(Node* node)

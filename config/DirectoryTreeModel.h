@@ -63,6 +63,11 @@ public:
     QString GetPath(const QModelIndex& index) const;
     // Runs the expansion step of a node (also what the view's expansion does).
     void Expand(const QModelIndex& index);
+    // Reads a node's folder again, so that the tree shows folders made or removed since it
+    // was read: new sub-directories come with the tick their parent passes on, those gone
+    // leave with their sub-trees, the others keep theirs. A folder not read yet, or that
+    // cannot be read now, stays as it is.
+    void Reread(const QModelIndex& index);
     // The node of `Sel` (a path relative to the drive) or its deepest existing ancestor,
     // loading the levels on the way; invalid when even the root does not match. `exact`
     // tells whether the node itself was found. Letter case is ignored.
@@ -122,6 +127,10 @@ private:
     QModelIndex indexOf(const Node* node) const;
     QString pathOf(const Node* node) const;
     void List(Node* node);
+    // The names of the sub-directories of a node's folder, sorted; false when the folder could
+    // not be read (the names found until then are given).
+    bool ListNames(Node* node, QStringList& names);
+    std::unique_ptr<Node> NewChild(Node* parent, const QString& name) const;
     // The checks of MayList on a host folder; `askFolder` false takes the folder as answering.
     bool Listable(const QString& host, bool askFolder, QStringList& silent);
     // Whether a host folder lies on a network file system, by the mount table of the read.

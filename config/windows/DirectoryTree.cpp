@@ -74,6 +74,12 @@ TDirectoryTree::TDirectoryTree(QWidget* parent) : QTreeView(parent), m_model(new
     pal.setColor(QPalette::Inactive, QPalette::HighlightedText, pal.color(QPalette::Active, QPalette::HighlightedText));
     setPalette(pal);
     connect(m_model, &TDirectoryTreeModel::walkedInto, this, [this](const QModelIndex& i) { expand(i); });
+    connect(this, &QTreeView::collapsed, this, [this](const QModelIndex& i) { m_closed.insert(i); });
+    connect(this, &QTreeView::expanded, this, [this](const QModelIndex& i) {
+        if (m_closed.remove(i))
+            m_model->Reread(i);
+    });
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { m_closed.clear(); });
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
         if (!m_quiet)
             emit Change();
@@ -111,6 +117,35 @@ QString TDirectoryTree::GetPath(const QModelIndex& Node, QString& Drv, QString& 
     Drv = m_model->Drive();
     Dir = m_model->GetPath(Node);
     return Dir;
+}
+
+void TDirectoryTree::Reread()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    RereadOpen(m_model->rootIndex());
+    QApplication::restoreOverrideCursor();
+}
+
+void TDirectoryTree::RereadOpen(const QModelIndex& node)
+{
+    if (!node.isValid())
+        return;
+    m_model->Reread(node);
+    for (int row = 0; row < m_model->rowCount(node); ++row) {
+        const QModelIndex child = m_model->index(row, 0, node);
+        if (isExpanded(child))
+            RereadOpen(child);
+    }
+}
+
+void TDirectoryTree::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F5 && event->modifiers() == Qt::NoModifier) {
+        Reread();
+        event->accept();
+        return;
+    }
+    QTreeView::keyPressEvent(event);
 }
 
 void TDirectoryTree::mousePressEvent(QMouseEvent* event)

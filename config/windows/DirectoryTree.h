@@ -2,6 +2,8 @@
 
 #include "config/DirectoryTreeModel.h"
 
+#include <QPersistentModelIndex>
+#include <QSet>
 #include <QStringList>
 #include <QTreeView>
 
@@ -38,6 +40,9 @@ public:
     void SetSelection(const QString& Sel);
     // `Drv` := the root's text, `Dir` := the node's path; returns the path.
     QString GetPath(const QModelIndex& Node, QString& Drv, QString& Dir) const;
+    // Reads the root and every open folder again (F5); a folder is also read again when it is
+    // opened after it was closed, so that folders made meanwhile show.
+    void Reread();
 
 signals:
     // The selected node changed, by the user or from code other than SetSelection.
@@ -45,9 +50,15 @@ signals:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
     TDirectoryTreeModel* m_model;
     bool m_quiet = false;
+
+private:
+    void RereadOpen(const QModelIndex& node);
+
+    QSet<QPersistentModelIndex> m_closed; // folders closed since they were read
 };
 
 // The tree with a square before every directory: a click ticks the directory with all its

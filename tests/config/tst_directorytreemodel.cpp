@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <atomic>
@@ -266,6 +267,55 @@ private slots:
         const QModelIndex deepest = m.SetSelection("\\Data\\Sub007\\Nope\\");
         QCOMPARE(m.GetPath(deepest), QStringLiteral("\\Data\\Sub007\\"));
         QCOMPARE(m.State(deepest), 0);
+    }
+
+    // Reading a folder again shows the folders made since and drops those gone, with the rows'
+    // signals a view needs; a new folder takes the tick its parent passes on, the others keep
+    // theirs, and a folder that cannot be read keeps what it showed.
+    void rereadFollowsTheDisk()
+    {
+        const QString root = TestEnvironment::home() + QStringLiteral("/fresh");
+        for (const char* p : {"A/A1", "A/A3", "B"})
+            QVERIFY(QDir().mkpath(root + '/' + p));
+        DriveTable& table = DriveTable::instance();
+        const QList<DriveEntry> oldEntries = table.entries();
+        table.setEntries({entry("R:", root)});
+        const auto restore = qScopeGuard([&] { table.setEntries(oldEntries); });
+
+        TDirectoryTreeModel m;
+        m.Read("R:");
+        const QModelIndex a = node(m, "\\A\\");
+        m.Expand(a);
+        m.Tick(a, false);
+        m.Tick(node(m, "\\B\\"), true);
+        QCOMPARE(selections(m), (QStringList{"\\A\\*", "\\B\\"}));
+
+        QVERIFY(QDir().mkpath(root + "/A/A2/deep"));
+        QVERIFY(QDir().mkpath(root + "/C"));
+        QVERIFY(QDir(root + "/B").removeRecursively());
+        QSignalSpy inserted(&m, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(&m, &QAbstractItemModel::rowsRemoved);
+        m.Reread(m.rootIndex());
+        m.Reread(a);
+        QCOMPARE(removed.count(), 1);
+        QCOMPARE(inserted.count(), 2);
+        QStringList names;
+        for (const QModelIndex& parent : {m.rootIndex(), a})
+            for (int r = 0; r < m.rowCount(parent); ++r)
+                names << m.index(r, 0, parent).data().toString();
+        QCOMPARE(names, (QStringList{"A", "C", "A1", "A2", "A3"}));
+        QCOMPARE(m.State(node(m, "\\A\\A2\\")), 5);
+        QVERIFY(m.hasChildren(node(m, "\\A\\A2\\"))); // read ahead like the others
+        QCOMPARE(m.State(node(m, "\\C\\")), 0);
+        QCOMPARE(selections(m), QStringList{"\\A\\*"});
+
+        // A is gone: it keeps its folders until its parent is read again.
+        QVERIFY(QDir(root + "/A").removeRecursively());
+        m.Reread(a);
+        QCOMPARE(m.rowCount(a), 3);
+        m.Reread(m.rootIndex());
+        QCOMPARE(m.rowCount(m.rootIndex()), 1);
+        QVERIFY(selections(m).isEmpty());
     }
 
     // A network mount below a local drive that does not answer (the probe seam holds its probe

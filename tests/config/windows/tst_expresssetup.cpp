@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTest>
 
@@ -316,6 +317,50 @@ private slots:
         dlg.reset();
         QCOMPARE(Parameters.CompareFiles.texts(), wantCompare);
         QCOMPARE(Parameters.ExcludeFiles.texts(), wantExclude);
+    }
+
+    // The destination tree shows folders made while the window is open: F5 reads the open
+    // folders again, and so does opening a folder again after closing it.
+    void destinationTreeShowsFoldersMadeMeanwhile()
+    {
+        const auto cleanUp = qScopeGuard([this] {
+            QDir(m_dest + "/Made").removeRecursively();
+            QDir(m_dest + "/Backup/First").removeRecursively();
+            QDir(m_dest + "/Backup/Later").removeRecursively();
+        });
+        QVERIFY(QDir().mkpath(m_dest + "/Backup/First"));
+        loadProfile();
+        auto dlg = open();
+        TDirectoryTree* tree = dlg->DestDirectoryTvw;
+        QVERIFY(QDir().mkpath(m_dest + "/Made"));
+        bool exact = false;
+        tree->Model()->FindPath("\\Made\\", &exact);
+        QVERIFY(!exact);
+        tree->setFocus();
+        QTest::keyClick(tree, Qt::Key_F5);
+        tree->Model()->FindPath("\\Made\\", &exact);
+        QVERIFY(exact);
+
+        // Backup, opened and closed with the keyboard, shows the folder made meanwhile.
+        const QModelIndex backup = tree->Model()->FindPath("\\Backup\\", &exact);
+        QVERIFY(exact);
+        const auto children = [&] {
+            QStringList names;
+            for (int r = 0; r < tree->Model()->rowCount(backup); ++r)
+                names << tree->Model()->index(r, 0, backup).data().toString();
+            return names;
+        };
+        tree->setCurrentIndex(backup);
+        QTest::keyClick(tree, Qt::Key_Right);
+        QVERIFY(tree->isExpanded(backup));
+        QVERIFY(children().contains("First"));
+        QTest::keyClick(tree, Qt::Key_Left);
+        QVERIFY(!tree->isExpanded(backup));
+        QVERIFY(QDir().mkpath(m_dest + "/Backup/Later"));
+        QVERIFY(!children().contains("Later"));
+        QTest::keyClick(tree, Qt::Key_Right);
+        QVERIFY(tree->isExpanded(backup));
+        QVERIFY(children().contains("Later"));
     }
 
     // Cancel starts no run, although "Do not run immediately" is left unticked: the profile as
