@@ -26,23 +26,27 @@ QString readExecutablePath()
     return QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
 }
 
+// Once the application object exists, its arguments are the program's parameters: the GUI
+// library has taken its own options out of them ("-style Fusion", "-platform offscreen"), which
+// would otherwise be read as the file to open. Before that, the process's own command line.
 QStringList readParameters()
 {
-    QFile file(QStringLiteral("/proc/self/cmdline"));
-    if (file.open(QIODevice::ReadOnly)) {
-        QByteArray all = file.readAll();
-        // Each argument ends with a NUL; drop the last one so split gives no empty tail.
-        if (all.endsWith('\0'))
-            all.chop(1);
-        QStringList args;
-        for (const QByteArray& arg : all.split('\0'))
-            args << QFile::decodeName(arg);
-        if (!args.isEmpty()) {
+    if (QCoreApplication::instance()) {
+        QStringList args = QCoreApplication::arguments();
+        if (!args.isEmpty())
             args.removeFirst();
-            return args;
-        }
+        return args;
     }
-    QStringList args = QCoreApplication::arguments();
+    QFile file(QStringLiteral("/proc/self/cmdline"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray all = file.readAll();
+    // Each argument ends with a NUL; drop the last one so split gives no empty tail.
+    if (all.endsWith('\0'))
+        all.chop(1);
+    QStringList args;
+    for (const QByteArray& arg : all.split('\0'))
+        args << QFile::decodeName(arg);
     if (!args.isEmpty())
         args.removeFirst();
     return args;
@@ -54,9 +58,16 @@ const QString& realExecutablePath()
     return path;
 }
 
-const QStringList& realParameters()
+// Kept once the application object has read its options; read afresh until then.
+QStringList realParameters()
 {
-    static const QStringList params = readParameters();
+    static std::optional<QStringList> kept;
+    QMutexLocker lock(&mutex);
+    if (kept)
+        return *kept;
+    QStringList params = readParameters();
+    if (QCoreApplication::instance())
+        kept = params;
     return params;
 }
 

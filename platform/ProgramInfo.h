@@ -18,8 +18,9 @@ QString folderWindowsPath();
 bool isPortableName(const QString& fileName);
 bool isPortable();
 
-// The raw parameters as the program received them (argv without argv[0]), read from
-// /proc/self/cmdline so that no option parsing of the application object can remove any.
+// The parameters the program received (argv without argv[0]), less the options that the GUI
+// library took for itself when the application object was made ("-style Fusion"); before that
+// object exists, all of them, read from /proc/self/cmdline.
 QStringList parameters();
 int parameterCount();
 // Parameter `n` from 1; empty when there is none.

@@ -75,11 +75,12 @@ class TestUnattended : public QObject
     }
 
     // Runs the program with "/mute" and the file as given, in `workingDirectory` when one is
-    // given; `errors` receives what it wrote to standard error.
-    int runProgram(const QString& file, const QString& workingDirectory = QString(), QString* errors = nullptr)
+    // given, after `qtOptions`; `errors` receives what it wrote to standard error.
+    int runProgram(const QString& file, const QString& workingDirectory = QString(), QString* errors = nullptr,
+                   const QStringList& qtOptions = {})
     {
         QProcess program;
-        if (!startProgram(program, file, workingDirectory, errors != nullptr))
+        if (!startProgram(program, file, workingDirectory, errors != nullptr, qtOptions))
             return -1;
         const int status = waitForEnd(program);
         if (errors)
@@ -100,7 +101,7 @@ class TestUnattended : public QObject
     // Starts the program with "/mute" and the file as given, in `workingDirectory` when one is
     // given, without a display; its standard error is kept for the test with `keepErrors`.
     static bool startProgram(QProcess& program, const QString& file, const QString& workingDirectory = QString(),
-                             bool keepErrors = false)
+                             bool keepErrors = false, const QStringList& qtOptions = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -108,7 +109,7 @@ class TestUnattended : public QObject
         program.setProcessChannelMode(keepErrors ? QProcess::ForwardedOutputChannel : QProcess::ForwardedChannels);
         if (!workingDirectory.isEmpty())
             program.setWorkingDirectory(workingDirectory);
-        program.start(QStringLiteral(DORVAN_EXECUTABLE), {QStringLiteral("/mute"), file});
+        program.start(QStringLiteral(DORVAN_EXECUTABLE), qtOptions + QStringList{QStringLiteral("/mute"), file});
         return program.waitForStarted();
     }
 
@@ -335,6 +336,24 @@ private slots:
         QCOMPARE(runProgram(QStringLiteral("./jobs/one.dvp"), m_root), 0);
         QVERIFY(QFile::exists(dest() + QStringLiteral("/one/a.txt")));
         QVERIFY(!QFile::exists(dest() + QStringLiteral("/two/b.txt")));
+    }
+
+    // Qt's own options go to Qt, before the program looks for its file among the parameters.
+    void qtOptionsAreNotTheFile()
+    {
+        makeFile(src() + QStringLiteral("/one/a.txt"), "alpha");
+        cParameters p;
+        setUpProfile(p, QStringLiteral("one"));
+        p.AutoRun = true;
+        p.AutoExit = true;
+        const QString profile = m_root + QStringLiteral("/styled.dvp");
+        QVERIFY(p.Write(TestEnvironment::win(profile)));
+        QString errors;
+        const QStringList options = {QStringLiteral("-style"), QStringLiteral("Fusion"), QStringLiteral("-platform"),
+                                     QStringLiteral("offscreen")};
+        QCOMPARE(runProgram(profile, QString(), &errors, options), 0);
+        QVERIFY2(!errors.contains(QStringLiteral("Error reading")), qPrintable(errors));
+        QVERIFY(QFile::exists(dest() + QStringLiteral("/one/a.txt")));
     }
 
     // A named file that does not exist or cannot be read ends a mute program at once with status
