@@ -133,7 +133,7 @@ QString text(const QString& key, const cValues& v, quint32 errorCode)
         return QStringLiteral("\"%1\" is not a valid directory name.\r\rA directory name starts and ends with a "
                               "backslash. It must not contain any of these characters: ")
                    .arg(V(1)) +
-               forbidden;
+               forbidden + QStringLiteral("\r\rEach folder name in it may be at most 255 bytes long.");
     if (key == u"BADPATH")
         return QStringLiteral("\"%1\" is not a valid path name.\r\rA path name consists of a drive and a directory.")
             .arg(V(1));

@@ -269,7 +269,9 @@ private slots:
             QCOMPARE(cDirsSearched, 0);
             QVERIFY(!ui.events().contains(QStringLiteral("preview")));
         }
-        // The box names both folders too.
+        // The box tells the host's limit; it names both overlapping folders.
+        if (setup == u"longDestName")
+            QVERIFY(ui.requests().last().text.contains(QStringLiteral("at most 255 bytes long")));
         if (setup == u"overlap")
             QCOMPARE(ui.requests().last().text,
                      QStringLiteral("Source and destination overlap:\r\r  S:\\data\\\r\rand\r\r  S:\\data\\backup\\"));
