@@ -152,8 +152,18 @@ private slots:
         drives.write(QStringLiteral("S: | %1\nD: | %2\n").arg(src(), dest()).toUtf8());
     }
 
+    // Qt's own options go to Qt, before the program looks for its file among the parameters.
+    void profileRunsAndExits_data()
+    {
+        QTest::addColumn<QStringList>("qtOptions");
+        QTest::newRow("file alone") << QStringList();
+        QTest::newRow("after Qt's own options")
+            << QStringList{QStringLiteral("-style"), QStringLiteral("Fusion"), QStringLiteral("-platform"),
+                           QStringLiteral("offscreen")};
+    }
     void profileRunsAndExits()
     {
+        QFETCH(QStringList, qtOptions);
         makeFile(src() + QStringLiteral("/one/a.txt"), "alpha");
         makeFile(src() + QStringLiteral("/one/sub/b.txt"), "beta");
         cParameters p;
@@ -163,7 +173,7 @@ private slots:
         const QString profile = m_root + QStringLiteral("/backup.dvp");
         QVERIFY(p.Write(TestEnvironment::win(profile)));
 
-        QCOMPARE(runProgram(profile), 0);
+        QCOMPARE(runProgram(profile, QString(), nullptr, qtOptions), 0);
         QFile a(dest() + QStringLiteral("/one/a.txt"));
         QVERIFY(a.open(QIODevice::ReadOnly));
         QCOMPARE(a.readAll(), QByteArray("alpha"));
@@ -336,24 +346,6 @@ private slots:
         QCOMPARE(runProgram(QStringLiteral("./jobs/one.dvp"), m_root), 0);
         QVERIFY(QFile::exists(dest() + QStringLiteral("/one/a.txt")));
         QVERIFY(!QFile::exists(dest() + QStringLiteral("/two/b.txt")));
-    }
-
-    // Qt's own options go to Qt, before the program looks for its file among the parameters.
-    void qtOptionsAreNotTheFile()
-    {
-        makeFile(src() + QStringLiteral("/one/a.txt"), "alpha");
-        cParameters p;
-        setUpProfile(p, QStringLiteral("one"));
-        p.AutoRun = true;
-        p.AutoExit = true;
-        const QString profile = m_root + QStringLiteral("/styled.dvp");
-        QVERIFY(p.Write(TestEnvironment::win(profile)));
-        QString errors;
-        const QStringList options = {QStringLiteral("-style"), QStringLiteral("Fusion"), QStringLiteral("-platform"),
-                                     QStringLiteral("offscreen")};
-        QCOMPARE(runProgram(profile, QString(), &errors, options), 0);
-        QVERIFY2(!errors.contains(QStringLiteral("Error reading")), qPrintable(errors));
-        QVERIFY(QFile::exists(dest() + QStringLiteral("/one/a.txt")));
     }
 
     // A named file that does not exist or cannot be read ends a mute program at once with status
