@@ -139,7 +139,10 @@ quint32 HostFile::open(const QString& winPath, int flags, bool creating, mode_t 
                 return err;
             // Within a run's folders nothing is written through a link.
             const int noFollow = writing && at.beneath() ? O_NOFOLLOW : 0;
-            fd = ::openat(at.dirFd(), at.name(), flags | O_CLOEXEC | noFollow, createMode);
+            // Without waiting: a FIFO put in a file's place would hold the open until its other
+            // end opened. What is not a file is refused below. (O_NONBLOCK does nothing to the
+            // reads and writes of a file.)
+            fd = ::openat(at.dirFd(), at.name(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | noFollow, createMode);
             if (fd < 0)
                 return errno;
             // A temporary file is locked before anything else: removeStaleTemporary leaves a
@@ -159,6 +162,13 @@ quint32 HostFile::open(const QString& winPath, int flags, bool creating, mode_t 
                 ::close(fd);
                 fd = -1;
                 return S_ISDIR(st.st_mode) ? EISDIR : EEXIST;
+            }
+            // A FIFO, socket or device (reached through a link, or swapped in since the file
+            // was listed) is no file: reading it could wait or never end.
+            if (st.st_mode != 0 && !S_ISREG(st.st_mode)) {
+                ::close(fd);
+                fd = -1;
+                return ENOTSUP;
             }
             mode = st.st_mode;
             size = st.st_size;
@@ -202,7 +212,8 @@ quint32 HostFile::openReadKnown(const QString& winPath, qint64 size, quint32 cha
         [&](int dir, const char* name) {
             if (const int err = Faults::check(Faults::Op::Open))
                 return err;
-            fd = ::openat(dir, name, O_RDONLY | O_CLOEXEC);
+            // A FIFO swapped in since the listing ends as a file that changed (see open).
+            fd = ::openat(dir, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
             return fd < 0 ? errno : 0;
         },
         &host);

@@ -485,6 +485,39 @@ private slots:
         QCOMPARE(contents(tree.dest() + QStringLiteral("/backup/a.txt")), QByteArray("<missing>"));
     }
 
+    // A source file replaced after the scan by a FIFO or by a link to a device: reading it
+    // would wait for a writer or never end. The pair is an error; the run goes on and ends.
+    void specialFileSwappedInAfterScan_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("FIFO") << "fifo";
+        QTest::newRow("link to a device") << "device";
+    }
+    void specialFileSwappedInAfterScan()
+    {
+        QFETCH(QString, kind);
+        SyncTree tree;
+        const QString swapped = tree.src() + QStringLiteral("/a.txt");
+        SyncTree::makeFile(swapped, Changed, "a");
+        SyncTree::makeFile(tree.src() + QStringLiteral("/b.txt"), Changed, "b");
+        setUpMirror(tree);
+        Parameters.ShowPreview = true;
+        ScriptedUi ui;
+        ui.answerPreview(true, [&] {
+            QVERIFY(QFile::remove(swapped));
+            if (kind == u"fifo")
+                QVERIFY(::mkfifo(QFile::encodeName(swapped).constData(), 0644) == 0);
+            else
+                makeLink(QStringLiteral("/dev/zero"), swapped);
+        });
+        QCOMPARE(CallUpdate(255, ctManually, false), rtError);
+        QCOMPARE(cError, 1);
+        QCOMPARE(cForward, 1);
+        QCOMPARE(contents(tree.dest() + QStringLiteral("/b.txt")), QByteArray("b"));
+        QVERIFY(!QFile::exists(tree.dest() + QStringLiteral("/a.txt")));
+        QVERIFY(tree.readLog().contains(QStringLiteral("ERROR copying:")));
+    }
+
     // The profile's destination folder is a link to a folder elsewhere when the run starts
     // (made by someone who may write on the destination drive): the run follows no link below
     // the drive's root, so it neither writes nor deletes there.
