@@ -40,6 +40,18 @@ void dropTrashFolders(const QString& path, QList<FindRecord>& records)
     }
 }
 
+// Whether a name holds a dot, looked for from the end, where an extension's dot is: most names
+// have one a few characters before their end.
+bool hasDot(const QString& name)
+{
+    const QChar* p = name.constData();
+    for (qsizetype i = name.size(); i-- > 0;) {
+        if (p[i] == u'.')
+            return true;
+    }
+    return false;
+}
+
 // Sorts the files of a listing by key (FileKey). Keys of printable ASCII characters are
 // compared by the locale's weight table (each key's weights made once, the first 8 packed into
 // an integer), which gives the collator's order exactly; other keys go to the collator. The two
@@ -81,7 +93,7 @@ void sortFiles(FolderListing& listing)
         quint8* w = weights.data() + used;
         if (table.weights(name, w)) {
             // The key's added dot (a printable character: it has a weight).
-            if (!name.contains(QLatin1Char('.')) && table.weights(dot, w + e.length))
+            if (!hasDot(name) && table.weights(dot, w + e.length))
                 ++e.length;
             for (quint32 k = 0; k < 8 && k < e.length; ++k)
                 e.word |= quint64(w[k]) << (56 - 8 * k);
@@ -133,7 +145,7 @@ void sortFiles(FolderListing& listing)
 
 QString FileKey(const QString& name)
 {
-    return name.contains(QLatin1Char('.')) ? name : name + QLatin1Char('.');
+    return hasDot(name) ? name : name + QLatin1Char('.');
 }
 
 void ReadFolder(const QString& path, FolderListing& listing)
