@@ -74,29 +74,9 @@ private:
 // errno set.
 int openFolder(const QByteArray& hostPath, int flags);
 
-// `op(int dirFd, const char* name)` returns 0 or an errno. With `creating` the last component
-// is the name to be made and is not matched. `usedPath` receives the path of the last attempt.
-template <class Op>
-[[nodiscard]] quint32 run(const QString& winPath, bool creating, Op&& op, QByteArray* usedPath = nullptr)
-{
-    QByteArray host;
-    if (const quint32 rc = encode(winPath, host))
-        return rc;
-    const auto attempt = [&] {
-        At at;
-        if (const int err = at.open(host))
-            return err;
-        return op(at.dirFd(), at.name());
-    };
-    int err = attempt();
-    if ((err == ENOENT || err == ENOTDIR) && rematch(host, creating))
-        err = attempt();
-    if (usedPath)
-        *usedPath = host;
-    return err == 0 ? WinError::Success : codeOf(err, host, creating);
-}
-
-// The same for a call that needs the object itself (runs `op(At&)`).
+// Runs `op(At& at)` on the host form of `winPath`, which returns 0 or an errno. With
+// `creating` the last component is the name to be made and is not matched. `usedPath`
+// receives the path of the last attempt.
 template <class Op>
 [[nodiscard]] quint32 runAt(const QString& winPath, bool creating, Op&& op, QByteArray* usedPath = nullptr)
 {
@@ -115,6 +95,14 @@ template <class Op>
     if (usedPath)
         *usedPath = host;
     return err == 0 ? WinError::Success : codeOf(err, host, creating);
+}
+
+// The same for a call on a folder handle and a name in it: `op(int dirFd, const char* name)`.
+template <class Op>
+[[nodiscard]] quint32 run(const QString& winPath, bool creating, Op&& op, QByteArray* usedPath = nullptr)
+{
+    return runAt(
+        winPath, creating, [&](At& at) { return op(at.dirFd(), at.name()); }, usedPath);
 }
 
 } // namespace HostPath
