@@ -360,14 +360,18 @@ void TListDlg::layoutCountPanel()
     const int lineHeight = std::max(13, regular.height());
     const int toolHeight = std::max(38, ToolBar->sizeHint().height());
     const int countHeight = 3 * lineHeight;
-    const int topHeight = std::max(toolHeight, countHeight);
+    const int toolWidth = ToolBar->sizeHint().width();
+    // Where the screen is too narrow for the counts beside the tool bar, they go below it.
+    const QMargins frame = WindowFrameMargins(this);
+    const bool below = WindowWorkArea(this).width() - frame.left() - frame.right() < toolWidth + countPanelNeed();
+    const int topHeight = below ? toolHeight + countHeight : std::max(toolHeight, countHeight);
     const int stripHeight = std::max(16, QFontMetrics(Drawing.BoldFont).height() + 2);
     TopPnl->setFixedHeight(topHeight + stripHeight);
-    ToolBar->setGeometry(0, (topHeight - toolHeight) / 2, ToolBar->sizeHint().width(), toolHeight);
+    ToolBar->setGeometry(0, below ? 0 : (topHeight - toolHeight) / 2, toolWidth, toolHeight);
     PaintBox->setGeometry(0, topHeight, width(), stripHeight);
 
-    const int w = std::max(0, std::min(width() - ToolBar->width(), 1000 * dpi / 96));
-    TopRightPnl->setGeometry(width() - w, (topHeight - countHeight) / 2, w, countHeight);
+    const int w = std::max(0, std::min(below ? width() : width() - toolWidth, 1000 * dpi / 96));
+    TopRightPnl->setGeometry(width() - w, below ? toolHeight : (topHeight - countHeight) / 2, w, countHeight);
     const int x = (w - CountImg->width()) / 2;
     CountImg->move(x, (2 * lineHeight - CountImg->height()) / 2);
     const int totalWidth = bold.horizontalAdvance(FormatNumber(9999999)) + 2;
@@ -385,7 +389,7 @@ void TListDlg::layoutCountPanel()
     place(TransferLbl, 0, 2 * lineHeight, w);
 }
 
-void TListDlg::fitLeastWidth()
+int TListDlg::countPanelNeed() const
 {
     const int dpi = logicalDpiX();
     const QFontMetrics regular(ForwardDetailsLbl->font());
@@ -395,9 +399,14 @@ void TListDlg::fitLeastWidth()
         details = std::max(details, regular.horizontalAdvance(l->text()) + 2);
     // The panel is laid out symmetrically around the picture (layoutCountPanel).
     const int totalWidth = bold.horizontalAdvance(FormatNumber(9999999)) + 2;
-    const int panel = std::min(2 * (details + totalWidth + 6 * dpi / 96) + CountImg->width(), 1000 * dpi / 96);
-    int least =
-        std::max({1024 * dpi / 96, ToolBar->sizeHint().width() + panel, ButtonPnl->layout()->minimumSize().width()});
+    return std::min(2 * (details + totalWidth + 6 * dpi / 96) + CountImg->width(), 1000 * dpi / 96);
+}
+
+void TListDlg::fitLeastWidth()
+{
+    const int dpi = logicalDpiX();
+    int least = std::max(
+        {1024 * dpi / 96, ToolBar->sizeHint().width() + countPanelNeed(), ButtonPnl->layout()->minimumSize().width()});
     // Never wider than the screen: there the window keeps all of its controls in reach.
     least = std::min(least,
                      WindowWorkArea(this).width() - WindowFrameMargins(this).left() - WindowFrameMargins(this).right());

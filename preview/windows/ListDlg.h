@@ -98,6 +98,8 @@ private:
     void layoutCountPanel();
     // Widens the window's least width so that the buttons and the count panel's texts fit.
     void fitLeastWidth();
+    // The width the count panel needs for its texts.
+    int countPanelNeed() const;
     void placeRereadButton();
     void enableCommands();
     void setButtonsFromFields();

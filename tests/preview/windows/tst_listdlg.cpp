@@ -451,23 +451,30 @@ private slots:
     }
 
     // In a larger font the buttons' captions and the counts fit: the window grows as wide as
-    // they need. Run on a screen wide enough for that (the test's second run).
+    // they need. On a screen narrower than that (the test's first run) the counts go below the
+    // tool bar; on a wide one (its second run) every text fits.
     void textsFitTheFont()
     {
-        if (QGuiApplication::primaryScreen()->availableGeometry().width() < 1400)
-            QSKIP("needs a screen wider than the preview in a larger font");
+        const bool wide = QGuiApplication::primaryScreen()->availableGeometry().width() >= 1400;
         Candidates[0]->Flags = cfForward;
         for (qreal factor : {1.0, 1.5}) {
             TextsFit::LargerFont font(factor);
             auto dlg = shown();
-            QTRY_COMPARE(TextsFit::clipped(dlg.get()), QStringList());
+            if (wide) {
+                QTRY_COMPARE(TextsFit::clipped(dlg.get()), QStringList());
+            } else {
+                QVERIFY(dlg->TopRightPnl->y() >= dlg->ToolBar->geometry().bottom());
+                QTRY_COMPARE(TextsFit::clipped(dlg->TopRightPnl), QStringList());
+            }
         }
     }
 
     // The count panel abbreviates its words when its detail labels are narrow, and never grows
-    // beyond 1000 pixels.
+    // beyond 1000 pixels. Run on a screen wider than the window.
     void countPanelFollowsTheWidth()
     {
+        if (QGuiApplication::primaryScreen()->availableGeometry().width() < 1400)
+            QSKIP("the counts stand below the tool bar on a screen narrower than the window (second run)");
         Candidates[0]->Flags = cfForward;
         auto dlg = shown();
         dlg->resize(1024, 600);
