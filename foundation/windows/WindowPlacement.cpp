@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <QWindow>
@@ -50,11 +51,13 @@ void boundMinimumSize(QWidget* form, const QRect& area, const QMargins& m)
 }
 
 // Finishes the placement of a window placed before its own frame was known, once the frame is
-// there (the first time the window is exposed): the window is given its outer bounds again with
-// its own frame counted, the inside from the stored outer size when it has one, and is moved to
-// lie fully on its monitor. Until then the window may have been placed with the frame of another
-// window, which the window manager may draw differently (a resizable window has a grip the main
-// window lacks): kept, that difference would be stored with the window and grow it each time.
+// there (when the window is first exposed, or moved or resized by the window manager that frames
+// it a moment later): the window is given its outer bounds again with its own frame counted, the
+// inside from the stored outer size when it has one, and is moved to lie fully on its monitor.
+// Until then the window may have been placed with the frame of another window, which the window
+// manager may draw differently (a resizable window has a grip the main window lacks): kept, that
+// difference would be stored with the window and grow it each time. A window that shows no frame
+// soon after it is exposed keeps its place.
 class FramePlacer : public QObject
 {
 public:
@@ -67,23 +70,33 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == m_form && (event->type() == QEvent::Show || event->type() == QEvent::WinIdChange))
+        if (m_done)
+            return false;
+        if (watched == m_form && (event->type() == QEvent::Show || event->type() == QEvent::WinIdChange)) {
             watchNativeWindow();
-        else if (event->type() == QEvent::Expose && watched == m_form->windowHandle() && !m_done) {
-            // Once only: what follows changes the window, which exposes it again.
-            m_done = true;
-            watched->removeEventFilter(this);
-            m_form->removeEventFilter(this);
-            const QMargins m = ownMargins(m_form);
-            if (!m.isNull() && !m_form->isMaximized()) {
-                boundMinimumSize(m_form, WindowWorkArea(m_form), m);
-                const QSize inner = m_outer.size().isValid()
-                                        ? m_outer.size().shrunkBy(m).expandedTo(m_form->minimumSize())
-                                        : m_form->size();
-                m_form->setGeometry(QRect(m_outer.topLeft() + QPoint(m.left(), m.top()), inner));
-                MoveOntoScreen(m_form);
+            return false;
+        }
+        const bool exposed = event->type() == QEvent::Expose && watched == m_form->windowHandle();
+        const bool changed =
+            watched == m_form && m_exposed && (event->type() == QEvent::Move || event->type() == QEvent::Resize);
+        if (!exposed && !changed)
+            return false;
+        const QMargins m = ownMargins(m_form);
+        if (m.isNull()) {
+            if (exposed && !m_exposed) {
+                m_exposed = true;
+                QTimer::singleShot(2000, this, &FramePlacer::finish);
             }
-            deleteLater();
+            return false;
+        }
+        // Once only: what follows changes the window, which exposes it again.
+        finish();
+        if (!m_form->isMaximized()) {
+            boundMinimumSize(m_form, WindowWorkArea(m_form), m);
+            const QSize inner = m_outer.size().isValid() ? m_outer.size().shrunkBy(m).expandedTo(m_form->minimumSize())
+                                                         : m_form->size();
+            m_form->setGeometry(QRect(m_outer.topLeft() + QPoint(m.left(), m.top()), inner));
+            MoveOntoScreen(m_form);
         }
         return false;
     }
@@ -97,8 +110,20 @@ private:
         }
     }
 
+    void finish()
+    {
+        if (m_done)
+            return;
+        m_done = true;
+        if (QWindow* window = m_form->windowHandle())
+            window->removeEventFilter(this);
+        m_form->removeEventFilter(this);
+        deleteLater();
+    }
+
     QWidget* m_form;
     QRect m_outer; // without a size: the position alone
+    bool m_exposed = false;
     bool m_done = false;
 };
 
