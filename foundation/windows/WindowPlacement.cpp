@@ -186,7 +186,7 @@ private:
     void fit()
     {
         m_margins = WindowFrameMargins(m_form);
-        const QSize room = WindowWorkArea(m_form).size().shrunkBy(m_margins);
+        const QSize room = WindowRoom(m_form);
         const QSize content = m_area ? m_area->widget()->size() : m_form->size();
         if (!m_area) {
             if (content.width() <= room.width() && content.height() <= room.height())
@@ -302,6 +302,11 @@ QRect WindowWorkArea(const QWidget* Form)
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     return screen ? screen->availableGeometry() : frame;
+}
+
+QSize WindowRoom(const QWidget* Form)
+{
+    return WindowWorkArea(Form).size().shrunkBy(WindowFrameMargins(Form));
 }
 
 void MoveOntoScreen(QWidget* Form)

@@ -29,6 +29,8 @@ void UnplaceWindow(QWidget* Form, cWindowPos& WindowPos, bool UseSize);
 QMargins WindowFrameMargins(const QWidget* Form);
 // The work area of the monitor that holds most of the window's frame.
 QRect WindowWorkArea(const QWidget* Form);
+// The largest inner size the window can have there, its frame counted.
+QSize WindowRoom(const QWidget* Form);
 // Moves a window (frame included) so that it lies fully on its monitor, as far as it fits.
 void MoveOntoScreen(QWidget* Form);
 // Centres a window (frame included) on the screen, as the boxes of a run open: on the main

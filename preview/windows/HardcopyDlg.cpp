@@ -416,9 +416,8 @@ void THardcopyDlg::fitInfoPanel()
 {
     // The window is at least as wide as the printer's figures need, the margins' text included.
     // Never wider than the screen: there the window keeps all of its controls in reach.
-    const QMargins frame = WindowFrameMargins(this);
-    const int least = std::min(logicalDpiX() * 288 / 96 + InfoPnl->layout()->minimumSize().width(),
-                               WindowWorkArea(this).width() - frame.left() - frame.right());
+    const int least =
+        std::min(logicalDpiX() * 288 / 96 + InfoPnl->layout()->minimumSize().width(), WindowRoom(this).width());
     if (least > minimumWidth())
         setMinimumWidth(least);
 }

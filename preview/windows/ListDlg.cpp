@@ -362,8 +362,7 @@ void TListDlg::layoutCountPanel()
     const int countHeight = 3 * lineHeight;
     const int toolWidth = ToolBar->sizeHint().width();
     // Where the screen is too narrow for the counts beside the tool bar, they go below it.
-    const QMargins frame = WindowFrameMargins(this);
-    const bool below = WindowWorkArea(this).width() - frame.left() - frame.right() < toolWidth + countPanelNeed();
+    const bool below = WindowRoom(this).width() < toolWidth + countPanelNeed();
     const int topHeight = below ? toolHeight + countHeight : std::max(toolHeight, countHeight);
     const int stripHeight = std::max(16, QFontMetrics(Drawing.BoldFont).height() + 2);
     TopPnl->setFixedHeight(topHeight + stripHeight);
@@ -408,8 +407,7 @@ void TListDlg::fitLeastWidth()
     int least = std::max(
         {1024 * dpi / 96, ToolBar->sizeHint().width() + countPanelNeed(), ButtonPnl->layout()->minimumSize().width()});
     // Never wider than the screen: there the window keeps all of its controls in reach.
-    least = std::min(least,
-                     WindowWorkArea(this).width() - WindowFrameMargins(this).left() - WindowFrameMargins(this).right());
+    least = std::min(least, WindowRoom(this).width());
     if (least > minimumWidth())
         setMinimumWidth(least);
 }
