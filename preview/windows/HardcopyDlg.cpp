@@ -401,25 +401,41 @@ void THardcopyDlg::resizeEvent(QResizeEvent* event)
     QDialog::resizeEvent(event);
     const int dpi = logicalDpiX();
     const auto s = [dpi](int n) { return n * dpi / 96; };
-    const int bottomTop = height() - dpi * 94 / 96;
-    SettingsPnl->setGeometry(0, 0, s(278), bottomTop);
-    BottomPnl->setGeometry(0, bottomTop, s(278), height() - bottomTop);
+    const int left = settingsWidth();
+    const int bottomTop = height() - std::max(dpi * 94 / 96, BottomPnl->layout()->minimumSize().height());
+    SettingsPnl->setGeometry(0, 0, left, bottomTop);
+    BottomPnl->setGeometry(0, bottomTop, left, height() - bottomTop);
     // The printer's figures as high as their lines need in the font in use, the page below them.
     const int infoHeight = std::max(s(110), InfoPnl->layout()->minimumSize().height());
-    InfoPnl->setGeometry(s(288), 0, std::max(0, width() - s(288)), infoHeight);
-    WhitePnl->move(s(280), infoHeight + s(2));
-    GrayPnl->move(s(288), infoHeight + s(10));
+    InfoPnl->setGeometry(left + s(10), 0, std::max(0, width() - left - s(10)), infoHeight);
+    WhitePnl->move(left + s(2), infoHeight + s(2));
+    GrayPnl->move(left + s(10), infoHeight + s(10));
     ScalePreviewWindow();
+}
+
+int THardcopyDlg::settingsWidth() const
+{
+    // 278 pixels at 96 dots per inch, wider where the settings' texts need it in the font in use.
+    return std::max({logicalDpiX() * 278 / 96, SettingsPnl->layout()->minimumSize().width(),
+                     BottomPnl->layout()->minimumSize().width()});
 }
 
 void THardcopyDlg::fitInfoPanel()
 {
-    // The window is at least as wide as the printer's figures need, the margins' text included.
-    // Never wider than the screen: there the window keeps all of its controls in reach.
+    // The window is at least as wide as the settings and the printer's figures need, the
+    // margins' text included, and as high as the settings need. Never larger than the screen:
+    // there the window keeps all of its controls in reach.
+    const int dpi = logicalDpiX();
+    const QSize room = WindowRoom(this);
     const int least =
-        std::min(logicalDpiX() * 288 / 96 + InfoPnl->layout()->minimumSize().width(), WindowRoom(this).width());
+        std::min(settingsWidth() + dpi * 10 / 96 + InfoPnl->layout()->minimumSize().width(), room.width());
     if (least > minimumWidth())
         setMinimumWidth(least);
+    const int high = std::min(SettingsPnl->layout()->minimumSize().height() +
+                                  std::max(dpi * 94 / 96, BottomPnl->layout()->minimumSize().height()),
+                              room.height());
+    if (high > minimumHeight())
+        setMinimumHeight(high);
 }
 
 void THardcopyDlg::showEvent(QShowEvent* event)

@@ -134,8 +134,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Widens the least width of the window so that the printer figures fit.
+    // Widens the least size of the window so that the settings and the printer figures fit.
     void fitInfoPanel();
+    // The width of the settings at the left.
+    int settingsWidth() const;
     void createControls();
     void HeaderBtnClick();
     void DataBtnClick();

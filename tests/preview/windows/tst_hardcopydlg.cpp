@@ -711,8 +711,8 @@ private slots:
         QVERIFY(m_ui->requests().isEmpty());
     }
 
-    // The printer's figures, the margins' text the longest, fit the window at its least size, in
-    // a larger font too.
+    // The settings and the printer's figures, the margins' text the longest, fit the window at
+    // its least size, in a larger font too.
     void printerFiguresFit()
     {
         for (qreal factor : {1.0, 1.25}) {
@@ -721,7 +721,7 @@ private slots:
             dlg->show();
             QVERIFY(QTest::qWaitForWindowExposed(dlg.get()));
             dlg->resize(dlg->minimumSize());
-            QStringList cut = TextsFit::clipped(dlg->InfoPnl);
+            QStringList cut = TextsFit::clipped(dlg.get());
             cut.removeIf([](const QString& c) { return c.startsWith("PrinterName2Lbl"); }); // a long file path
             QCOMPARE(cut, QStringList());
             QVERIFY(dlg->WhitePnl->y() >= dlg->InfoPnl->geometry().bottom());
