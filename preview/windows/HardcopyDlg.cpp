@@ -339,8 +339,10 @@ void THardcopyDlg::createControls()
         value->setObjectName(QString::fromLatin1(name));
         NameValueLabel(value, caption.chopped(1));
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        infoGrid->addWidget(label(InfoPnl, caption), line, 0);
-        infoGrid->addWidget(value, line, 1, 1, 3);
+        // On a screen too narrow for the window to widen to a figure, it takes a second line.
+        value->setWordWrap(true);
+        infoGrid->addWidget(label(InfoPnl, caption), line, 0, Qt::AlignTop);
+        infoGrid->addWidget(value, line, 1, 1, 3, Qt::AlignTop);
         return value;
     };
     PrinterName2Lbl = info(QStringLiteral("Printer name:"), "PrinterName2Lbl", 0);
@@ -406,8 +408,11 @@ void THardcopyDlg::resizeEvent(QResizeEvent* event)
     SettingsPnl->setGeometry(0, 0, left, bottomTop);
     BottomPnl->setGeometry(0, bottomTop, left, height() - bottomTop);
     // The printer's figures as high as their lines need in the font in use, the page below them.
-    const int infoHeight = std::max(s(110), InfoPnl->layout()->minimumSize().height());
-    InfoPnl->setGeometry(left + s(10), 0, std::max(0, width() - left - s(10)), infoHeight);
+    const int infoWidth = std::max(0, width() - left - s(10));
+    const QLayout* info = InfoPnl->layout();
+    const int infoHeight = std::max(s(110), info->hasHeightForWidth() ? info->totalHeightForWidth(infoWidth)
+                                                                      : info->minimumSize().height());
+    InfoPnl->setGeometry(left + s(10), 0, infoWidth, infoHeight);
     WhitePnl->move(left + s(2), infoHeight + s(2));
     GrayPnl->move(left + s(10), infoHeight + s(10));
     ScalePreviewWindow();
@@ -427,8 +432,19 @@ void THardcopyDlg::fitInfoPanel()
     // there the window keeps all of its controls in reach.
     const int dpi = logicalDpiX();
     const QSize room = WindowRoom(this);
-    const int least =
-        std::min(settingsWidth() + dpi * 10 / 96 + InfoPnl->layout()->minimumSize().width(), room.width());
+    const auto* info = static_cast<const QGridLayout*>(InfoPnl->layout());
+    int captions = 0;
+    int figures = 0;
+    for (QLabel* figure : {PrinterName2Lbl, PaperFormat2Lbl, PrinterMargin2Lbl}) {
+        figures = std::max(figures, figure->fontMetrics().horizontalAdvance(figure->text()));
+        int row = 0, column = 0, rows = 0, columns = 0;
+        info->getItemPosition(info->indexOf(figure), &row, &column, &rows, &columns);
+        if (QLayoutItem* caption = info->itemAtPosition(row, 0))
+            captions = std::max(captions, caption->sizeHint().width());
+    }
+    const QMargins margins = info->contentsMargins();
+    const int infoWidth = margins.left() + captions + info->horizontalSpacing() + figures + margins.right() + 2;
+    const int least = std::min(settingsWidth() + dpi * 10 / 96 + infoWidth, room.width());
     if (least > minimumWidth())
         setMinimumWidth(least);
     const int high = std::min(SettingsPnl->layout()->minimumSize().height() +

@@ -724,6 +724,8 @@ private slots:
             QStringList cut = TextsFit::clipped(dlg.get());
             cut.removeIf([](const QString& c) { return c.startsWith("PrinterName2Lbl"); }); // a long file path
             QCOMPARE(cut, QStringList());
+            const QLabel* margins = dlg->PrinterMargin2Lbl; // on one line where the screen has room
+            QVERIFY(margins->width() >= margins->fontMetrics().horizontalAdvance(margins->text()));
             QVERIFY(dlg->WhitePnl->y() >= dlg->InfoPnl->geometry().bottom());
         }
     }
