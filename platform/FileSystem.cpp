@@ -663,13 +663,22 @@ quint32 runTwo(const QString& fromWin, const QString& toWin, Op&& op)
     if (const quint32 rc = HostPath::encode(toWin, to))
         return rc;
     const auto attempt = [&] {
-        HostPath::At a;
-        HostPath::At b;
-        if (const int err = a.open(from))
+        for (int pass = 0;; ++pass) {
+            HostPath::At a;
+            HostPath::At b;
+            if (const int err = a.open(from))
+                return err;
+            if (const int err = b.open(to))
+                return err;
+            const int err = op(a.dirFd(), a.name(), b.dirFd(), b.name());
+            // A shared folder handle can outlive its folder: once more from fresh ones.
+            if (pass == 0 && (err == ENOENT || err == ENOTDIR || err == ESTALE) &&
+                (a.forgetFolder() | b.forgetFolder()))
+                continue;
+            if (err == 0)
+                HostPath::forgetFolder(from); // a folder moved away takes its handles along
             return err;
-        if (const int err = b.open(to))
-            return err;
-        return op(a.dirFd(), a.name(), b.dirFd(), b.name());
+        }
     };
     int err = attempt();
     if (err == ENOENT || err == ENOTDIR) {
@@ -730,11 +739,17 @@ quint32 getPermissions(const QString& winPath, quint32& permissions)
 
 quint32 removeDirectory(const QString& winPath)
 {
-    const quint32 rc = HostPath::run(winPath, false, [](int dir, const char* name) {
-        if (const int err = Faults::check(Faults::Op::RemoveDir))
-            return err;
-        return ::unlinkat(dir, name, AT_REMOVEDIR) == 0 ? 0 : errno;
-    });
+    QByteArray host;
+    const quint32 rc = HostPath::run(
+        winPath, false,
+        [](int dir, const char* name) {
+            if (const int err = Faults::check(Faults::Op::RemoveDir))
+                return err;
+            return ::unlinkat(dir, name, AT_REMOVEDIR) == 0 ? 0 : errno;
+        },
+        &host);
+    if (rc == WinError::Success)
+        HostPath::forgetFolder(host);
     // Some file systems say EEXIST for a folder that is not empty.
     return rc == WinError::FileExists ? WinError::DirNotEmpty : rc;
 }

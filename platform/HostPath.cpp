@@ -61,7 +61,6 @@ At::~At()
 int At::open(const QByteArray& hostPath)
 {
     m_host = hostPath;
-    m_host.detach(); // the folder's part is cut in place below
     m_anchor = RunFolders::detail::anchorFor(m_host);
     if (!m_anchor) {
         m_dirFd = AT_FDCWD;
@@ -82,15 +81,25 @@ int At::open(const QByteArray& hostPath)
         m_dirFd = m_anchor->fd;
         return 0;
     }
-    m_host[slash] = '\0'; // the folder's relative path ends here; the name follows
-    const int fd = RunFolders::detail::openBeneath(m_anchor->fd, m_host.constData() + start, O_PATH | O_DIRECTORY);
-    const int err = errno;
-    m_host[slash] = '/';
-    if (fd < 0)
-        return err;
-    m_dirFd = fd;
-    m_ownsDir = true;
+    m_folderPath = m_host.left(slash);
+    m_folder = RunFolders::detail::folderHandle(m_anchor, m_folderPath, m_folderPath.constData() + start);
+    if (!m_folder)
+        return errno;
+    m_dirFd = m_folder->fd;
     return 0;
+}
+
+bool At::forgetFolder()
+{
+    if (!m_folder)
+        return false;
+    RunFolders::detail::forgetFolder(m_folderPath);
+    return true;
+}
+
+void forgetFolder(const QByteArray& hostFolder)
+{
+    RunFolders::detail::forgetFolder(hostFolder);
 }
 
 int At::objectPath(bool follow, const char*& path)

@@ -22,7 +22,8 @@
 // in the middle of a run makes the call fail with ELOOP instead of reaching outside.
 namespace RunFolders {
 struct Anchor;
-}
+struct FolderHandle;
+} // namespace RunFolders
 
 namespace HostPath {
 
@@ -53,6 +54,9 @@ public:
     const QByteArray& hostPath() const { return m_host; }
     // Whether the path lies below (or is) a folder the run works in.
     bool beneath() const { return m_anchor != nullptr; }
+    // Drops the run's shared handle of the folder this path lies in, when one was used: a call
+    // that found nothing there may have met a folder removed since the handle was opened.
+    bool forgetFolder();
     // A path for the calls that have no *at form (extended attributes, chmod, chown): the
     // object itself through /proc/self/fd, opened without following a link in its last name
     // unless `follow` (a link there gives ELOOP); outside the run's folders the whole path.
@@ -67,7 +71,12 @@ private:
     QByteArray m_host;
     std::string m_procPath;
     std::shared_ptr<const RunFolders::Anchor> m_anchor;
+    std::shared_ptr<const RunFolders::FolderHandle> m_folder;
+    QByteArray m_folderPath;
 };
+
+// Drops the run's folder handles of `hostFolder` and below (removed or renamed by a call).
+void forgetFolder(const QByteArray& hostFolder);
 
 // Opens the folder `hostPath` itself with `flags` (O_RDONLY | O_DIRECTORY for a listing), as
 // At resolves it: without following a link below a run's folder. A descriptor, or -1 with
@@ -84,10 +93,16 @@ template <class Op>
     if (const quint32 rc = encode(winPath, host))
         return rc;
     const auto attempt = [&] {
-        At at;
-        if (const int err = at.open(host))
+        for (int pass = 0;; ++pass) {
+            At at;
+            if (const int err = at.open(host))
+                return err;
+            const int err = op(at);
+            // A shared folder handle can outlive its folder: once more from a fresh one.
+            if (pass == 0 && (err == ENOENT || err == ENOTDIR || err == ESTALE) && at.forgetFolder())
+                continue;
             return err;
-        return op(at);
+        }
     };
     int err = attempt();
     if ((err == ENOENT || err == ENOTDIR) && rematch(host, creating))

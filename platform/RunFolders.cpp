@@ -5,6 +5,7 @@
 #include "platform/WinPath.h"
 
 #include <QFile>
+#include <QHash>
 
 #include <atomic>
 #include <cstring>
@@ -20,6 +21,12 @@
 namespace RunFolders {
 
 Anchor::~Anchor()
+{
+    if (fd >= 0)
+        ::close(fd);
+}
+
+FolderHandle::~FolderHandle()
 {
     if (fd >= 0)
         ::close(fd);
@@ -42,6 +49,11 @@ std::mutex g_mutex;
 std::shared_ptr<const HeldList> g_held;
 
 std::atomic<bool> g_noOpenat2{false};
+
+// The folder handles of the run, by host path; a few dozen at most, as the run works through
+// its folders one after the other.
+constexpr qsizetype FolderCacheSize = 64;
+QHash<QByteArray, std::shared_ptr<const FolderHandle>> g_folders;
 
 template <class Text>
 bool covers(const Text& root, const Text& path)
@@ -92,6 +104,7 @@ void clear()
 {
     std::lock_guard lock(g_mutex);
     g_held.reset();
+    g_folders.clear();
     g_active.store(false, std::memory_order_release);
 }
 
@@ -101,6 +114,43 @@ bool active()
 }
 
 namespace detail {
+
+std::shared_ptr<const FolderHandle> folderHandle(const std::shared_ptr<const Anchor>& anchor,
+                                                 const QByteArray& hostFolder, const char* relative)
+{
+    {
+        std::lock_guard lock(g_mutex);
+        const auto it = g_folders.constFind(hostFolder);
+        if (it != g_folders.cend())
+            return it.value();
+    }
+    const int fd = openBeneath(anchor->fd, relative, O_PATH | O_DIRECTORY);
+    if (fd < 0)
+        return nullptr;
+    auto handle = std::make_shared<FolderHandle>();
+    handle->fd = fd;
+    std::lock_guard lock(g_mutex);
+    if (!g_active.load(std::memory_order_relaxed))
+        return handle; // the run has ended meanwhile: nothing to keep it for
+    if (g_folders.size() >= FolderCacheSize)
+        g_folders.clear();
+    const auto it = g_folders.constFind(hostFolder);
+    if (it != g_folders.cend())
+        return it.value(); // opened by another call meanwhile
+    g_folders.insert(hostFolder, handle);
+    return handle;
+}
+
+void forgetFolder(const QByteArray& hostFolder)
+{
+    std::lock_guard lock(g_mutex);
+    for (auto it = g_folders.begin(); it != g_folders.end();) {
+        if (covers(hostFolder, it.key()))
+            it = g_folders.erase(it);
+        else
+            ++it;
+    }
+}
 
 std::shared_ptr<const Anchor> anchorFor(const QByteArray& hostPath)
 {

@@ -43,7 +43,23 @@ struct Anchor
     ~Anchor();
 };
 
+// A folder handle (O_PATH) the run opened below a held root, shared by the calls in that
+// folder: opened once, not once a call.
+struct FolderHandle
+{
+    int fd = -1;
+    ~FolderHandle();
+};
+
 namespace detail {
+// The handle of the folder `hostFolder`, `relative` being its path below `anchor`'s root,
+// opened as openBeneath opens it, or taken from the run's cache where a call opened it
+// before. Null with errno set when it cannot be opened.
+std::shared_ptr<const FolderHandle> folderHandle(const std::shared_ptr<const Anchor>& anchor,
+                                                 const QByteArray& hostFolder, const char* relative);
+// Drops the cached handles of `hostFolder` and of every folder below it (it was removed or
+// renamed, or its handle led nowhere).
+void forgetFolder(const QByteArray& hostFolder);
 // The root of the held folder that `hostPath` lies in, or null.
 std::shared_ptr<const Anchor> anchorFor(const QByteArray& hostPath);
 // Opens `relative` (a clean path without "." or "..", not empty) below the folder handle

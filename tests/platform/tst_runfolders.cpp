@@ -143,6 +143,23 @@ private slots:
         QCOMPARE(namesIn(QStringLiteral("z-moved")), QStringList({"orphan.txt"}));
     }
 
+    // A folder's handle is opened once and shared by the calls in it; a folder removed and
+    // made again meanwhile (by the run or by someone else) is reached afresh.
+    void sharedFolderHandleFollowsAFolderMadeAgain()
+    {
+        QVERIFY(RunFolders::add(winOf(QStringLiteral("dest"))));
+        QCOMPARE(FileSystem::createFile(winOf(QStringLiteral("dest/z/a.txt"))), WinError::Success);
+        QVERIFY(QDir(host(QStringLiteral("dest/z"))).removeRecursively());
+        QVERIFY(QDir().mkpath(host(QStringLiteral("dest/z"))));
+        QCOMPARE(FileSystem::createFile(winOf(QStringLiteral("dest/z/b.txt"))), WinError::Success);
+        QCOMPARE(namesIn(QStringLiteral("dest/z")), QStringList({"b.txt"}));
+        QCOMPARE(FileSystem::deleteFile(winOf(QStringLiteral("dest/z/b.txt"))), WinError::Success);
+        QCOMPARE(FileSystem::removeDirectory(winOf(QStringLiteral("dest/z"))), WinError::Success);
+        QCOMPARE(FileSystem::makeDirectory(winOf(QStringLiteral("dest/z"))), WinError::Success);
+        QCOMPARE(FileSystem::createFile(winOf(QStringLiteral("dest/z/c.txt"))), WinError::Success);
+        QCOMPARE(namesIn(QStringLiteral("dest/z")), QStringList({"c.txt"}));
+    }
+
     // Outside the held folders, and once they are let go, links on the way are followed as
     // before any run: the settings, the log and the profiles may live behind links.
     void linksOutsideHeldFoldersAreFollowed()
