@@ -203,9 +203,13 @@ def differences(a, b, folder_times=False):
 
 
 class Bench:
-    def __init__(self, args, cpus):
+    def __init__(self, args, cpus, memory=True):
         self.args = args
         self.cpus = cpus   # the CPUs the timed runs may use
+        # A child's peak size counts the size of the process it was forked from until its exec:
+        # the script's own grows with the checks of B1, so the peak sizes of a later pass are not
+        # the tools' own. M is measured in the first pass only.
+        self.report_memory = memory
         self.work = os.path.abspath(args.work)
         self.results = {}  # key -> {tool: [seconds]}
         self.cpu = {}      # key -> {tool: [user + system seconds]}
@@ -465,7 +469,7 @@ class Bench:
                 line += "   spread: " + ", ".join("%s %.3f-%.3f" % (t, min(v), max(v)) for t, v in spread.items())
             say(line)
         for label, memory in (("dorvan", self.memory), ("driver", self.driver_memory)):
-            if memory:
+            if memory and self.report_memory:
                 per_pair, peak, pairs = max(memory)
                 say("M   %s: peak memory %d KiB for %d file pairs: %.0f bytes per pair above the start-up size   "
                     "target at most %d: %s" % (label, peak, pairs, per_pair, M_TARGET,
@@ -554,7 +558,7 @@ def main():
         say("")
         say("The same on 2 CPUs: B1, B2, B3 with every timed tool pinned to CPUs 0-1")
         PIN[:] = ["taskset", "-c", "0-1"]
-        pinned = Bench(args, 2)
+        pinned = Bench(args, 2, memory=False)
         measure(pinned, only & {"B1", "B2", "B3"})
         pinned.report()
     say("(%.0f s in all)" % (time.time() - started))
