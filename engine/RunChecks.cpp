@@ -28,6 +28,17 @@
 
 namespace {
 
+// The folder a search entry reaches: the entry itself, or for a tree ("\data\*") the folder
+// it begins in, with its trailing backslash.
+QString searchFolderOf(const QString& entry)
+{
+    if (!entry.contains(QLatin1Char('*')) && !entry.contains(QLatin1Char('?')))
+        return entry;
+    QString base = ExtractFilePath(entry);
+    EnsureTrailingBackslash(base);
+    return base;
+}
+
 // Result codes of a drive that asks for credentials.
 constexpr quint32 InvalidPasswordCode = 86;
 constexpr quint32 LogonFailureCode = 1326;
@@ -269,12 +280,7 @@ QString overlappingSearchFolder(cParameters& p)
         p.SearchDirectories0.add(all[i]);
         if (!DestinationOverlaps(p))
             continue;
-        QString base = all[i];
-        if (base.contains(QLatin1Char('*')) || base.contains(QLatin1Char('?'))) {
-            base = ExtractFilePath(base);
-            EnsureTrailingBackslash(base);
-        }
-        found = p.SrcDrive0 + base;
+        found = p.SrcDrive0 + searchFolderOf(all[i]);
     }
     p.SearchDirectories0 = all;
     return found;
@@ -291,9 +297,7 @@ namespace {
 void holdRunFolders(const cParameters& p)
 {
     for (qsizetype i = 0; i < p.SearchDirectories0.count(); ++i) {
-        const QString& s = p.SearchDirectories0[i];
-        const bool tree = s.contains(QLatin1Char('*')) || s.contains(QLatin1Char('?'));
-        RunFolders::add(p.SrcDrive0 + (tree ? ExtractFilePath(s) : s));
+        RunFolders::add(p.SrcDrive0 + searchFolderOf(p.SearchDirectories0[i]));
     }
     // The destination with its variations and generations.
     RunFolders::add(p.DestDrive0 + p.DestDirectory0);
@@ -474,11 +478,7 @@ bool DestinationOverlaps(const cParameters& p)
     for (qsizetype i = 0; i < p.SearchDirectories0.count(); ++i) {
         const QString& s = p.SearchDirectories0[i];
         const bool tree = s.contains(QLatin1Char('*')) || s.contains(QLatin1Char('?'));
-        QString base = s;
-        if (tree) {
-            base = ExtractFilePath(s);
-            EnsureTrailingBackslash(base);
-        }
+        const QString base = searchFolderOf(s);
         const QString searched = ResolvedHostFolder(p.SrcDrive0 + base);
         if (searched.isEmpty()) {
             if (p.SourceEqualsDestination && directoriesOverlap(p))
