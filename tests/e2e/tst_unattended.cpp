@@ -63,6 +63,17 @@ class TestUnattended : public QObject
         p.Log.lAppend = true;
     }
 
+    // Writes the profile of setUpProfile for `folder`, set to run on opening and to exit, as
+    // the host file `hostPath`.
+    bool writeUnattended(const QString& folder, const QString& hostPath)
+    {
+        cParameters p;
+        setUpProfile(p, folder);
+        p.AutoRun = true;
+        p.AutoExit = true;
+        return p.Write(TestEnvironment::win(hostPath));
+    }
+
     QString readLog() const
     {
         QFile f(logHost());
@@ -166,12 +177,8 @@ private slots:
         QFETCH(QStringList, qtOptions);
         makeFile(src() + QStringLiteral("/one/a.txt"), "alpha");
         makeFile(src() + QStringLiteral("/one/sub/b.txt"), "beta");
-        cParameters p;
-        setUpProfile(p, QStringLiteral("one"));
-        p.AutoRun = true;
-        p.AutoExit = true;
         const QString profile = m_root + QStringLiteral("/backup.dvp");
-        QVERIFY(p.Write(TestEnvironment::win(profile)));
+        QVERIFY(writeUnattended(QStringLiteral("one"), profile));
 
         QCOMPARE(runProgram(profile, QString(), nullptr, qtOptions), 0);
         QFile a(dest() + QStringLiteral("/one/a.txt"));
@@ -301,12 +308,8 @@ private slots:
     void upgradeNoticeInMuteMode()
     {
         makeFile(src() + QStringLiteral("/one/a.txt"), "alpha");
-        cParameters p;
-        setUpProfile(p, QStringLiteral("one"));
-        p.AutoRun = true;
-        p.AutoExit = true;
         const QString profile = m_root + QStringLiteral("/old.dvp");
-        QVERIFY(p.Write(TestEnvironment::win(profile)));
+        QVERIFY(writeUnattended(QStringLiteral("one"), profile));
         // Cut the newest block: what is left is a file of the older format.
         QFile f(profile);
         QVERIFY(f.open(QIODevice::ReadOnly));
@@ -368,12 +371,8 @@ private slots:
         file.replace(QStringLiteral("%ROOT%"), m_root);
         makeFile(m_root + QStringLiteral("/notes.dvp"), "just some text\n");
         makeFile(src() + QStringLiteral("/one/a.txt"), "alpha");
-        cParameters p;
-        setUpProfile(p, QStringLiteral("one"));
-        p.AutoRun = true;
-        p.AutoExit = true;
         const QString last = m_root + QStringLiteral("/last.dvp");
-        QVERIFY(p.Write(TestEnvironment::win(last)));
+        QVERIFY(writeUnattended(QStringLiteral("one"), last));
         reopenLastFile(last);
 
         QString errors;
@@ -407,12 +406,8 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(QString, message);
         makeFile(src() + QStringLiteral("/one/a.txt"), "alpha");
-        cParameters p;
-        setUpProfile(p, QStringLiteral("one"));
-        p.AutoRun = true;
-        p.AutoExit = true;
         const QString profile = m_root + QStringLiteral("/backup.dvp");
-        QVERIFY(p.Write(TestEnvironment::win(profile)));
+        QVERIFY(writeUnattended(QStringLiteral("one"), profile));
         const QString drives = settingsFolder() + QStringLiteral("/Drives.ini");
         QVERIFY(QFile::remove(drives));
         if (kind == u"garbage") {
@@ -442,12 +437,8 @@ private slots:
     void settingsFileNotWritableIsAnError()
     {
         makeFile(src() + QStringLiteral("/one/a.txt"), "alpha");
-        cParameters p;
-        setUpProfile(p, QStringLiteral("one"));
-        p.AutoRun = true;
-        p.AutoExit = true;
         const QString profile = m_root + QStringLiteral("/backup.dvp");
-        QVERIFY(p.Write(TestEnvironment::win(profile)));
+        QVERIFY(writeUnattended(QStringLiteral("one"), profile));
         const QString ini = settingsFolder() + QStringLiteral("/Dorvan7.ini");
         QFile::remove(ini);
         QCOMPARE(::mkfifo(QFile::encodeName(ini).constData(), 0644), 0);
@@ -474,12 +465,8 @@ private slots:
         for (const char* name : {"one", "two"}) {
             for (int i = 0; i < 200; ++i)
                 makeFile(src() + u'/' + QString::fromLatin1(name) + QStringLiteral("/f%1.txt").arg(i), "data");
-            cParameters p;
-            setUpProfile(p, QString::fromLatin1(name));
-            p.AutoRun = true;
-            p.AutoExit = true;
             profiles.append(m_root + u'/' + QString::fromLatin1(name) + QStringLiteral(".dvp"));
-            QVERIFY(p.Write(TestEnvironment::win(profiles.last())));
+            QVERIFY(writeUnattended(QString::fromLatin1(name), profiles.last()));
         }
         QProcess first;
         QProcess second;
