@@ -20,7 +20,9 @@ file found, deletions not to the trash, no flush per copy: the peers flush nothi
 --safe-copy turns it on and adds --fsync to the rsync of B1 and B3). The program waits its
 specified start delay (0.5 s) after opening a profile that runs by itself; each ratio is also
 printed with that delay taken out. The headless driver dorvan7_bench_run (built with the
-project) runs the same profile through the engine without windows, as a second column.
+project) runs the same profile through the engine without windows, as a second column. Where
+dorvan7_bench_walk is built, B2 has a column "walk": the listings and one statx per entry of both
+trees on as many threads as the run may use, nothing else, the floor of any rerun.
 
 Each figure is the median of --reps runs; the tools take turns within each repetition (the
 order rotating), with the page cache written out before every timed run. With --cpus N every
@@ -347,6 +349,9 @@ class Bench:
     def b2(self, src, dst, key="B2", state="state-b1"):
         tools = self.dorvan_columns(lambda tool, rep: self.dorvan(tool, src, dst[tool], self.state(state), key)[0])
         tools["rsync -a -n"] = lambda rep: timed(["rsync", "-a", "-n", src + "/", dst["rsync"] + "/"])[0]
+        if self.args.walk_path:
+            # The floor: the listings and one statx per entry of both trees, nothing else.
+            tools["walk"] = lambda rep: timed([self.args.walk_path, src, dst["rsync"]])[0]
         self.interleave(key, tools)
 
     # B3
@@ -485,6 +490,8 @@ class Bench:
             line += "; cpu at %g times the scale: dorvan %.3f s, rsync -a -n %.3f s (%.2f)" % (
                 factor, cpu["B2-L"]["dorvan"], cpu["B2-L"]["rsync -a -n"],
                 cpu["B2-L"]["dorvan"] / max(cpu["B2-L"]["rsync -a -n"], 1e-3))
+            if "walk" in med["B2-L"]:
+                line += "; walk %.3f s (cpu %.3f s)" % (med["B2-L"]["walk"], cpu["B2-L"]["walk"])
             limit = L_TARGET * factor / 5
             line += "   target at most %.2f: %s" % (limit, "met" if growth <= limit else "MISSED")
             say(line)
@@ -520,6 +527,7 @@ def main():
 
     args.driver_path = find_built(args.driver, os.path.join("bench", "dorvan7_bench_run"))
     args.program = find_built(args.program, os.path.join("app", "dorvan7"))
+    args.walk_path = find_built(None, os.path.join("bench", "dorvan7_bench_walk"))
     args.driver = not args.no_driver
     missing = []
     if not args.driver_path or not os.access(args.driver_path, os.X_OK):
