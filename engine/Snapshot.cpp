@@ -167,14 +167,28 @@ QString snapshotText()
     const cParameters& p = Parameters;
     const qsizetype directories = std::min(p.SrcDirectories.count(), p.DestDirectories.count());
     std::vector<std::vector<const cCandidate*>> buckets(static_cast<size_t>(directories));
+    qsizetype keyChars = 0;
     for (const auto& c : Candidates)
-        if (c->Index >= 0 && c->Index < directories)
+        if (c->Index >= 0 && c->Index < directories) {
             buckets[static_cast<size_t>(c->Index)].push_back(c.get());
+            keyChars += c->Filen.size() + c->Ext.size() + 2;
+        }
 
     const QLatin1String eol("\r\n");
+    // Each pair is written once or twice; the text is made in place, without a string per key.
     QString body, leftBody;
+    body.reserve(2 * keyChars);
     qint64 blocks = 0, leftBlocks = 0;
-    QStringList srcKeys, destKeys, leftKeys;
+    std::vector<const cCandidate*> srcKeys, destKeys, leftKeys;
+    const auto appendKeys = [&eol](QString& text, const std::vector<const cCandidate*>& keys) {
+        text += QString::number(static_cast<qsizetype>(keys.size()));
+        text += eol;
+        for (const cCandidate* c : keys) {
+            text += c->Filen;
+            text += c->Ext;
+            text += eol;
+        }
+    };
     for (qsizetype i = 0; i < directories; ++i) {
         const auto& bucket = buckets[static_cast<size_t>(i)];
         if (bucket.empty())
@@ -183,7 +197,6 @@ QString snapshotText()
         destKeys.clear();
         leftKeys.clear();
         for (const cCandidate* c : bucket) {
-            const QString key = c->Filen + c->Ext;
             const bool src = c->SrcFileInfo.Exists();
             const bool dest = c->DestFileInfo.Exists();
             // Two versions that the run left different (a double modification skipped, a copy
@@ -191,29 +204,31 @@ QString snapshotText()
             // deletion of one version copies the other across instead of deleting it too. They
             // are recorded apart, so that the next run knows them for a conflict left as it was.
             if (src && dest && differ(p, *c)) {
-                leftKeys << key;
+                leftKeys.push_back(c);
                 continue;
             }
             if (src)
-                srcKeys << key;
+                srcKeys.push_back(c);
             if (dest)
-                destKeys << key;
+                destKeys.push_back(c);
         }
-        if (!leftKeys.isEmpty()) {
+        if (!leftKeys.empty()) {
             ++leftBlocks;
-            leftBody += p.SrcDirectories[i] + eol + p.DestDirectories[i] + eol + QString::number(leftKeys.size()) + eol;
-            for (const QString& key : leftKeys)
-                leftBody += key + eol;
+            leftBody += p.SrcDirectories[i];
+            leftBody += eol;
+            leftBody += p.DestDirectories[i];
+            leftBody += eol;
+            appendKeys(leftBody, leftKeys);
         }
-        if (srcKeys.isEmpty() && destKeys.isEmpty())
+        if (srcKeys.empty() && destKeys.empty())
             continue;
         ++blocks;
-        body += p.SrcDirectories[i] + eol + QString::number(srcKeys.size()) + eol;
-        for (const QString& key : srcKeys)
-            body += key + eol;
-        body += p.DestDirectories[i] + eol + QString::number(destKeys.size()) + eol;
-        for (const QString& key : destKeys)
-            body += key + eol;
+        body += p.SrcDirectories[i];
+        body += eol;
+        appendKeys(body, srcKeys);
+        body += p.DestDirectories[i];
+        body += eol;
+        appendKeys(body, destKeys);
     }
     return QString::number(blocks) + eol + body + LeftDifferentHeading + eol + QString::number(leftBlocks) + eol +
            leftBody;
