@@ -242,7 +242,7 @@ void ListingPool::request(const QString& path, bool withSubfolders, const ScanPo
         m_queue.insert(std::move(job));
     }
     m_workers.grow(m_queue.size(), [this] { serve(); });
-    m_workAvailable.notify_one();
+    wakeWorkers(1);
 }
 
 FolderListing ListingPool::take(const QString& path)
@@ -284,9 +284,14 @@ void ListingPool::drop(std::shared_ptr<Job> job)
     if (job->state == Job::State::Queued) {
         m_queue.erase(job);
     } else if (job->state == Job::State::Done) {
+        // Workers are woken only where this listing kept the first queued folder waiting at
+        // the bounds: a wake-up on every taken listing would rouse every idle worker for
+        // nothing, as often as the scan takes a folder.
+        const bool wasBlocked = blocked();
         m_ready.erase(m_ready.find(job->position));
         m_readyRecords -= job->listing.records.size();
-        m_workAvailable.notify_all();
+        if (wasBlocked && !blocked())
+            wakeWorkers(m_queue.size());
     }
     m_jobs.remove(job->path);
 }
@@ -307,6 +312,24 @@ qsizetype ListingPool::outstanding() const
 {
     std::lock_guard lock(m_mutex);
     return m_jobs.size();
+}
+
+bool ListingPool::blocked() const
+{
+    return !m_queue.empty() && !mayBegin(**m_queue.begin());
+}
+
+void ListingPool::wakeWorkers(size_t jobs)
+{
+    // Each idle worker takes one job; the others would only find the queue empty again.
+    const size_t n = std::min(jobs, m_idle);
+    if (n >= m_idle) {
+        if (n > 0)
+            m_workAvailable.notify_all();
+        return;
+    }
+    for (size_t i = 0; i < n; ++i)
+        m_workAvailable.notify_one();
 }
 
 bool ListingPool::mayBegin(const Job& job) const
@@ -351,15 +374,17 @@ void ListingPool::queueSubfolders(const Job& job)
     if (queued == 0)
         return;
     m_workers.grow(m_queue.size(), [this] { serve(); });
-    if (queued > 1)
-        m_workAvailable.notify_all();
+    // This worker takes one of them itself.
+    wakeWorkers(static_cast<size_t>(queued - 1));
 }
 
 void ListingPool::serve()
 {
     std::unique_lock lock(m_mutex);
     for (;;) {
+        ++m_idle;
         m_workAvailable.wait(lock, [this] { return m_quit || (!m_queue.empty() && mayBegin(**m_queue.begin())); });
+        --m_idle;
         if (m_quit)
             return;
         const std::shared_ptr<Job> job = *m_queue.begin();

@@ -96,6 +96,8 @@ private:
     void serve();
     void drop(std::shared_ptr<Job> job);  // under m_mutex; held here while it leaves m_jobs
     bool mayBegin(const Job& job) const;  // under m_mutex
+    bool blocked() const;                 // under m_mutex: queued folders wait at the bounds
+    void wakeWorkers(size_t jobs);        // under m_mutex: as many idle workers as there are jobs
     void queueSubfolders(const Job& job); // under m_mutex
 
     mutable std::mutex m_mutex;
@@ -107,6 +109,7 @@ private:
     qsizetype m_readyRecords = 0;
     quint64 m_order = 0;
     const Job* m_awaited = nullptr; // the job take() waits for
+    size_t m_idle = 0;              // workers waiting for a job
     bool m_quit = false;
     WorkerThreads m_workers; // started as the queue grows
 };
