@@ -240,6 +240,28 @@ bool isWindowsName(const char* name, size_t length)
     return true;
 }
 
+bool decodeName(const char* name, size_t length, QString& text)
+{
+    // Most names are ASCII: checked and widened in one pass without a branch per byte. A name
+    // with a byte beyond ASCII goes to the full UTF-8 check and decoder.
+    const unsigned char* __restrict s = reinterpret_cast<const unsigned char*>(name);
+    text = QString(static_cast<qsizetype>(length), Qt::Uninitialized);
+    char16_t* __restrict out = reinterpret_cast<char16_t*>(text.data());
+    unsigned char any = 0;
+    unsigned char bad = 0;
+    for (size_t i = 0; i < length; ++i) {
+        const unsigned char c = s[i];
+        any |= c;
+        bad |= static_cast<unsigned char>((c < 0x20) | (c == '\\'));
+        out[i] = c;
+    }
+    if (any & 0x80) {
+        text = QString::fromUtf8(name, static_cast<qsizetype>(length));
+        return isWindowsName(name, length);
+    }
+    return length > 0 && bad == 0 && s[length - 1] != '.' && s[length - 1] != ' ';
+}
+
 quint32 findEntries(const QString& winFolder, const Wildcard& mask, QList<FindRecord>& records,
                     QList<SkippedEntry>* skipped, const FindOptions& options)
 {
@@ -302,8 +324,8 @@ quint32 findEntries(const QString& winFolder, const Wildcard& mask, QList<FindRe
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
             continue;
         const size_t length = std::strlen(name);
-        const bool valid = isWindowsName(name, length);
-        QString qname = QString::fromUtf8(name, static_cast<qsizetype>(length));
+        QString qname;
+        const bool valid = decodeName(name, length, qname);
         if (!mask.matches(qname))
             continue;
         if (options.passOver && options.passOver->contains(qname))

@@ -29,6 +29,8 @@ struct FindRecord
 
     bool isDirectory() const { return attributes & FileAttribute::Directory; }
 };
+// Moved as bytes when a listing grows.
+Q_DECLARE_TYPEINFO(FindRecord, Q_RELOCATABLE_TYPE);
 
 // An entry that enumeration leaves out, for the run's log.
 struct SkippedEntry
@@ -69,6 +71,9 @@ constexpr quint32 RecycleFailed = 12105;
 // Whether the host name `name` (bytes as stored) is one Windows can carry: valid UTF-8 without
 // control characters or backslashes, not ending in a dot or a space.
 bool isWindowsName(const char* name, size_t length);
+// The same, and the name decoded into `text` as QString::fromUtf8 decodes it (the listing's
+// work on each name, in one pass where the name is ASCII).
+bool decodeName(const char* name, size_t length, QString& text);
 
 // Appends to `records` every entry of the folder `winFolder` (with or without its trailing
 // backslash) whose name matches `mask`, in the order the host lists them; "." and ".." are

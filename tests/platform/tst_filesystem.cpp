@@ -195,12 +195,25 @@ private slots:
         QTest::newRow("truncated sequence") << QByteArray("a\xc3") << false;
         QTest::newRow("tab") << QByteArray("a\tb") << false;
         QTest::newRow("only dots") << QByteArray("...") << false;
+        QTest::newRow("empty") << QByteArray() << false;
+        QTest::newRow("backslash") << QByteArray("a\\b") << false;
+        QTest::newRow("trailing space") << QByteArray("a ") << false;
+        QTest::newRow("trailing dot after UTF-8") << QByteArray("\xc3\xa9.") << false;
+        QTest::newRow("DEL is allowed") << QByteArray("a\x7f") << true;
+        QTest::newRow("control before UTF-8") << QByteArray("a\x01\xc3\xa9") << false;
+        QTest::newRow("UTF-8 after a long ASCII run") << QByteArray("abcdefghijklmnop\xc3\xa9.txt") << true;
+        QTest::newRow("invalid byte at the end") << QByteArray("abcdefghijklmnop\xff") << false;
     }
+    // The listing decodes each name and checks it in one pass: the same verdict, and the same
+    // text as the UTF-8 decoder gives.
     void windowsNameRule()
     {
         QFETCH(QByteArray, name);
         QFETCH(bool, valid);
         QCOMPARE(FileSystem::isWindowsName(name.constData(), size_t(name.size())), valid);
+        QString text(QStringLiteral("left over"));
+        QCOMPARE(FileSystem::decodeName(name.constData(), size_t(name.size()), text), valid);
+        QCOMPARE(text, QString::fromUtf8(name));
     }
 
     void links()
