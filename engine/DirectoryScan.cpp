@@ -366,17 +366,17 @@ void fillSide(const FolderListing& listing, bool subs, bool excludeDir, bool isS
         const FindRecord& record = records.at(position);
         QString key = FileKey(record.name);
         Group group;
-        if (masks.excludeFiles.matches(key))
+        if (masks.excludeFiles.matchesListedKey(key))
             continue;
-        if (masks.deleteFiles.matches(key)) {
+        if (masks.deleteFiles.matchesListedKey(key)) {
             if (!(p.ThisTouchSrc && p.ThisTouchDest))
                 continue;
             group = DeleteGroup;
-        } else if (masks.enforceFiles.matches(key)) {
+        } else if (masks.enforceFiles.matchesListedKey(key)) {
             if (!p.ThisTouchDest)
                 continue;
             group = EnforceGroup;
-        } else if (masks.compareFiles.matches(key)) {
+        } else if (masks.compareFiles.matchesListedKey(key)) {
             group = CompareGroup;
         } else {
             continue;

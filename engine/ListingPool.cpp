@@ -131,13 +131,32 @@ void sortFiles(FolderListing& listing)
         return c != 0 ? c < 0 : a.item < b.item;
     };
     std::sort(slow.begin(), slow.end(), slowLess);
+    // The merge looks for each slow entry's place among the fast ones by galloping and halving,
+    // not one by one: most names beyond ASCII sort in a block (after or before all ASCII ones),
+    // and each look is a call of the collator.
     std::vector<quint32> sorted;
     sorted.reserve(files.size());
-    size_t i = 0, j = 0;
-    while (i < fast.size() || j < slow.size()) {
-        const bool takeSlow = i == fast.size() || (j < slow.size() && slowLess(slow[j], fast[i]));
-        sorted.push_back(files[takeSlow ? slow[j++].item : fast[i++].item]);
+    size_t i = 0;
+    for (const Entry& next : slow) {
+        // The first fast entry from i on that `next` comes before (fast.size() for none).
+        size_t below = i, above = i;
+        for (size_t step = 1; above < fast.size() && !slowLess(next, fast[above]); step *= 2) {
+            below = above + 1;
+            above = std::min(fast.size(), above + step);
+        }
+        while (below < above) {
+            const size_t middle = below + (above - below) / 2;
+            if (slowLess(next, fast[middle]))
+                above = middle;
+            else
+                below = middle + 1;
+        }
+        for (; i < below; ++i)
+            sorted.push_back(files[fast[i].item]);
+        sorted.push_back(files[next.item]);
     }
+    for (; i < fast.size(); ++i)
+        sorted.push_back(files[fast[i].item]);
     files = std::move(sorted);
 }
 

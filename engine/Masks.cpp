@@ -122,7 +122,7 @@ cFileMasks::cFileMasks(const TMyStringList& masks)
     }
 }
 
-bool cFileMasks::matches(const QString& key) const
+bool cFileMasks::matchesKey(const QString& key, bool listed) const
 {
     for (const Mask& mask : m_masks) {
         switch (mask.kind) {
@@ -132,11 +132,11 @@ bool cFileMasks::matches(const QString& key) const
             break;
         case Mask::Everything:
             // ".*" without the dot-all option stops at a line feed.
-            if (!key.contains(QLatin1Char('\n')))
+            if (listed || !key.contains(QLatin1Char('\n')))
                 return true;
             break;
         case Mask::AnyDotted:
-            if (key.contains(QLatin1Char('.')) && !key.contains(QLatin1Char('\n')))
+            if (listed || (key.contains(QLatin1Char('.')) && !key.contains(QLatin1Char('\n'))))
                 return true;
             break;
         case Mask::Pattern:

@@ -36,7 +36,10 @@ public:
     cFileMasks() = default;
     explicit cFileMasks(const TMyStringList& masks);
     // Whether `key` matches any mask, the first match deciding.
-    bool matches(const QString& key) const;
+    bool matches(const QString& key) const { return matchesKey(key, false); }
+    // The same for the key of a name a folder listing gave (FileKey of a Windows name): such
+    // a key holds a dot and no line feed, so "*" and "*.*" match it without a look at it.
+    bool matchesListedKey(const QString& key) const { return matchesKey(key, true); }
     bool isEmpty() const { return m_masks.empty(); }
 
 private:
@@ -52,6 +55,8 @@ private:
         QString text;
         QRegularExpression expression;
     };
+    bool matchesKey(const QString& key, bool listed) const;
+
     std::vector<Mask> m_masks;
 };
 

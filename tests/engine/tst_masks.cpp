@@ -1,5 +1,6 @@
 #include "engine/Masks.h"
 
+#include "engine/ListingPool.h"
 #include "foundation/MyStringList.h"
 #include "support/TestEnvironment.h"
 
@@ -62,6 +63,24 @@ private slots:
         QFETCH(bool, expected);
         QCOMPARE(MatchesConfig(key, listOf({mask})), expected);
         QCOMPARE(cFileMasks(listOf({QStringLiteral("nothing.here"), mask})).matches(key), expected);
+    }
+
+    // The keys of listed names (each holds a dot, none a line feed) match as any key does.
+    void listedKeysMatchAsAnyKey()
+    {
+        const QStringList names{QStringLiteral("README"),    QStringLiteral("a.txt"),
+                                QStringLiteral("abc.doc"),   QStringLiteral("\u00DCbersicht 1.log"),
+                                QStringLiteral(".hidden"),   QStringLiteral("x.y.z"),
+                                QStringLiteral("notes.TXT"), QStringLiteral("a b")};
+        for (const QString& mask : {QStringLiteral("*.*"), QStringLiteral("*"), QStringLiteral("*.txt"),
+                                    QStringLiteral("*."), QStringLiteral("a?c.*"), QStringLiteral("notes.txt")}) {
+            const cFileMasks masks(listOf({mask}));
+            for (const QString& name : names) {
+                const QString key = FileKey(name);
+                QVERIFY2(masks.matchesListedKey(key) == masks.matches(key), qPrintable(mask + QLatin1Char(' ') + key));
+            }
+        }
+        QVERIFY(!cFileMasks().matchesListedKey(FileKey(QStringLiteral("a.txt"))));
     }
 
     void expressions()
