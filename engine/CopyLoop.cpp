@@ -35,15 +35,13 @@ struct SideTexts
     QString size, date, time;
 };
 
-SideTexts sideTexts(const cFileInfo& info)
+SideTexts sideTexts(const cFileInfo& info, FileTexts& texts)
 {
     if (!info.Exists())
         return {};
     // The pair's time is already in the zone the profile compares in: printed as it is.
     const QDateTime t = FileTime::toDateTime(info.LastWriteTime);
-    const QLocale locale;
-    return {locale.toString(info.Size), locale.toString(t.date(), QLocale::ShortFormat),
-            locale.toString(t.time(), LongTimeFormat(locale))};
+    return {texts.size(info.Size), texts.date(t.date()), texts.time(t.time())};
 }
 
 // The working values of one pass over a pair; From is the side copied, To the side written.
@@ -73,10 +71,13 @@ struct Pass
     }
 };
 
-// The two folders of the pairs of one folder index, built once for all its pairs.
+// The two folders of the pairs of one folder index, built once for all its pairs, and the
+// texts of their sides.
 class FolderPlaces
 {
 public:
+    FileTexts texts;
+
     void at(const cParameters& p, qint32 index)
     {
         if (index == m_index)
@@ -125,8 +126,8 @@ Pass makePass(const cParameters& p, cCandidate* pc, FolderPlaces& folders, Stage
         // written under its own name, not beside it.
         w.destPath = w.destDir + ((pc->Flags & cfCaseFolded) ? ExistingName(w.destDir, w.name) : w.name);
     }
-    w.src = sideTexts(pc->SrcFileInfo);
-    w.dest = sideTexts(pc->DestFileInfo);
+    w.src = sideTexts(pc->SrcFileInfo, folders.texts);
+    w.dest = sideTexts(pc->DestFileInfo, folders.texts);
     if (w.forward) {
         w.fromDir = w.srcDir, w.fromPath = w.srcPath, w.from = w.src, w.fromInfo = &pc->SrcFileInfo;
         w.toDir = w.destDir, w.toPath = w.destPath, w.to = w.dest, w.toInfo = &pc->DestFileInfo;
@@ -289,7 +290,8 @@ void copySucceeded(cParameters& p, Pass& w, qint64 size, const CopyFinish& finis
         }
         w.fromInfo->LastWriteTime = stamp;
         w.fromInfo->Stamp = FileTime::toDelphi(stamp);
-        w.from = sideTexts(*w.fromInfo);
+        FileTexts texts;
+        w.from = sideTexts(*w.fromInfo, texts);
         pc.Stamp = stamp;
     }
     MyLog.Write(w.forward ? QStringLiteral("FILECOPIEDFORWARD") : QStringLiteral("FILECOPIEDBACKWARD"), w.eight());

@@ -27,6 +27,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 cLog MyLog;
@@ -91,12 +92,45 @@ QString secondLabel(const QString& first, const QString& word)
     return QString(std::max<qsizetype>(first.size() - word.size(), 0), u' ') + word;
 }
 
+// Appends `text` and then spaces up to `width` characters; a longer text stays whole.
+void appendLeftJustified(QString& out, QStringView text, qsizetype width)
+{
+    out += text;
+    if (text.size() < width)
+        out.resize(out.size() + width - text.size(), u' ');
+}
+
+// Appends spaces up to `width` characters and then `text`; a longer text stays whole.
+void appendRightJustified(QString& out, QStringView text, qsizetype width)
+{
+    if (text.size() < width)
+        out.resize(out.size() + width - text.size(), u' ');
+    out += text;
+}
+
+// The line of one side of a pair: its path (abridged) and its size, date and time, in columns.
+// Built in one string: it is written for every file a run copies.
 QString longForm(const QString& label, const cValues& v, int first)
 {
-    return QStringLiteral("  ") + label39(label) + u' ' + abridged(v.at(first).text()) + QStringLiteral("  ") +
-           v.at(first + 1).text().rightJustified(14, u' ') + QStringLiteral("  ") +
-           v.at(first + 2).text().rightJustified(15, u' ') + QStringLiteral("  ") +
-           v.at(first + 3).text().rightJustified(12, u' ');
+    QString path = v.at(first).text();
+    Abridge(path);
+    const QString size = v.at(first + 1).text();
+    const QString date = v.at(first + 2).text();
+    const QString time = v.at(first + 3).text();
+    QString line;
+    line.reserve(2 + 39 + 1 + std::max<qsizetype>(path.size(), Parameters.Log.lAbridge) + 2 + 14 + 2 + 15 + 2 + 12 +
+                 label.size() + size.size() + date.size() + time.size());
+    line += QLatin1String("  ");
+    appendLeftJustified(line, label, 39);
+    line += u' ';
+    appendLeftJustified(line, path, std::max(Parameters.Log.lAbridge, 0));
+    line += QLatin1String("  ");
+    appendRightJustified(line, size, 14);
+    line += QLatin1String("  ");
+    appendRightJustified(line, date, 15);
+    line += QLatin1String("  ");
+    appendRightJustified(line, time, 12);
+    return line;
 }
 
 QString shortForm(const QString& label, const QString& path)
@@ -503,7 +537,7 @@ void cLog::writeOut(bool wait)
         data += n;
         left -= n;
     }
-    m_buffer.clear();
+    m_buffer.resize(0); // keeps its room for the next entries
     m_sinceFlush.restart();
 }
 
@@ -542,6 +576,24 @@ void cLog::WriteLn(const QString& Entry)
 {
     if (m_fd < 0)
         return;
+    // Most lines hold no control character: they go in as they are, with the line end, in one
+    // step.
+    // isControl for every unit, without an early end, so that the compiler checks many units
+    // at once.
+    const ushort* units = Entry.utf16();
+    unsigned controls = 0;
+    for (qsizetype i = 0; i < Entry.size(); ++i) {
+        const ushort c = units[i];
+        controls |= unsigned(c < 0x20) | unsigned(ushort(c - 0x7F) <= 0x9F - 0x7F) | unsigned(ushort(c - 0x2028) <= 1);
+    }
+    if (!controls) {
+        const qsizetype at = m_buffer.size();
+        m_buffer.resize(at + Entry.size() * 2 + 4);
+        char* out = m_buffer.data() + at;
+        std::memcpy(out, units, static_cast<size_t>(Entry.size()) * 2);
+        std::memcpy(out + Entry.size() * 2, "\r\0\n\0", 4);
+        return;
+    }
     appendUtf16(m_buffer, escapeControls(Entry));
     m_buffer.append("\r\0\n\0", 4);
 }
@@ -689,7 +741,12 @@ void cLog::writeEntry(const QString& key, const cValues& v, quint32 errorCode)
     };
     const QString to = QStringLiteral("to:");
 
-    if (key == u"INIT") {
+    // The entry of a copied file first: most of a run's log is made of it.
+    if (key == u"FILECOPIEDFORWARD") {
+        pair(QStringLiteral("File copied forward:"), to);
+    } else if (key == u"FILECOPIEDBACKWARD") {
+        pair(QStringLiteral("File copied backward:"), to);
+    } else if (key == u"INIT") {
         writeInit(v);
     } else if (key == u"EXIT") {
         writeExit(v);
@@ -812,10 +869,6 @@ void cLog::writeEntry(const QString& key, const cValues& v, quint32 errorCode)
         snapshot(QStringLiteral("Snapshot read:"), QStringLiteral("Snapshot NOT read:"));
     } else if (key == u"SNAPSHOTWRITTEN") {
         snapshot(QStringLiteral("Snapshot written:"), QStringLiteral("Snapshot NOT written:"));
-    } else if (key == u"FILECOPIEDFORWARD") {
-        pair(QStringLiteral("File copied forward:"), to);
-    } else if (key == u"FILECOPIEDBACKWARD") {
-        pair(QStringLiteral("File copied backward:"), to);
     } else if (key == u"FILESKIPPED") {
         pair(QStringLiteral("File skipped:"), QStringLiteral("and:"));
     } else if (key == u"ERROR") {

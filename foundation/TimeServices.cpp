@@ -69,6 +69,20 @@ QString LongTimeFormat(const QLocale& locale)
     return r.trimmed();
 }
 
+FileTexts::FileTexts() : m_timeFormat(LongTimeFormat(m_locale)) {}
+
+QString FileTexts::date(QDate date)
+{
+    // The files of a tree share few days; a run over very many days keeps only the latest.
+    constexpr qsizetype MostDates = 4096;
+    const qint64 day = date.toJulianDay();
+    if (const auto it = m_dates.constFind(day); it != m_dates.cend())
+        return it.value();
+    if (m_dates.size() >= MostDates)
+        m_dates.clear();
+    return m_dates.insert(day, m_locale.toString(date, QLocale::ShortFormat)).value();
+}
+
 QString TimeSeparator(const QLocale& locale)
 {
     const QString format = LongTimeFormat(locale);

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QDate>
+#include <QHash>
 #include <QLocale>
 #include <QString>
+#include <QTime>
 #include <QtGlobal>
 
 // A calendar time split into its fields, as Windows' system time holds it. Plain value.
@@ -33,5 +36,23 @@ QString PrintFileTime(quint64 ft, const QLocale& locale = QLocale());
 // The locale's long time format without the time zone, which Qt's long format carries and
 // Windows' does not.
 QString LongTimeFormat(const QLocale& locale);
+// The size, date and time of files as the log and the copy window show them: the default
+// locale's number, short date and long time (LongTimeFormat). Made for the many files of one
+// run: the locale and its time format are looked up once, and a date already printed is not
+// printed again. For one thread.
+class FileTexts
+{
+public:
+    FileTexts();
+    QString size(qint64 bytes) const { return m_locale.toString(bytes); }
+    QString date(QDate date);
+    QString time(QTime time) const { return m_locale.toString(time, m_timeFormat); }
+
+private:
+    QLocale m_locale;
+    QString m_timeFormat;
+    QHash<qint64, QString> m_dates; // by Julian day
+};
+
 // The locale's time separator, as its long time format shows it (":" when it shows none).
 QString TimeSeparator(const QLocale& locale);
