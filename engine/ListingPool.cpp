@@ -122,12 +122,17 @@ void sortFiles(FolderListing& listing)
             files[k] = fast[k].item;
         return;
     }
-    QList<QString> keys;
-    keys.reserve(static_cast<qsizetype>(files.size()));
-    for (const quint32 position : files)
-        keys.push_back(FileKey(records.at(position).name));
+    // The keys the collator compares, made as they are first needed: the merge compares only
+    // a few of the fast entries.
+    std::vector<QString> keys(files.size());
+    const auto keyOf = [&](const Entry& e) -> const QString& {
+        QString& key = keys[e.item];
+        if (key.isEmpty()) // a key is never empty: it holds at least a dot
+            key = FileKey(records.at(files[e.item]).name);
+        return key;
+    };
     const auto slowLess = [&](const Entry& a, const Entry& b) {
-        const int c = table.compare(keys.at(a.item), false, keys.at(b.item), false);
+        const int c = table.compare(keyOf(a), false, keyOf(b), false);
         return c != 0 ? c < 0 : a.item < b.item;
     };
     std::sort(slow.begin(), slow.end(), slowLess);

@@ -36,6 +36,10 @@ quint64 fromUnix(qint64 seconds, qint64 nanoseconds)
 
 quint64 fromTimespec(const timespec& ts)
 {
+    // The host's own times (nanoseconds in range, after 1601) need no normalising.
+    constexpr qint64 epochSeconds = static_cast<qint64>(UnixEpoch / TicksPerSecond);
+    if (ts.tv_nsec >= 0 && ts.tv_nsec < 1000000000 && ts.tv_sec >= -epochSeconds)
+        return static_cast<quint64>(ts.tv_sec + epochSeconds) * TicksPerSecond + static_cast<quint64>(ts.tv_nsec / 100);
     return fromUnix(ts.tv_sec, ts.tv_nsec);
 }
 

@@ -33,6 +33,23 @@ private slots:
         QCOMPARE(FileTime::fromUnix(-11644473601LL, 0), quint64(0)); // before 1601 clamps
     }
 
+    // The host's times take a shorter way; what it gives is what fromUnix gives, and times out
+    // of the usual range still go the long way.
+    void timespecAsUnix()
+    {
+        const std::pair<qint64, qint64> times[] = {
+            {0, 0},    {1, 123456789},  {-86400, 500}, {-11644473600LL, 0},     {-11644473601LL, 999999999},
+            {1, -100}, {1, 1000000005}, {-1, -1},      {1700000000, 999999999}, {-11644473600LL, -1},
+        };
+        for (const auto& [seconds, nanoseconds] : times) {
+            timespec ts{};
+            ts.tv_sec = static_cast<time_t>(seconds);
+            ts.tv_nsec = static_cast<long>(nanoseconds);
+            QCOMPARE(FileTime::fromTimespec(ts), FileTime::fromUnix(seconds, nanoseconds));
+        }
+        QCOMPARE(FileTime::fromTimespec(timespec{1, 1000000005}), quint64(116444736020000000ULL));
+    }
+
     void dateTimeRoundTrip()
     {
         const QDateTime utc(QDate(2024, 2, 29), QTime(13, 14, 15, 678), Qt::UTC);
