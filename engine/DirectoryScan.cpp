@@ -362,6 +362,8 @@ void fillSide(const FolderListing& listing, bool subs, bool excludeDir, bool isS
         return;
     // The files come sorted by key, so each group is too.
     side.files.reserve(listing.files.size());
+    // Most files fall into the compare group.
+    side.groups[CompareGroup].reserve(listing.files.size());
     for (const quint32 position : listing.files) {
         const FindRecord& record = records.at(position);
         QString key = FileKey(record.name);
