@@ -5,6 +5,8 @@
 #include <QDate>
 #include <QDateTime>
 
+#include <limits>
+
 namespace {
 // Julian day of 1601-01-01, where Windows file times begin.
 constexpr qint64 FileTimeEpochJulianDay = 2305814;
@@ -81,6 +83,107 @@ QString FileTexts::date(QDate date)
     if (m_dates.size() >= MostDates)
         m_dates.clear();
     return m_dates.insert(day, m_locale.toString(date, QLocale::ShortFormat)).value();
+}
+
+QString FileTexts::size(qint64 bytes)
+{
+    if (m_directSize == Direct::Unknown) {
+        m_directSize = Direct::No;
+        m_groupSeparator = m_locale.groupSeparator();
+        // Every length of number, with every digit in it.
+        bool same = true;
+        for (qint64 n = 0, digit = 1; same && n < std::numeric_limits<qint64>::max() / 10; ++digit) {
+            n = n * 10 + digit % 10;
+            same = directSize(n) == m_locale.toString(n);
+        }
+        same = same && directSize(0) == m_locale.toString(qint64(0)) &&
+               directSize(std::numeric_limits<qint64>::max()) == m_locale.toString(std::numeric_limits<qint64>::max());
+        if (same)
+            m_directSize = Direct::Yes;
+    }
+    if (m_directSize == Direct::Yes && bytes >= 0)
+        return directSize(bytes);
+    return m_locale.toString(bytes);
+}
+
+QString FileTexts::directSize(qint64 bytes) const
+{
+    char digits[20];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + bytes % 10);
+        bytes /= 10;
+    } while (bytes > 0);
+    QString text;
+    text.reserve(count + (count - 1) / 3 * m_groupSeparator.size());
+    for (int i = count - 1; i >= 0; --i) {
+        text += QLatin1Char(digits[i]);
+        if (i > 0 && i % 3 == 0)
+            text += m_groupSeparator;
+    }
+    return text;
+}
+
+bool FileTexts::parseTimeFormat()
+{
+    // Only fields of hours, minutes and seconds and literals that are no letters and no quotes.
+    m_timeParts.clear();
+    const QString& f = m_timeFormat;
+    for (qsizetype i = 0; i < f.size();) {
+        const QChar c = f.at(i);
+        if (c == u'h' || c == u'H' || c == u'm' || c == u's') {
+            qsizetype run = 1;
+            while (i + run < f.size() && f.at(i + run) == c)
+                ++run;
+            if (run > 2)
+                return false;
+            m_timeParts.push_back({static_cast<char>(c.toLower().toLatin1()), static_cast<int>(run), {}});
+            i += run;
+            continue;
+        }
+        if (c.isLetter() || c == u'\'' || c.isDigit())
+            return false;
+        if (m_timeParts.empty() || m_timeParts.back().field != 0)
+            m_timeParts.push_back({});
+        m_timeParts.back().text += c;
+        ++i;
+    }
+    return !m_timeParts.empty();
+}
+
+QString FileTexts::directTime(QTime time) const
+{
+    QString text;
+    text.reserve(m_timeFormat.size() + 3);
+    for (const TimePart& part : m_timeParts) {
+        if (part.field == 0) {
+            text += part.text;
+            continue;
+        }
+        const int value = part.field == 'h' ? time.hour() : part.field == 'm' ? time.minute() : time.second();
+        if (value >= 10 || part.width == 2)
+            text += QLatin1Char(static_cast<char>('0' + value / 10));
+        text += QLatin1Char(static_cast<char>('0' + value % 10));
+    }
+    return text;
+}
+
+QString FileTexts::time(QTime time)
+{
+    if (m_directTime == Direct::Unknown) {
+        m_directTime = Direct::No;
+        // Every hour, and minutes and seconds of one and of two digits.
+        bool same = parseTimeFormat();
+        for (int h = 0; same && h < 24; ++h) {
+            for (const QTime sample : {QTime(h, 0, 0), QTime(h, (h * 7 + 3) % 60, (h * 13 + 5) % 60), QTime(h, 59, 9)})
+                same = same && directTime(sample) == m_locale.toString(sample, m_timeFormat);
+        }
+        if (same)
+            m_directTime = Direct::Yes;
+    }
+    if (m_directTime == Direct::Yes && time.isValid())
+        return directTime(time);
+    return m_locale.toString(time, m_timeFormat);
 }
 
 QString TimeSeparator(const QLocale& locale)

@@ -7,6 +7,8 @@
 #include <QTime>
 #include <QtGlobal>
 
+#include <vector>
+
 // A calendar time split into its fields, as Windows' system time holds it. Plain value.
 struct cSystemTime
 {
@@ -38,20 +40,45 @@ QString PrintFileTime(quint64 ft, const QLocale& locale = QLocale());
 QString LongTimeFormat(const QLocale& locale);
 // The size, date and time of files as the log and the copy window show them: the default
 // locale's number, short date and long time (LongTimeFormat). Made for the many files of one
-// run: the locale and its time format are looked up once, and a date already printed is not
-// printed again. For one thread.
+// run: the locale and its time format are looked up once, a date already printed is reused,
+// and where the locale writes sizes in groups of three and times of hours, minutes and seconds
+// in ASCII digits, they are written here directly. That direct form is used only after it gave
+// the locale's very texts on samples of every length of number and every hour; else the
+// locale writes every text. For one thread.
 class FileTexts
 {
 public:
     FileTexts();
-    QString size(qint64 bytes) const { return m_locale.toString(bytes); }
+    QString size(qint64 bytes);
     QString date(QDate date);
-    QString time(QTime time) const { return m_locale.toString(time, m_timeFormat); }
+    QString time(QTime time);
 
 private:
+    // One part of a time format written directly: a field (h, m or s, with its width) or a
+    // literal text.
+    struct TimePart
+    {
+        char field = 0; // 0 for a literal
+        int width = 1;
+        QString text;
+    };
+    enum class Direct
+    {
+        Unknown,
+        Yes,
+        No
+    };
+    bool parseTimeFormat();
+    QString directSize(qint64 bytes) const;
+    QString directTime(QTime time) const;
+
     QLocale m_locale;
     QString m_timeFormat;
     QHash<qint64, QString> m_dates; // by Julian day
+    Direct m_directSize = Direct::Unknown;
+    Direct m_directTime = Direct::Unknown;
+    QString m_groupSeparator;
+    std::vector<TimePart> m_timeParts;
 };
 
 // The locale's time separator, as its long time format shows it (":" when it shows none).
