@@ -45,8 +45,10 @@ void CopyAhead::setEnabled(bool enabled)
 
 namespace {
 // Idle workers are woken once this many copies wait for them, or when the loop has staged what
-// it can for now (release): one wake-up for several files instead of one per file.
-constexpr int WakeBatch = 8;
+// it can for now (release) and fewer than LowStock copies are ready to be taken: one wake-up for
+// many files instead of one per file while the loop has copies enough to take meanwhile.
+constexpr int WakeBatch = 32;
+constexpr int LowStock = 8;
 } // namespace
 
 void CopyAhead::stage(const void* key, const QString& source, const QString& dest, qint64 expectedSize, bool copySafely,
@@ -81,7 +83,7 @@ void CopyAhead::release()
 {
     {
         std::lock_guard lock(m_mutex);
-        if (m_unannounced == 0 || m_idle == 0 || (m_unannounced < WakeBatch && m_ready >= WakeBatch))
+        if (m_unannounced == 0 || m_idle == 0 || (m_unannounced < WakeBatch && m_ready >= LowStock))
             return;
         m_unannounced = 0;
     }
@@ -104,6 +106,10 @@ bool CopyAhead::take(const void* key, StagedCopy& staged, QString& source, QStri
         lock.unlock();
         StageCopy(job->source, job->dest, job->copySafely, job->staged);
     } else {
+        // While a worker makes it, this thread makes the next copies not begun instead of
+        // waiting: with few cores it is the thread that has time.
+        while (!job->done && !m_queue.empty())
+            copyNext(lock);
         m_jobDone.wait(lock, [&] { return job->done; });
         --m_ready;
     }
@@ -136,13 +142,18 @@ void CopyAhead::serve()
         }
         if (m_quit)
             return;
-        const std::shared_ptr<Job> job = std::move(m_queue.front());
-        m_queue.pop_front();
-        lock.unlock();
-        StageCopy(job->source, job->dest, job->copySafely, job->staged);
-        lock.lock();
-        job->done = true;
-        ++m_ready;
+        copyNext(lock);
         m_jobDone.notify_all();
     }
+}
+
+void CopyAhead::copyNext(std::unique_lock<std::mutex>& lock)
+{
+    const std::shared_ptr<Job> job = std::move(m_queue.front());
+    m_queue.pop_front();
+    lock.unlock();
+    StageCopy(job->source, job->dest, job->copySafely, job->staged);
+    lock.lock();
+    job->done = true;
+    ++m_ready;
 }

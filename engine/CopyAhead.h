@@ -52,6 +52,8 @@ public:
 private:
     struct Job;
     void serve();
+    // Takes the front of the queue and makes its copy, the lock released meanwhile.
+    void copyNext(std::unique_lock<std::mutex>& lock);
 
     mutable std::mutex m_mutex;
     std::condition_variable m_workAvailable;

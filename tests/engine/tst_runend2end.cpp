@@ -17,8 +17,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 
 #include <cerrno>
+#include <sched.h>
 
 // Whole runs of a profile on temporary folders mapped as the drives "S:" and "D:", checked on
 // disk and in the log.
@@ -658,6 +660,59 @@ private slots:
         QVERIFY2(
             readLog(tree).contains(QStringLiteral("The target changed since it was listed, so it was not replaced")),
             qPrintable(readLog(tree)));
+    }
+
+    // Many small files copied ahead on one core: one worker, and the run's own thread makes the
+    // copies not begun while it waits for the one in hand. The tree and the log are those of a
+    // run that copies every file in its turn.
+    void copiesAheadOnOneCoreAreThoseOfTheLoop()
+    {
+        cpu_set_t saved;
+        QCOMPARE(::sched_getaffinity(0, sizeof saved, &saved), 0);
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+            if (CPU_ISSET(cpu, &saved)) {
+                CPU_SET(cpu, &one);
+                break;
+            }
+        }
+        QCOMPARE(::sched_setaffinity(0, sizeof one, &one), 0);
+        const auto restore = qScopeGuard([&saved] {
+            (void)::sched_setaffinity(0, sizeof saved, &saved);
+            CopyAhead::setEnabled(true);
+        });
+        QCOMPARE(CopyAhead::defaultWorkers(), 1);
+
+        QStringList logs;
+        for (const bool ahead : {false, true}) {
+            CopyAhead::setEnabled(ahead);
+            SyncTree tree;
+            for (int i = 0; i < 300; ++i) {
+                const QString name = QStringLiteral("/f%1/file %2.txt").arg(i % 3).arg(i, 3, 10, QLatin1Char('0'));
+                SyncTree::makeFile(tree.src() + name, Old.addSecs(i), QByteArray::number(i).repeated(i + 1));
+            }
+            setUpProfile(tree);
+            ScriptedUi ui;
+            QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+            QCOMPARE(cForward, 300);
+            for (int i = 0; i < 300; ++i) {
+                const QString name = QStringLiteral("/f%1/file %2.txt").arg(i % 3).arg(i, 3, 10, QLatin1Char('0'));
+                QCOMPARE(contents(tree.dest() + name), QByteArray::number(i).repeated(i + 1));
+                QCOMPARE(modified(tree.dest() + name), Old.addSecs(i));
+            }
+            QStringList copied;
+            for (const QString& line : readLog(tree).split(QStringLiteral("\r\n"))) {
+                if (line.contains(QStringLiteral("copied")) || line.contains(QStringLiteral("to:")) ||
+                    line.contains(QStringLiteral("created")))
+                    copied << line;
+            }
+            QCOMPARE(copied.size(), 3 + 2 * 300);
+            logs << copied.join(u'\n');
+            for (const QString& folder : {QStringLiteral("/f0"), QStringLiteral("/f1"), QStringLiteral("/f2")})
+                QCOMPARE(QDir(tree.dest() + folder).entryList(QDir::Files).size(), 100);
+        }
+        QCOMPARE(logs[1], logs[0]);
     }
 
     // A synchronisation of two search folders; one of them is gone on one side (a share not
