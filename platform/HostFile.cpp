@@ -12,6 +12,7 @@
 #include <QSet>
 
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <mutex>
 #include <utility>
@@ -190,7 +191,7 @@ quint32 HostFile::open(const QString& winPath, int flags, bool creating, mode_t 
     m_created = (flags & O_EXCL) != 0;
     m_holes = holes;
     m_knownTag = 0;
-    m_hostPath = QString::fromUtf8(host);
+    m_hostPath = host;
     return WinError::Success;
 }
 
@@ -228,7 +229,7 @@ quint32 HostFile::openReadKnown(const QString& winPath, qint64 size, quint32 cha
     // The one call the opening adds, and only for a file large enough for holes to matter.
     struct stat st;
     m_holes = size >= HoleLookSize && ::fstat(fd, &st) == 0 && hasFewerBlocks(st);
-    m_hostPath = QString::fromUtf8(host);
+    m_hostPath = host;
     return WinError::Success;
 }
 
@@ -325,7 +326,7 @@ quint32 HostFile::createUnnamed(const QString& folderWinPath)
     m_mtime = m_ctime = m_lastAtime = m_lastMtime = timespec{};
     m_created = true;
     m_unnamed = true;
-    m_hostPath = QString::fromUtf8(host);
+    m_hostPath = host;
     return WinError::Success;
 #else
     Q_UNUSED(folderWinPath);
@@ -337,19 +338,21 @@ quint32 HostFile::linkTo(const QString& winPath)
 {
     if (m_fd < 0 || !m_unnamed)
         return WinError::InvalidHandle;
-    const QByteArray self = "/proc/self/fd/" + QByteArray::number(m_fd);
+    char self[32] = "/proc/self/fd/";
+    const size_t prefix = std::strlen(self);
+    *std::to_chars(self + prefix, self + sizeof self - 1, m_fd).ptr = '\0';
     QByteArray host;
     const quint32 rc = HostPath::run(
         winPath, true,
         [&](int dir, const char* name) {
             if (const int err = Faults::check(Faults::Op::Rename))
                 return err;
-            return ::linkat(AT_FDCWD, self.constData(), dir, name, AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+            return ::linkat(AT_FDCWD, self, dir, name, AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
         },
         &host);
     if (rc == WinError::Success) {
         m_unnamed = false;
-        m_hostPath = QString::fromUtf8(host);
+        m_hostPath = host;
     }
     return rc == WinError::AlreadyExists ? WinError::FileExists : rc;
 }

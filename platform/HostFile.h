@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
@@ -118,7 +119,7 @@ public:
     bool isOpen() const { return m_fd >= 0; }
     int descriptor() const { return m_fd; }
     // The host path the file was opened under.
-    const QString& hostPath() const { return m_hostPath; }
+    QString hostPath() const { return QString::fromUtf8(m_hostPath); }
 
     static constexpr const char* TemporaryPrefix = "~dvtmpCpy";
     // Whether a file name is exactly of the form createTemporary makes, its check included; a
@@ -144,5 +145,5 @@ private:
     bool m_marked = false;                 // carries the mark of a temporary file
     bool m_holes = false;                  // mayHaveHoles
     quint32 m_knownTag = 0;                // openReadKnown: the listing's change tag
-    QString m_hostPath;
+    QByteArray m_hostPath;
 };
