@@ -518,6 +518,8 @@ public:
 
     // Whether the target folder of the pairs of `index` was found to exist while staging.
     bool foundFolder(qint32 index) const { return m_existing.contains(index); }
+    // Whether it was found missing, and staging waits for the loop to make it.
+    bool foundMissing(qint32 index) const { return index == m_missingIndex; }
 
     // The loop made the folder of the pair `at`.
     void folderMade(qint32 at)
@@ -664,8 +666,11 @@ void CopyPairs(cParameters& p, bool& CopyWindowOpen)
         ui.setCopyWindowPair(w.texts());
         PumpEvents();
         if ((w.forward ? p.CreateDestDirs : p.CreateSrcDirs) && pc.Index != oldIndex) {
-            // A folder the copies made ahead went into exists: not looked for again.
-            if (!stager.foundFolder(pc.Index) && !FileSystem::directoryExists(w.toDir)) {
+            // A folder the copies made ahead went into exists: not looked for again. One that
+            // staging found missing is made at once: MyForceDirectories looks for each folder on
+            // the way itself.
+            if (!stager.foundFolder(pc.Index) &&
+                (stager.foundMissing(pc.Index) || !FileSystem::directoryExists(w.toDir))) {
                 (void)MyForceDirectories(w.toDir, w.fromDir);
                 stager.folderMade(i);
             }
