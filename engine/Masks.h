@@ -39,7 +39,7 @@ public:
     bool matches(const QString& key) const { return matchesKey(key, false); }
     // The same for the key of a name a folder listing gave (FileKey of a Windows name): such
     // a key holds a dot and no line feed, so "*" and "*.*" match it without a look at it.
-    bool matchesListedKey(const QString& key) const { return matchesKey(key, true); }
+    bool matchesListedKey(const QString& key) const { return !m_masks.empty() && matchesKey(key, true); }
     bool isEmpty() const { return m_masks.empty(); }
 
 private:

@@ -242,20 +242,46 @@ bool isWindowsName(const char* name, size_t length)
 
 bool decodeName(const char* name, size_t length, QString& text)
 {
-    // Most names are ASCII: checked and widened in one pass without a branch per byte. A name
-    // with a byte beyond ASCII goes to the full UTF-8 check and decoder.
+    // Most names are ASCII: checked and widened in one pass, eight bytes at a time. A name with
+    // a byte beyond ASCII goes to the full UTF-8 check and decoder.
+    constexpr quint64 ones = 0x0101010101010101ULL;
+    constexpr quint64 highs = 0x8080808080808080ULL;
     const unsigned char* __restrict s = reinterpret_cast<const unsigned char*>(name);
     text = QString(static_cast<qsizetype>(length), Qt::Uninitialized);
     char16_t* __restrict out = reinterpret_cast<char16_t*>(text.data());
-    unsigned char any = 0;
-    unsigned char bad = 0;
-    for (size_t i = 0; i < length; ++i) {
-        const unsigned char c = s[i];
-        any |= c;
-        bad |= static_cast<unsigned char>((c < 0x20) | (c == '\\'));
-        out[i] = c;
+    quint64 any = 0;
+    quint64 bad = 0;
+    const auto word = [&](size_t i) {
+        quint64 w;
+        std::memcpy(&w, s + i, 8);
+        any |= w;
+        // A byte below 0x20, or a backslash (a zero byte after the exclusive or); exact for
+        // ASCII bytes, and a word with another byte goes the full way anyway.
+        const quint64 slash = w ^ (ones * '\\');
+        bad |= ((w - ones * 0x20) & ~w & highs) | ((slash - ones) & ~slash & highs);
+        // Widened in one step: eight bytes to eight UTF-16 units.
+        using Bytes = unsigned char __attribute__((vector_size(8)));
+        using Units = char16_t __attribute__((vector_size(16)));
+        Bytes b;
+        std::memcpy(&b, s + i, 8);
+        const Units u = __builtin_convertvector(b, Units);
+        std::memcpy(out + i, &u, 16);
+    };
+    if (length >= 8) {
+        size_t i = 0;
+        for (; i + 8 <= length; i += 8)
+            word(i);
+        if (i < length) // the last bytes, in a word that overlaps the one before
+            word(length - 8);
+    } else {
+        for (size_t i = 0; i < length; ++i) {
+            const unsigned char c = s[i];
+            any |= c;
+            bad |= static_cast<quint64>((c < 0x20) | (c == '\\'));
+            out[i] = c;
+        }
     }
-    if (any & 0x80) {
+    if (any & highs) {
         text = QString::fromUtf8(name, static_cast<qsizetype>(length));
         return isWindowsName(name, length);
     }

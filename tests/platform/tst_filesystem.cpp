@@ -203,6 +203,17 @@ private slots:
         QTest::newRow("control before UTF-8") << QByteArray("a\x01\xc3\xa9") << false;
         QTest::newRow("UTF-8 after a long ASCII run") << QByteArray("abcdefghijklmnop\xc3\xa9.txt") << true;
         QTest::newRow("invalid byte at the end") << QByteArray("abcdefghijklmnop\xff") << false;
+        QTest::newRow("long and plain") << QByteArray("Budget report 2024 (final) ~ copy.xlsx") << true;
+        QTest::newRow("control in a long name") << QByteArray("abcdefghij\x1fklmnop") << false;
+        QTest::newRow("backslash in a long name") << QByteArray("abcdefgh\\ijklmnop") << false;
+        QTest::newRow("backslash last of eight") << QByteArray("abcdefg\\ijklmnop") << false;
+        QTest::newRow("unit separator first") << QByteArray("\x1f"
+                                                            "bcdefghijklmnop")
+                                              << false;
+        QTest::newRow("space and DEL in eight") << QByteArray(" ~\x7f]^_`[rest") << true;
+        QTest::newRow("UTF-8 within eight") << QByteArray("abc\xc3\xa9"
+                                                          "defgh")
+                                            << true;
     }
     // The listing decodes each name and checks it in one pass: the same verdict, and the same
     // text as the UTF-8 decoder gives.
@@ -214,6 +225,21 @@ private slots:
         QString text(QStringLiteral("left over"));
         QCOMPARE(FileSystem::decodeName(name.constData(), size_t(name.size()), text), valid);
         QCOMPARE(text, QString::fromUtf8(name));
+    }
+
+    // Every ASCII byte at every place of a name long enough to be checked a word at a time.
+    void windowsNameRuleEveryAsciiByte()
+    {
+        for (int c = 1; c < 0x80; ++c) {
+            for (int at = 0; at < 17; ++at) {
+                QByteArray name("abcdefghijklmnopq");
+                name[at] = char(c);
+                QString text;
+                const bool valid = FileSystem::decodeName(name.constData(), size_t(name.size()), text);
+                QCOMPARE(valid, FileSystem::isWindowsName(name.constData(), size_t(name.size())));
+                QCOMPARE(text, QString::fromLatin1(name));
+            }
+        }
     }
 
     void links()
