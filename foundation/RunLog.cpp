@@ -92,45 +92,44 @@ QString secondLabel(const QString& first, const QString& word)
     return QString(std::max<qsizetype>(first.size() - word.size(), 0), u' ') + word;
 }
 
-// Appends `text` and then spaces up to `width` characters; a longer text stays whole.
-void appendLeftJustified(QString& out, QStringView text, qsizetype width)
+// Writes `text` and then spaces up to `width` characters; a longer text stays whole.
+QChar* putLeft(QChar* out, QStringView text, qsizetype width)
 {
-    out += text;
-    if (text.size() < width)
-        out.resize(out.size() + width - text.size(), u' ');
+    out = std::copy(text.begin(), text.end(), out);
+    return text.size() < width ? std::fill_n(out, width - text.size(), QChar(u' ')) : out;
 }
 
-// Appends spaces up to `width` characters and then `text`; a longer text stays whole.
-void appendRightJustified(QString& out, QStringView text, qsizetype width)
+// Writes spaces up to `width` characters and then `text`; a longer text stays whole.
+QChar* putRight(QChar* out, QStringView text, qsizetype width)
 {
     if (text.size() < width)
-        out.resize(out.size() + width - text.size(), u' ');
-    out += text;
+        out = std::fill_n(out, width - text.size(), QChar(u' '));
+    return std::copy(text.begin(), text.end(), out);
 }
 
-// The line of one side of a pair: its path (abridged) and its size, date and time, in columns.
-// Built in one string: it is written for every file a run copies.
-QString longForm(const QString& label, const cValues& v, int first)
+// The line of one side of a pair, written into `line`: the label (`indent` spaces and then
+// `word`), the path (abridged) and its size, date and time, in columns. Written in place into
+// a line kept from the last one: two such lines are written for every file a run copies.
+void longForm(QString& line, qsizetype indent, QStringView word, const cValues& v, int first)
 {
     QString path = v.at(first).text();
     Abridge(path);
     const QString size = v.at(first + 1).text();
     const QString date = v.at(first + 2).text();
     const QString time = v.at(first + 3).text();
-    QString line;
-    line.reserve(2 + 39 + 1 + std::max<qsizetype>(path.size(), Parameters.Log.lAbridge) + 2 + 14 + 2 + 15 + 2 + 12 +
-                 label.size() + size.size() + date.size() + time.size());
-    line += QLatin1String("  ");
-    appendLeftJustified(line, label, 39);
-    line += u' ';
-    appendLeftJustified(line, path, std::max(Parameters.Log.lAbridge, 0));
-    line += QLatin1String("  ");
-    appendRightJustified(line, size, 14);
-    line += QLatin1String("  ");
-    appendRightJustified(line, date, 15);
-    line += QLatin1String("  ");
-    appendRightJustified(line, time, 12);
-    return line;
+    const qsizetype pathWidth = std::max(Parameters.Log.lAbridge, 0);
+    line.resize(2 + std::max<qsizetype>(indent + word.size(), 39) + 1 + std::max(path.size(), pathWidth) + 2 +
+                std::max<qsizetype>(size.size(), 14) + 2 + std::max<qsizetype>(date.size(), 15) + 2 +
+                std::max<qsizetype>(time.size(), 12));
+    QChar* out = putLeft(line.data(), u"  ", 0);
+    out = std::fill_n(out, indent, QChar(u' '));
+    out = putLeft(out, word, 39 - indent);
+    *out++ = u' ';
+    out = putLeft(out, path, pathWidth);
+    out = putRight(putLeft(out, u"  ", 0), size, 14);
+    out = putRight(putLeft(out, u"  ", 0), date, 15);
+    out = putRight(putLeft(out, u"  ", 0), time, 12);
+    Q_ASSERT(out == line.constData() + line.size());
 }
 
 QString shortForm(const QString& label, const QString& path)
@@ -721,8 +720,10 @@ void cLog::writeEntry(const QString& key, const cValues& v, quint32 errorCode)
     const auto V = [&v](int n) { return v.at(n).text(); };
     const auto E = [errorCode] { return GetErrorMessage(errorCode); };
     const auto pair = [&](const QString& label, const QString& word) {
-        WriteLn(longForm(label, v, 1));
-        WriteLn(longForm(secondLabel(label, word), v, 5));
+        longForm(m_line, 0, label, v, 1);
+        WriteLn(m_line);
+        longForm(m_line, std::max<qsizetype>(label.size() - word.size(), 0), word, v, 5);
+        WriteLn(m_line);
     };
     // Long form when both sides' texts are given, else the short form.
     const auto stamps = [&](const QString& label) {
@@ -875,9 +876,11 @@ void cLog::writeEntry(const QString& key, const cValues& v, quint32 errorCode)
         pair(QStringLiteral("ERROR copying:"), to);
         WriteLn(errorLine(errorCode));
     } else if (key == u"FILEDELETED") {
-        WriteLn(longForm(QStringLiteral("File deleted:"), v, 1));
+        longForm(m_line, 0, u"File deleted:", v, 1);
+        WriteLn(m_line);
     } else if (key == u"FILENOTDELETED") {
-        WriteLn(longForm(QStringLiteral("ERROR deleting:"), v, 1));
+        longForm(m_line, 0, u"ERROR deleting:", v, 1);
+        WriteLn(m_line);
         WriteLn(errorLine(errorCode));
     } else if (key == u"DIRECTORYCREATED") {
         WriteLn(directoryForm(QStringLiteral("Directory created:"), V(1)));

@@ -115,6 +115,7 @@ private:
     quint32 m_writeError = 0;
     QString m_hostPath;
     QByteArray m_buffer;
+    QString m_line; // the line being written, kept for its room
     QElapsedTimer m_sinceFlush;
     QDateTime m_start;
     QStringList m_notes;

@@ -157,6 +157,29 @@ private slots:
         Faults::clear();
     }
 
+    // Texts longer than their columns stay whole, each after its two spaces; so does a label
+    // longer than its column.
+    void overlongColumnsStayWhole()
+    {
+        MyLog.Open();
+        QVERIFY(Parameters.Log.lAvailable);
+        MyLog.Write(QStringLiteral("FILECOPIEDFORWARD"),
+                    {QStringLiteral("C:\\a.txt"), QStringLiteral("123,456,789,012,345"),
+                     QStringLiteral("Wednesday 05/03/2024"), QStringLiteral("12:00:00.000 UTC"),
+                     QStringLiteral("D:\\a.txt"), QStringLiteral("1"), QStringLiteral("5/3"), QStringLiteral("1:00")});
+        MyLog.Close();
+        const QStringList lines = linesOf(readAll(m_hostLog));
+        QVERIFY2(lines.contains(QStringLiteral("  File copied forward:                    C:\\a.txt") +
+                                QString(12, u' ') +
+                                QStringLiteral("  123,456,789,012,345  Wednesday 05/03/2024  12:00:00.000 UTC")),
+                 qPrintable(lines.join(u'\n')));
+        QVERIFY2(lines.contains(QStringLiteral("                   to:                    D:\\a.txt") +
+                                QString(12, u' ') + QStringLiteral("  ") + QString(13, u' ') + QStringLiteral("1  ") +
+                                QString(12, u' ') + QStringLiteral("5/3  ") + QString(8, u' ') +
+                                QStringLiteral("1:00")),
+                 qPrintable(lines.join(u'\n')));
+    }
+
     void goldenRun()
     {
         ScriptedUi ui;
