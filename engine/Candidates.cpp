@@ -9,6 +9,9 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <cstdlib>
+#include <mutex>
+#include <new>
 #include <vector>
 
 cEraseList<cCandidate> Candidates;
@@ -88,12 +91,6 @@ struct DirectTexts
     }
 };
 
-// Date-time of a file time taken field by field, whole milliseconds, no zone conversion.
-double stampOf(quint64 fileTime)
-{
-    return FileTime::toDelphi(fileTime - fileTime % 10000);
-}
-
 QString numberText(qint64 n)
 {
     return QLocale::system().toString(n);
@@ -161,7 +158,7 @@ QString pathTitle(qint32 index)
 } // namespace
 
 // The change tag lives in what was padding: a pair costs no more.
-static_assert(sizeof(cFileInfo) == 32);
+static_assert(sizeof(cFileInfo) == 24);
 
 void cFileInfo::Fill(const FindRecord& wfd)
 {
@@ -169,12 +166,110 @@ void cFileInfo::Fill(const FindRecord& wfd)
     ChangeTag = wfd.changeTag;
     LastWriteTime = Parameters.UseUTC ? wfd.lastWriteTime : FileTime::toLocal(wfd.lastWriteTime);
     Size = static_cast<qint64>(wfd.size);
-    Stamp = 0.0;
+}
+
+double cFileInfo::Stamp() const
+{
+    // The date-time of the file time taken field by field, whole milliseconds.
+    return FileTime::toDelphi(LastWriteTime);
+}
+
+namespace {
+
+// The memory of the pairs: blocks of many pairs each, handed out in order, with the pairs freed
+// kept in a list for the next ones. When the last pair is freed (the run's list cleared) every
+// block goes back. Never destroyed, so that pairs freed at exit still find it.
+class PairBlocks
+{
+public:
+    static PairBlocks& instance()
+    {
+        static PairBlocks* blocks = new PairBlocks;
+        return *blocks;
+    }
+
+    void* allocate()
+    {
+        std::lock_guard lock(m_mutex);
+        void* pair = m_free;
+        if (pair) {
+            m_free = *static_cast<void**>(pair);
+        } else {
+            if (m_used == PerBlock) {
+                void* block = std::malloc(PerBlock * sizeof(cCandidate));
+                if (!block)
+                    throw std::bad_alloc();
+                try {
+                    m_blocks.push_back(block);
+                } catch (...) {
+                    std::free(block);
+                    throw;
+                }
+                m_used = 0;
+            }
+            pair = static_cast<char*>(m_blocks.back()) + m_used++ * sizeof(cCandidate);
+        }
+        ++m_live;
+        return pair;
+    }
+
+    void release(void* pair)
+    {
+        std::lock_guard lock(m_mutex);
+        if (--m_live == 0) {
+            for (void* block : m_blocks)
+                std::free(block);
+            m_blocks.clear();
+            m_blocks.shrink_to_fit();
+            m_free = nullptr;
+            m_used = PerBlock;
+            return;
+        }
+        *static_cast<void**>(pair) = m_free;
+        m_free = pair;
+    }
+
+private:
+    // About half a megabyte a block: few blocks for a large run, one for a small one.
+    static constexpr size_t PerBlock = 4096;
+    static_assert(sizeof(cCandidate) % alignof(cCandidate) == 0 && sizeof(cCandidate) >= sizeof(void*));
+
+    std::mutex m_mutex;
+    std::vector<void*> m_blocks;
+    size_t m_used = PerBlock; // pairs handed out of the last block
+    void* m_free = nullptr;   // pairs freed, linked through their first bytes
+    size_t m_live = 0;
+};
+
+} // namespace
+
+// Under the address sanitizer every pair is its own block, so that it still sees a pair used
+// after it was freed.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool PairsInBlocks = false;
+#else
+constexpr bool PairsInBlocks = true;
+#endif
+
+void* cCandidate::operator new(size_t size)
+{
+    if (!PairsInBlocks || size != sizeof(cCandidate))
+        return ::operator new(size);
+    return PairBlocks::instance().allocate();
+}
+
+void cCandidate::operator delete(void* pair, size_t size) noexcept
+{
+    if (!PairsInBlocks || size != sizeof(cCandidate))
+        ::operator delete(pair, size);
+    else if (pair)
+        PairBlocks::instance().release(pair);
 }
 
 cCandidate::cCandidate(qint32 AnIndex, const QString& AFilen, const QString& AnExt, const cFileInfo& ASrcFileInfo,
                        const cFileInfo& ADestFileInfo, quint16 AFlags)
-    : cGeneric(QLatin1Char('C')), Flags(AFlags), Index(AnIndex), Filen(AFilen), Ext(AnExt)
+    : cGeneric(QLatin1Char('C')), Flags(AFlags), Index(AnIndex), Filen(AFilen), Ext(AnExt), SrcFileInfo(ASrcFileInfo),
+      DestFileInfo(ADestFileInfo)
 {
     const cFileInfo* side = nullptr;
     if (AFlags & cfForward)
@@ -187,15 +282,6 @@ cCandidate::cCandidate(qint32 AnIndex, const QString& AFilen, const QString& AnE
         Size = side->Size;
         Stamp = side->LastWriteTime;
     }
-    const auto copy = [](cFileInfo& to, const cFileInfo& from) {
-        to.Attributes = from.Attributes;
-        to.ChangeTag = from.ChangeTag;
-        to.LastWriteTime = from.LastWriteTime;
-        to.Size = from.Size;
-        to.Stamp = stampOf(from.LastWriteTime);
-    };
-    copy(SrcFileInfo, ASrcFileInfo);
-    copy(DestFileInfo, ADestFileInfo);
 }
 
 qint32 CandidatesCompare(const cCandidate* Item1, const cCandidate* Item2)

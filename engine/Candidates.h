@@ -21,16 +21,19 @@ public:
 
     void Clear() { *this = cFileInfo(); }
     // Attributes and size of the record; the last-write time converted to local file time
-    // (the offset in force now) unless the profile's UseUTC is set; Stamp 0.
+    // (the offset in force now) unless the profile's UseUTC is set.
     void Fill(const FindRecord& wfd);
     // The one existence test of the program.
     bool Exists() const { return (LastWriteTime >> 32) != 0; }
+    // LastWriteTime as a date-time, for display: its calendar fields to the millisecond, no
+    // zone conversion (a missing side gives 1 January 1601). Derived, not stored: a pair is
+    // kept for every file of a run.
+    double Stamp() const;
 
     quint32 Attributes = 0;
     quint32 ChangeTag = 0;     // FindRecord::changeTag; 0 when not known (fills the padding)
     quint64 LastWriteTime = 0; // Windows file time, local (or UTC with UseUTC)
     qint64 Size = 0;
-    double Stamp = 0.0; // LastWriteTime as a date-time, for display
 };
 
 // The common base of the preview's two kinds of rows; `ID` tells them apart.
@@ -73,8 +76,13 @@ public:
     cCandidate(qint32 AnIndex, const QString& AFilen, const QString& AnExt, const cFileInfo& ASrcFileInfo,
                const cFileInfo& ADestFileInfo, quint16 AFlags);
 
-    // Flags first: it fills the room after `ID`, which keeps a pair at 136 bytes (a 144-byte
-    // block of memory instead of 160, for every pair of a run).
+    // Pairs are made by the hundred thousand and freed together: they come from blocks of
+    // their own, without the allocator's header and rounding per pair. Any thread.
+    static void* operator new(size_t size);
+    static void operator delete(void* pair, size_t size) noexcept;
+
+    // Flags first: it fills the room after `ID`, which keeps a pair at 120 bytes (a 128-byte
+    // block of memory instead of 144, for every pair of a run).
     quint16 Flags;
     qint32 Index;  // position in Parameters.SrcDirectories and DestDirectories
     QString Filen; // the key without its extension
@@ -84,7 +92,7 @@ public:
     cFileInfo SrcFileInfo;
     cFileInfo DestFileInfo;
 };
-static_assert(sizeof(void*) != 8 || sizeof(cCandidate) == 136);
+static_assert(sizeof(void*) != 8 || sizeof(cCandidate) == 120);
 
 // A run of consecutive pairs of the sorted list; made by `MakeFolders`, owned by `Folders`.
 class cFolder : public cGeneric

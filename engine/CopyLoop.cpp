@@ -289,7 +289,6 @@ void copySucceeded(cParameters& p, Pass& w, qint64 size, const CopyFinish& finis
                 stamp = FileTime::toUtc(stamp);
         }
         w.fromInfo->LastWriteTime = stamp;
-        w.fromInfo->Stamp = FileTime::toDelphi(stamp);
         FileTexts texts;
         w.from = sideTexts(*w.fromInfo, texts);
         pc.Stamp = stamp;

@@ -62,9 +62,7 @@ bool GetFileInfo(const QString& Path, cFileInfo& fi, QString& ActualFilen)
     if (FileSystem::getInfo(withoutTrailingDot(Path), record) != WinError::Success || record.isDirectory())
         return false;
     ActualFilen = record.name.left(260);
-    const double stamp = fi.Stamp;
     fi.Fill(record);
-    fi.Stamp = stamp;
     return true;
 }
 

@@ -23,7 +23,7 @@ QString DestinationDirectory(const cCandidate* pc);
 bool MyRenameFile(const QString& FromPath, const QString& FromFile, const QString& ToPath, const QString& ToFile,
                   bool IsSource);
 
-// One file on disk (a folder gives false): its facts into `fi` (Stamp untouched) and its name
+// One file on disk (a folder gives false): its facts into `fi` and its name
 // as the file system spells it. `fi` and `ActualFilen` stay as they were when none is found.
 bool GetFileInfo(const QString& Path, cFileInfo& fi, QString& ActualFilen);
 // One folder on disk: its name as the file system spells it, followed by a backslash.

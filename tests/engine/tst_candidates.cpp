@@ -3,6 +3,10 @@
 #include "foundation/Parameters.h"
 #include "support/TestEnvironment.h"
 
+#include <memory>
+#include <set>
+#include <vector>
+
 namespace {
 
 cFileInfo side(quint64 time, qint64 size)
@@ -61,10 +65,53 @@ private slots:
         QCOMPARE(skipNoSource.Size, 7);
         QCOMPARE(skipNoSource.Stamp, T + Day);
         QVERIFY(!skipNoSource.SrcFileInfo.Exists());
-        QCOMPARE(skipNoSource.SrcFileInfo.Stamp, -109205.0); // 1 January 1601
+        QCOMPARE(skipNoSource.SrcFileInfo.Stamp(), -109205.0); // 1 January 1601
         const cCandidate none(0, QStringLiteral("a"), QStringLiteral("."), src, dest, 0);
         QCOMPARE(none.Size, 0);
         QCOMPARE(none.Stamp, quint64(0));
+    }
+
+    // Pairs come from blocks of their own: across several blocks, freed out of order and made
+    // again, each pair keeps its own memory and contents; once all are gone, new pairs start over.
+    void pairsShareBlocksWithoutOverlap()
+    {
+        const auto make = [](int i) {
+            return std::make_unique<cCandidate>(i, QString::number(i), QStringLiteral(".txt"), side(T + i, i),
+                                                side(T, 1), cfForward);
+        };
+        const auto intact = [](const cCandidate& c, int i) {
+            return c.Index == i && c.Filen == QString::number(i) && c.Ext == QStringLiteral(".txt") &&
+                   c.SrcFileInfo.Size == i && c.DestFileInfo.Size == 1 && c.Stamp == T + quint64(i) && c.ID == u'C';
+        };
+        constexpr int count = 10000; // more than two blocks
+        std::vector<std::unique_ptr<cCandidate>> pairs;
+        for (int i = 0; i < count; ++i)
+            pairs.push_back(make(i));
+        for (int round = 0; round < 2; ++round) {
+            std::set<const void*> places;
+            for (int i = 0; i < count; ++i) {
+                QVERIFY2(intact(*pairs[size_t(i)], i), qPrintable(QString::number(i)));
+                QVERIFY(places.insert(pairs[size_t(i)].get()).second);
+            }
+            // Every third freed, from the last, and made again: the new ones take freed places.
+            for (int i = count - 1; i >= 0; i -= 3)
+                pairs[size_t(i)].reset();
+            for (int i = count - 1; i >= 0; i -= 3)
+                pairs[size_t(i)] = make(i);
+        }
+        pairs.clear();
+        const auto again = make(7);
+        QVERIFY(intact(*again, 7));
+        // Pairs of a class that adds to the pair have a size of their own: the general allocator's.
+        struct Larger : cCandidate
+        {
+            using cCandidate::cCandidate;
+            qint64 more = 5;
+        };
+        const auto larger = std::make_unique<Larger>(3, QString::number(3), QStringLiteral(".txt"), side(T + 3, 3),
+                                                     side(T, 1), cfForward);
+        QVERIFY(intact(*larger, 3));
+        QCOMPARE(larger->more, 5);
     }
 
     void sortModes_data()

@@ -97,13 +97,11 @@ private slots:
         SyncTree::makeFile(tree.dest() + QStringLiteral("/Report.TXT"), when, "12345");
         QDir().mkpath(tree.dest() + QStringLiteral("/Folder"));
         cFileInfo fi;
-        fi.Stamp = 7.5;
         QString actual;
         QVERIFY(CandidateFileExists(QStringLiteral("D:\\"), QStringLiteral("report.txt"), fi, actual));
         QCOMPARE(actual, QStringLiteral("Report.TXT"));
         QCOMPARE(fi.Size, 5);
         QVERIFY(fi.Exists());
-        QCOMPARE(fi.Stamp, 7.5);
         QString dir;
         QVERIFY(!CandidateFileExists(QStringLiteral("D:\\"), QStringLiteral("folder"), fi, actual));
         QVERIFY(CandidateDirectoryExists(QStringLiteral("D:\\"), QStringLiteral("folder"), dir));
