@@ -36,6 +36,7 @@
 #include "foundation/UserInterface.h"
 #include "mainwindow/RunCommand.h"
 #include "platform/DriveTable.h"
+#include "platform/FreeMemory.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -188,6 +189,7 @@ int prepareProgramRun(const QString& profile, const QString& source, const QStri
 
 int main(int argc, char** argv)
 {
+    KeepFreeMemoryLow(); // as the program does
     QString source, dest, state, mode = QStringLiteral("backup");
     bool log = true;
     bool safeCopy = false;

@@ -18,6 +18,7 @@
 #include "foundation/UserInterface.h"
 #include "platform/FileSystem.h"
 #include "platform/FileTime.h"
+#include "platform/FreeMemory.h"
 #include "platform/WinError.h"
 
 #include <QElapsedTimer>
@@ -674,6 +675,9 @@ public:
         if (--s_depth == 0) {
             ListingPool::instance().clear();
             SetReadDosBits(true);
+            // The listings were made on the pool's threads: what they held stays with those
+            // threads' heaps until given back, while the pairs of the run live on.
+            ReturnFreeMemory();
         }
     }
     ScanScope(const ScanScope&) = delete;

@@ -10,9 +10,10 @@ namespace {
 
 // Beyond this many folders, or this many names in all, the cache starts over: it serves
 // lookups that missed, not scans, and must not grow with the size of a tree (a run that creates
-// every folder of a large destination would otherwise keep the listing of each).
+// every folder of a large destination would otherwise keep the listing of each). A name costs
+// about 200 bytes here; lookups come folder by folder, so a few thousand names serve them.
 constexpr qsizetype maxFolders = 4096;
-constexpr qsizetype maxNames = 16384;
+constexpr qsizetype maxNames = 4096;
 // A listing read less than this after the folder's last change may miss a name made in the
 // same time-stamp tick (coarse or remote clocks), so a miss reads it again.
 constexpr qint64 racyNs = 2'000'000'000;
