@@ -40,8 +40,9 @@ SideTexts sideTexts(const cFileInfo& info, FileTexts& texts)
     if (!info.Exists())
         return {};
     // The pair's time is already in the zone the profile compares in: printed as it is.
-    const QDateTime t = FileTime::toDateTime(info.LastWriteTime);
-    return {texts.size(info.Size), texts.date(t.date()), texts.time(t.time())};
+    SideTexts side{texts.size(info.Size), {}, {}};
+    texts.stamp(info.LastWriteTime, side.date, side.time);
+    return side;
 }
 
 // The working values of one pass over a pair; From is the side copied, To the side written.
@@ -455,6 +456,15 @@ CopyFinish copyFinish(const cParameters& p, const cFileInfo& from, const cFileIn
     return finish;
 }
 
+// A folder and a file's name and extension as one path, built in one allocation.
+QString joined(const QString& folder, const QString& name, const QString& extension)
+{
+    QString path;
+    path.reserve(folder.size() + name.size() + extension.size());
+    path.append(folder).append(name).append(extension);
+    return path;
+}
+
 // Copies made ahead: at most this many pairs or bytes wait to be taken.
 constexpr int AheadPairs = 64;
 constexpr qint64 AheadBytes = 16 * 1024 * 1024;
@@ -508,9 +518,8 @@ public:
             ++m_next;
             const cFileInfo& from = forward ? pc.SrcFileInfo : pc.DestFileInfo;
             const cFileInfo& to = forward ? pc.DestFileInfo : pc.SrcFileInfo;
-            const QString name = pc.Filen + pc.Ext;
-            m_ahead.stage(&pc, fromDir + name, toDir + name, from.Size, m_p.SafeCopy,
-                          copyFinish(m_p, from, to, m_dosBitsScanned));
+            m_ahead.stage(&pc, joined(fromDir, pc.Filen, pc.Ext), joined(toDir, pc.Filen, pc.Ext), from.Size,
+                          m_p.SafeCopy, copyFinish(m_p, from, to, m_dosBitsScanned));
         }
         m_ahead.release();
     }

@@ -85,6 +85,17 @@ QString FileTexts::date(QDate date)
     return m_dates.insert(day, m_locale.toString(date, QLocale::ShortFormat)).value();
 }
 
+void FileTexts::stamp(quint64 fileTime, QString& date, QString& time)
+{
+    // Whole days and the milliseconds into the day since 1 January 1601, the file times' day 0.
+    constexpr qint64 JulianDay1601 = 2305814;
+    constexpr quint64 TicksPerMs = 10000;
+    constexpr quint64 MsPerDay = 86400000;
+    const quint64 ms = fileTime / TicksPerMs;
+    date = FileTexts::date(QDate::fromJulianDay(JulianDay1601 + static_cast<qint64>(ms / MsPerDay)));
+    time = FileTexts::time(QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms % MsPerDay)));
+}
+
 QString FileTexts::size(qint64 bytes)
 {
     if (m_directSize == Direct::Unknown) {

@@ -52,6 +52,9 @@ public:
     QString size(qint64 bytes);
     QString date(QDate date);
     QString time(QTime time);
+    // The date and the time of a file time, read as it is (no zone conversion), as date() and
+    // time() write them.
+    void stamp(quint64 fileTime, QString& date, QString& time);
 
 private:
     // One part of a time format written directly: a field (h, m or s, with its width) or a

@@ -1,5 +1,7 @@
 #include "foundation/TimeServices.h"
+#include "platform/FileTime.h"
 
+#include <QDateTime>
 #include <QLocale>
 #include <QTest>
 
@@ -64,6 +66,20 @@ private slots:
             QCOMPARE(texts.size(n), locale.toString(n));
         for (const QDate d : {QDate(1980, 1, 1), QDate(2021, 2, 4), QDate(2021, 2, 4), QDate(2099, 12, 31)})
             QCOMPARE(texts.date(d), locale.toString(d, QLocale::ShortFormat));
+        // A file time read as it is: the same texts as through a date-time in UTC.
+        for (const QDateTime& t : {QDateTime(QDate(1601, 1, 1), QTime(0, 0), Qt::UTC),
+                                   QDateTime(QDate(1969, 12, 31), QTime(23, 59, 59, 999), Qt::UTC),
+                                   QDateTime(QDate(1980, 1, 1), QTime(0, 0), Qt::UTC),
+                                   QDateTime(QDate(2021, 2, 4), QTime(14, 29, 47, 500), Qt::UTC),
+                                   QDateTime(QDate(2038, 1, 19), QTime(3, 14, 8), Qt::UTC),
+                                   QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59), Qt::UTC)}) {
+            const quint64 fileTime = FileTime::fromDateTime(t) + 9999; // and ticks below a millisecond
+            QString date, time;
+            texts.stamp(fileTime, date, time);
+            const QDateTime back = FileTime::toDateTime(fileTime);
+            QCOMPARE(date, locale.toString(back.date(), QLocale::ShortFormat));
+            QCOMPARE(time, locale.toString(back.time(), timeFormat));
+        }
     }
 };
 
