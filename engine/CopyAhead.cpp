@@ -106,9 +106,14 @@ bool CopyAhead::take(const void* key, StagedCopy& staged, QString& source, QStri
         lock.unlock();
         StageCopy(job->source, job->dest, job->copySafely, job->staged);
     } else {
-        // While a worker makes it, this thread makes the next copies not begun instead of
-        // waiting: with few cores it is the thread that has time.
-        while (!job->done && !m_queue.empty())
+        // While a worker makes it, the next copies not begun go to the idle workers, or, when
+        // every worker is busy, this thread makes them instead of waiting: with few cores it is
+        // the thread that has time.
+        if (!job->done && !m_queue.empty() && m_idle > 0) {
+            m_unannounced = 0;
+            m_workAvailable.notify_all();
+        }
+        while (!job->done && !m_queue.empty() && m_idle == 0)
             copyNext(lock);
         m_jobDone.wait(lock, [&] { return job->done; });
         --m_ready;
