@@ -509,6 +509,7 @@ def main():
                         help="the programs' settings, logs and archives (default: in the system's temporary folder)")
     parser.add_argument("--program", help="the program dorvan7 (default: the newest under ../build*/app)")
     parser.add_argument("--driver", help="dorvan7_bench_run (default: the newest under ../build*/bench)")
+    parser.add_argument("--walk", help="dorvan7_bench_walk (default: the newest under ../build*/bench)")
     parser.add_argument("--no-driver", action="store_true",
                         help="leave out the driver's column (it still prepares the program's profile)")
     parser.add_argument("--cpus", type=int, help="pin every timed tool to the first N CPUs (taskset)")
@@ -527,7 +528,7 @@ def main():
 
     args.driver_path = find_built(args.driver, os.path.join("bench", "dorvan7_bench_run"))
     args.program = find_built(args.program, os.path.join("app", "dorvan7"))
-    args.walk_path = find_built(None, os.path.join("bench", "dorvan7_bench_walk"))
+    args.walk_path = find_built(args.walk, os.path.join("bench", "dorvan7_bench_walk"))
     args.driver = not args.no_driver
     missing = []
     if not args.driver_path or not os.access(args.driver_path, os.X_OK):
