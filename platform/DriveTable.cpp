@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QSet>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -157,6 +158,7 @@ std::function<void(const QString&)> probeHook;
 struct DriveTable::Private
 {
     QList<DriveEntry> entries{rootDrive()};
+    std::atomic<quint64> generation{0};
     SystemPaths system;
     mutable NameCache names;
 };
@@ -316,6 +318,7 @@ DriveTable::LoadReport DriveTable::load(const QString& settingsFolder)
             qWarning() << "Drives.ini not written, error" << err;
     }
     d->entries = table;
+    d->generation.fetch_add(1);
     forget();
     return report;
 }
@@ -325,12 +328,18 @@ void DriveTable::setEntries(const QList<DriveEntry>& entries)
     d->entries = entries;
     if (!findIn(d->entries, u"C:"))
         d->entries.prepend(rootDrive());
+    d->generation.fetch_add(1);
     forget();
 }
 
 QList<DriveEntry> DriveTable::entries() const
 {
     return d->entries;
+}
+
+quint64 DriveTable::generation() const
+{
+    return d->generation.load();
 }
 
 const DriveEntry* DriveTable::find(const QString& drive) const

@@ -74,6 +74,9 @@ public:
     // Replaces the table (tests). "C:" -> "/" is added when `entries` has no "C:".
     void setEntries(const QList<DriveEntry>& entries);
     QList<DriveEntry> entries() const;
+    // Counts the changes of the table (load, setEntries): a conversion made by toHost stands
+    // while it is the same.
+    quint64 generation() const;
 
     // The entry of a drive string, or nullptr when it is not mapped.
     const DriveEntry* find(const QString& drive) const;

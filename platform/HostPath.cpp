@@ -7,10 +7,75 @@
 
 namespace HostPath {
 
+namespace {
+
+// A name that the conversion of a whole path would only append to its folder: no separator,
+// no control character, not "." or "..", no trailing dot (which it drops).
+bool plainName(QStringView name)
+{
+    if (name.isEmpty() || name.back() == u'.')
+        return false;
+    for (const QChar c : name) {
+        if (c.unicode() < 0x20 || c == u'/')
+            return false;
+    }
+    return true;
+}
+
+// A folder this thread converted, while the drive table stays as it was then.
+struct ConvertedFolder
+{
+    quint64 generation = 0;
+    bool valid = false;
+    QString winFolder; // with its trailing backslash
+    QByteArray hostFolder;
+};
+
+} // namespace
+
 quint32 encode(const QString& winPath, QByteArray& hostPath)
 {
+    const DriveTable& table = DriveTable::instance();
+    // The paths of a run come folder by folder, a copy's source and target in turn: the host
+    // forms of the last two folders converted on this thread are used again for the folder
+    // itself (the path ends in a backslash) and for a plain name in it.
+    thread_local ConvertedFolder recent[2];
+    thread_local int older = 0;
+    const qsizetype slash = winPath.lastIndexOf(u'\\');
+    const QStringView name = QStringView(winPath).sliced(slash + 1);
+    if (slash > 0 && (name.isEmpty() || plainName(name))) {
+        const QStringView folder = QStringView(winPath).first(slash + 1);
+        const quint64 generation = table.generation();
+        ConvertedFolder* found = nullptr;
+        for (ConvertedFolder& f : recent) {
+            if (f.valid && f.generation == generation && folder == f.winFolder)
+                found = &f;
+        }
+        if (!found) {
+            QString host;
+            if (table.toHost(folder.toString(), host) == WinError::Success) {
+                found = &recent[older];
+                older = 1 - older;
+                *found = {generation, true, folder.toString(), host.toUtf8()};
+            }
+        }
+        if (found && name.isEmpty()) {
+            hostPath = found->hostFolder;
+            return WinError::Success;
+        }
+        if (found) {
+            const QByteArray tail = name.toUtf8();
+            hostPath.clear();
+            hostPath.reserve(found->hostFolder.size() + 1 + tail.size());
+            hostPath.append(found->hostFolder);
+            if (found->hostFolder != "/")
+                hostPath.append('/');
+            hostPath.append(tail);
+            return WinError::Success;
+        }
+    }
     QString host;
-    if (const quint32 rc = DriveTable::instance().toHost(winPath, host))
+    if (const quint32 rc = table.toHost(winPath, host))
         return rc;
     hostPath = host.toUtf8();
     return WinError::Success;

@@ -1,5 +1,6 @@
 #include "platform/DriveTable.h"
 #include "platform/Faults.h"
+#include "platform/HostPath.h"
 #include "platform/WinError.h"
 
 #include "support/TestEnvironment.h"
@@ -178,6 +179,62 @@ private slots:
         QString result = "stale";
         QCOMPARE(table().toHost(winPath, result), code);
         QCOMPARE(result, expand(hostPath));
+    }
+
+    // The host calls convert a path through the host form of its folder when they converted
+    // that folder just before: every path gives what the whole conversion gives, whatever came
+    // before it, and a new table is used at once.
+    void hostCallsConvertAsTheTable()
+    {
+        const QStringList paths{"D:\\a\\b\\name.txt",
+                                "D:\\a\\b\\other",
+                                "D:\\a\\b\\.",
+                                "D:\\a\\b\\..",
+                                "D:\\a\\b\\x.",
+                                "D:\\a\\b\\x..",
+                                "D:\\a\\b\\...",
+                                "D:\\a\\b\\p/q",
+                                QString("D:\\a\\b\\c") + QChar(7),
+                                "D:\\a\\b\\",
+                                "D:\\a\\b\\\\",
+                                "D:\\a\\b\\.\\",
+                                "D:\\",
+                                "D:\\a\\..\\b\\n",
+                                "D:\\n",
+                                "d:\\n",
+                                "C:\\n",
+                                "C:\\",
+                                "D:",
+                                "D:n",
+                                "\\\\NAS\\Backup\\n",
+                                "\\\\NAS\\Backup",
+                                "\\\\NAS\\n",
+                                "\\\\NAS\\Other\\n",
+                                "Q:\\n",
+                                QString::fromUtf8("D:\\\xc3\xbc\\r\xc3\xa9sum\xc3\xa9 \xf0\x9f\x98\x80.txt"),
+                                QString("D:\\a\\") + QChar(0xD800) + "\\n",
+                                "D:\\a\\b\\name.txt"};
+        const auto check = [this](const QString& path) {
+            QString whole = "stale";
+            const quint32 code = table().toHost(path, whole);
+            QByteArray host = "stale";
+            QCOMPARE(HostPath::encode(path, host), code);
+            if (code == 0)
+                QCOMPARE(host, whole.toUtf8());
+        };
+        mapTestDrives();
+        for (int round = 0; round < 2; ++round) {
+            for (const QString& path : paths) {
+                check(path);
+                check("D:\\a\\b\\name.txt");
+                check(path);
+            }
+        }
+        table().setEntries({entry("D:", m_nas)});
+        check("D:\\a\\b\\name.txt");
+        QByteArray host;
+        QCOMPARE(HostPath::encode("D:\\a\\b\\name.txt", host), 0u);
+        QCOMPARE(host, (m_nas + "/a/b/name.txt").toUtf8());
     }
 
     void toWindows_data()
