@@ -125,6 +125,8 @@ At::~At()
 
 int At::open(const QByteArray& hostPath)
 {
+    m_folderPath.clear(); // a view into the path held before
+    m_folder.reset();
     m_host = hostPath;
     m_anchor = RunFolders::detail::anchorFor(m_host);
     if (!m_anchor) {
@@ -146,8 +148,9 @@ int At::open(const QByteArray& hostPath)
         m_dirFd = m_anchor->fd;
         return 0;
     }
-    m_folderPath = m_host.left(slash);
-    m_folder = RunFolders::detail::folderHandle(m_anchor, m_folderPath, m_folderPath.constData() + start);
+    // A view into the path, which this object holds unchanged: no copy for the cache's lookup.
+    m_folderPath = QByteArray::fromRawData(m_host.constData(), slash);
+    m_folder = RunFolders::detail::folderHandle(m_anchor, m_folderPath, start);
     if (!m_folder)
         return errno;
     m_dirFd = m_folder->fd;

@@ -116,7 +116,7 @@ bool active()
 namespace detail {
 
 std::shared_ptr<const FolderHandle> folderHandle(const std::shared_ptr<const Anchor>& anchor,
-                                                 const QByteArray& hostFolder, const char* relative)
+                                                 const QByteArray& hostFolder, qsizetype relativeStart)
 {
     {
         std::lock_guard lock(g_mutex);
@@ -124,7 +124,9 @@ std::shared_ptr<const FolderHandle> folderHandle(const std::shared_ptr<const Anc
         if (it != g_folders.cend())
             return it.value();
     }
-    const int fd = openBeneath(anchor->fd, relative, O_PATH | O_DIRECTORY);
+    // A copy of its own, ended by a zero as the host call needs it.
+    const QByteArray folder(hostFolder.constData(), hostFolder.size());
+    const int fd = openBeneath(anchor->fd, folder.constData() + relativeStart, O_PATH | O_DIRECTORY);
     if (fd < 0)
         return nullptr;
     auto handle = std::make_shared<FolderHandle>();
@@ -137,7 +139,7 @@ std::shared_ptr<const FolderHandle> folderHandle(const std::shared_ptr<const Anc
     const auto it = g_folders.constFind(hostFolder);
     if (it != g_folders.cend())
         return it.value(); // opened by another call meanwhile
-    g_folders.insert(hostFolder, handle);
+    g_folders.insert(folder, handle);
     return handle;
 }
 

@@ -52,11 +52,12 @@ struct FolderHandle
 };
 
 namespace detail {
-// The handle of the folder `hostFolder`, `relative` being its path below `anchor`'s root,
-// opened as openBeneath opens it, or taken from the run's cache where a call opened it
-// before. Null with errno set when it cannot be opened.
+// The handle of the folder `hostFolder`, its path below `anchor`'s root starting at
+// `relativeStart`, opened as openBeneath opens it, or taken from the run's cache where a call
+// opened it before. `hostFolder` may be a view into a longer path (QByteArray::fromRawData):
+// the cache keeps a copy of its own. Null with errno set when it cannot be opened.
 std::shared_ptr<const FolderHandle> folderHandle(const std::shared_ptr<const Anchor>& anchor,
-                                                 const QByteArray& hostFolder, const char* relative);
+                                                 const QByteArray& hostFolder, qsizetype relativeStart);
 // Drops the cached handles of `hostFolder` and of every folder below it (it was removed or
 // renamed, or its handle led nowhere).
 void forgetFolder(const QByteArray& hostFolder);
