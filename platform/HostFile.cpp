@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QSet>
 
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -112,8 +113,12 @@ void refuseUnnamed(const QByteArray& folder)
     g_noUnnamed.insert(folder);
 }
 
+// Older kernels link a descriptor (linkat with AT_EMPTY_PATH) only for a process with
+// CAP_DAC_READ_SEARCH; set once such a kernel refused.
+std::atomic<bool> g_noEmptyPathLink{false};
+
 // A file without a name gets one through its entry in /proc/self/fd, which needs no
-// privilege (linkat with AT_EMPTY_PATH needs CAP_DAC_READ_SEARCH).
+// privilege, where the kernel does not link it by its descriptor.
 bool procFdAvailable()
 {
     static const bool available = ::access("/proc/self/fd", X_OK) == 0;
@@ -347,6 +352,19 @@ quint32 HostFile::linkTo(const QString& winPath)
         [&](int dir, const char* name) {
             if (const int err = Faults::check(Faults::Op::Rename))
                 return err;
+            // By the descriptor itself where the kernel allows it without privilege: no walk
+            // through /proc. A kernel that refuses says ENOENT (EPERM, EINVAL); when the way through
+            // /proc then works, that is the way from then on.
+            if (!g_noEmptyPathLink.load(std::memory_order_relaxed)) {
+                if (::linkat(m_fd, "", dir, name, AT_EMPTY_PATH) == 0)
+                    return 0;
+                if (errno != ENOENT && errno != EPERM && errno != EINVAL)
+                    return errno;
+                if (::linkat(AT_FDCWD, self, dir, name, AT_SYMLINK_FOLLOW) != 0)
+                    return errno;
+                g_noEmptyPathLink.store(true, std::memory_order_relaxed);
+                return 0;
+            }
             return ::linkat(AT_FDCWD, self, dir, name, AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
         },
         &host);
