@@ -81,6 +81,9 @@ struct DirectTexts
     static int cmp(const QString& x, const QString& y) { return LocaleCompare(x, y); }
     int directory(const cCandidate* a, const cCandidate* b, int, int) const
     {
+        // The pairs of one folder share its text: equal without asking the collator.
+        if (a->Index == b->Index)
+            return 0;
         return cmp(sourceDirectory(a), sourceDirectory(b));
     }
     int name(const cCandidate* a, const cCandidate* b, int, int) const { return cmp(a->Filen, b->Filen); }
