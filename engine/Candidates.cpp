@@ -90,7 +90,16 @@ struct DirectTexts
     int extension(const cCandidate* a, const cCandidate* b, int, int) const { return cmp(a->Ext, b->Ext); }
     int key(const cCandidate* a, const cCandidate* b, int, int) const
     {
-        return cmp(a->Filen + a->Ext, b->Filen + b->Ext);
+        // Each pair's name and extension joined in a text kept for the next comparison: a sort
+        // makes many, and none allocates once the texts are long enough.
+        thread_local QString keyA, keyB;
+        return cmp(joinedKey(keyA, a), joinedKey(keyB, b));
+    }
+    static const QString& joinedKey(QString& text, const cCandidate* c)
+    {
+        text.resize(0);
+        text.append(c->Filen).append(c->Ext);
+        return text;
     }
 };
 
