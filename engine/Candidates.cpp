@@ -1,5 +1,6 @@
 #include "engine/Candidates.h"
 
+#include "foundation/Collation.h"
 #include "foundation/MyStringList.h"
 #include "foundation/Parameters.h"
 #include "platform/FileSystem.h"
@@ -78,7 +79,12 @@ int compareCandidates(const cCandidate* a, const cCandidate* b, int ia, int ib, 
 
 struct DirectTexts
 {
-    static int cmp(const QString& x, const QString& y) { return LocaleCompare(x, y); }
+    // The collator's order, through the table of its weights where the texts are printable
+    // ASCII: a sort makes many comparisons.
+    static int cmp(const QString& x, const QString& y)
+    {
+        return CollationTable::user().compare(x, IsPrintableAscii(x), y, IsPrintableAscii(y));
+    }
     int directory(const cCandidate* a, const cCandidate* b, int, int) const
     {
         // The pairs of one folder share its text: equal without asking the collator.
@@ -90,16 +96,9 @@ struct DirectTexts
     int extension(const cCandidate* a, const cCandidate* b, int, int) const { return cmp(a->Ext, b->Ext); }
     int key(const cCandidate* a, const cCandidate* b, int, int) const
     {
-        // Each pair's name and extension joined in a text kept for the next comparison: a sort
-        // makes many, and none allocates once the texts are long enough.
-        thread_local QString keyA, keyB;
-        return cmp(joinedKey(keyA, a), joinedKey(keyB, b));
-    }
-    static const QString& joinedKey(QString& text, const cCandidate* c)
-    {
-        text.resize(0);
-        text.append(c->Filen).append(c->Ext);
-        return text;
+        return CollationTable::user().compareConcatenations(
+            a->Filen, a->Ext, IsPrintableAscii(a->Filen) && IsPrintableAscii(a->Ext), b->Filen, b->Ext,
+            IsPrintableAscii(b->Filen) && IsPrintableAscii(b->Ext));
     }
 };
 
