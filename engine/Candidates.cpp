@@ -79,26 +79,53 @@ int compareCandidates(const cCandidate* a, const cCandidate* b, int ia, int ib, 
 
 struct DirectTexts
 {
+    // Whether the texts are printable ASCII, looked at once before a sort: per pair (bit 0 its
+    // name, bit 1 its extension) by the index the sort passes, and per folder index. Without
+    // them each comparison looks.
+    static constexpr quint8 AsciiName = 1;
+    static constexpr quint8 AsciiExt = 2;
+    const std::vector<quint8>* pairs = nullptr;
+    const std::vector<quint8>* folders = nullptr;
+
     // The collator's order, through the table of its weights where the texts are printable
     // ASCII: a sort makes many comparisons.
-    static int cmp(const QString& x, const QString& y)
+    static int cmp(const QString& x, bool asciiX, const QString& y, bool asciiY)
     {
-        return CollationTable::user().compare(x, IsPrintableAscii(x), y, IsPrintableAscii(y));
+        return CollationTable::user().compare(x, asciiX, y, asciiY);
+    }
+    quint8 pairAscii(const cCandidate* c, int i) const
+    {
+        if (pairs)
+            return (*pairs)[static_cast<size_t>(i)];
+        return static_cast<quint8>((IsPrintableAscii(c->Filen) ? AsciiName : 0) |
+                                   (IsPrintableAscii(c->Ext) ? AsciiExt : 0));
+    }
+    bool folderAscii(const cCandidate* c) const
+    {
+        if (folders && c->Index >= 0 && static_cast<size_t>(c->Index) < folders->size())
+            return (*folders)[static_cast<size_t>(c->Index)] != 0;
+        return IsPrintableAscii(sourceDirectory(c));
     }
     int directory(const cCandidate* a, const cCandidate* b, int, int) const
     {
         // The pairs of one folder share its text: equal without asking the collator.
         if (a->Index == b->Index)
             return 0;
-        return cmp(sourceDirectory(a), sourceDirectory(b));
+        return cmp(sourceDirectory(a), folderAscii(a), sourceDirectory(b), folderAscii(b));
     }
-    int name(const cCandidate* a, const cCandidate* b, int, int) const { return cmp(a->Filen, b->Filen); }
-    int extension(const cCandidate* a, const cCandidate* b, int, int) const { return cmp(a->Ext, b->Ext); }
-    int key(const cCandidate* a, const cCandidate* b, int, int) const
+    int name(const cCandidate* a, const cCandidate* b, int ia, int ib) const
     {
-        return CollationTable::user().compareConcatenations(
-            a->Filen, a->Ext, IsPrintableAscii(a->Filen) && IsPrintableAscii(a->Ext), b->Filen, b->Ext,
-            IsPrintableAscii(b->Filen) && IsPrintableAscii(b->Ext));
+        return cmp(a->Filen, pairAscii(a, ia) & AsciiName, b->Filen, pairAscii(b, ib) & AsciiName);
+    }
+    int extension(const cCandidate* a, const cCandidate* b, int ia, int ib) const
+    {
+        return cmp(a->Ext, pairAscii(a, ia) & AsciiExt, b->Ext, pairAscii(b, ib) & AsciiExt);
+    }
+    int key(const cCandidate* a, const cCandidate* b, int ia, int ib) const
+    {
+        constexpr quint8 Both = AsciiName | AsciiExt;
+        return CollationTable::user().compareConcatenations(a->Filen, a->Ext, pairAscii(a, ia) == Both, b->Filen,
+                                                            b->Ext, pairAscii(b, ib) == Both);
     }
 };
 
@@ -308,7 +335,20 @@ void SortCandidates()
     std::vector<int> order(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i)
         order[static_cast<size_t>(i)] = i;
-    const DirectTexts texts;
+    // Which texts the collation table can compare, looked at once for all comparisons.
+    std::vector<quint8> pairs(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const cCandidate* c = Candidates[i];
+        pairs[static_cast<size_t>(i)] = static_cast<quint8>((IsPrintableAscii(c->Filen) ? DirectTexts::AsciiName : 0) |
+                                                            (IsPrintableAscii(c->Ext) ? DirectTexts::AsciiExt : 0));
+    }
+    const TMyStringList& dirs = Parameters.SrcDirectories;
+    std::vector<quint8> folders(static_cast<size_t>(dirs.count()));
+    for (int i = 0; i < dirs.count(); ++i)
+        folders[static_cast<size_t>(i)] = IsPrintableAscii(dirs[i]) ? 1 : 0;
+    DirectTexts texts;
+    texts.pairs = &pairs;
+    texts.folders = &folders;
     std::sort(order.begin(), order.end(),
               [&](int a, int b) { return compareCandidates(Candidates[a], Candidates[b], a, b, texts) < 0; });
     Candidates.Reorder(order);
