@@ -147,13 +147,16 @@ quint32 runChain(HostFile& source, HostFile& target, qint64& Size, int zip, int 
     }
 
     std::optional<SharedBuffer> shared;
-    std::unique_ptr<char[]> own;
     char* data = nullptr;
     const auto buffer = [&] {
         if (!data) {
             if (Worker) {
-                own.reset(new char[static_cast<size_t>(CopyBlockSize)]);
-                data = own.get();
+                // One buffer per thread for all its copies, not a block of 1 MiB taken and
+                // given back for every small file (a copy between two file systems).
+                thread_local std::unique_ptr<char[]> workerBuffer;
+                if (!workerBuffer)
+                    workerBuffer.reset(new char[static_cast<size_t>(CopyBlockSize)]);
+                data = workerBuffer.get();
             } else {
                 shared.emplace(g_copyBuffer, g_copyBufferBusy, CopyBlockSize);
                 data = shared->data();
