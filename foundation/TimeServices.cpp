@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QDateTime>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -164,18 +165,20 @@ bool FileTexts::parseTimeFormat()
 
 QString FileTexts::directTime(QTime time) const
 {
-    QString text;
-    text.reserve(m_timeFormat.size() + 3);
+    // Written in place: at most two digits a field, and the literals.
+    QString text(m_timeFormat.size() + 3 * qsizetype(m_timeParts.size()), Qt::Uninitialized);
+    QChar* out = text.data();
     for (const TimePart& part : m_timeParts) {
         if (part.field == 0) {
-            text += part.text;
+            out = std::copy(part.text.cbegin(), part.text.cend(), out);
             continue;
         }
         const int value = part.field == 'h' ? time.hour() : part.field == 'm' ? time.minute() : time.second();
         if (value >= 10 || part.width == 2)
-            text += QLatin1Char(static_cast<char>('0' + value / 10));
-        text += QLatin1Char(static_cast<char>('0' + value % 10));
+            *out++ = QLatin1Char(static_cast<char>('0' + value / 10));
+        *out++ = QLatin1Char(static_cast<char>('0' + value % 10));
     }
+    text.truncate(out - text.constData());
     return text;
 }
 
