@@ -16,8 +16,6 @@
 
 #include <climits>
 #include <new>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 std::unique_ptr<cSnapshot> Snapshot;
@@ -46,30 +44,75 @@ size_t foldedHash(const QString& s, size_t seed = 14695981039346656037ULL)
     return h;
 }
 
-// A text of the snapshot, hashed and compared with ASCII case folded. `item` tells the items
-// apart in the name table (-1 in the directory table).
-struct FoldedKey
+// A table of texts hashed and compared with ASCII case folded, as MySameText compares, by open
+// addressing in one block. An entry is a text told apart by `item` (the directory tables use
+// -1) and carries a value; it points at its text, which must stay in place while the table
+// lives.
+class FoldedTable
 {
-    int item;
-    QString text; // shares the snapshot's text
-};
-struct FoldedKeyHash
-{
-    size_t operator()(const FoldedKey& key) const
+public:
+    void reserve(size_t entries)
     {
-        return foldedHash(key.text, 14695981039346656037ULL ^ (static_cast<size_t>(key.item) * 0x9E3779B97F4A7C15ULL));
+        size_t capacity = 16;
+        while (capacity < entries + entries / 2 + 1)
+            capacity *= 2;
+        m_slots.assign(capacity, Slot{});
+        m_mask = capacity - 1;
     }
-};
-struct FoldedKeyEqual
-{
-    bool operator()(const FoldedKey& a, const FoldedKey& b) const
+
+    // Adds the entry unless an equal one is there; returns the value of the one that stays.
+    int insert(int item, const QString& text, int value)
     {
-        return a.item == b.item && MySameText(a.text, b.text);
+        for (size_t i = start(item, text);; i = (i + 1) & m_mask) {
+            Slot& slot = m_slots[i];
+            if (!slot.text) {
+                slot = Slot{&text, item, value};
+                return value;
+            }
+            if (slot.item == item && MySameText(*slot.text, text))
+                return slot.value;
+        }
     }
+
+    // The value of the equal entry, or -1.
+    int find(int item, const QString& text) const
+    {
+        if (m_slots.empty())
+            return -1;
+        for (size_t i = start(item, text);; i = (i + 1) & m_mask) {
+            const Slot& slot = m_slots[i];
+            if (!slot.text)
+                return -1;
+            if (slot.item == item && MySameText(*slot.text, text))
+                return slot.value;
+        }
+    }
+
+private:
+    struct Slot
+    {
+        const QString* text = nullptr;
+        int item = 0;
+        int value = 0;
+    };
+
+    size_t start(int item, const QString& text) const
+    {
+        return foldedHash(text, 14695981039346656037ULL ^ (static_cast<size_t>(item) * 0x9E3779B97F4A7C15ULL)) & m_mask;
+    }
+
+    std::vector<Slot> m_slots; // at most two thirds full, so a search always meets an empty slot
+    size_t m_mask = 0;
 };
 
+// A key of the snapshot file: it shares the text the file was read into, without a copy.
+QString sharedKey(QStringView line)
+{
+    return QString::fromRawData(line.data(), line.size());
+}
+
 // Parses a count line: a decimal number, else 0; negative counts count as 0.
-qint64 countOf(const QString& line)
+qint64 countOf(QStringView line)
 {
     bool ok = false;
     const qint64 n = line.trimmed().toLongLong(&ok);
@@ -79,18 +122,18 @@ qint64 countOf(const QString& line)
 // Reads one directory with its count and keys from `lines` at `pos`. Nothing is made when the
 // file ends before the directory line. The count is only trusted as far as lines are left, so
 // a corrupt count costs nothing. An empty key line is used up but not listed.
-void readSide(const QStringList& lines, qsizetype& pos, cEraseList<cSnapItem>& side)
+void readSide(const std::vector<QStringView>& lines, size_t& pos, cEraseList<cSnapItem>& side)
 {
     if (pos >= lines.size())
         return;
-    auto item = std::make_unique<cSnapItem>(lines.at(pos++));
+    auto item = std::make_unique<cSnapItem>(lines.at(pos++).toString());
     qint64 n = 0;
     if (pos < lines.size())
         n = countOf(lines.at(pos++));
     for (qint64 k = 0; k < n && pos < lines.size() && !fStop; ++k) {
-        const QString& key = lines.at(pos++);
+        const QStringView key = lines.at(pos++);
         if (!key.isEmpty())
-            item->FileExt.add(key);
+            item->FileExt.add(sharedKey(key));
     }
     side.Add(std::move(item));
 }
@@ -140,20 +183,20 @@ QString directoryPair(const QString& SrcDirectory, const QString& DestDirectory)
 
 // Reads the record of the pairs left different at `pos`, when it is there: its heading, the
 // number of blocks, then per block two directories, a count and the keys.
-void readLeft(const QStringList& lines, qsizetype pos, cEraseList<cLeftItem>& left)
+void readLeft(const std::vector<QStringView>& lines, size_t pos, cEraseList<cLeftItem>& left)
 {
     if (pos >= lines.size() || lines.at(pos) != LeftDifferentHeading)
         return;
     ++pos;
     const qint64 blocks = pos < lines.size() ? countOf(lines.at(pos++)) : 0;
     for (qint64 b = 0; b < blocks && pos + 1 < lines.size() && !fStop; ++b) {
-        auto item = std::make_unique<cLeftItem>(lines.at(pos), lines.at(pos + 1));
+        auto item = std::make_unique<cLeftItem>(lines.at(pos).toString(), lines.at(pos + 1).toString());
         pos += 2;
         const qint64 n = pos < lines.size() ? countOf(lines.at(pos++)) : 0;
         for (qint64 k = 0; k < n && pos < lines.size(); ++k) {
-            const QString& key = lines.at(pos++);
+            const QStringView key = lines.at(pos++);
             if (!key.isEmpty())
-                item->FileExt.add(key);
+                item->FileExt.add(sharedKey(key));
         }
         left.Add(std::move(item));
     }
@@ -258,10 +301,12 @@ quint32 save(const QString& FileName, const QString& text)
 
 struct cSnapshot::SideIndex
 {
+    // The text that tells each item's directory apart, in item order.
+    std::vector<QString> directoryTexts;
     // The first item of each directory.
-    std::unordered_map<FoldedKey, int, FoldedKeyHash, FoldedKeyEqual> directories;
+    FoldedTable directories;
     // Every key of every item.
-    std::unordered_set<FoldedKey, FoldedKeyHash, FoldedKeyEqual> names;
+    FoldedTable names;
 };
 
 cSnapshot::cSnapshot() = default;
@@ -279,20 +324,23 @@ const cSnapshot::SideIndex& cSnapshot::index(const cEraseList<Item>& items, Dire
     if (cache)
         return *cache;
     cache = std::make_unique<SideIndex>();
+    SideIndex& tables = *cache;
     size_t keys = 0;
-    for (const auto& item : items)
+    tables.directoryTexts.reserve(static_cast<size_t>(items.Count()));
+    for (const auto& item : items) {
         keys += static_cast<size_t>(item->FileExt.count());
-    cache->directories.reserve(static_cast<size_t>(items.Count()));
-    cache->names.reserve(keys);
-    for (int i = 0; i < items.Count(); ++i) {
-        const Item* item = items[i];
-        // Only the first item of a directory is ever asked; a later one adds nothing.
-        if (!cache->directories.emplace(FoldedKey{-1, directoryOf(*item)}, i).second)
-            continue;
-        for (const auto& key : item->FileExt.items())
-            cache->names.insert(FoldedKey{i, key.text});
+        tables.directoryTexts.push_back(directoryOf(*item));
     }
-    return *cache;
+    tables.directories.reserve(tables.directoryTexts.size());
+    tables.names.reserve(keys);
+    for (int i = 0; i < items.Count(); ++i) {
+        // Only the first item of a directory is ever asked; a later one adds nothing.
+        if (tables.directories.insert(-1, tables.directoryTexts[static_cast<size_t>(i)], i) != i)
+            continue;
+        for (const auto& key : items[i]->FileExt.items())
+            tables.names.insert(i, key.text, i);
+    }
+    return tables;
 }
 
 bool cSnapshot::existedBefore(const cEraseList<cSnapItem>& side, std::unique_ptr<SideIndex>& cache,
@@ -300,10 +348,8 @@ bool cSnapshot::existedBefore(const cEraseList<cSnapItem>& side, std::unique_ptr
 {
     const SideIndex& tables = index(
         side, [](const cSnapItem& item) { return item.Directory; }, cache);
-    const auto dir = tables.directories.find(FoldedKey{-1, Directory});
-    if (dir == tables.directories.end())
-        return false;
-    return tables.names.count(FoldedKey{dir->second, Filen}) != 0;
+    const int dir = tables.directories.find(-1, Directory);
+    return dir >= 0 && tables.names.find(dir, Filen) >= 0;
 }
 
 bool cSnapshot::FwExistedBefore(const QString& DestDirectory, const QString& Filen) const
@@ -320,8 +366,8 @@ bool cSnapshot::LeftDifferent(const QString& SrcDirectory, const QString& DestDi
 {
     const SideIndex& tables = index(
         Left, [](const cLeftItem& item) { return directoryPair(item.SrcDirectory, item.DestDirectory); }, m_leftIndex);
-    const auto dir = tables.directories.find(FoldedKey{-1, directoryPair(SrcDirectory, DestDirectory)});
-    return dir != tables.directories.end() && tables.names.count(FoldedKey{dir->second, Filen}) != 0;
+    const int dir = tables.directories.find(-1, directoryPair(SrcDirectory, DestDirectory));
+    return dir >= 0 && tables.names.find(dir, Filen) >= 0;
 }
 
 bool cSnapshot::anyDirectoryExists(const cEraseList<cSnapItem>& side, const QString& drive,
@@ -365,6 +411,7 @@ void cSnapshot::Clear()
     Src.Clear();
     Dest.Clear();
     Left.Clear();
+    m_text.clear();
 }
 
 // --- reading and writing --------------------------------------------------------------------
@@ -375,22 +422,26 @@ quint32 cSnapshot::Read(const QString& FileName)
     Src.Clear();
     Dest.Clear();
     Left.Clear();
+    m_text.clear();
     RunProgress& progress = RunProgress::instance();
     progress.setProgressPosition(0);
     progress.setProgressVisible(true);
     UserInterface::pumpEvents(true);
 
-    QStringList lines;
+    // The keys are views into the text of the file, kept as long as the lists.
+    std::vector<QStringView> lines;
     quint32 result = WinError::Success;
     try {
-        result = mapInvalidName(TextFile::readLines(FileName, lines));
+        result = mapInvalidName(TextFile::read(FileName, m_text));
+        if (result == WinError::Success)
+            lines = TextFile::splitLineViews(m_text);
     } catch (const std::bad_alloc&) {
         result = WinError::NotEnoughMemory;
     }
-    if (result == WinError::Success && !lines.isEmpty()) {
-        const qint64 blocks = countOf(lines.first());
+    if (result == WinError::Success && !lines.empty()) {
+        const qint64 blocks = countOf(lines.front());
         progress.setProgressRange(0, static_cast<int>(std::min<qint64>(blocks, INT_MAX)));
-        qsizetype pos = 1;
+        size_t pos = 1;
         // Each block uses at least one line, so the lines left bound the loop.
         qint64 b = 0;
         for (; b < blocks && pos < lines.size(); ++b) {
@@ -405,7 +456,6 @@ quint32 cSnapshot::Read(const QString& FileName)
         if (b == blocks && !fStop)
             readLeft(lines, pos, Left);
     }
-    lines.clear();
     hideProgress();
     return result;
 }

@@ -33,7 +33,8 @@ public:
     explicit cSnapItem(const QString& ADirectory) : Directory(ADirectory) {}
 
     QString Directory;     // relative to its drive, leading and trailing backslash
-    TMyStringList FileExt; // the keys (name with extension), unsorted, in file order
+    TMyStringList FileExt; // the keys (name with extension), unsorted, in file order; they share
+                           // the snapshot's text and live no longer than the snapshot
 };
 
 // One directory pair with the keys of the pairs that the last run left as two different
@@ -101,6 +102,8 @@ private:
     bool anyDirectoryExists(const cEraseList<cSnapItem>& side, const QString& drive, std::optional<bool>& cache) const;
     void forgetIndexes();
 
+    // The text of the file last read: the keys of the lists are views into it.
+    QString m_text;
     mutable std::unique_ptr<SideIndex> m_srcIndex, m_destIndex, m_leftIndex;
     mutable std::optional<bool> m_anySrcExists, m_anyDestExists;
 };

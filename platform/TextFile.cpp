@@ -250,22 +250,32 @@ QByteArray encode(const QString& text, TextEncoding encoding)
     return {};
 }
 
-QStringList splitLines(const QString& text)
+std::vector<QStringView> splitLineViews(QStringView text)
 {
-    QStringList lines;
+    std::vector<QStringView> lines;
     const qsizetype n = text.size();
     qsizetype start = 0;
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = text.at(i);
         if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
             continue;
-        lines.append(text.mid(start, i - start));
+        lines.push_back(text.mid(start, i - start));
         if (c == QLatin1Char('\r') && i + 1 < n && text.at(i + 1) == QLatin1Char('\n'))
             ++i;
         start = i + 1;
     }
     if (start < n)
-        lines.append(text.mid(start));
+        lines.push_back(text.mid(start));
+    return lines;
+}
+
+QStringList splitLines(const QString& text)
+{
+    const std::vector<QStringView> views = splitLineViews(text);
+    QStringList lines;
+    lines.reserve(static_cast<qsizetype>(views.size()));
+    for (const QStringView line : views)
+        lines.append(line.toString());
     return lines;
 }
 

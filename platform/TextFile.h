@@ -3,6 +3,9 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+
+#include <vector>
 
 // Text files on disk, given by Windows path. Reading sniffs the byte-order mark; writing of
 // every file the program rewrites goes through a temporary file in the same folder and a
@@ -24,6 +27,8 @@ QString decode(const QByteArray& bytes, TextEncoding* detected = nullptr);
 QByteArray encode(const QString& text, TextEncoding encoding);
 // Splits at CR LF, LF or a lone CR. A final line break does not start another line.
 QStringList splitLines(const QString& text);
+// The same lines as views into `text`, which must outlive them: no line is copied.
+std::vector<QStringView> splitLineViews(QStringView text);
 
 // The most the program reads of a file of each kind that it reads whole: far above what it
 // writes itself, low enough that a wrong file (a disk image, /dev/zero behind a link) is refused

@@ -288,6 +288,30 @@ private slots:
                  existed);
     }
 
+    void aLargeFolderReadAgain()
+    {
+        // A folder of many keys fills the lookup table far beyond one probe; a second read on
+        // the same snapshot answers only from the new file.
+        SyncTree tree;
+        QString text = QStringLiteral("1\r\n\\Big\\\r\n3000\r\n");
+        for (int i = 0; i < 3000; ++i)
+            text += QStringLiteral("File %1.txt\r\n").arg(i);
+        text += QStringLiteral("\\Big\\\r\n0\r\n");
+        writeAll(lst(tree), text.toUtf8());
+        cSnapshot snapshot;
+        QCOMPARE(snapshot.Read(TestEnvironment::win(lst(tree))), 0u);
+        for (int i = 0; i < 3000; ++i)
+            QVERIFY(snapshot.BwExistedBefore(QStringLiteral("\\BIG\\"), QStringLiteral("file %1.TXT").arg(i)));
+        QVERIFY(!snapshot.BwExistedBefore(QStringLiteral("\\Big\\"), QStringLiteral("File 3000.txt")));
+        QVERIFY(!snapshot.BwExistedBefore(QStringLiteral("\\Big\\"), QStringLiteral("File 1.tx")));
+
+        writeAll(lst(tree), QByteArray("1\r\n\\Small\\\r\n1\r\nNew.txt\r\n\\Small\\\r\n0\r\n"));
+        QCOMPARE(snapshot.Read(TestEnvironment::win(lst(tree))), 0u);
+        QCOMPARE(describe(snapshot), QStringLiteral("S \\Small\\: New.txt | D \\Small\\: "));
+        QVERIFY(snapshot.BwExistedBefore(QStringLiteral("\\Small\\"), QStringLiteral("new.txt")));
+        QVERIFY(!snapshot.BwExistedBefore(QStringLiteral("\\Big\\"), QStringLiteral("File 1.txt")));
+    }
+
     void otherSideDirectories()
     {
         SyncTree tree;
