@@ -14,6 +14,7 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <climits>
 #include <new>
 #include <vector>
@@ -130,6 +131,7 @@ void readSide(const std::vector<QStringView>& lines, size_t& pos, cEraseList<cSn
     qint64 n = 0;
     if (pos < lines.size())
         n = countOf(lines.at(pos++));
+    item->FileExt.reserve(static_cast<qsizetype>(std::min<qint64>(n, static_cast<qint64>(lines.size() - pos))));
     for (qint64 k = 0; k < n && pos < lines.size() && !fStop; ++k) {
         const QStringView key = lines.at(pos++);
         if (!key.isEmpty())
@@ -202,6 +204,44 @@ void readLeft(const std::vector<QStringView>& lines, size_t pos, cEraseList<cLef
     }
 }
 
+// A text written into room taken at once: each piece is copied straight in, without the checks
+// of an append; the room grows when a piece would not fit.
+class TextBuilder
+{
+public:
+    explicit TextBuilder(qsizetype room)
+        : m_text(std::max<qsizetype>(room, 16), Qt::Uninitialized), m_at(m_text.data()), m_end(m_at + m_text.size())
+    {
+    }
+
+    TextBuilder& operator<<(QStringView piece)
+    {
+        if (m_end - m_at < piece.size())
+            grow(piece.size());
+        m_at = std::copy_n(piece.data(), piece.size(), m_at);
+        return *this;
+    }
+
+    QString take()
+    {
+        m_text.truncate(m_at - m_text.constData());
+        return std::move(m_text);
+    }
+
+private:
+    void grow(qsizetype piece)
+    {
+        const qsizetype used = m_at - m_text.constData();
+        m_text.resize(std::max(2 * m_text.size(), used + piece));
+        m_at = m_text.data() + used;
+        m_end = m_text.data() + m_text.size();
+    }
+
+    QString m_text;
+    QChar* m_at;
+    QChar* m_end;
+};
+
 // The text of the snapshot file from the rescan in Candidates: one block per directory pair
 // with at least one key, in the order of SrcDirectories, then the record of the pairs left
 // different; the pairs are bucketed by directory once, so the text costs one pass over them.
@@ -217,20 +257,15 @@ QString snapshotText()
             keyChars += c->Filen.size() + c->Ext.size() + 2;
         }
 
-    const QLatin1String eol("\r\n");
+    const QStringView eol(u"\r\n");
     // Each pair is written once or twice; the text is made in place, without a string per key.
-    QString body, leftBody;
-    body.reserve(2 * keyChars);
+    TextBuilder body(2 * keyChars), leftBody(0);
     qint64 blocks = 0, leftBlocks = 0;
     std::vector<const cCandidate*> srcKeys, destKeys, leftKeys;
-    const auto appendKeys = [&eol](QString& text, const std::vector<const cCandidate*>& keys) {
-        text += QString::number(static_cast<qsizetype>(keys.size()));
-        text += eol;
-        for (const cCandidate* c : keys) {
-            text += c->Filen;
-            text += c->Ext;
-            text += eol;
-        }
+    const auto appendKeys = [&eol](TextBuilder& text, const std::vector<const cCandidate*>& keys) {
+        text << QString::number(static_cast<qsizetype>(keys.size())) << eol;
+        for (const cCandidate* c : keys)
+            text << c->Filen << c->Ext << eol;
     };
     for (qsizetype i = 0; i < directories; ++i) {
         const auto& bucket = buckets[static_cast<size_t>(i)];
@@ -257,24 +292,22 @@ QString snapshotText()
         }
         if (!leftKeys.empty()) {
             ++leftBlocks;
-            leftBody += p.SrcDirectories[i];
-            leftBody += eol;
-            leftBody += p.DestDirectories[i];
-            leftBody += eol;
+            leftBody << p.SrcDirectories[i] << eol << p.DestDirectories[i] << eol;
             appendKeys(leftBody, leftKeys);
         }
         if (srcKeys.empty() && destKeys.empty())
             continue;
         ++blocks;
-        body += p.SrcDirectories[i];
-        body += eol;
+        body << p.SrcDirectories[i] << eol;
         appendKeys(body, srcKeys);
-        body += p.DestDirectories[i];
-        body += eol;
+        body << p.DestDirectories[i] << eol;
         appendKeys(body, destKeys);
     }
-    return QString::number(blocks) + eol + body + LeftDifferentHeading + eol + QString::number(leftBlocks) + eol +
-           leftBody;
+    const QString bodyText = body.take(), leftText = leftBody.take();
+    TextBuilder text(bodyText.size() + leftText.size() + LeftDifferentHeading.size() + 64);
+    text << QString::number(blocks) << eol << bodyText << LeftDifferentHeading << eol << QString::number(leftBlocks)
+         << eol << leftText;
+    return text.take();
 }
 
 // Writes the text over `FileName`. A read-only old file is replaced all the same: its

@@ -61,6 +61,8 @@ public:
     qsizetype add(const QString& text, qint32 object = 0);
     // Inserts at a position; only for unsorted lists (a sorted list adds at its place).
     void insert(qsizetype index, const QString& text, qint32 object = 0);
+    // Makes room for `n` items at once, for a caller that knows how many it adds.
+    void reserve(qsizetype n) { m_items.reserve(n); }
     void removeAt(qsizetype index) { m_items.removeAt(index); }
     void clear() { m_items.clear(); }
     // Replaces the items, keeping this list's rules (sorted lists sort and drop duplicates).

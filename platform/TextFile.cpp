@@ -257,7 +257,8 @@ std::vector<QStringView> splitLineViews(QStringView text)
     qsizetype start = 0;
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = text.at(i);
-        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
+        // Most characters lie above both line breaks: one comparison passes them.
+        if (c.unicode() > u'\r' || (c != QLatin1Char('\r') && c != QLatin1Char('\n')))
             continue;
         lines.push_back(text.mid(start, i - start));
         if (c == QLatin1Char('\r') && i + 1 < n && text.at(i + 1) == QLatin1Char('\n'))
