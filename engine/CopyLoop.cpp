@@ -504,10 +504,11 @@ public:
             const QString& fromDir = forward ? m_folders.srcDir : m_folders.destDir;
             const QString& toDir = forward ? m_folders.destDir : m_folders.srcDir;
             if (pc.Index != m_folderIndex) {
-                // A missing folder is looked for once: the search for its name costs a listing.
+                // A missing folder is looked for once. The look is for the exact name only: the
+                // loop's making of the folder looks for it in another case, right before making it.
                 if (pc.Index == m_missingIndex)
                     break;
-                if (!FileSystem::directoryExists(toDir)) {
+                if (!FileSystem::directoryExistsExactly(toDir)) {
                     m_missingIndex = pc.Index;
                     m_missingAt = m_next;
                     break;
@@ -526,8 +527,6 @@ public:
 
     // Whether the target folder of the pairs of `index` was found to exist while staging.
     bool foundFolder(qint32 index) const { return m_existing.contains(index); }
-    // Whether it was found missing, and staging waits for the loop to make it.
-    bool foundMissing(qint32 index) const { return index == m_missingIndex; }
 
     // The loop made the folder of the pair `at`.
     void folderMade(qint32 at)
@@ -674,11 +673,11 @@ void CopyPairs(cParameters& p, bool& CopyWindowOpen)
         ui.setCopyWindowPair(w.texts());
         PumpEvents();
         if ((w.forward ? p.CreateDestDirs : p.CreateSrcDirs) && pc.Index != oldIndex) {
-            // A folder the copies made ahead went into exists: not looked for again. One that
-            // staging found missing is made at once: MyForceDirectories looks for each folder on
-            // the way itself.
-            if (!stager.foundFolder(pc.Index) &&
-                (stager.foundMissing(pc.Index) || !FileSystem::directoryExists(w.toDir))) {
+            // A folder the copies made ahead went into exists: not looked for again. One not
+            // there under its exact name goes to MyForceDirectories, which looks for each folder
+            // on the way in any case (a listing of its parent) just before making it: one search
+            // for the name, at the last moment.
+            if (!stager.foundFolder(pc.Index) && !FileSystem::directoryExistsExactly(w.toDir)) {
                 (void)MyForceDirectories(w.toDir, w.fromDir);
                 stager.folderMade(i);
             }

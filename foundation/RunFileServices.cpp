@@ -38,6 +38,9 @@ qint32 MyForceDirectories(const QString& Directory, const QString& Model)
     const QString drive = ExtractFileDrive(Directory);
     QString rest = Directory.mid(drive.size());
     if (rest.size() > MaxPathChars) {
+        // A folder that is there already needs no making.
+        if (FileSystem::directoryExists(Directory))
+            return 0;
         // Cutting the path would create a different folder from the one asked for.
         MyLog.Write(QStringLiteral("DIRECTORYNOTCREATED"), {Directory}, WinError::FilenameExcedRange);
         ++cError;

@@ -477,6 +477,17 @@ bool directoryExists(const QString& winPath)
     return statPath(winPath, facts, host) == WinError::Success && S_ISDIR(facts.mode);
 }
 
+bool directoryExistsExactly(const QString& winPath)
+{
+    QByteArray host;
+    if (HostPath::encode(winPath, host) != WinError::Success)
+        return false;
+    Facts facts;
+    return HostPath::attemptAt(host, [&](HostPath::At& at) { return statFacts(at.dirFd(), at.name(), true, facts); }) ==
+               0 &&
+           S_ISDIR(facts.mode);
+}
+
 quint32 fileSize(const QString& winPath, quint64& size)
 {
     Facts facts;

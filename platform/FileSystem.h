@@ -91,6 +91,9 @@ bool fileExists(const QString& winPath); // a file or a link to one
 // file on this host.
 bool fileExistsExactly(const QString& winPath);
 bool directoryExists(const QString& winPath); // a folder or a link to one
+// The same, under exactly the names given: no folder is listed to look for a name in another
+// case, so false does not rule out a folder whose name differs only in case.
+bool directoryExistsExactly(const QString& winPath);
 // The size of a file; FileNotFound/PathNotFound when missing, AccessDenied for a folder.
 [[nodiscard]] quint32 fileSize(const QString& winPath, quint64& size);
 

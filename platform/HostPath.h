@@ -83,6 +83,23 @@ void forgetFolder(const QByteArray& hostFolder);
 // errno set.
 int openFolder(const QByteArray& hostPath, int flags);
 
+// Runs `op(At& at)` on `hostPath` exactly as written, without looking for its names in
+// another case: 0 or an errno.
+template <class Op>
+[[nodiscard]] int attemptAt(const QByteArray& hostPath, Op&& op)
+{
+    for (int pass = 0;; ++pass) {
+        At at;
+        if (const int err = at.open(hostPath))
+            return err;
+        const int err = op(at);
+        // A shared folder handle can outlive its folder: once more from a fresh one.
+        if (pass == 0 && (err == ENOENT || err == ENOTDIR || err == ESTALE) && at.forgetFolder())
+            continue;
+        return err;
+    }
+}
+
 // Runs `op(At& at)` on the host form of `winPath`, which returns 0 or an errno. With
 // `creating` the last component is the name to be made and is not matched. `usedPath`
 // receives the path of the last attempt.
@@ -92,21 +109,9 @@ template <class Op>
     QByteArray host;
     if (const quint32 rc = encode(winPath, host))
         return rc;
-    const auto attempt = [&] {
-        for (int pass = 0;; ++pass) {
-            At at;
-            if (const int err = at.open(host))
-                return err;
-            const int err = op(at);
-            // A shared folder handle can outlive its folder: once more from a fresh one.
-            if (pass == 0 && (err == ENOENT || err == ENOTDIR || err == ESTALE) && at.forgetFolder())
-                continue;
-            return err;
-        }
-    };
-    int err = attempt();
+    int err = attemptAt(host, op);
     if ((err == ENOENT || err == ENOTDIR) && rematch(host, creating))
-        err = attempt();
+        err = attemptAt(host, op);
     if (usedPath)
         *usedPath = host;
     return err == 0 ? WinError::Success : codeOf(err, host, creating);

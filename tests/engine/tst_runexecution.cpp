@@ -500,6 +500,52 @@ private slots:
         QCOMPARE(copied, wanted);
     }
 
+    // A destination folder that another program makes between the run's first look for it and
+    // the loop's making of it (in another case, or exactly) is used as it is: no case twin
+    // beside it, nothing logged as made; one made by nobody is made and logged.
+    void folderMadeMeanwhile_data()
+    {
+        QTest::addColumn<bool>("ahead");
+        QTest::addColumn<QString>("madeBy"); // the name another program gives d1, or empty
+        for (const bool ahead : {true, false}) {
+            const char* how = ahead ? "copies made ahead" : "copies in turn";
+            QTest::addRow("other case, %s", how) << ahead << "D1";
+            QTest::addRow("exact name, %s", how) << ahead << "d1";
+            QTest::addRow("nobody, %s", how) << ahead << "";
+        }
+    }
+
+    void folderMadeMeanwhile()
+    {
+        QFETCH(bool, ahead);
+        QFETCH(QString, madeBy);
+        CopyAhead::setEnabled(ahead);
+        SyncTree tree;
+        SyncTree::makeFile(tree.src() + QStringLiteral("/top.txt"), Old, "top");
+        SyncTree::makeFile(tree.src() + QStringLiteral("/d1/k1.txt"), Old, "k1");
+        SyncTree::makeFile(tree.src() + QStringLiteral("/d1/e1/k2.txt"), Old, "k2");
+        backup(tree);
+        LoopUi ui;
+        // The pair is shown before its folder is made: the other program comes in between.
+        ui.onPair = [&](const QString& file) {
+            if (file == u"k1.txt" && !madeBy.isEmpty())
+                QVERIFY(QDir(tree.dest()).mkdir(madeBy));
+        };
+        QCOMPARE(run(), rtOK);
+        const QString folder = madeBy.isEmpty() ? QStringLiteral("d1") : madeBy;
+        QStringList expected = {QStringLiteral("top.txt"), folder};
+        expected.sort();
+        QCOMPARE(QDir(tree.dest()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name), expected);
+        QCOMPARE(contents(tree.dest() + u'/' + folder + QStringLiteral("/k1.txt")), QByteArray("k1"));
+        QCOMPARE(contents(tree.dest() + u'/' + folder + QStringLiteral("/e1/k2.txt")), QByteArray("k2"));
+        QCOMPARE(QDir(tree.dest() + u'/' + folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name),
+                 QStringList({QStringLiteral("e1"), QStringLiteral("k1.txt")}));
+        const QString log = readLog(tree);
+        QCOMPARE(log.count(QStringLiteral("Directory created:")), madeBy.isEmpty() ? 2 : 1);
+        QCOMPARE(cCreateDir, madeBy.isEmpty() ? 2 : 1);
+        QCOMPARE(cError, 0);
+    }
+
     // Copies made ahead on the workers: each lands in its place only in the loop's turn, so a
     // stop leaves the pairs after it untouched, a source gone since the scan is that pair's
     // error, and no temporary file is left either way.

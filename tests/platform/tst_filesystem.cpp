@@ -500,6 +500,32 @@ private slots:
         QCOMPARE(FileSystem::makeDirectory(d), WinError::DiskFull);
     }
 
+    // The exact look for a folder finds what the look in any case finds, except a name that
+    // differs only in case.
+    void directoryExistsExactly()
+    {
+        QVERIFY(QDir().mkpath(host(QStringLiteral("Dir/Sub"))));
+        writeFile(QStringLiteral("Dir/file"), "f");
+        QVERIFY(QFile::link(host(QStringLiteral("Dir")), host(QStringLiteral("link"))));
+        const struct
+        {
+            const char* path;
+            bool anyCase, exactly;
+        } cases[] = {
+            {"Dir", true, true},       {"Dir/Sub", true, true},
+            {"dir", true, false},      {"Dir/sub", true, false},
+            {"DIR/Sub", true, false},  {"link", true, true},
+            {"link/Sub", true, true},  {"Dir/file", false, false},
+            {"missing", false, false}, {"Dir/Sub/none", false, false},
+        };
+        for (const auto& c : cases) {
+            const QString path = winOf(QString::fromLatin1(c.path));
+            QVERIFY2(FileSystem::directoryExists(path) == c.anyCase, c.path);
+            QVERIFY2(FileSystem::directoryExistsExactly(path) == c.exactly, c.path);
+            QVERIFY2(FileSystem::directoryExistsExactly(path + u'\\') == c.exactly, c.path);
+        }
+    }
+
     void caseInsensitiveFallback()
     {
         QVERIFY(QDir(host()).mkdir(QStringLiteral("Folder")));
