@@ -15,9 +15,25 @@
 
 #include <QLocale>
 
+#include <optional>
+
 namespace {
 
 constexpr qint32 AllowChangeReadOnly = 0x1; // bit 0 of the profile's Attributes
+
+// The writer of the deleted files' sizes, dates and times, kept on each thread while the default
+// locale stays the one it writes in.
+FileTexts& deletedFileTexts()
+{
+    thread_local QLocale locale;
+    thread_local std::optional<FileTexts> texts;
+    const QLocale current;
+    if (!texts || current != locale) {
+        locale = current;
+        texts.emplace();
+    }
+    return *texts;
+}
 
 // The log values of a deleted side: the path, and with `full` its size, date and time.
 cValues deleteValues(const cDeleteSide& side, bool full)
@@ -25,10 +41,10 @@ cValues deleteValues(const cDeleteSide& side, bool full)
     if (!full)
         return {side.Path};
     // The pair's time is already in the zone the profile compares in: printed as it is.
-    const QDateTime t = FileTime::toDateTime(side.LastWriteTime);
-    const QLocale locale;
-    return {side.Path, locale.toString(side.Size), locale.toString(t.date(), QLocale::ShortFormat),
-            locale.toString(t.time(), LongTimeFormat(locale))};
+    FileTexts& texts = deletedFileTexts();
+    QString date, time;
+    texts.stamp(side.LastWriteTime, date, time);
+    return {side.Path, texts.size(side.Size), date, time};
 }
 
 } // namespace

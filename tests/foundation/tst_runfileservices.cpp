@@ -3,6 +3,7 @@
 #include "foundation/RunFileServices.h"
 #include "foundation/RunLog.h"
 #include "foundation/RunState.h"
+#include "foundation/TimeServices.h"
 #include "foundation/UserInterface.h"
 #include "platform/DosAttrib.h"
 #include "platform/DriveTable.h"
@@ -268,6 +269,37 @@ private slots:
             const QDir trash(TestEnvironment::home() + QStringLiteral("/data/Trash/files"));
             QVERIFY(!trash.entryList({QStringLiteral("victim*")}).isEmpty());
         }
+    }
+
+    void deletedFilesFollowTheLocale()
+    {
+        // The texts of a deletion follow a locale set between two deletions on one thread.
+        const struct
+        {
+            QLocale locale;
+            QString size, date;
+        } rows[] = {
+            {QLocale(QLocale::English, QLocale::UnitedStates), QStringLiteral("1,234"), QStringLiteral("3/5/24")},
+            {QLocale(QLocale::German, QLocale::Germany), QStringLiteral("1.234"), QStringLiteral("05.03.24")},
+            {QLocale(QLocale::English, QLocale::UnitedStates), QStringLiteral("1,234"), QStringLiteral("3/5/24")}};
+        for (const auto& row : rows) {
+            QLocale::setDefault(row.locale);
+            file("victim", 1234);
+            setListedTime("victim");
+            cDeleteSide side;
+            side.Path = win("victim");
+            side.Size = 1234;
+            side.LastWriteTime = ListedTime();
+            QCOMPARE(MyDeleteFile(side, true), quint32(0));
+            const QStringList lines = logLines();
+            QCOMPARE(countContaining(lines, QStringLiteral("File deleted:")), 1);
+            const QString& line = lines.last();
+            QVERIFY2(line.contains(row.size) && line.contains(row.date), qPrintable(line));
+            const QDateTime listed = FileTime::toDateTime(ListedTime());
+            QVERIFY2(line.contains(row.locale.toString(listed.time(), LongTimeFormat(row.locale))), qPrintable(line));
+            MyLog.Open();
+        }
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     }
 
     void deleteFileOfAPair()
