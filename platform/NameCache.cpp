@@ -23,6 +23,33 @@ qint64 nanoseconds(const timespec& t)
     return static_cast<qint64>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
 
+// A name of ASCII bytes only, as decoding and case folding give it: its fold changes "A" to
+// "Z" and nothing else. False, leaving both empty, for any other byte (another letter can fold
+// to an ASCII one: the Kelvin sign to "k"), which the general path takes.
+bool asciiName(const char* name, QString& decoded, QString& folded)
+{
+    qsizetype length = 0;
+    bool upper = false;
+    for (; name[length]; ++length) {
+        const auto c = static_cast<unsigned char>(name[length]);
+        if (c >= 0x80)
+            return false;
+        upper = upper || (c >= 'A' && c <= 'Z');
+    }
+    decoded = QString::fromLatin1(name, length);
+    if (!upper) {
+        folded = decoded;
+        return true;
+    }
+    folded = QString(length, Qt::Uninitialized);
+    QChar* out = folded.data();
+    for (qsizetype i = 0; i < length; ++i) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        out[i] = QChar(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+    }
+    return true;
+}
+
 bool statFolder(const QString& folder, struct stat& st)
 {
     return ::stat(QFile::encodeName(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -102,8 +129,12 @@ bool NameCache::readListing(const QString& folder, Listing& listing)
         const char* n = entry->d_name;
         if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
             continue;
-        const QString decoded = QFile::decodeName(n);
-        listing.byFold[decoded.toCaseFolded()].append(decoded);
+        QString decoded, folded;
+        if (!asciiName(n, decoded, folded)) {
+            decoded = QFile::decodeName(n);
+            folded = decoded.toCaseFolded();
+        }
+        listing.byFold[folded].append(decoded);
         ++listing.names;
     }
     ::closedir(dir);

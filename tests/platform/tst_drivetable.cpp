@@ -12,6 +12,8 @@
 
 #include <cerrno>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 void writeFile(const QString& path, const QByteArray& bytes)
@@ -340,6 +342,45 @@ private slots:
         writeFile(folder + "/late.txt", "x");
         p = folder + "/LATE.txt";
         QVERIFY(!table().matchCase(p, false)); // now ambiguous
+    }
+
+    // Names match when their Unicode case folds are equal: a name of plain ASCII letters and one
+    // with a letter from elsewhere (the Kelvin sign folds to "k", the long s to "s") find each
+    // other; ASCII signs that sit 32 apart from each other ("@" and "`", "[" and "{") do not.
+    void matchCaseFoldsAsUnicode_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("result"); // empty: not found
+        QTest::newRow("mixed case") << "mixed"
+                                    << "MiXeD";
+        QTest::newRow("ascii asks for Kelvin sign") << "KEY" << u"\u212Aey"_s;
+        QTest::newRow("Kelvin sign asks for ascii") << u"\u212AIWI"_s << "kiwi";
+        QTest::newRow("ascii asks for long s") << "STOP" << u"\u017Ftop"_s;
+        QTest::newRow("at sign is no grave accent") << "x`"
+                                                    << "";
+        QTest::newRow("at sign in another case") << "x@"
+                                                 << "X@";
+        QTest::newRow("bracket is no brace") << "q{"
+                                             << "";
+        QTest::newRow("bracket in another case") << "q["
+                                                 << "Q[";
+        QTest::newRow("accented letter") << u"\u00C9T\u00C9"_s << u"\u00E9t\u00E9"_s;
+        QTest::newRow("digits and signs") << "2024-01 (A).txt"
+                                          << "2024-01 (a).TXT";
+    }
+    void matchCaseFoldsAsUnicode()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, result);
+        mapTestDrives();
+        const QString folder = m_d + "/Fold";
+        for (const QString& n : {u"MiXeD"_s, u"\u212Aey"_s, u"kiwi"_s, u"\u017Ftop"_s, u"X@"_s, u"Q["_s,
+                                 u"\u00E9t\u00E9"_s, u"2024-01 (a).TXT"_s})
+            writeFile(folder + '/' + n, "x");
+        QString p = folder + '/' + name;
+        QCOMPARE(table().matchCase(p, false), !result.isEmpty());
+        if (!result.isEmpty())
+            QCOMPARE(p, folder + '/' + result);
     }
 
     void drivesIniLine_data()
