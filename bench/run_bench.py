@@ -438,7 +438,7 @@ class Bench:
             line = "B0  dorvan %.3f s, %.3f s beyond the start delay" % (d, d - delay)
             if "driver" in med["B0"]:
                 line += "   driver %.3f s" % med["B0"]["driver"]
-            line += "   rsync -a %.3f s   target at most %.1f s beyond the start delay: %s" % (
+            line += "   rsync -a %.3f s   target at most %.2f s beyond the start delay: %s" % (
                 med["B0"]["rsync -a"], B0_TARGET, "met" if d - delay <= B0_TARGET else "MISSED")
             say(line)
         for key in ("B1", "B2", "B3", "B4", "B5"):
