@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <utility>
+
 namespace HostPath {
 
 namespace {
@@ -52,11 +54,12 @@ quint32 encode(const QString& winPath, QByteArray& hostPath)
                 found = &f;
         }
         if (!found) {
+            QString winFolder = folder.toString();
             QString host;
-            if (table.toHost(folder.toString(), host) == WinError::Success) {
+            if (table.toHost(winFolder, host) == WinError::Success) {
                 found = &recent[older];
                 older = 1 - older;
-                *found = {generation, true, folder.toString(), host.toUtf8()};
+                *found = {generation, true, std::move(winFolder), host.toUtf8()};
             }
         }
         if (found && name.isEmpty()) {
