@@ -287,7 +287,9 @@ bool TViewLogDlg::load(const QString& winPath)
 
 void TViewLogDlg::textChanged()
 {
-    Total2Lbl->setText(FormatThousands(Memo->text().lineCount()));
+    // The lines of the memo as it shows them, with the empty one after a final line break that
+    // the caret stands on when the log opens: the current line never exceeds the total.
+    Total2Lbl->setText(FormatThousands(Memo->text().caretLines()));
     UpdateCurrentLine();
 }
 

@@ -53,17 +53,22 @@ private slots:
         Parameters.Log.lThisFileName = m_log;
     }
 
+    // The caret stands on the empty line after the log's final line break, and the total
+    // counts that line too; so does it in an empty memo, where the caret is on line 1.
     void opensAtTheEndWithCounters()
     {
         TViewLogDlg dlg;
         QVERIFY(dlg.CanShow);
-        QCOMPARE(dlg.Total2Lbl->text(), QStringLiteral("11"));
+        QCOMPARE(dlg.Total2Lbl->text(), QStringLiteral("12"));
         QCOMPARE(dlg.Current2Lbl->text(), QStringLiteral("12"));
         QCOMPARE(dlg.Memo->caret(), dlg.Memo->text().buffer().size());
         QVERIFY(dlg.windowTitle().startsWith(QStringLiteral("View Log -   File: ") + m_log + "   Size: 0 kB"));
         QCOMPARE(dlg.findChild<QPushButton*>("RunUpBtn")->text(), QStringLiteral("Run"));
         QCOMPARE(dlg.SearchCbo->count(), 15);
         QCOMPARE(dlg.SearchCbo->itemText(14), QStringLiteral("kB/sec"));
+        dlg.Memo->setText(QString());
+        QCOMPARE(dlg.Total2Lbl->text(), QStringLiteral("1"));
+        QCOMPARE(dlg.Current2Lbl->text(), QStringLiteral("1"));
     }
 
     // Assistive technology reads the memo as a list of its lines: one row per line with the
@@ -192,7 +197,7 @@ private slots:
         dlg.ReadBtnClick();
         QCOMPARE(dlg.FileName, win("nothing.txt"));
         QVERIFY(dlg.windowTitle().contains(win("nothing.txt")));
-        QCOMPARE(dlg.Total2Lbl->text(), QStringLiteral("11"));
+        QCOMPARE(dlg.Total2Lbl->text(), QStringLiteral("12"));
         QCOMPARE(lastRequest().kind, QStringLiteral("timed"));
 
         dlg.Memo->setCaret(0);
