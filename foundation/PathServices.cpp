@@ -4,6 +4,7 @@
 
 #include <QtNumeric>
 
+#include <algorithm>
 #include <climits>
 
 namespace {
@@ -56,16 +57,12 @@ bool isAsciiLetter(QChar c)
     return u >= u'A' && u <= u'Z';
 }
 
-// The host's limits: a name takes at most NAME_MAX bytes in UTF-8, a path fewer than PATH_MAX.
-// A directory beyond them cannot be made at all, however valid its characters.
+static_assert(HostNameBytes == NAME_MAX && HostPathBytes == PATH_MAX);
+
+// A directory beyond the host's limits cannot be made at all, however valid its characters.
 bool fitsHostDirectory(const QString& directory)
 {
-    if (directory.toUtf8().size() >= PATH_MAX)
-        return false;
-    for (const QStringView name : QStringView(directory).split(QLatin1Char('\\'), Qt::SkipEmptyParts))
-        if (name.toUtf8().size() > NAME_MAX)
-            return false;
-    return true;
+    return directory.toUtf8().size() < HostPathBytes && LongestNameBytes(directory) <= HostNameBytes;
 }
 
 bool verifyName(const QString& name, bool allowWildcards)
@@ -377,6 +374,14 @@ bool VerifyDrive(const QString& Drive)
     // The share part: a further backslash among the characters 3 to 262.
     const qsizetype share = d.indexOf(Backslash, 2);
     return share >= 2 && share < 2 + MaxPathChars;
+}
+
+qsizetype LongestNameBytes(const QString& Directory)
+{
+    qsizetype longest = 0;
+    for (const QStringView name : QStringView(Directory).split(Backslash, Qt::SkipEmptyParts))
+        longest = std::max(longest, name.toUtf8().size());
+    return longest;
 }
 
 bool VerifyDirectory(const QString& Directory)

@@ -25,9 +25,15 @@ QString EnhancePath(const QString& Path);
 QString EnhanceFile(const QString& Filen);
 QString EnhanceProfile(const QString& Profile);
 
+// The host's limits on a directory, in bytes of UTF-8: each name at most HostNameBytes, the
+// whole fewer than HostPathBytes.
+inline constexpr qsizetype HostNameBytes = 255;
+inline constexpr qsizetype HostPathBytes = 4096;
+// The bytes of the longest name of `Directory` (0 for the root).
+qsizetype LongestNameBytes(const QString& Directory);
+
 // Checking user input. A text with variables is not a valid path: callers test
-// `ContainsVariable` first when they accept one. The names of a directory must also fit the
-// host: at most 255 bytes each in UTF-8.
+// `ContainsVariable` first when they accept one. A directory must also fit the host's limits.
 bool VerifyDrive(const QString& Drive);
 bool VerifyDirectory(const QString& Directory);
 bool VerifyPath(const QString& Path);

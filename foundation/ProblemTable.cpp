@@ -1,5 +1,6 @@
 #include "foundation/ProblemTable.h"
 
+#include "foundation/PathServices.h"
 #include "foundation/Problems.h"
 #include "foundation/RunState.h"
 
@@ -129,11 +130,23 @@ QString text(const QString& key, const cValues& v, quint32 errorCode)
                forbidden;
     if (key == u"GOODDIRECTORY")
         return QStringLiteral("\"%1\" is a valid directory name.").arg(V(1));
-    if (key == u"BADDIRECTORY")
-        return QStringLiteral("\"%1\" is not a valid directory name.\r\rA directory name starts and ends with a "
-                              "backslash. It must not contain any of these characters: ")
-                   .arg(V(1)) +
-               forbidden + QStringLiteral("\r\rEach folder name in it may be at most 255 bytes long.");
+    if (key == u"BADDIRECTORY") {
+        QString text = QStringLiteral("\"%1\" is not a valid directory name.\r\rA directory name starts and ends "
+                                      "with a backslash. It must not contain any of these characters: ")
+                           .arg(V(1)) +
+                       forbidden;
+        // The host's limit that the directory passes, with its size: the characters may all be fine.
+        const QLocale locale;
+        const qsizetype name = LongestNameBytes(V(1));
+        if (name > HostNameBytes)
+            text += QStringLiteral("\r\rA folder name in it is %1 bytes long; each may be at most %2 bytes long.")
+                        .arg(locale.toString(name), locale.toString(HostNameBytes));
+        const qsizetype whole = V(1).toUtf8().size();
+        if (whole >= HostPathBytes)
+            text += QStringLiteral("\r\rIt is %1 bytes long; a directory may be at most %2 bytes long.")
+                        .arg(locale.toString(whole), locale.toString(HostPathBytes - 1));
+        return text;
+    }
     if (key == u"BADPATH")
         return QStringLiteral("\"%1\" is not a valid path name.\r\rA path name consists of a drive and a directory.")
             .arg(V(1));

@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QStyle>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
@@ -70,12 +71,19 @@ QString displayText(const QString& text)
     return r;
 }
 
+// The most lines one word may take in the box: enough for any path of the usual lengths.
+constexpr int MostLinesOfAWord = 6;
+
 // Lets a word wider than `width` (a long path or file name) break anywhere, by a zero-width
 // space between its characters: word wrapping alone would make the box as wide as the word,
-// up to the whole screen. Other words still break at their spaces only.
+// up to the whole screen. Other words still break at their spaces only. A word longer than
+// MostLinesOfAWord lines (a path of thousands of bytes) loses its middle to an ellipsis, so that
+// the box stays as compact as the others; Ctrl+C still copies the text whole.
 QString breakableText(const QString& text, const QFontMetrics& fm, int width)
 {
     static const QRegularExpression words(QStringLiteral("[^\\s]+"));
+    // A line broken inside a word may leave up to a character's width unused.
+    const int mostWordWidth = MostLinesOfAWord * std::max(width - fm.maxWidth(), width / 2);
     QString r;
     qsizetype done = 0;
     for (auto it = words.globalMatch(text); it.hasNext();) {
@@ -83,7 +91,7 @@ QString breakableText(const QString& text, const QFontMetrics& fm, int width)
         if (fm.horizontalAdvance(m.captured()) <= width)
             continue;
         r += QStringView(text).mid(done, m.capturedStart() - done);
-        const QString word = m.captured();
+        const QString word = fm.elidedText(m.captured(), Qt::ElideMiddle, mostWordWidth);
         for (qsizetype i = 0; i < word.size(); ++i) {
             r += word.at(i);
             const bool pairStart = word.at(i).isHighSurrogate();

@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QStorageInfo>
 
 namespace {
@@ -179,6 +180,8 @@ private slots:
                                                    << "\"backup\" is not a valid directory name" << 1;
         QTest::newRow("destination name beyond the host's limit") << "longDestName"
                                                                   << "x\\\" is not a valid directory name" << 1;
+        QTest::newRow("destination path beyond the host's limit") << "longDestPath"
+                                                                  << "y\\\" is not a valid directory name" << 1;
         QTest::newRow("variation folder beyond the host's limit") << "longVariation"
                                                                   << "u\\\" is not a valid directory name" << 1;
         QTest::newRow("no masks") << "noMasks"
@@ -222,6 +225,8 @@ private slots:
             p.DestDirectory = QStringLiteral("backup");
         } else if (setup == u"longDestName") {
             p.DestDirectory = QStringLiteral("\\%1\\").arg(QString(300, u'x'));
+        } else if (setup == u"longDestPath") {
+            p.DestDirectory = QStringLiteral("\\%1").repeated(18).arg(QString(249, u'y')) + u'\\';
         } else if (setup == u"longVariation") {
             p.VariationMode = vmUserName;
             qputenv("USERNAME", QByteArray(256, 'u'));
@@ -269,9 +274,12 @@ private slots:
             QCOMPARE(cDirsSearched, 0);
             QVERIFY(!ui.events().contains(QStringLiteral("preview")));
         }
-        // The box tells the host's limit; it names both overlapping folders.
+        // The box tells the host's limit that is passed; it names both overlapping folders.
         if (setup == u"longDestName")
-            QVERIFY(ui.requests().last().text.contains(QStringLiteral("at most 255 bytes long")));
+            QVERIFY(ui.requests().last().text.endsWith(QStringLiteral("each may be at most 255 bytes long.")));
+        if (setup == u"longDestPath")
+            QVERIFY(ui.requests().last().text.endsWith(
+                QStringLiteral("a directory may be at most %1 bytes long.").arg(QLocale().toString(4095))));
         if (setup == u"overlap")
             QCOMPARE(ui.requests().last().text,
                      QStringLiteral("Source and destination overlap:\r\r  S:\\data\\\r\rand\r\r  S:\\data\\backup\\"));

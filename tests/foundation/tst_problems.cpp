@@ -190,6 +190,37 @@ private slots:
                     .startsWith(QStringLiteral("Cannot write the log to %1 %2:")));
     }
 
+    // A directory refused for the host's sake names the limit it passes, with its size.
+    void badDirectoryNamesTheLimit_data()
+    {
+        const QString rule = QStringLiteral("\" is not a valid directory name.\r\rA directory name starts and ends "
+                                            "with a backslash. It must not contain any of these characters: "
+                                            "/:*?\"<|>");
+        const QString name = QStringLiteral("\r\rA folder name in it is 300 bytes long; each may be at most 255 "
+                                            "bytes long.");
+        QTest::addColumn<QString>("directory");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("characters only") << "backup"
+                                         << "\"backup" + rule;
+        const QString longName = QStringLiteral("\\a\\%1\\").arg(QString(300, u'x'));
+        QTest::newRow("a name of 300 bytes") << longName << "\"" + longName + rule + name;
+        // 18 names of 249 bytes: each fits, the whole does not.
+        const QString longPath = QStringLiteral("\\%1").repeated(18).arg(QString(249, u'y')) + u'\\';
+        QTest::newRow("a path of 4,501 bytes")
+            << longPath
+            << "\"" + longPath + rule + "\r\rIt is 4,501 bytes long; a directory may be at most 4,095 bytes long.";
+        const QString both = QStringLiteral("\\%1").repeated(16).arg(QString(249, u'y')) + longName;
+        QTest::newRow("both") << both
+                              << "\"" + both + rule + name +
+                                     "\r\rIt is 4,304 bytes long; a directory may be at most 4,095 bytes long.";
+    }
+    void badDirectoryNamesTheLimit()
+    {
+        QFETCH(QString, directory);
+        QFETCH(QString, expected);
+        QCOMPARE(ProblemTable::text(QStringLiteral("BADDIRECTORY"), {directory}, 0), expected);
+    }
+
     void everyRowHasAText()
     {
         for (const ProblemTable::Row* row = ProblemTable::begin(); row != ProblemTable::end(); ++row) {

@@ -11,6 +11,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -128,7 +129,6 @@ private slots:
 
     void layout()
     {
-        const QString longText = QString(400, u'w');
         std::unique_ptr<TMessageForm> custom(
             MyCreateMessageDialog(QStringLiteral("C"), QStringLiteral("Short"), mtCustom, MsgDlgButton(mbOK)));
         QVERIFY(!custom->findChild<QLabel*>(QStringLiteral("Image")));
@@ -144,14 +144,28 @@ private slots:
         QVERIFY(wrapped->height() > custom->height() * 2);
         // So does a name longer than that, which has no space to break at, and the label shows
         // it whole in the lines measured; the box keeps the text as it was for Ctrl+C.
-        const QString path = QStringLiteral("\"D:\\") + longText + QStringLiteral("\\\" is a valid directory name.");
+        const QString path =
+            QStringLiteral("\"D:\\") + QString(120, u'w') + QStringLiteral("\\\" is a valid directory name.");
         std::unique_ptr<TMessageForm> name(
             MyCreateMessageDialog(QStringLiteral("C"), path, mtCustom, MsgDlgButton(mbOK)));
         QVERIFY(name->Message->width() <= half + 1);
         QVERIFY(name->width() <= half + 100);
-        QVERIFY(name->height() > custom->height() * 2);
+        const QFontMetrics fm(name->Message->font());
+        QVERIFY(name->Message->height() >= 3 * fm.lineSpacing());
         QVERIFY(name->Message->heightForWidth(name->Message->width()) <= name->Message->height());
+        QCOMPARE(name->Message->text().remove(QChar(0x200B)), path);
         QVERIFY(name->GetFormText().contains(path));
+        // A path of thousands of bytes keeps the box compact: its middle gives way to an
+        // ellipsis, so that it takes a few lines; Ctrl+C still copies it whole.
+        const QString huge = QStringLiteral("\\%1").repeated(18).arg(QString(249, u'y')) + u'\\';
+        std::unique_ptr<TMessageForm> compact(MyCreateMessageDialog(
+            QStringLiteral("C"),
+            QStringLiteral("\"D:") + huge + QStringLiteral("\" is not a valid directory name.\r\rIt is too long."),
+            mtError, MsgDlgButton(mbOK)));
+        QVERIFY(compact->Message->height() <= 10 * fm.lineSpacing());
+        QVERIFY(compact->Message->text().contains(QChar(0x2026)));
+        QVERIFY(compact->Message->text().endsWith(QStringLiteral("\n\nIt is too long.")));
+        QVERIFY(compact->GetFormText().contains(huge));
         // The buttons stand in kind order, left to right, with their captions.
         std::unique_ptr<TMessageForm> all(MyCreateMessageDialog(QStringLiteral("C"), QStringLiteral("T"), mtCustom,
                                                                 buttons({mbHelp, mbNoToAll, mbYes, mbCancel})));
