@@ -111,6 +111,14 @@ const Row* end()
     return std::end(rows);
 }
 
+UserInterface::MessageKind kind(const Row& row)
+{
+    // "No differences found" after errors warns rather than informs, like its text.
+    if (row.key == std::u16string_view(u"NOFILESFOUND") && cError > 0)
+        return Kind::Warning;
+    return row.kind;
+}
+
 QString text(const QString& key, const cValues& v, quint32 errorCode)
 {
     const auto V = [&v](int n) { return v.at(n).text(); };
@@ -248,9 +256,15 @@ QString text(const QString& key, const cValues& v, quint32 errorCode)
             .arg(V(1), E());
     if (key == u"NOFILESFOUND") {
         const QLocale locale;
-        return QStringLiteral("%1 directory pair%2 searched\r%3 file pair%4 examined\r\rNo differences found")
-            .arg(locale.toString(cDirsSearched), plural(cDirsSearched), locale.toString(cFilesExamined),
-                 plural(cFilesExamined));
+        QString text = QStringLiteral("%1 directory pair%2 searched\r%3 file pair%4 examined\r\rNo differences found")
+                           .arg(locale.toString(cDirsSearched), plural(cDirsSearched), locale.toString(cFilesExamined),
+                                plural(cFilesExamined));
+        // A run that counted errors (a search folder missing on the side it reads from) must not
+        // end on a box that reads as success.
+        if (cError > 0)
+            text += QStringLiteral("\r\rBut the run had %1 error%2: see the log.")
+                        .arg(locale.toString(cError), plural(cError));
+        return text;
     }
     if (key == u"UNICODEMAIL")
         return QStringLiteral("The e-mail specifications should not contain Unicode characters.");

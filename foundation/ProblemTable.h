@@ -46,6 +46,8 @@ const Row* find(const QString& key);
 const Row* begin();
 const Row* end();
 
+// The kind of the row's box: its own, but a warning where the run's errors are part of the text.
+UserInterface::MessageKind kind(const Row& row);
 // The text of the key's box.
 QString text(const QString& key, const cValues& v, quint32 errorCode);
 

@@ -326,8 +326,9 @@ qint32 ShowProblem(const QString& Information, const cValues& Values, quint32 Er
         if (soundAndShowing(*row, Values)) {
             const QString caption = row->caption == ProblemTable::Caption::Title ? ApplicationTitle() : RunCaption();
             const QString topic = row->topic ? QString::fromUtf16(row->topic) : Information;
-            const qint32 answer = showBox(caption, ProblemTable::text(Information, Values, ErrorCode), row->kind,
-                                          row->buttons, topic, row->defaultButton, Information);
+            const qint32 answer =
+                showBox(caption, ProblemTable::text(Information, Values, ErrorCode), ProblemTable::kind(*row),
+                        row->buttons, topic, row->defaultButton, Information);
             result = row->answerIsBox ? answer : mrOk;
         } else {
             result = row->answerIsBox ? row->fixedAnswer : mrOk;

@@ -4,6 +4,7 @@
 #include "engine/Snapshot.h"
 
 #include "foundation/Parameters.h"
+#include "foundation/ProblemTable.h"
 #include "foundation/RunState.h"
 #include "foundation/UserInterface.h"
 #include "foundation/Variables.h"
@@ -372,6 +373,40 @@ private slots:
         QVERIFY(log.contains(QStringLiteral("no differences found")));
         QVERIFY(log.contains(QStringLiteral("Snapshot NOT read:")));
         QCOMPARE(cError, 0);
+        QVERIFY(ui.requests().last().text.endsWith(QStringLiteral("\r\rNo differences found")));
+        QCOMPARE(ProblemTable::kind(*ProblemTable::find(QStringLiteral("NOFILESFOUND"))),
+                 UserInterface::MessageKind::Information);
+    }
+
+    // An empty scan after errors (a search folder missing on the side the run reads from) does
+    // not end on a box that reads as success: the box counts the errors.
+    void nothingFoundAfterErrors_data()
+    {
+        QTest::addColumn<bool>("restore");
+        QTest::newRow("backup, source folder missing") << false;
+        QTest::newRow("restore, destination folder missing") << true;
+    }
+    void nothingFoundAfterErrors()
+    {
+        QFETCH(bool, restore);
+        SyncTree tree;
+        setUpProfile(tree);
+        cParameters& p = Parameters;
+        p.TouchSrc = restore;
+        p.TouchDest = !restore;
+        p.SearchDirectories.clear();
+        p.SearchDirectories.add(QStringLiteral("\\gone\\*"));
+        if (restore)
+            p.DestDirectory = QStringLiteral("\\backup\\");
+        ScriptedUi ui;
+        QCOMPARE(CallUpdate(255, ctManually, false), rtError);
+        QCOMPARE(cError, 1);
+        QCOMPARE(problemKeys(ui), QStringList{QStringLiteral("NOFILESFOUND")});
+        QCOMPARE(ui.requests().last().text,
+                 QStringLiteral("1 directory pair searched\r0 file pairs examined\r\rNo "
+                                "differences found\r\rBut the run had 1 error: see the log."));
+        QCOMPARE(ProblemTable::kind(*ProblemTable::find(QStringLiteral("NOFILESFOUND"))),
+                 UserInterface::MessageKind::Warning);
     }
 
     void pathsTooLong_data()
