@@ -513,6 +513,8 @@ QVariant TDirectoryTreeModel::data(const QModelIndex& index, int role) const
         return n->state;
     case LoadedRole:
         return n->loaded;
+    case ListedRole:
+        return n->listed;
     default:
         return {};
     }

@@ -41,6 +41,8 @@ public:
     static constexpr int StateRole = Qt::UserRole + 1;
     // Whether the node's expansion step has run (the tree's "loaded" flag).
     static constexpr int LoadedRole = Qt::UserRole + 2;
+    // Whether the node's sub-directories have been read (when it was loaded or read ahead).
+    static constexpr int ListedRole = Qt::UserRole + 3;
 
     explicit TDirectoryTreeModel(QObject* parent = nullptr);
     ~TDirectoryTreeModel() override;

@@ -10,17 +10,28 @@
 
 namespace {
 
-// The square of a tick state: the left part the directory itself (white or black), the right
-// part its sub-directories (white none, silver some, black all), in a grey frame.
-QPixmap squarePicture(int state)
+// `from` moved towards `to` by `part` 255ths.
+QColor blend(const QColor& from, const QColor& to, int part)
 {
+    const auto mix = [part](int a, int b) { return a + ((b - a) * part + (b > a ? 127 : -127)) / 255; };
+    return QColor(mix(from.red(), to.red()), mix(from.green(), to.green()), mix(from.blue(), to.blue()));
+}
+
+// The square of a tick state in the colours of a check box: the left part the directory itself
+// (the field's colour, or the text's colour when ticked), the right part its sub-directories
+// (field none, a quarter of the way to the text some, text all), in a frame half way between.
+// With black text on white this is white, silver (192) and black in a grey (128) frame; in a dark
+// scheme the ticks are light on the dark field, as the check boxes' marks are.
+QPixmap squarePicture(int state, const QPalette& palette)
+{
+    const QColor field = palette.color(QPalette::Base);
+    const QColor mark = palette.color(QPalette::Text);
     QPixmap pm(16, 13);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
-    p.fillRect(0, 0, 16, 13, QColor(128, 128, 128));
-    p.fillRect(1, 1, 10, 11, (state & 1) ? Qt::black : Qt::white);
-    const QColor subs = (state & 4) ? QColor(Qt::black) : (state & 2) ? QColor(192, 192, 192) : QColor(Qt::white);
-    p.fillRect(11, 1, 4, 11, subs);
+    p.fillRect(0, 0, 16, 13, blend(field, mark, 127));
+    p.fillRect(1, 1, 10, 11, (state & 1) ? mark : field);
+    p.fillRect(11, 1, 4, 11, (state & 4) ? mark : (state & 2) ? blend(field, mark, 63) : field);
     return pm;
 }
 
@@ -36,7 +47,7 @@ protected:
         QStyledItemDelegate::initStyleOption(option, index);
         option->features |= QStyleOptionViewItem::HasDecoration;
         if (m_squares) {
-            option->icon = QIcon(squarePicture(index.data(TDirectoryTreeModel::StateRole).toInt()));
+            option->icon = QIcon(squarePicture(index.data(TDirectoryTreeModel::StateRole).toInt(), option->palette));
             option->decorationSize = QSize(16, 13);
             return;
         }
@@ -122,11 +133,24 @@ QString TDirectoryTree::GetPath(const QModelIndex& Node, QString& Drv, QString& 
 void TDirectoryTree::Reread()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    RereadOpen(m_model->rootIndex());
+    const QModelIndex current = currentIndex();
+    RereadOpen(m_model->rootIndex(), current);
+    // The selected folder is read again also while it is closed (a read ahead listed it): opened
+    // next, it shows what is there now.
+    if (current.isValid() && !ShownOpen(current))
+        m_model->Reread(current);
     QApplication::restoreOverrideCursor();
 }
 
-void TDirectoryTree::RereadOpen(const QModelIndex& node)
+bool TDirectoryTree::ShownOpen(const QModelIndex& node) const
+{
+    for (QModelIndex n = node; n.isValid(); n = n.parent())
+        if (n.parent().isValid() && !isExpanded(n))
+            return false;
+    return node.isValid();
+}
+
+void TDirectoryTree::RereadOpen(const QModelIndex& node, const QModelIndex& current)
 {
     if (!node.isValid())
         return;
@@ -134,7 +158,9 @@ void TDirectoryTree::RereadOpen(const QModelIndex& node)
     for (int row = 0; row < m_model->rowCount(node); ++row) {
         const QModelIndex child = m_model->index(row, 0, node);
         if (isExpanded(child))
-            RereadOpen(child);
+            RereadOpen(child, current);
+        else if (child != current && child.data(TDirectoryTreeModel::ListedRole).toBool())
+            m_closed.insert(child); // read again when it is opened
     }
 }
 

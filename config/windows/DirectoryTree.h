@@ -40,8 +40,9 @@ public:
     void SetSelection(const QString& Sel);
     // `Drv` := the root's text, `Dir` := the node's path; returns the path.
     QString GetPath(const QModelIndex& Node, QString& Drv, QString& Dir) const;
-    // Reads the root and every open folder again (F5); a folder is also read again when it is
-    // opened after it was closed, so that folders made meanwhile show.
+    // Reads the root, every open folder and the selected folder again (F5); a folder is also
+    // read again when it is opened after it was closed or after an F5 found it closed, so that
+    // folders made meanwhile show.
     void Reread();
 
 signals:
@@ -56,9 +57,13 @@ protected:
     bool m_quiet = false;
 
 private:
-    void RereadOpen(const QModelIndex& node);
+    // Reads `node` and its open sub-folders again; the closed ones but `current` are read when
+    // they are opened.
+    void RereadOpen(const QModelIndex& node, const QModelIndex& current);
+    // Whether the node is the root or open with every folder above it.
+    bool ShownOpen(const QModelIndex& node) const;
 
-    QSet<QPersistentModelIndex> m_closed; // folders closed since they were read
+    QSet<QPersistentModelIndex> m_closed; // folders to read again when they are opened
 };
 
 // The tree with a square before every directory: a click ticks the directory with all its

@@ -363,6 +363,43 @@ private slots:
         QVERIFY(children().contains("Later"));
     }
 
+    // F5 reads the selected folder also while it is closed, and a closed folder opened after an
+    // F5 shows what is there now, whether its list was read ahead or opened before.
+    void f5ReadsClosedFolders()
+    {
+        const auto cleanUp = qScopeGuard([this] {
+            QDir(m_dest + "/Fresh").removeRecursively();
+            QDir(m_dest + "/Keep").removeRecursively();
+        });
+        QVERIFY(QDir().mkpath(m_dest + "/Fresh"));
+        QVERIFY(QDir().mkpath(m_dest + "/Keep/Old"));
+        loadProfile();
+        auto dlg = open();
+        TDirectoryTree* tree = dlg->DestDirectoryTvw;
+        TDirectoryTreeModel* m = tree->Model();
+        const auto children = [m](const QModelIndex& folder) {
+            QStringList names;
+            for (int r = 0; r < m->rowCount(folder); ++r)
+                names << m->index(r, 0, folder).data().toString();
+            return names;
+        };
+        const QModelIndex fresh = m->FindPath("\\Fresh\\");
+        const QModelIndex keep = m->FindPath("\\Keep\\");
+        QVERIFY(!tree->isExpanded(fresh) && !tree->isExpanded(keep));
+        QVERIFY(!m->hasChildren(fresh)); // read ahead: no sub-folders
+        tree->setFocus();
+        tree->setCurrentIndex(fresh);
+        QVERIFY(QDir().mkpath(m_dest + "/Fresh/Later"));
+        QVERIFY(QDir().mkpath(m_dest + "/Keep/New"));
+        QTest::keyClick(tree, Qt::Key_F5);
+        QVERIFY(m->hasChildren(fresh)); // it can be opened now
+        QTest::keyClick(tree, Qt::Key_Right);
+        QVERIFY(tree->isExpanded(fresh));
+        QCOMPARE(children(fresh), QStringList{"Later"});
+        tree->expand(keep);
+        QCOMPARE(children(keep), QStringList({"New", "Old"}));
+    }
+
     // Cancel starts no run, although "Do not run immediately" is left unticked: the profile as
     // it stands would copy, but nothing reaches the destination and no summary follows.
     void cancelRunsNothing()

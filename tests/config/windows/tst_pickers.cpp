@@ -164,6 +164,61 @@ private slots:
         QCOMPARE(m->State(old), 5);
     }
 
+    // The squares take the colours of a check box in the scheme in use: ticks in the text colour on
+    // the field colour, so a dark scheme shows light ticks on a dark field (and a light one black
+    // on white, as before).
+    void squaresFollowThePalette_data()
+    {
+        QTest::addColumn<QColor>("field");
+        QTest::addColumn<QColor>("text");
+        QTest::newRow("light") << QColor(Qt::white) << QColor(Qt::black);
+        QTest::newRow("dark") << QColor(30, 30, 30) << QColor(230, 230, 230);
+    }
+    void squaresFollowThePalette()
+    {
+        QFETCH(QColor, field);
+        QFETCH(QColor, text);
+        TSelectableDirectoryTree tree;
+        QPalette pal = tree.palette();
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+            pal.setColor(group, QPalette::Base, field);
+            pal.setColor(group, QPalette::Text, text);
+        }
+        tree.setPalette(pal);
+        tree.resize(300, 300);
+        tree.Read("C:");
+        tree.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tree));
+        TDirectoryTreeModel* m = tree.Model();
+        const QModelIndex data = m->FindPath("\\Data\\");
+        const QModelIndex root = m->rootIndex();
+        tree.expand(data);
+        tree.setCurrentIndex(root);
+        QList<int> placed, failed;
+        QCOMPARE(tree.SetSelections({"\\Data\\Old\\*"}, placed, failed), 0);
+        const QModelIndex old = m->FindPath("\\Data\\Old\\");
+        const QModelIndex fresh = m->FindPath("\\Data\\New\\");
+        const QImage shot = tree.viewport()->grab().toImage();
+        // The left part of a square is the directory itself, the right part its sub-directories.
+        const auto left = [&](const QModelIndex& i) {
+            const QRect r = tree.SquareRect(i);
+            return shot.pixelColor(r.left() + 5, r.center().y());
+        };
+        const auto right = [&](const QModelIndex& i) {
+            const QRect r = tree.SquareRect(i);
+            return shot.pixelColor(r.left() + 13, r.center().y());
+        };
+        QCOMPARE(left(old), text);
+        QCOMPARE(right(old), text);
+        QCOMPARE(left(fresh), field);
+        QCOMPARE(right(fresh), field);
+        // Data: not ticked itself, some of its sub-directories: between field and text.
+        QCOMPARE(left(data), field);
+        const QColor some = right(data);
+        QVERIFY2(qAbs(some.lightness() - field.lightness()) >= 40 && qAbs(some.lightness() - text.lightness()) >= 100,
+                 qPrintable(some.name()));
+    }
+
     // Space ticks the current directory as a click on its square does, Shift+Space the directory
     // alone; the arrow keys still move between directories.
     void ticksWithTheKeyboard()
