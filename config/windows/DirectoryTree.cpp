@@ -238,6 +238,19 @@ bool TSelectableDirectoryTree::IsSelectable(const QString& Directory) const
     return m_model->IsSelectable(Directory);
 }
 
+void TSelectableDirectoryTree::ShowTicks()
+{
+    QStringList ticked;
+    if (m_model->GetSelections(ticked) == 0)
+        return;
+    QString first = ticked.first();
+    if (first.endsWith(u'*'))
+        first.chop(1);
+    const QModelIndex node = m_model->FindPath(first);
+    if (node.isValid())
+        scrollTo(node, QAbstractItemView::PositionAtCenter);
+}
+
 QRect TSelectableDirectoryTree::SquareRect(const QModelIndex& index) const
 {
     QStyleOptionViewItem option;

@@ -91,6 +91,9 @@ public:
     QModelIndex SetSelection(const QString& Directory);
     void ClearSelections();
     bool IsSelectable(const QString& Directory) const;
+    // Scrolls the ticked directories into sight, the first of them in the middle of the view
+    // (placing the ticks has opened the folders above them); the selection stays as it is.
+    void ShowTicks();
 
     // The square of a node in the view's coordinates.
     QRect SquareRect(const QModelIndex& index) const;

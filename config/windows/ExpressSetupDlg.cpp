@@ -294,6 +294,9 @@ void TExpressSetupDlg::FormShow()
     SrcDriveCbo->SetSelection(ResolveVariables(Parameters.SrcDrive));
     DestDriveCbo->SetSelection(ResolveVariables(Parameters.DestDrive));
     SrcDirectoryTvw->TDirectoryTree::SetSelection(QStringLiteral("\\"));
+    // The profile's folders are ticked and the folders above them open: they are shown, as the
+    // destination tree shows its folder.
+    SrcDirectoryTvw->ShowTicks();
     DestDirectoryTvw->SetSelection(ResolveVariables(Parameters.DestDirectory));
     m_destDriveShown = DestDriveCbo->Selection();
     m_destDirectoryShown = DestDirectoryTvw->GetSelection();

@@ -363,6 +363,48 @@ private slots:
         QVERIFY(children().contains("Later"));
     }
 
+    // Opened again over a profile, the source tree shows every ticked folder: the folders above
+    // each are open, and the view is scrolled to them past the many folders before them, while
+    // the drive stays the selected node.
+    void sourceTreeOpensToTheTicks()
+    {
+        const auto cleanUp = qScopeGuard([this] {
+            for (int i = 0; i < 60; ++i)
+                QDir(m_src + QStringLiteral("/Box%1").arg(i, 2, 10, QLatin1Char('0'))).removeRecursively();
+        });
+        for (int i = 0; i < 60; ++i)
+            QVERIFY(QDir().mkpath(m_src + QStringLiteral("/Box%1").arg(i, 2, 10, QLatin1Char('0'))));
+        loadProfile([](cParameters& p) {
+            p.SearchDirectories.add("\\Data\\Sub\\*");
+            p.SearchDirectories.add("\\Pictures\\Deep\\");
+        });
+        auto dlg = open();
+        TSelectableDirectoryTree* tree = dlg->SrcDirectoryTvw;
+        const TDirectoryTreeModel* m = tree->Model();
+        // The node of a folder as loaded, found without opening anything on the way.
+        const auto node = [m](const QStringList& names) {
+            QModelIndex at = m->rootIndex();
+            for (const QString& name : names) {
+                const QModelIndex parent = at;
+                at = {};
+                for (int r = 0; r < m->rowCount(parent); ++r)
+                    if (m->index(r, 0, parent).data().toString() == name)
+                        at = m->index(r, 0, parent);
+            }
+            return at;
+        };
+        for (const QStringList& path : {QStringList{"Data", "Sub"}, QStringList{"Pictures", "Deep"}}) {
+            const QModelIndex ticked = node(path);
+            QVERIFY2(ticked.isValid(), qPrintable(path.join('/')));
+            QVERIFY(m->State(ticked) != 0);
+            for (QModelIndex above = ticked.parent(); above.isValid(); above = above.parent())
+                QVERIFY2(tree->isExpanded(above), qPrintable(above.data().toString()));
+            QVERIFY(tree->viewport()->rect().contains(tree->visualRect(ticked)));
+        }
+        QCOMPARE(tree->GetSelection(), QStringLiteral("\\"));
+        QVERIFY(!tree->isExpanded(node({"Music"})));
+    }
+
     // F5 reads the selected folder also while it is closed, and a closed folder opened after an
     // F5 shows what is there now, whether its list was read ahead or opened before.
     void f5ReadsClosedFolders()
