@@ -214,8 +214,9 @@ QString shortHash(const QString& text)
 
 // What a file's last-run keys begin with: the name part of its path (the text after the last
 // backslash or colon). A name that no settings key can begin with ("[Work].dvp" would open a
-// section, ";old.dvp" a comment, "a=b.dvp" would split at "=") is stood in for by "#" and the
-// name's hash, so that such a file still keeps its last run.
+// section, ";old.dvp" a comment, "a=b.dvp" would split at "=", " lb.dvp" would be trimmed to
+// the key of "lb.dvp") is stood in for by "#" and the name's hash, so that such a file still
+// keeps its own last run.
 QString lastRunName(const QString& fileName)
 {
     const QString name = ExtractFileName(fileName);

@@ -440,7 +440,8 @@ bool IniFile::readBool(const QString& section, const QString& key, bool def) con
 
 bool IniFile::canCarryKey(const QString& key)
 {
-    return isWritableKey(trimmed(key));
+    // Names are trimmed: a key with blanks at either end is written and read as another one.
+    return trimmed(key).size() == key.size() && isWritableKey(key);
 }
 
 quint32 IniFile::writeString(const QString& section, const QString& key, const QString& value)

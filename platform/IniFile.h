@@ -82,7 +82,8 @@ public:
     void beginGroup();
     [[nodiscard]] quint32 endGroup();
 
-    // Whether a key of this name can be written and read back as itself (see above).
+    // Whether a key of this name can be written and read back as itself (see above); a name with
+    // blanks at either end cannot, since names are trimmed.
     static bool canCarryKey(const QString& key);
 
     // Creates an empty settings file (UTF-16LE, nothing but the byte-order mark) unless the

@@ -349,7 +349,7 @@ private slots:
     {
         QVERIFY(IniFile::createEmpty(TestEnvironment::win(host("odd.ini"))) == 0);
         useSettings(host("odd.ini"));
-        const QStringList names{"[Work].dvp", ";old.dvp", "a=b.dvp", " [x].dvp"};
+        const QStringList names{"[Work].dvp", ";old.dvp", "a=b.dvp", " [x].dvp", " lb.dvp", "\tlb.dvp"};
         quint64 ft = 1000;
         for (const QString& name : names) {
             const QString file = QStringLiteral("C:\\jobs\\") + name;
@@ -362,6 +362,17 @@ private slots:
         QCOMPARE(PutLastRunFileTime(QStringLiteral("C:\\jobs\\Work.dvp"), 1), 0u);
         QCOMPARE(GetLastRun(QStringLiteral("[Work].dvp")), 1001u);
         QCOMPARE(GetLastRun(QStringLiteral("Work.dvp")), 1u);
+
+        // A name with a blank at its start would be trimmed to another name's key: it neither
+        // takes nor gives that name's last run, and one that never ran has none.
+        QCOMPARE(PutLastRunFileTime(QStringLiteral("C:\\jobs\\lb.dvp"), 2), 0u);
+        QCOMPARE(GetLastRun(QStringLiteral(" lb.dvp")), 1005u);
+        QCOMPARE(GetLastRun(QStringLiteral("\tlb.dvp")), 1006u);
+        cParameters never;
+        never.ReadLastRun(QStringLiteral("C:\\other\\ lb.dvp"));
+        QCOMPARE(never.LastRun, 0u);
+        never.ReadLastRun(QStringLiteral("C:\\jobs\\lb.dvp"));
+        QCOMPARE(never.LastRun, 2u);
     }
 
     void theSettingsFileIsTakenOver_data()
