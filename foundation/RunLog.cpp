@@ -248,22 +248,49 @@ bool isControl(char16_t c)
     return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029;
 }
 
-// A host name may hold characters that no Windows name can: control characters are written as
-// their code in angle brackets ("<0A>"), which no Windows name can hold either.
-QString escapeControls(const QString& text)
+// The upper-case hexadecimal digit `c`, as the codes of escaped characters are written.
+bool isCodeDigit(QChar c)
 {
-    if (std::none_of(text.cbegin(), text.cend(), [](QChar c) { return isControl(c.unicode()); }))
+    return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F');
+}
+
+// Whether the text at `i` reads as the code of an escaped character: "<", two or four
+// upper-case hexadecimal digits, ">".
+bool beginsCode(QStringView text, qsizetype i)
+{
+    if (text.at(i) != u'<')
+        return false;
+    qsizetype digits = 0;
+    while (i + 1 + digits < text.size() && digits < 4 && isCodeDigit(text.at(i + 1 + digits)))
+        ++digits;
+    const qsizetype close = i + 1 + digits;
+    return (digits == 2 || digits == 4) && close < text.size() && text.at(close) == u'>';
+}
+
+} // namespace
+
+QString EscapeControls(const QString& text)
+{
+    const QStringView view(text);
+    const auto needsEscape = [&view](qsizetype i) { return isControl(view.at(i).unicode()) || beginsCode(view, i); };
+    qsizetype first = 0;
+    while (first < view.size() && !needsEscape(first))
+        ++first;
+    if (first == view.size())
         return text;
-    QString escaped;
+    QString escaped = text.left(first);
     escaped.reserve(text.size() + 8);
-    for (const QChar c : text) {
-        if (isControl(c.unicode()))
-            escaped += u'<' + QStringLiteral("%1").arg(c.unicode(), 2, 16, QLatin1Char('0')).toUpper() + u'>';
+    for (qsizetype i = first; i < view.size(); ++i) {
+        const char16_t c = view.at(i).unicode();
+        if (needsEscape(i))
+            escaped += u'<' + QStringLiteral("%1").arg(c, 2, 16, QLatin1Char('0')).toUpper() + u'>';
         else
-            escaped += c;
+            escaped += QChar(c);
     }
     return escaped;
 }
+
+namespace {
 
 // Opens the log for appending: every write lands at the end of the file as it is then, after
 // whatever another run appended meanwhile. Non-blocking, so that a FIFO in its place cannot
@@ -577,13 +604,14 @@ void cLog::WriteLn(const QString& Entry)
         return;
     // Most lines hold no control character: they go in as they are, with the line end, in one
     // step.
-    // isControl for every unit, without an early end, so that the compiler checks many units
-    // at once.
+    // isControl (or a "<" that may begin a code) for every unit, without an early end, so that
+    // the compiler checks many units at once.
     const ushort* units = Entry.utf16();
     unsigned controls = 0;
     for (qsizetype i = 0; i < Entry.size(); ++i) {
         const ushort c = units[i];
-        controls |= unsigned(c < 0x20) | unsigned(ushort(c - 0x7F) <= 0x9F - 0x7F) | unsigned(ushort(c - 0x2028) <= 1);
+        controls |= unsigned(c < 0x20) | unsigned(ushort(c - 0x7F) <= 0x9F - 0x7F) | unsigned(ushort(c - 0x2028) <= 1) |
+                    unsigned(c == u'<');
     }
     if (!controls) {
         const qsizetype at = m_buffer.size();
@@ -593,7 +621,7 @@ void cLog::WriteLn(const QString& Entry)
         std::memcpy(out + Entry.size() * 2, "\r\0\n\0", 4);
         return;
     }
-    appendUtf16(m_buffer, escapeControls(Entry));
+    appendUtf16(m_buffer, EscapeControls(Entry));
     m_buffer.append("\r\0\n\0", 4);
 }
 

@@ -131,5 +131,11 @@ QString AppendDailyToFileName(const QString& FileName);
 // Makes %LOGFILE% resolve to the log file name as MakeThisFileName computes it. Called once at
 // start-up.
 void RegisterLogFileVariable();
+// A text as the log writes it. A host name may hold characters that no Windows name can: control
+// characters, which would break the line or forge another one, are written as their code in
+// angle brackets ("<0A>"); a "<" that would read as such a code is written as its own code
+// ("<3C>"), so that every code in the log stands for the character it names. Standard error in
+// mute mode takes the same form.
+QString EscapeControls(const QString& text);
 // The day number of a date: days since 1899-12-30.
 qint32 DayNumber(const QDate& date);

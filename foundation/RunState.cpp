@@ -1,5 +1,7 @@
 #include "foundation/RunState.h"
 
+#include "foundation/RunLog.h"
+
 #include <cstdio>
 
 qint32 cDirsSearched = 0;
@@ -37,6 +39,8 @@ void ReportInMuteMode(const QString& text)
 {
     if (!MuteMode)
         return;
-    std::fprintf(stderr, "Dorvan 7: %s\n", qUtf8Printable(text));
+    // A name in the text (a line of a file, a path) could otherwise drive the terminal or forge
+    // another line.
+    std::fprintf(stderr, "Dorvan 7: %s\n", qUtf8Printable(EscapeControls(text)));
     std::fflush(stderr);
 }

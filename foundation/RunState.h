@@ -42,5 +42,6 @@ extern QString DirErrorMessage;
 void ResetRunCounters();
 
 // In mute mode nobody sees a box: writes "Dorvan 7: " and the text as one line on standard
-// error, so that whoever started the program learns what went wrong. Nothing outside mute mode.
+// error, its control characters escaped as in the log, so that whoever started the program
+// learns what went wrong. Nothing outside mute mode.
 void ReportInMuteMode(const QString& text);

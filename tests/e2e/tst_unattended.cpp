@@ -10,7 +10,9 @@
 #include <QProcess>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -411,7 +413,7 @@ private slots:
         const QString drives = settingsFolder() + QStringLiteral("/Drives.ini");
         QVERIFY(QFile::remove(drives));
         if (kind == u"garbage") {
-            makeFile(drives, "# drives\n\x01\x7f\xfe binary junk\n");
+            makeFile(drives, "# drives\n\x01\x7f\xfe binary \x1b[2J\x07junk\n");
         } else if (kind == u"fifo") {
             QCOMPARE(::mkfifo(QFile::encodeName(drives).constData(), 0644), 0);
         } else if (kind == u"zero") {
@@ -429,6 +431,12 @@ private slots:
         QVERIFY2(errors.contains(QStringLiteral("Dorvan 7: ")), qPrintable(errors));
         QVERIFY2(errors.contains(message), qPrintable(errors));
         QVERIFY(!QFile::exists(dest() + QStringLiteral("/one/a.txt")));
+        // What the file holds is written as the log writes names: no control character reaches
+        // the terminal.
+        QVERIFY2(std::none_of(errors.cbegin(), errors.cend(), [](QChar c) { return c < u' ' && c != u'\n'; }),
+                 qPrintable(errors));
+        if (kind == u"garbage")
+            QVERIFY2(errors.contains(QStringLiteral(": <01><7F>\u00FE binary <1B>[2J<07>junk")), qPrintable(errors));
     }
 
     // A settings file that cannot be read nor written (here a FIFO): standard error says so at

@@ -9,15 +9,14 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
-#include <QTemporaryFile>
 
-#include <cstdio>
 #include <functional>
 #include <utility>
 
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -87,23 +86,6 @@ public:
     }
     std::function<void()> onPump;
 };
-
-// What `action` writes on standard error.
-QString capturedStandardError(const std::function<void()>& action)
-{
-    QTemporaryFile file;
-    if (!file.open())
-        return QString();
-    std::fflush(stderr);
-    const int saved = ::dup(2);
-    ::dup2(file.handle(), 2);
-    action();
-    std::fflush(stderr);
-    ::dup2(saved, 2);
-    ::close(saved);
-    file.seek(0);
-    return QString::fromUtf8(file.readAll());
-}
 
 } // namespace
 
@@ -439,7 +421,7 @@ private slots:
         cError = 0;
         MyLog.Open();
         Faults::failNth(Faults::Op(op), 1, op == int(Faults::Op::Write) ? ENOSPC : EIO, true);
-        const QString errors = capturedStandardError([] {
+        const QString errors = TestEnvironment::capturedStandardError([] {
             MyLog.Write(QStringLiteral("INIT"), {ctManually});
             MyLog.Flush();
             MyLog.Write(QStringLiteral("CANCELED"));
@@ -476,6 +458,38 @@ private slots:
                                              "C:\\forged.txt<0D><85><09>.txt"));
         QVERIFY(lines.at(1).isValidUtf16());
         QVERIFY(lines.at(1).contains(face + QStringLiteral("...") + face));
+    }
+
+    // A name that spells a code ("<0A>") is written apart from the name that holds the character:
+    // a "<" that would begin a code is written as its own code. Every other "<" stays as it is.
+    void escapesCannotBeImitated()
+    {
+        const QList<std::pair<QString, QString>> names{
+            {QStringLiteral("new\nline.txt"), QStringLiteral("new<0A>line.txt")},
+            {QStringLiteral("new<0A>line.txt"), QStringLiteral("new<3C>0A>line.txt")},
+            {QStringLiteral("new<3C>0A>line.txt"), QStringLiteral("new<3C>3C>0A>line.txt")},
+            {QStringLiteral("<\n"), QStringLiteral("<<0A>")},
+            {QStringLiteral("p<2028>s"), QStringLiteral("p<3C>2028>s")},
+            {QStringLiteral("p\u2028s"), QStringLiteral("p<2028>s")},
+            {QStringLiteral("a<b>, <0a>, <0A, <ABC>, <12345>, <>"),
+             QStringLiteral("a<b>, <0a>, <0A, <ABC>, <12345>, <>")},
+        };
+        Parameters.Log.lAppend = false;
+        MyLog.Open();
+        for (const auto& name : names)
+            MyLog.Write(QStringLiteral("DIRECTORYCREATED"), {QStringLiteral("C:\\") + name.first});
+        MyLog.Close();
+        QStringList expected;
+        for (const auto& name : names)
+            expected << QStringLiteral("  Directory created:                      C:\\") + name.second;
+        QCOMPARE(linesOf(readAll(m_hostLog)), expected);
+
+        // Standard error in mute mode writes names as the log does.
+        MuteMode = true;
+        const QString errors =
+            TestEnvironment::capturedStandardError([] { ReportInMuteMode(QStringLiteral("line \x1b[31m\a<07>")); });
+        MuteMode = false;
+        QCOMPARE(errors, QStringLiteral("Dorvan 7: line <1B>[31m<07><3C>07>\n"));
     }
 
     void cut_data()

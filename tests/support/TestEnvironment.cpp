@@ -6,6 +6,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
+
+#include <cstdio>
+#include <unistd.h>
 
 #include <cstdlib>
 
@@ -72,6 +76,22 @@ void openEmptySettings()
     writeFile(ini, QByteArray());
     IniFileName = win(ini);
     OpenIniFile();
+}
+
+QString capturedStandardError(const std::function<void()>& action)
+{
+    QTemporaryFile file;
+    if (!file.open())
+        return QStringLiteral("<standard error not captured>");
+    std::fflush(stderr);
+    const int saved = ::dup(2);
+    ::dup2(file.handle(), 2);
+    action();
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    file.seek(0);
+    return QString::fromUtf8(file.readAll());
 }
 
 } // namespace TestEnvironment

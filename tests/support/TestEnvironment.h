@@ -4,6 +4,8 @@
 #include <QString>
 #include <QTest>
 
+#include <functional>
+
 // Points HOME, the XDG folders and TMPDIR into a fresh temporary folder for the life of one
 // test program, so that no test touches the real home, desktop or settings.
 namespace TestEnvironment {
@@ -18,6 +20,8 @@ QByteArray readFile(const QString& hostPath);
 void writeFile(const QString& hostPath, const QByteArray& bytes);
 // Points the program's settings at an empty "Dorvan7.ini" in the home and opens it.
 void openEmptySettings();
+// What `action` writes on standard error.
+QString capturedStandardError(const std::function<void()>& action);
 } // namespace TestEnvironment
 
 #define DORVAN_TEST_MAIN(TestClass)                                                                                    \
