@@ -129,6 +129,11 @@ void WriteSummary(const cParameters& p, QStringList* Lines)
     }
 }
 
+QString ErrorsSummaryLine()
+{
+    return summaryLine(QStringLiteral("Errors"), cError);
+}
+
 void RegisterRunSummary()
 {
     cLog::setSummary([](QStringList& Lines) { WriteSummary(Parameters, &Lines); });

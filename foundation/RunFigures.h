@@ -60,6 +60,8 @@ void Calculate(cParameters& p, const PairList& Pairs, FiguresOf figuresOf)
 // ("%40s: %10.0n"); the counters of options the profile does not use are left out. Nothing
 // happens without a list.
 void WriteSummary(const cParameters& p, QStringList* Lines);
+// The summary's line of the run's errors, as `WriteSummary` writes it, with `cError` as it is now.
+QString ErrorsSummaryLine();
 
 // Makes the log's entry "SUMMARY" write the summary of `Parameters`. Called once at start-up.
 void RegisterRunSummary();

@@ -46,6 +46,9 @@ QSet<QString>& openLogs()
     return logs;
 }
 
+constexpr qint64 DefaultLockWaitMs = 60000;
+qint64 lockWaitMs = DefaultLockWaitMs;
+
 constexpr qsizetype FlushThreshold = 64 * 1024;
 constexpr qint64 FlushIntervalMs = 2000;
 constexpr int RuleWidth = 149;
@@ -346,6 +349,11 @@ void cLog::setSummary(std::function<void(QStringList&)> summary)
     summarySource = std::move(summary);
 }
 
+void cLog::setLockWait(qint64 milliseconds)
+{
+    lockWaitMs = milliseconds < 0 ? DefaultLockWaitMs : milliseconds;
+}
+
 QString AppendDailyToFileName(const QString& FileName)
 {
     const QString name = ExtractFileName(FileName);
@@ -388,6 +396,7 @@ void cLog::Open()
 {
     closeFile();
     m_writeError = 0;
+    m_lockGivenUp = false;
     m_start = roundedToSecond(now());
     Ticks = FileTime::dateTimeToDelphi(m_start);
     cLogParameters& log = Parameters.Log;
@@ -409,6 +418,9 @@ void cLog::Open()
     const quint32 rc = openFile(log.lThisFileName, log.lAppend);
     if (rc != 0) {
         log.lAvailable = false;
+        // A run without its record (the log a folder or a pipe) is no success, as for a full
+        // disk; the run may still go on without it.
+        noteWriteFailure(rc);
         ui.setCancelHintVisible(false);
         if (ShowProblem(QStringLiteral("LOGUNAVAILABLE"), {log.lThisFileName}, rc) == mrNo)
             fStop = true;
@@ -498,7 +510,7 @@ cLog::Lock cLog::takeLock()
     if (!m_started) {
         m_started = true;
         if (!m_append && ::ftruncate(m_fd, 0) != 0)
-            noteWriteFailure(errno);
+            noteWriteFailure(WinError::fromErrno(errno));
         struct stat st
         {
         };
@@ -508,11 +520,11 @@ cLog::Lock cLog::takeLock()
     return lock;
 }
 
-void cLog::noteWriteFailure(int err)
+void cLog::noteWriteFailure(quint32 code)
 {
     if (m_writeError != 0)
         return;
-    m_writeError = WinError::fromErrno(err);
+    m_writeError = code;
     ++cError;
     ReportInMuteMode(
         QStringLiteral("Cannot write the log %1: %2").arg(Parameters.Log.lThisFileName, GetErrorMessage(m_writeError)));
@@ -529,13 +541,8 @@ void cLog::writeOut(bool wait)
         return;
     if (!m_holding) {
         Lock lock = takeLock();
-        // At the end of the run the record waits for the other run to finish; a program asked
-        // to end writes it at once, since an unlocked append still keeps the record whole.
-        while (wait && lock == Lock::Busy && !fTerminate) {
-            UserInterface::pumpEvents(true);
-            ::usleep(20000);
-            lock = takeLock();
-        }
+        if (wait && lock == Lock::Busy)
+            lock = waitForLock();
         if (lock == Lock::Busy && !wait) {
             m_sinceFlush.restart(); // try again in a while, not at every entry
             return;
@@ -557,7 +564,7 @@ void cLog::writeOut(bool wait)
             const int err = fault ? fault : errno;
             if (err == EINTR)
                 continue;
-            noteWriteFailure(err);
+            noteWriteFailure(WinError::fromErrno(err));
             break;
         }
         data += n;
@@ -565,6 +572,31 @@ void cLog::writeOut(bool wait)
     }
     m_buffer.resize(0); // keeps its room for the next entries
     m_sinceFlush.restart();
+}
+
+// At the end of the run the record waits for the other run to finish, but not for ever: a log
+// held by a copy of the program that hangs, or by another tool, would hang this run and every
+// run after it. Past the limit, and at once for a program asked to end, the record is appended
+// without the lock, in one write that still keeps it whole. Once the limit has passed, the
+// lines written after the run do not wait again.
+cLog::Lock cLog::waitForLock()
+{
+    if (fTerminate || m_lockGivenUp)
+        return Lock::Busy;
+    UserInterface& ui = UserInterface::instance();
+    const QString step = ui.stepLabel();
+    ui.setStepLabel(QStringLiteral("Waiting for the log"));
+    QElapsedTimer waited;
+    waited.start();
+    Lock lock = Lock::Busy;
+    while (lock == Lock::Busy && !fTerminate && waited.elapsed() < lockWaitMs) {
+        UserInterface::pumpEvents(true);
+        ::usleep(20000);
+        lock = takeLock();
+    }
+    m_lockGivenUp = lock == Lock::Busy;
+    ui.setStepLabel(step);
+    return lock;
 }
 
 void cLog::closeFile()
@@ -575,21 +607,12 @@ void cLog::closeFile()
     // A close that fails may have lost what was written (NFS, quotas).
     const int fault = Faults::check(Faults::Op::Close);
     if (::close(m_fd) != 0 || fault)
-        noteWriteFailure(fault ? fault : errno);
+        noteWriteFailure(WinError::fromErrno(fault ? fault : errno));
     m_fd = -1;
     m_holding = false;
     openLogs().remove(m_hostPath);
     m_hostPath.clear();
     m_encoded.clear();
-}
-
-void cLog::WriteAfterRun(const QString& Information, const cValues& Values, quint32 ErrorCode)
-{
-    const cLogParameters& log = Parameters.Log;
-    if (isOpen() || !log.lAvailable || log.lThisFileName.isEmpty() || openFile(log.lThisFileName, true) != 0)
-        return;
-    Write(Information, Values, ErrorCode);
-    closeFile();
 }
 
 void cLog::Close()
@@ -715,10 +738,14 @@ void cLog::Note(const QString& Text)
         WriteLn(line);
 }
 
-void cLog::AppendAfterRun(const QString& Text)
+void cLog::AppendAfterRun(const QStringList& Lines)
 {
+    const auto write = [this, &Lines] {
+        for (const QString& line : Lines)
+            WriteLn(line);
+    };
     if (isOpen()) {
-        Note(Text);
+        write();
         return;
     }
     const cLogParameters& log = Parameters.Log;
@@ -726,7 +753,7 @@ void cLog::AppendAfterRun(const QString& Text)
         return;
     if (openFile(log.lThisFileName, true) != 0)
         return;
-    Note(Text);
+    write();
     closeFile();
 }
 

@@ -30,8 +30,9 @@ public:
 // before a problem box, and whenever the buffer is large or has waited a moment. Each run's
 // record stands whole in the file: a run appends (O_APPEND) only while it holds the log's
 // exclusive lock, which it keeps to its end; a run that finds the log locked by another copy of
-// the program keeps its record in memory until that lock is free. A log that cannot be written
-// (a full disk) is an error of the run.
+// the program keeps its record in memory until that lock is free, or at most a minute after its
+// end, and then appends it in one write without the lock. A log that cannot be opened or
+// written (a full disk) is an error of the run.
 class cLog
 {
 public:
@@ -49,9 +50,6 @@ public:
     void Write(const QString& Information, const cValues& Values = {}, quint32 ErrorCode = 0);
     // Writes the buffered entries out and closes the log.
     void Close();
-    // Appends one entry to the log of the run that has just ended, for an outcome known only
-    // after its end; nothing when that run had no log.
-    void WriteAfterRun(const QString& Information, const cValues& Values = {}, quint32 ErrorCode = 0);
     // Trims the closed log to the limit of the log settings, keeping whole runs. The kept part
     // is written to a temporary file that replaces the log; any failure leaves the log as it
     // was. False when a failure was reported.
@@ -60,7 +58,7 @@ public:
     void Flush();
 
     bool isOpen() const { return m_fd >= 0; }
-    // 0, or the code of the first failure to write the log since `Open`.
+    // 0, or the code of the first failure to open or write the log since `Open`.
     quint32 WriteError() const { return m_writeError; }
 
     // Splits UTF-16LE bytes into lines the way the log is read: a line ends at CR, LF or a
@@ -72,10 +70,10 @@ public:
     // A notice that nobody can be shown now (mute mode): written, one line per line of the
     // text, after the start entry of the next run, or at once while a run's log is open.
     void Note(const QString& Text);
-    // What befell a run after its end (a mailing that could not log in): written, one line per
-    // line of the text, after the end entry in the log file that run wrote; nothing when it
-    // wrote none. A failure to write is ignored, as for every entry.
-    void AppendAfterRun(const QString& Text);
+    // What befell a run after its end (a mail not sent): the lines, written after the end entry
+    // in the log file that run wrote; nothing when it wrote none. A failure to write is
+    // counted as for every entry.
+    void AppendAfterRun(const QStringList& Lines);
 
     // The start of the current run, rounded to the second, as a day count since 1899-12-30.
     double Ticks = 0.0;
@@ -88,6 +86,9 @@ public:
     static void setSystemVersion(std::function<QStringList()> version);
     // The lines of the run's summary for the entry "SUMMARY"; registered by the run figures.
     static void setSummary(std::function<void(QStringList& Lines)> summary);
+    // How long the end of a run waits for another copy of the program to let the log go, in
+    // milliseconds (a minute); tests shorten it. A negative value restores the minute.
+    static void setLockWait(qint64 milliseconds);
 
 private:
     [[nodiscard]] quint32 openFile(const QString& winPath, bool append);
@@ -104,14 +105,16 @@ private:
     };
     static Lock lockNamed(int fd, const QByteArray& encoded);
     Lock takeLock();
+    Lock waitForLock();
     void writeOut(bool wait);
-    void noteWriteFailure(int err);
+    void noteWriteFailure(quint32 code);
 
     int m_fd = -1;
     QByteArray m_encoded; // the host path as the system takes it
     bool m_append = true;
     bool m_holding = false; // this run holds the log's lock
     bool m_started = false; // the record has begun in the file (emptied or marked as needed)
+    bool m_lockGivenUp = false; // this run stopped waiting for the log's lock
     quint32 m_writeError = 0;
     QString m_hostPath;
     QByteArray m_buffer;

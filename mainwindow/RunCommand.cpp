@@ -3,6 +3,7 @@
 #include "foundation/Parameters.h"
 #include "foundation/Problems.h"
 #include "foundation/ProgramSettings.h"
+#include "foundation/RunFigures.h"
 #include "foundation/RunLog.h"
 #include "foundation/RunState.h"
 #include "foundation/SystemIntegration.h"
@@ -30,17 +31,20 @@ quint64 LocalNowFileTime()
     return FileTime::fromDelphi(FileTime::dateTimeToDelphi(QDateTime::currentDateTime()));
 }
 
+void ReportAfterRunError(const QString& text)
+{
+    ++cError;
+    MyLog.AppendAfterRun({QStringLiteral("ERROR: ") + text, ErrorsSummaryLine()});
+    ReportInMuteMode(text);
+}
+
 void ReportLastRunNotStored(quint32 code)
 {
-    const QString reason = QStringLiteral("Cannot store the time of this successful run in %1: %2")
-                               .arg(IniFileName, GetErrorMessage(code));
-    ++cError;
-    MyLog.WriteAfterRun(QStringLiteral("GENERALERROR"), {reason});
+    ReportAfterRunError(QStringLiteral("Cannot store the time of this successful run in %1: %2")
+                            .arg(IniFileName, GetErrorMessage(code)));
     // A mute program has nobody to read a box, and waiting it out only delays the end.
-    if (MuteMode) {
-        ReportInMuteMode(reason);
+    if (MuteMode)
         return;
-    }
     UserInterface::instance().timedError(ApplicationTitle(), {QStringLiteral("Error writing"), IniFileName,
                                                               QStringLiteral("Unable to write to ") + IniFileName});
 }

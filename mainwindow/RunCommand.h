@@ -64,10 +64,16 @@ ExecCommand SplitExecEntry(const QString& entry);
 // The current local wall-clock time as a file time (the form of the last successful run).
 quint64 LocalNowFileTime();
 
+// An error of the run found after its log was closed (the time of the run not stored, the mail
+// not sent): counted, written after the run's end in its log as "ERROR: " and `text`, and then
+// the summary's error line with the count that now holds, since the summary above it was
+// written before; in mute mode said on standard error. The run's result is the caller's.
+void ReportAfterRunError(const QString& text);
+
 // Says that the time of a successful run could not be stored in the settings file (`code`
-// says why): an error of the run, counted and written into its log; in mute mode said on
-// standard error, else in the count-down error box "Error writing" with the file and "Unable
-// to write to" it. The caller makes the run's result an error.
+// says why): an error of the run (ReportAfterRunError); outside mute mode also said in the
+// count-down error box "Error writing" with the file and "Unable to write to" it. The caller
+// makes the run's result an error.
 void ReportLastRunNotStored(quint32 code);
 
 // The end actions after a run: with `AutoShutdown` 1 shut down, 2 log off, 3 restart (the Windows

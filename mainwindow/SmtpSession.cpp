@@ -130,9 +130,11 @@ bool SmtpSession::send(const SmtpSettings& s, const QByteArray& message)
 {
     m_offered.clear();
     m_loginRefusal.clear();
+    m_failure.clear();
     QString failure;
     CURL* curl = Curl::easyInit(&failure);
     if (!curl) {
+        m_failure = failure;
         line(QStringLiteral("RequestDone Error=") + failure);
         line(QStringLiteral("Error, stopped sending mail"));
         return false;
@@ -199,9 +201,11 @@ bool SmtpSession::send(const SmtpSettings& s, const QByteArray& message)
             !m_offered.contains(QStringLiteral("CRAM-MD5"))) {
             m_loginRefusal = QStringLiteral("The server offers no challenge-response login (CRAM-MD5), so the "
                                             "password was not sent");
+            m_failure = m_loginRefusal;
             line(m_loginRefusal + QLatin1Char('.'));
         } else {
-            line(QStringLiteral("RequestDone Error=") + QString::fromUtf8(errors[0] ? errors : Curl::strerror(rc)));
+            m_failure = QString::fromUtf8(errors[0] ? errors : Curl::strerror(rc));
+            line(QStringLiteral("RequestDone Error=") + m_failure);
         }
         line(QStringLiteral("Error, stopped sending mail"));
         return false;

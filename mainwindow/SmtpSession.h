@@ -49,6 +49,9 @@ public:
     // CRAM-SHA1 for which CRAM-MD5 stands in) found none offered: the password is then never
     // sent. Empty otherwise.
     const QString& loginRefusal() const { return m_loginRefusal; }
+    // Why the last `send` failed, in one line (the refusal above, or the library's error text);
+    // empty after a mail was sent.
+    const QString& failure() const { return m_failure; }
 
 private:
     void line(const QString& text) { m_sink(text); }
@@ -60,6 +63,7 @@ private:
     QByteArray m_pendingIn, m_pendingOut;
     QStringList m_offered; // the login mechanisms of the server's last EHLO reply
     QString m_loginRefusal;
+    QString m_failure;
 };
 
 // The log mailing's conversation: for the OAuth2 kinds (7, 8) the access token is obtained

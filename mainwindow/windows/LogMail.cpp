@@ -10,6 +10,7 @@
 #include "foundation/Variables.h"
 #include "foundation/windows/TextFitting.h"
 #include "mainwindow/MailMessage.h"
+#include "mainwindow/RunCommand.h"
 #include "mainwindow/SmtpSession.h"
 #include "mainwindow/windows/MailCommWnd.h"
 #include "mainwindow/windows/MainFrm.h"
@@ -21,6 +22,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -70,9 +72,14 @@ void MailRunLog(TMainFrm& frm)
     WriteSummary(Parameters, &m.bodyLines);
     m.attachmentName = ExtractFileName(log.lThisFileName);
 
+    // Nobody may see the conversation (mute mode, a window closed meanwhile): a mail not sent,
+    // whatever the reason, is an error in the run's log.
+    bool sent = false;
+    QString failure;
     const quint32 rc = TextFile::readBytes(log.lThisFileName, m.attachment);
     if (rc != 0) {
-        ui.timedError(RunCaption(), {QStringLiteral("Error sending log to ..."), toText, GetErrorMessage(rc)});
+        failure = GetErrorMessage(rc);
+        ui.timedError(RunCaption(), {QStringLiteral("Error sending log to ..."), toText, failure});
     } else {
         SmtpSettings s;
         s.server = log.lServer;
@@ -87,25 +94,28 @@ void MailRunLog(TMainFrm& frm)
         auto session = std::make_shared<SmtpSession>(commLine);
         const QString id = log.lId;
         const QString secret = log.lSecret;
-        std::unique_ptr<QThread> worker(QThread::create(
-            [session, s, id, secret, message] { (void)SendLogMail(*session, s, id, secret, message, commLine); }));
+        auto done = std::make_shared<std::atomic_bool>(false);
+        std::unique_ptr<QThread> worker(QThread::create([session, s, id, secret, message, done] {
+            *done = SendLogMail(*session, s, id, secret, message, commLine);
+        }));
         QEventLoop loop;
         QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
         QTimer::singleShot(60000, &loop, &QEventLoop::quit);
         worker->start();
         loop.exec();
-        if (worker->isRunning()) {
+        const bool late = worker->isRunning();
+        if (late) {
             // The limit: the conversation is told to stop and ends at its next step.
             session->abort();
             worker->wait();
         }
         // The last lines of the worker are still queued.
         QCoreApplication::processEvents();
-        // Nobody may see the conversation (mute mode, a window closed meanwhile): a login the
-        // profile's settings forbid goes into the run's log too.
-        if (!session->loginRefusal().isEmpty())
-            MyLog.AppendAfterRun(QStringLiteral("ERROR: E-mail not sent: ") + session->loginRefusal());
+        sent = *done;
+        failure = late ? QStringLiteral("The conversation did not end within 60 seconds") : session->failure();
     }
+    if (!sent)
+        ReportAfterRunError(QStringLiteral("E-mail not sent: ") + failure);
     frm.Info2Lbl->clear();
     ui.processEvents();
 }

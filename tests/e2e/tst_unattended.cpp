@@ -2,6 +2,7 @@
 #include "platform/HostFile.h"
 #include "platform/IniFile.h"
 
+#include "support/FileStandIn.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -12,7 +13,6 @@
 
 #include <algorithm>
 #include <csignal>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -461,9 +461,34 @@ private slots:
                  qPrintable(errors));
         QVERIFY2(errors.contains(QStringLiteral("Dorvan 7: Cannot read ")), qPrintable(errors));
         QVERIFY2(errors.contains(QStringLiteral("Not a file but a pipe, a socket or a device.")), qPrintable(errors));
-        const QString log = readLog();
-        QVERIFY2(log.contains(QStringLiteral("ERROR: Cannot store the time of this successful run in ")),
-                 qPrintable(log));
+        // The summary above was written before: the lines after the run end with the final count.
+        const QStringList lines = readLog().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        QVERIFY(lines.size() > 3);
+        QCOMPARE(lines.at(lines.size() - 3).left(8), QStringLiteral("--- END "));
+        QVERIFY2(lines.at(lines.size() - 2)
+                     .startsWith(QStringLiteral("ERROR: Cannot store the time of this successful run in ")),
+                 qPrintable(lines.join(u'\n')));
+        QCOMPARE(lines.last(), QStringLiteral("%1: %2").arg(QStringLiteral("Errors"), 40).arg(1, 10));
+    }
+
+    // A log that cannot be opened (a pipe, with or without a reader, or a folder in its place):
+    // the run goes on without it and ends with errors, said on standard error; the program never
+    // waits on the pipe.
+    void logThatCannotBeOpenedIsAnError_data() { FileStandIn::addRows(); }
+    void logThatCannotBeOpenedIsAnError()
+    {
+        QFETCH(QString, kind);
+        makeFile(src() + QStringLiteral("/one/a.txt"), "alpha");
+        const QString profile = m_root + QStringLiteral("/backup.dvp");
+        QVERIFY(writeUnattended(QStringLiteral("one"), profile));
+        const FileStandIn standIn(logHost(), kind);
+        QVERIFY(standIn.made());
+
+        QString errors;
+        QCOMPARE(runProgram(profile, QString(), &errors), 2);
+        QVERIFY(QFile::exists(dest() + QStringLiteral("/one/a.txt")));
+        QVERIFY2(errors.contains(QStringLiteral("Dorvan 7: Cannot write the log ") + TestEnvironment::win(logHost())),
+                 qPrintable(errors));
     }
 
     // Two programs write one log at the same time: both records are there, each whole.

@@ -3,6 +3,7 @@
 #include "foundation/RunState.h"
 #include "platform/Faults.h"
 
+#include "support/FileStandIn.h"
 #include "support/ScriptedUi.h"
 #include "support/TestEnvironment.h"
 
@@ -16,7 +17,6 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -401,6 +401,96 @@ private slots:
         QCOMPARE(ours.last().left(8), QStringLiteral("--- END "));
         QCOMPARE(ours.count(QStringLiteral("Canceled")), 1);
         QVERIFY(readAll(m_hostLog).startsWith("\xFF\xFE"));
+    }
+
+    // A log held for ever (a copy of the program that hangs, another tool): the run's end waits
+    // for it a while, saying so, and then appends the record whole without the lock; the lines
+    // after the run do not wait again. Where even that write fails, the run has an error, said on
+    // standard error in mute mode.
+    void logHeldForEverIsAppendedWithoutTheLock_data()
+    {
+        QTest::addColumn<bool>("writeFails");
+        QTest::newRow("appended without the lock") << false;
+        QTest::newRow("the write fails too") << true;
+    }
+    void logHeldForEverIsAppendedWithoutTheLock()
+    {
+        QFETCH(bool, writeFails);
+        PumpingUi ui;
+        ui.setStepLabel(QStringLiteral("Running profile"));
+        writeAll(m_hostLog, utf16({QStringLiteral("kept")}));
+        int other = ::open(QFile::encodeName(m_hostLog).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        QVERIFY(other >= 0);
+        QCOMPARE(::flock(other, LOCK_EX | LOCK_NB), 0);
+        // No wait at all: a run that still waits (and so lets events run) is freed, and fails.
+        cLog::setLockWait(0);
+        bool waitedPastTheLimit = false;
+        ui.onPump = [&] {
+            waitedPastTheLimit = true;
+            ::close(std::exchange(other, -1));
+        };
+        MuteMode = true;
+        cError = 0;
+
+        MyLog.Open();
+        MyLog.Write(QStringLiteral("INIT"), {ctManually});
+        MyLog.Write(QStringLiteral("CANCELED"));
+        MyLog.Write(QStringLiteral("EXIT"), {cmAlways});
+        if (writeFails)
+            Faults::failNth(Faults::Op::Write, 1, ENOSPC, true);
+        const QString errors = TestEnvironment::capturedStandardError([] {
+            MyLog.Close();
+            MyLog.AppendAfterRun({QStringLiteral("ERROR: after the run")});
+        });
+        Faults::clear();
+        MuteMode = false;
+        cLog::setLockWait(-1);
+        if (other >= 0)
+            ::close(other);
+
+        QVERIFY(!waitedPastTheLimit);
+        QCOMPARE(ui.stepLabels().count(QStringLiteral("Waiting for the log")), 1);
+        QCOMPARE(ui.stepLabel(), QStringLiteral("Running profile"));
+        const QStringList lines = linesOf(readAll(m_hostLog));
+        if (writeFails) {
+            QCOMPARE(MyLog.WriteError(), 112u);
+            QCOMPARE(cError, 1);
+            QCOMPARE(errors.count(QStringLiteral("Dorvan 7: Cannot write the log ")), 1);
+            QCOMPARE(lines.first(), QStringLiteral("kept"));
+            return;
+        }
+        QCOMPARE(MyLog.WriteError(), 0u);
+        QCOMPARE(errors, QString());
+        QCOMPARE(lines.first(), QStringLiteral("kept"));
+        QCOMPARE(lines.value(2).left(14), QStringLiteral("--- BEGIN --- "));
+        QCOMPARE(lines.count(QStringLiteral("Canceled")), 1);
+        QCOMPARE(lines.at(lines.size() - 2).left(8), QStringLiteral("--- END "));
+        QCOMPARE(lines.last(), QStringLiteral("ERROR: after the run"));
+    }
+
+    // A log that cannot be opened (a pipe, with or without a reader, or a folder in its place) is
+    // an error of the run as a full disk is, said on standard error in mute mode; the problem box
+    // asks as before. Opening the pipe never waits for a reader or a writer.
+    void logThatCannotBeOpenedIsAnError_data() { FileStandIn::addRows(); }
+    void logThatCannotBeOpenedIsAnError()
+    {
+        QFETCH(QString, kind);
+        ScriptedUi ui;
+        const FileStandIn standIn(m_hostLog, kind);
+        QVERIFY(standIn.made());
+        ui.answer(UserInterface::Yes); // go on without the log
+        MuteMode = true;
+        const QString errors = TestEnvironment::capturedStandardError([] { MyLog.Open(); });
+        MuteMode = false;
+
+        QVERIFY(!MyLog.isOpen());
+        QVERIFY(!Parameters.Log.lAvailable);
+        QVERIFY(MyLog.WriteError() != 0);
+        QCOMPARE(errors.count(QStringLiteral("Dorvan 7: Cannot write the log ")), 1);
+        QVERIFY2(errors.contains(m_winLog), qPrintable(errors));
+        QCOMPARE(ui.requests().size(), 1);
+        QCOMPARE(ui.requests().at(0).key, QStringLiteral("LOGUNAVAILABLE"));
+        QVERIFY(!fStop);
     }
 
     // A log that cannot be written (a full disk, a close that fails) is an error of the run,

@@ -139,7 +139,7 @@ private slots:
         QVERIFY(mail.contains(TestEnvironment::readFile(m_dir + QStringLiteral("/mailed.log")).toBase64().left(40)));
     }
 
-    // A refused recipient ends the conversation; nothing else is reported.
+    // A refused recipient ends the conversation; no box is shown.
     void errorStopsSending()
     {
         const int port = startServer({QStringLiteral("--fail-rcpt")});
@@ -165,14 +165,34 @@ private slots:
         QVERIFY(m_ui->requests()[0].text.startsWith(QStringLiteral("Error sending log to ...\nnobody@example.org")));
     }
 
-    // A challenge-response login that the server does not offer: the password stays unsent, and
-    // the run's log says so after its end, where a mute run's user finds it.
-    void refusedLoginGoesIntoTheLog()
+    // A mail not sent, whatever the reason, is an error in the run's log after its end, where a
+    // mute run's user finds it, and on standard error in mute mode. The summary above it was
+    // written before: the lines end with the run's final count of errors. A challenge-response
+    // login that the server does not offer never sends the password.
+    void mailNotSentGoesIntoTheLog_data()
     {
-        const int port = startServer({QStringLiteral("--auth")});
+        QTest::addColumn<QStringList>("flags");
+        QTest::addColumn<int>("auth");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("reason"); // empty: the mail library's own text
+        QTest::newRow("CRAM-MD5 not offered")
+            << QStringList{"--auth"} << 4 << "s3cret"
+            << "The server offers no challenge-response login (CRAM-MD5), so the password was not sent";
+        QTest::newRow("CRAM-MD5 refused for a wrong password")
+            << QStringList{"--auth", "--cram"} << 3 << "wrong" << QString();
+        QTest::newRow("recipient refused") << QStringList{"--fail-rcpt"} << 0 << QString() << QString();
+    }
+    void mailNotSentGoesIntoTheLog()
+    {
+        QFETCH(QStringList, flags);
+        QFETCH(int, auth);
+        QFETCH(QString, password);
+        QFETCH(QString, reason);
+        const int port = startServer(flags);
         QVERIFY(port > 0);
         const QString log = win(QStringLiteral("refused.log"));
-        const QStringList run{QStringLiteral("--- BEGIN ---"), QStringLiteral("--- END ---")};
+        const QStringList run{QStringLiteral("--- BEGIN ---"), QStringLiteral("Errors: 0"),
+                              QStringLiteral("--- END ---")};
         QCOMPARE(TextFile::writeUtf16Lines(log, run), 0u);
         cLogParameters& l = Parameters.Log;
         l.lActive = true;
@@ -183,21 +203,29 @@ private slots:
         l.lServer = QStringLiteral("127.0.0.1");
         l.lPort = port;
         l.lTls = 0;
-        l.lAuth = 4;
+        l.lAuth = auth;
         l.lUserName = QStringLiteral("ann");
-        l.lPassword = QStringLiteral("s3cret");
+        l.lPassword = password;
+        ResetRunCounters();
         MuteMode = true;
         auto frm = makeWindow(false);
-        frm->MailLog();
-        const QString refusal =
-            QStringLiteral("The server offers no challenge-response login (CRAM-MD5), so the password was not sent");
+        const QString errors = TestEnvironment::capturedStandardError([&] { frm->MailLog(); });
+        MuteMode = false;
         const QString conversation = MailCommWnd->Mmo->toPlainText();
-        QVERIFY2(conversation.endsWith(refusal + QStringLiteral(".\nError, stopped sending mail")),
-                 qPrintable(conversation));
-        QVERIFY(!conversation.contains(QStringLiteral("> AUTH")));
+        QVERIFY2(conversation.endsWith(QStringLiteral("Error, stopped sending mail")), qPrintable(conversation));
+        if (auth == 4)
+            QVERIFY(!conversation.contains(QStringLiteral("> AUTH")));
         QStringList lines;
         QCOMPARE(TextFile::readLines(log, lines), 0u);
-        QCOMPARE(lines, run + QStringList{QStringLiteral("ERROR: E-mail not sent: ") + refusal});
+        QCOMPARE(lines.size(), run.size() + 2);
+        QCOMPARE(lines.mid(0, run.size()), run);
+        const QString error = lines.at(run.size());
+        QVERIFY2(error.startsWith(QStringLiteral("ERROR: E-mail not sent: ")) && error.size() > 26, qPrintable(error));
+        if (!reason.isEmpty())
+            QCOMPARE(error, QStringLiteral("ERROR: E-mail not sent: ") + reason);
+        QCOMPARE(lines.last(), QStringLiteral("%1: %2").arg(QStringLiteral("Errors"), 40).arg(1, 10));
+        QCOMPARE(errors, QStringLiteral("Dorvan 7: ") + error.mid(7) + u'\n');
+        QCOMPARE(cError, 1);
     }
 };
 
