@@ -29,9 +29,23 @@ const QColor clSilver(192, 192, 192), clGray(128, 128, 128);
 // The part of the on-screen sheet that the printer cannot reach.
 const QColor UnprintableClr(255, 255, 224);
 
-QPen outline(qint32 width = 1, const QColor& color = Qt::black)
+// How many pixels of the painter's device one unit of its current mapping spans, across and
+// down: 1 on the printer, a small fraction on the on-screen page.
+QPointF devicePixelsPerUnit(const QPainter& p)
 {
-    QPen pen(color, width);
+    const QTransform& t = p.worldTransform();
+    const qreal ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    return {std::hypot(t.m11(), t.m12()) * ratio, std::hypot(t.m21(), t.m22()) * ratio};
+}
+
+// A pen `width` printer pixels wide, and at least one pixel of the device wide: on the on-screen
+// page a printer pixel is a small fraction of a screen pixel, and a line or outline that the paper
+// shows must show there too. On the printer the pen is the width asked for.
+QPen outline(const QPainter& p, qint32 width = 1, const QColor& color = Qt::black)
+{
+    const QPointF scale = devicePixelsPerUnit(p);
+    const qreal least = 1.0 / std::max<qreal>(1e-6, std::min(scale.x(), scale.y()));
+    QPen pen(color, std::max<qreal>(width, least));
     pen.setCosmetic(false);
     pen.setJoinStyle(Qt::MiterJoin);
     return pen;
@@ -183,11 +197,8 @@ void cPrintedPage::PrintDriveInfo(QPainter& p, qint32 Top, bool Simulation) cons
     const qint32 srcX = r.Left + szIndent;
     cell(srcX, pm.SrcDrive0, pm.SrcString, pm.SrcLacking);
     cell(srcX + szInfo + szGap + szArrowX + szGap, pm.DestDrive0, pm.DestString, pm.DestLacking);
-    if (DividingLine) {
-        p.setPen(outline(PenWidth));
-        const qint32 y = Top + lh + Layout.Spacing / 2;
-        p.drawLine(r.Left, y, r.Right, y);
-    }
+    if (DividingLine)
+        dividingLine(p, Top + lh + Layout.Spacing / 2);
 }
 
 void cPrintedPage::PrintCandidate(QPainter& p, const cGeneric* pg, bool Odd, qint32 Top, qint32 Bottom,
@@ -203,10 +214,33 @@ void cPrintedPage::PrintCandidate(QPainter& p, const cGeneric* pg, bool Odd, qin
         folderRow(p, static_cast<const cFolder*>(pg), L, R, Top, Bottom);
     else
         pairRow(p, static_cast<const cCandidate*>(pg), L, R, Top, Bottom);
-    if (DividingLine) {
-        p.setPen(outline(PenWidth));
-        p.drawLine(r.Left, Bottom + half, r.Right, Bottom + half);
+    if (DividingLine)
+        dividingLine(p, Bottom + half);
+}
+
+void cPrintedPage::dividingLine(QPainter& p, qint32 y) const
+{
+    const cEdges& r = Layout.Real;
+    const qreal down = devicePixelsPerUnit(p).y();
+    if (down >= 1.0) {
+        p.setPen(outline(p, PenWidth));
+        p.drawLine(r.Left, y, r.Right, y);
+        return;
     }
+    // Drawn smaller than the paper, the line covers whole rows of device pixels, at least one:
+    // the paper shows a line under every row, and at its true width it would only tint a row of
+    // the on-screen page. The rows are those just above the line's middle, where the paper keeps
+    // the line's upper half visible: the next row's band starts at the middle and covers the rest.
+    const int rows = std::max(1, int(std::lrint(PenWidth * down)));
+    const QTransform& t = p.worldTransform();
+    const qreal ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    const qreal middle = std::floor(t.map(QPointF(r.Left, y)).y() * ratio) - rows / 2.0;
+    const qreal at = t.inverted().map(QPointF(r.Left, middle / ratio)).y();
+    QPen pen = outline(p, PenWidth);
+    pen.setWidthF(rows / down);
+    pen.setCapStyle(Qt::FlatCap);
+    p.setPen(pen);
+    p.drawLine(QPointF(r.Left, at), QPointF(r.Right, at));
 }
 
 void cPrintedPage::folderRow(QPainter& p, const cFolder* pf, qint32 L, qint32 R, qint32 T, qint32 B) const
@@ -266,7 +300,7 @@ void cPrintedPage::DrawFolder(QPainter& p, qint32 x, qint32 y, bool Open) const
             polygon << QPoint(x + Page.dx(a), y + Page.dy(b));
         p.drawPolygon(polygon);
     };
-    p.setPen(outline());
+    p.setPen(outline(p));
     p.setBrush(InColor ? clYellow : clSilver);
     if (Open) {
         poly({{0, 11}, {0, 2}, {2, 0}, {5, 0}, {7, 2}, {11, 2}, {12, 3}, {12, 5}});
@@ -288,7 +322,7 @@ void cPrintedPage::DrawWarning(QPainter& p, qint32 x, qint32 y, quint16 Flag) co
         fill = InColor ? clBlue : clGray;
     else
         fill = InColor ? clFuchsia : clGray;
-    p.setPen(outline());
+    p.setPen(outline(p));
     p.setBrush(fill);
     p.drawEllipse(QRect(x, y, Page.dx(7), Page.dy(7)));
 }
@@ -296,11 +330,11 @@ void cPrintedPage::DrawWarning(QPainter& p, qint32 x, qint32 y, quint16 Flag) co
 void cPrintedPage::DrawArrow(QPainter& p, qint32 x, qint32 y, quint16 Flags) const
 {
     const auto pt = [&](int a, int b) { return QPoint(x + Page.dx(a), y + Page.dy(b)); };
-    p.setPen(outline());
+    p.setPen(outline(p));
     p.setBrush(Qt::black);
     if (Flags & cfForward) {
         if (InColor) {
-            p.setPen(outline(1, clGreen));
+            p.setPen(outline(p, 1, clGreen));
             p.setBrush(clGreen);
         }
         p.drawPolygon(QPolygon{pt(0, 5), pt(12, 5), pt(12, 0), pt(19, 7), pt(12, 14), pt(12, 9), pt(0, 9)});
@@ -309,12 +343,12 @@ void cPrintedPage::DrawArrow(QPainter& p, qint32 x, qint32 y, quint16 Flags) con
         p.fillRect(QRect(pt(0, 5), pt(7, 10)).adjusted(0, 0, -1, -1), fill);
         p.fillRect(QRect(pt(13, 5), pt(20, 10)).adjusted(0, 0, -1, -1), fill);
     } else if (Flags & cfDelete) {
-        p.setPen(outline(Page.dx(4), InColor ? clMaroon : QColor(Qt::black)));
+        p.setPen(outline(p, Page.dx(4), InColor ? clMaroon : QColor(Qt::black)));
         p.drawLine(pt(4, 2), pt(15, 12));
         p.drawLine(pt(4, 12), pt(15, 2));
     } else if (Flags & cfBackward) {
         if (InColor) {
-            p.setPen(outline(1, clNavy));
+            p.setPen(outline(p, 1, clNavy));
             p.setBrush(clNavy);
         }
         p.drawPolygon(QPolygon{pt(19, 5), pt(7, 5), pt(7, 0), pt(0, 7), pt(7, 14), pt(7, 9), pt(19, 9)});

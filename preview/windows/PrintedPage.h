@@ -79,6 +79,8 @@ public:
 
 private:
     void map(QPainter& p, bool Simulation) const;
+    // The dividing line at `y` across the usable width, `PenWidth` wide.
+    void dividingLine(QPainter& p, qint32 y) const;
     void headerLine1(QPainter& p, qint32 PageNo, qint32 Top) const;
     void folderRow(QPainter& p, const cFolder* pf, qint32 L, qint32 R, qint32 T, qint32 B) const;
     void pairRow(QPainter& p, const cCandidate* pc, qint32 L, qint32 R, qint32 T, qint32 B) const;

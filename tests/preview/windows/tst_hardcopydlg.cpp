@@ -216,6 +216,117 @@ class TestHardcopyDlg : public QObject
         return pages;
     }
 
+    // Page 2 of a print as the dialog shows it and as poppler rasterises the printed PDF at
+    // the on-screen page's size in device pixels, and page 3 printed; in those pixels the
+    // printable area and the width the rows span, each less a border of 2. Also where the
+    // dividing lines of page 2 belong by the layout, in page pixels (the printer's), their width,
+    // and how they stand on paper: page 2 at the printer's resolution in the strip left of the
+    // rows' inner edge, from the drive line down, where only bands and lines are drawn.
+    struct SheetPair
+    {
+        QSize screenSize;
+        QImage screen, printed, other;
+        QRect inside, rows;
+        double screenPerPagePixel = 0;
+        QList<double> dividingLines;
+        qint32 penWidth = 0;
+        QRect strip;
+        QImage paperStrip;
+        bool complete() const
+        {
+            return screen.size() == screenSize && screen.width() > 300 && printed.size() == screenSize &&
+                   other.size() == screenSize && paperStrip.size() == strip.size();
+        }
+    };
+    SheetPair screenAndPrinted(bool dividingLine)
+    {
+        SheetPair sheets;
+        auto dlg = dialog();
+        dlg->RemarkEdt->setText(QStringLiteral("Same drawing"));
+        dlg->DividingLineChk->setChecked(dividingLine);
+        dlg->PageUpd->setValue(2);
+        dlg->PaintTimerTimer();
+        sheets.screen = dlg->WhitePnl->Canvas.convertToFormat(QImage::Format_RGB32);
+        sheets.screenSize = dlg->scrSize * dlg->WhitePnl->Canvas.devicePixelRatio();
+        const cPageLayout& l = dlg->Drawing.Layout;
+        const double sx = double(sheets.screen.width()) / dlg->pri.SizeX;
+        const double sy = double(sheets.screen.height()) / dlg->pri.SizeY;
+        sheets.screenPerPagePixel = sy;
+        if (dividingLine) {
+            sheets.dividingLines.append(l.GetDriveInfoPos(2) + l.lhData + l.Spacing / 2);
+            const auto pages = rowsByPage(*dlg, m_model);
+            for (const auto& [row, top] : pages[1])
+                sheets.dividingLines.append(top + l.RowHeight(m_model.IsFolder(row), Parameters.ThisOneLineFiles) +
+                                            l.Spacing / 2);
+        }
+        sheets.penWidth = dlg->PenWidth;
+        sheets.strip = QRect(QPoint(l.Real.Left + 2, l.GetDriveInfoPos(2)),
+                             QPoint(l.Real.Left + dlg->Drawing.szMargin - 3, l.Real.Bottom + dlg->PenWidth));
+        const cEdges& a = dlg->pri.MarginsAbs;
+        sheets.inside = QRect(int(a.Left * sx) + 2, int(a.Top * sy) + 2, int((a.Right - a.Left) * sx) - 4,
+                              int((a.Bottom - a.Top) * sy) - 4);
+        sheets.rows = QRect(int(l.Real.Left * sx) + 2, sheets.inside.top(), int((l.Real.Right - l.Real.Left) * sx) - 4,
+                            sheets.inside.height());
+        QTest::mouseClick(dlg->OkBtn, Qt::LeftButton);
+        const QStringList size = {QStringLiteral("-scale-to-x"), QString::number(sheets.screen.width()),
+                                  QStringLiteral("-scale-to-y"), QString::number(sheets.screen.height())};
+        sheets.printed = rasterise(m_pdf, 2, size);
+        sheets.other = rasterise(m_pdf, 3, size);
+        const QRect& st = sheets.strip;
+        sheets.paperStrip =
+            rasterise(m_pdf, 2,
+                      {QStringLiteral("-r"), QString::number(dlg->pri.ResolutionY), QStringLiteral("-x"),
+                       QString::number(st.x()), QStringLiteral("-y"), QString::number(st.y()), QStringLiteral("-W"),
+                       QString::number(st.width()), QStringLiteral("-H"), QString::number(st.height())});
+        return sheets;
+    }
+
+    // The largest difference of the mean colour channels of each 6 x 6 block inside `inside`,
+    // block by block, rows of blocks from the top.
+    static QList<int> blockDifferences(const QImage& x, const QImage& y, const QRect& inside)
+    {
+        QList<int> differences;
+        for (int by = inside.top(); by + 6 <= inside.bottom(); by += 6) {
+            for (int bx = inside.left(); bx + 6 <= inside.right(); bx += 6) {
+                int d = 0;
+                for (const int shift : {16, 8, 0}) {
+                    int sumX = 0, sumY = 0;
+                    for (int yy = by; yy < by + 6; ++yy)
+                        for (int xx = bx; xx < bx + 6; ++xx) {
+                            sumX += int((x.pixel(xx, yy) >> shift) & 0xFF);
+                            sumY += int((y.pixel(xx, yy) >> shift) & 0xFF);
+                        }
+                    d = std::max(d, std::abs(sumX - sumY) / 36);
+                }
+                differences.append(d);
+            }
+        }
+        return differences;
+    }
+
+    // The middles of the horizontal lines in `area`, top first: runs of pixel rows that are dark
+    // across nine tenths of its width. Neither text nor bands nor glyphs are that.
+    static QList<double> horizontalLines(const QImage& img, const QRect& area)
+    {
+        QList<double> lines;
+        int runStart = -1;
+        for (int y = area.top(); y <= area.bottom() + 1; ++y) {
+            int dark = 0;
+            if (y <= area.bottom()) {
+                for (int x = area.left(); x <= area.right(); ++x)
+                    dark += qGray(img.pixel(x, y)) < 128 ? 1 : 0;
+            }
+            const bool line = dark >= 0.9 * area.width();
+            if (line && runStart < 0)
+                runStart = y;
+            if (!line && runStart >= 0) {
+                lines.append((runStart + y) / 2.0);
+                runStart = -1;
+            }
+        }
+        return lines;
+    }
+
     QString rowKey(int row) const
     {
         if (const cFolder* pf = m_model.Folder(row))
@@ -235,6 +346,10 @@ private slots:
     {
         m_ui = std::make_unique<ScriptedUi>();
         QVERIFY(TheIniFile()->eraseSection(QStringLiteral("Print Format")) == 0);
+        // The program's own default, "Arial", is whatever the machine's fonts make of it: the
+        // pages here are laid out in a family that the install script installs.
+        for (const QString& key : {QStringLiteral("HeaderFontName"), QStringLiteral("DataFontName")})
+            QVERIFY(TheIniFile()->writeString(QStringLiteral("Print Format"), key, QStringLiteral("DejaVu Sans")) == 0);
         setUpRun();
         m_model.Fill(false);
         m_model.Calculate();
@@ -454,57 +569,60 @@ private slots:
         }
     }
 
-    // The on-screen page and the printed page come from the same drawing: the printed page
-    // rasterised at the on-screen page's size matches it block by block, and differs from
-    // another page.
+    // The on-screen page and the printed page come from the same drawing. Without dividing
+    // lines the printed page rasterised at the on-screen page's size matches it block by block;
+    // wherever another printed page differs from it, the on-screen page sides with its own.
     void screenPageIsThePrintedPage()
     {
-        auto dlg = dialog();
-        dlg->RemarkEdt->setText(QStringLiteral("Same drawing"));
-        dlg->PageUpd->setValue(2);
-        dlg->PaintTimerTimer();
-        const QImage screen = dlg->WhitePnl->Canvas.convertToFormat(QImage::Format_RGB32);
-        QCOMPARE(screen.size(), dlg->scrSize);
-        QVERIFY(screen.width() > 300);
-        QTest::mouseClick(dlg->OkBtn, Qt::LeftButton);
-        const QStringList size = {QStringLiteral("-scale-to-x"), QString::number(screen.width()),
-                                  QStringLiteral("-scale-to-y"), QString::number(screen.height())};
-        const QImage printed2 = rasterise(m_pdf, 2, size);
-        const QImage printed3 = rasterise(m_pdf, 3, size);
-        QCOMPARE(printed2.size(), screen.size());
-
-        // Mean colour of 6 x 6 blocks inside the printable area.
-        const double sx = double(screen.width()) / dlg->pri.SizeX, sy = double(screen.height()) / dlg->pri.SizeY;
-        const cEdges& a = dlg->pri.MarginsAbs;
-        const QRect inside(int(a.Left * sx) + 2, int(a.Top * sy) + 2, int((a.Right - a.Left) * sx) - 4,
-                           int((a.Bottom - a.Top) * sy) - 4);
-        const auto agree = [&](const QImage& x, const QImage& y) {
-            int blocks = 0, same = 0;
-            for (int by = inside.top(); by + 6 <= inside.bottom(); by += 6) {
-                for (int bx = inside.left(); bx + 6 <= inside.right(); bx += 6) {
-                    int d = 0;
-                    for (const int shift : {16, 8, 0}) {
-                        const auto channel = [shift](QRgb c) { return int((c >> shift) & 0xFF); };
-                        int sumX = 0, sumY = 0;
-                        for (int yy = by; yy < by + 6; ++yy)
-                            for (int xx = bx; xx < bx + 6; ++xx) {
-                                sumX += channel(x.pixel(xx, yy));
-                                sumY += channel(y.pixel(xx, yy));
-                            }
-                        d = std::max(d, std::abs(sumX - sumY) / 36);
-                    }
-                    ++blocks;
-                    same += d <= 40 ? 1 : 0;
-                }
-            }
-            return double(same) / blocks;
-        };
-        const double sameAsPrinted = agree(screen, printed2);
-        const double sameAsOther = agree(screen, printed3);
+        const SheetPair sheets = screenAndPrinted(false);
+        QVERIFY(sheets.complete());
+        const QImage &screen = sheets.screen, &printed = sheets.printed, &other = sheets.other;
+        const QList<int> screenToPrinted = blockDifferences(screen, printed, sheets.inside);
+        const QList<int> screenToOther = blockDifferences(screen, other, sheets.inside);
+        const QList<int> printedToOther = blockDifferences(printed, other, sheets.inside);
+        const double sameAsPrinted =
+            double(std::count_if(screenToPrinted.begin(), screenToPrinted.end(), [](int d) { return d <= 40; })) /
+            screenToPrinted.size();
         QVERIFY2(sameAsPrinted > 0.99, qPrintable(QString::number(sameAsPrinted)));
-        QVERIFY2(sameAsOther < 0.95, qPrintable(QString::number(sameAsOther)));
+        int differing = 0, sidesWithItsOwn = 0;
+        for (qsizetype b = 0; b < printedToOther.size(); ++b) {
+            if (printedToOther[b] <= 40)
+                continue;
+            ++differing;
+            sidesWithItsOwn += screenToPrinted[b] < screenToOther[b] ? 1 : 0;
+        }
+        // At least the page number in the header differs.
+        QVERIFY(differing > 0);
+        QVERIFY2(sidesWithItsOwn >= 0.95 * differing,
+                 qPrintable(QStringLiteral("%1 of %2").arg(sidesWithItsOwn).arg(differing)));
         // Outside the printable area the sheet stays light yellow.
         QCOMPARE(screen.pixelColor(1, 1), QColor(255, 255, 224));
+    }
+
+    // With "Dividing line" the on-screen page shows a line under the drive line and under every
+    // row, at least one screen pixel wide, where the printed page has one; without it, none.
+    void dividingLinesOnBothPages()
+    {
+        for (const bool dividingLine : {true, false}) {
+            const SheetPair sheets = screenAndPrinted(dividingLine);
+            QVERIFY(sheets.complete());
+            const QList<double> onScreen = horizontalLines(sheets.screen, sheets.rows);
+            QList<double> onPaper = horizontalLines(sheets.paperStrip, sheets.paperStrip.rect());
+            for (double& y : onPaper)
+                y += sheets.strip.top();
+            QCOMPARE(onScreen.size(), sheets.dividingLines.size());
+            QCOMPARE(onPaper.size(), sheets.dividingLines.size());
+            for (qsizetype k = 0; k < sheets.dividingLines.size(); ++k) {
+                const double want = sheets.dividingLines[k];
+                QVERIFY2(std::abs(onScreen[k] - want * sheets.screenPerPagePixel) <= 1.5 &&
+                             std::abs(onPaper[k] - want) <= sheets.penWidth,
+                         qPrintable(QStringLiteral("line %1 at %2: screen %3, paper %4")
+                                        .arg(k)
+                                        .arg(want)
+                                        .arg(onScreen[k])
+                                        .arg(onPaper[k])));
+            }
+        }
     }
 
     // The settings round trip: every control is written and read back; a stored printer that
