@@ -72,7 +72,7 @@ QString displayText(const QString& text)
 }
 
 // The most lines one word may take in the box: enough for any path of the usual lengths.
-constexpr int MostLinesOfAWord = 6;
+constexpr int MostLinesOfAWord = 4;
 
 // Lets a word wider than `width` (a long path or file name) break anywhere, by a zero-width
 // space between its characters: word wrapping alone would make the box as wide as the word,

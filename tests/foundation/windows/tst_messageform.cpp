@@ -145,13 +145,13 @@ private slots:
         // So does a name longer than that, which has no space to break at, and the label shows
         // it whole in the lines measured; the box keeps the text as it was for Ctrl+C.
         const QString path =
-            QStringLiteral("\"D:\\") + QString(120, u'w') + QStringLiteral("\\\" is a valid directory name.");
+            QStringLiteral("\"D:\\") + QString(100, u'w') + QStringLiteral("\\\" is a valid directory name.");
         std::unique_ptr<TMessageForm> name(
             MyCreateMessageDialog(QStringLiteral("C"), path, mtCustom, MsgDlgButton(mbOK)));
         QVERIFY(name->Message->width() <= half + 1);
         QVERIFY(name->width() <= half + 100);
         const QFontMetrics fm(name->Message->font());
-        QVERIFY(name->Message->height() >= 3 * fm.lineSpacing());
+        QVERIFY(name->Message->height() >= 2 * fm.lineSpacing());
         QVERIFY(name->Message->heightForWidth(name->Message->width()) <= name->Message->height());
         QCOMPARE(name->Message->text().remove(QChar(0x200B)), path);
         QVERIFY(name->GetFormText().contains(path));
@@ -162,7 +162,7 @@ private slots:
             QStringLiteral("C"),
             QStringLiteral("\"D:") + huge + QStringLiteral("\" is not a valid directory name.\r\rIt is too long."),
             mtError, MsgDlgButton(mbOK)));
-        QVERIFY(compact->Message->height() <= 10 * fm.lineSpacing());
+        QVERIFY(compact->Message->height() <= 8 * fm.lineSpacing());
         QVERIFY(compact->Message->text().contains(QChar(0x2026)));
         QVERIFY(compact->Message->text().endsWith(QStringLiteral("\n\nIt is too long.")));
         QVERIFY(compact->GetFormText().contains(huge));
