@@ -4,6 +4,7 @@
 #include "foundation/PathServices.h"
 #include "foundation/RunState.h"
 #include "foundation/windows/Help.h"
+#include "foundation/windows/ReadableColour.h"
 #include "foundation/windows/ValueLabel.h"
 #include "foundation/windows/WindowPlacement.h"
 #include "mainwindow/windows/MainFrm.h"
@@ -185,10 +186,11 @@ TSummaryDlg::TSummaryDlg(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Cus
 
     QLabel* errors = Rows[ErrorRow].Value;
     errors->setText(formatCount(cError));
-    if (cError != 0) {
-        setColors(errors, qRgb(0, 0, 0), qRgb(0xFF, 0x00, 0x00));
-    } else {
-        setColors(errors, qRgb(0, 0, 0), qRgb(0x00, 0xFF, 0x00));
+    // Red after errors, else lime, whatever the scheme; the count in black, or in what reads on
+    // the box with the contrast the preview's rows keep (black on red: 5.3).
+    const QColor box = cError != 0 ? QColor(0xFF, 0x00, 0x00) : QColor(0x00, 0xFF, 0x00);
+    setColors(errors, ReadableOn(QColor(Qt::black), box).rgb(), box.rgb());
+    if (cError == 0) {
         SuccessChk->hide();
         OKBtn->move(OKBtn->x(), OKBtn->y() - 2 * LineHeight);
         m_clientHeight -= 2 * LineHeight;

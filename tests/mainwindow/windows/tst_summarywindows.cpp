@@ -1,6 +1,7 @@
 #include "foundation/Parameters.h"
 #include "foundation/Problems.h"
 #include "foundation/RunState.h"
+#include "foundation/windows/ReadableColour.h"
 #include "foundation/windows/WidgetUserInterface.h"
 #include "mainwindow/windows/MainFrm.h"
 #include "mainwindow/windows/ReportWindows.h"
@@ -211,6 +212,43 @@ private slots:
                 QCOMPARE(pal.color(group, QPalette::Text), QColor(Qt::black));
             }
         }
+        QApplication::setPalette(saved);
+    }
+
+    // The count of errors reads on its red or lime box in a light and a dark scheme alike,
+    // with the contrast the preview's rows keep.
+    void errorsBoxReads_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<int>("errors");
+        QTest::addColumn<QColor>("box");
+        QTest::newRow("light, errors") << false << 3 << QColor(Qt::red);
+        QTest::newRow("light, none") << false << 0 << QColor(Qt::green);
+        QTest::newRow("dark, errors") << true << 3 << QColor(Qt::red);
+        QTest::newRow("dark, none") << true << 0 << QColor(Qt::green);
+    }
+    void errorsBoxReads()
+    {
+        QFETCH(bool, dark);
+        QFETCH(int, errors);
+        QFETCH(QColor, box);
+        const QPalette saved = QApplication::palette();
+        if (dark) {
+            QPalette pal = saved;
+            pal.setColor(QPalette::Window, QColor(40, 40, 40));
+            pal.setColor(QPalette::WindowText, QColor(230, 230, 230));
+            QApplication::setPalette(pal);
+        }
+        setCounters(errors);
+        {
+            TSummaryDlg dlg;
+            const QPalette pal = dlg.Rows[TSummaryDlg::ErrorRow].Value->palette();
+            for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+                QCOMPARE(pal.color(group, QPalette::Window), box);
+                QVERIFY(ContrastRatio(pal.color(group, QPalette::WindowText), box) >= 4.5);
+            }
+        }
+        cError = 0;
         QApplication::setPalette(saved);
     }
 
