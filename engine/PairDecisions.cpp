@@ -101,27 +101,29 @@ quint16 skipped()
 bool g_srcSearchFolderPresent = true;
 bool g_destSearchFolderPresent = true;
 
-// A pair that the last run left as two different versions (a double modification it skipped,
-// or one the user skipped) stays a double modification while neither side changed since: the
-// last run's time has passed both, and without this the next run would take the newer for an
-// ordinary change and overwrite the other version.
-bool leftDifferent(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen,
-                   const cFileInfo& src, const cFileInfo& dest)
+// A pair that the last run kept as a conflict (a double modification skipped) stays one until
+// its two sides are equal again or the user decides it in the preview. Neither the last run's
+// time, which has passed both versions, nor a later edit of one of them decides it: the newer
+// version would overwrite the other, which was never synchronised anywhere.
+bool keptConflict(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen, bool BothSides)
 {
-    return runMode() == RunMode::Synchronise && Parameters.OrphanModeB == omLookup && SnapshotLookup && hasLastRun() &&
-           !changedSinceLastRun(src) && !changedSinceLastRun(dest) &&
-           SnapshotLookup->LeftDifferent(SrcDirectory, DestDirectory, Filen);
+    return runMode() == RunMode::Synchronise && Parameters.OrphanModeB == omLookup && SnapshotLookup &&
+           SnapshotLookup->LeftDifferent(SrcDirectory, DestDirectory, Filen, BothSides);
 }
 
 // A one-sided file that the snapshot lists for the other side was deleted there since the
-// last run, and is deleted here too; unless it changed here since (then it is a double
-// modification, skipped by default), or the snapshot's folders of the other side are all gone
-// (then it says nothing about deletions and the file is copied).
-quint16 lookedUp(bool existedBefore, bool otherSideExists, const cFileInfo& present, quint16 copy, bool& doubleModified)
+// last run, and is deleted here too; unless it changed here since, or it is what is left of a
+// kept conflict (then it is a double modification, skipped by default). Where the other side
+// holds none of the snapshot's files any more (a lost disk, a drive that maps to an empty
+// folder), the snapshot says nothing about deletions there and the file is copied.
+// `otherSideHolds` is asked only when its answer decides.
+template <class OtherSideHolds>
+quint16 lookedUp(bool existedBefore, bool conflict, OtherSideHolds otherSideHolds, const cFileInfo& present,
+                 quint16 copy, bool& doubleModified)
 {
-    if (!existedBefore || !otherSideExists)
+    if ((!existedBefore && !conflict) || !otherSideHolds())
         return copy;
-    if (changedSinceLastRun(present)) {
+    if (conflict || changedSinceLastRun(present)) {
         doubleModified = true;
         return cfSkip;
     }
@@ -133,8 +135,8 @@ quint16 lookedUp(bool existedBefore, bool otherSideExists, const cFileInfo& pres
 // there was not deleted since the last run: the files are copied again, never deleted.
 bool destinationLookupHolds()
 {
-    return g_destSearchFolderPresent && Parameters.VariationMode != vmGenerations &&
-           SnapshotLookup->AnyDestDirectoryExists();
+    return Parameters.VariationMode != vmGenerations && SnapshotLookup->AnyDestFileRemains() &&
+           g_destSearchFolderPresent;
 }
 
 } // namespace
@@ -248,7 +250,8 @@ bool CheckCompareForward(const QString& SrcDirectory, const QString& DestDirecto
             else if (p.OrphanModeB == omDelete)
                 category = orphanDeleted(g_destSearchFolderPresent);
             else if (p.OrphanModeB == omLookup && SnapshotLookup)
-                category = lookedUp(SnapshotLookup->FwExistedBefore(DestDirectory, Filen), destinationLookupHolds(),
+                category = lookedUp(SnapshotLookup->FwExistedBefore(DestDirectory, Filen),
+                                    keptConflict(SrcDirectory, DestDirectory, Filen, false), destinationLookupHolds,
                                     SrcFileInfo, cfForward, doubleModified);
             break;
         case RunMode::Restore:
@@ -274,7 +277,7 @@ bool CheckCompareForward(const QString& SrcDirectory, const QString& DestDirecto
                 category = skipped();
             // Asked of different versions only, not of every identical pair.
             doubleModified = (cft > 0 || SrcFileInfo.Size != DestFileInfo.Size) &&
-                             leftDifferent(SrcDirectory, DestDirectory, Filen, SrcFileInfo, DestFileInfo);
+                             keptConflict(SrcDirectory, DestDirectory, Filen, true);
             break;
         }
     }
@@ -321,9 +324,11 @@ bool CheckCompareBackward(const QString& SrcDirectory, const QString& DestDirect
             else if (p.OrphanModeB == omDelete)
                 category = orphanDeleted(g_srcSearchFolderPresent);
             else if (p.OrphanModeB == omLookup && SnapshotLookup)
-                category = lookedUp(SnapshotLookup->BwExistedBefore(SrcDirectory, Filen),
-                                    g_srcSearchFolderPresent && SnapshotLookup->AnySrcDirectoryExists(), DestFileInfo,
-                                    cfBackward, doubleModified);
+                category = lookedUp(
+                    SnapshotLookup->BwExistedBefore(SrcDirectory, Filen),
+                    keptConflict(SrcDirectory, DestDirectory, Filen, false),
+                    [] { return SnapshotLookup->AnySrcFileRemains() && g_srcSearchFolderPresent; }, DestFileInfo,
+                    cfBackward, doubleModified);
             break;
         case RunMode::Restore:
             if (p.OrphanModeS1 == omSkip)
@@ -340,7 +345,7 @@ bool CheckCompareBackward(const QString& SrcDirectory, const QString& DestDirect
         case RunMode::Synchronise:
             if (p.OrphanModeB == omOnly)
                 category = skipped();
-            doubleModified = leftDifferent(SrcDirectory, DestDirectory, Filen, SrcFileInfo, DestFileInfo);
+            doubleModified = keptConflict(SrcDirectory, DestDirectory, Filen, true);
             break;
         case RunMode::Restore:
             if (p.OrphanModeS1 == omOnly)

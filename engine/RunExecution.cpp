@@ -303,13 +303,19 @@ void freeResolvedLists(cParameters& p)
 cResultType finish(cParameters& p, RunEnd& run)
 {
     restorePrivileges(run);
+    const bool wanted = SnapshotWanted();
+    // The conflicts the run kept go into the new snapshot: taken before the run's lists go.
+    if (wanted) {
+        if (!Snapshot)
+            Snapshot = std::make_unique<cSnapshot>();
+        Snapshot->NoteKeptConflicts();
+    }
     freeRunLists(p);
     // The old snapshot tells of the trees before this run. Once the run deleted files it still
     // lists them, and the next run would take a file that comes back where one was deleted
     // (restored from the recycle bin with its old time) for one deleted on the other side, and
     // delete it again. When no new snapshot replaces it, it goes: the next run then copies every
     // one-sided file, as a first run does.
-    const bool wanted = SnapshotWanted();
     bool replaced = false;
     if (!fStop && wanted && (!run.start.fNothingFound || run.start.fNoSnapshotRead)) {
         step(QStringLiteral("Writing snapshot"));

@@ -6,6 +6,7 @@
 #include "engine/RunProgress.h"
 #include "foundation/Parameters.h"
 #include "foundation/PathServices.h"
+#include "foundation/RunLog.h"
 #include "foundation/RunState.h"
 #include "foundation/UserInterface.h"
 #include "platform/FileSystem.h"
@@ -183,6 +184,15 @@ QString directoryPair(const QString& SrcDirectory, const QString& DestDirectory)
     return SrcDirectory + QLatin1Char('\n') + DestDirectory;
 }
 
+// The text that tells a kept conflict apart, with "A" to "Z" folded as MySameText compares.
+QString conflictKey(const QString& SrcDirectory, const QString& DestDirectory, const QString& key)
+{
+    QString text = directoryPair(SrcDirectory, DestDirectory) + QLatin1Char('\n') + key;
+    for (QChar& c : text)
+        c = QChar(asciiFolded(c.unicode()));
+    return text;
+}
+
 // Reads the record of the pairs left different at `pos`, when it is there: its heading, the
 // number of blocks, then per block two directories, a count and the keys.
 void readLeft(const std::vector<QStringView>& lines, size_t pos, cEraseList<cLeftItem>& left)
@@ -243,9 +253,10 @@ private:
 };
 
 // The text of the snapshot file from the rescan in Candidates: one block per directory pair
-// with at least one key, in the order of SrcDirectories, then the record of the pairs left
-// different; the pairs are bucketed by directory once, so the text costs one pass over them.
-QString snapshotText()
+// with at least one key, in the order of SrcDirectories, then the record of the conflicts of
+// `kept` that are still conflicts; the pairs are bucketed by directory once, so the text costs
+// one pass over them.
+QString snapshotText(const QSet<QString>& kept)
 {
     const cParameters& p = Parameters;
     const qsizetype directories = std::min(p.SrcDirectories.count(), p.DestDirectories.count());
@@ -277,14 +288,21 @@ QString snapshotText()
         for (const cCandidate* c : bucket) {
             const bool src = c->SrcFileInfo.Exists();
             const bool dest = c->DestFileInfo.Exists();
-            // Two versions that the run left different (a double modification skipped, a copy
-            // that failed) were never one file on both sides: listed on neither, a later
-            // deletion of one version copies the other across instead of deleting it too. They
-            // are recorded apart, so that the next run knows them for a conflict left as it was.
-            if (src && dest && differ(p, *c)) {
+            const bool different = src && dest && differ(p, *c);
+            // A conflict the run kept (a double modification skipped) stays one until its two
+            // sides are equal again or the user decides it: recorded apart, the next run knows
+            // it for a conflict even when one version was edited or deleted since.
+            if ((different || src != dest) && !kept.isEmpty() &&
+                kept.contains(conflictKey(p.SrcDirectories[i], p.DestDirectories[i], c->Filen + c->Ext))) {
                 leftKeys.push_back(c);
                 continue;
             }
+            // Two other versions that the run left different (a copy that failed, a change the
+            // user skipped once) were never one file on both sides: listed on neither, the next
+            // run decides them by the ordinary rules, and a deletion of one version since
+            // copies the other across instead of deleting it too.
+            if (different)
+                continue;
             if (src)
                 srcKeys.push_back(c);
             if (dest)
@@ -395,36 +413,88 @@ bool cSnapshot::BwExistedBefore(const QString& SrcDirectory, const QString& File
     return existedBefore(Src, m_srcIndex, SrcDirectory, Filen);
 }
 
-bool cSnapshot::LeftDifferent(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen) const
+bool cSnapshot::LeftDifferent(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen,
+                              bool BothSides) const
 {
+    // A file without the record was written under the rule that a pair of two known folders
+    // whose key neither side lists was left different; only a pair with both sides can be told
+    // so from a file new on one side, and the run decides by that rule once.
+    if (m_withoutRecord)
+        return BothSides && knownOnNeitherSide(SrcDirectory, DestDirectory, Filen);
     const SideIndex& tables = index(
         Left, [](const cLeftItem& item) { return directoryPair(item.SrcDirectory, item.DestDirectory); }, m_leftIndex);
     const int dir = tables.directories.find(-1, directoryPair(SrcDirectory, DestDirectory));
     return dir >= 0 && tables.names.find(dir, Filen) >= 0;
 }
 
-bool cSnapshot::anyDirectoryExists(const cEraseList<cSnapItem>& side, const QString& drive,
-                                   std::optional<bool>& cache) const
+bool cSnapshot::knownOnNeitherSide(const QString& SrcDirectory, const QString& DestDirectory,
+                                   const QString& Filen) const
 {
-    if (!cache) {
-        cache = false;
-        for (const auto& item : side)
-            if (FileSystem::directoryExists(drive + item->Directory)) {
+    const auto directoryOf = [](const cSnapItem& item) { return item.Directory; };
+    const SideIndex& src = index(Src, directoryOf, m_srcIndex);
+    const SideIndex& dest = index(Dest, directoryOf, m_destIndex);
+    const int s = src.directories.find(-1, SrcDirectory);
+    const int d = dest.directories.find(-1, DestDirectory);
+    return s >= 0 && d >= 0 && src.names.find(s, Filen) < 0 && dest.names.find(d, Filen) < 0;
+}
+
+namespace {
+
+// The drive with the topmost directory of a side's list, which names that side in the log.
+QString topmostFolder(const cEraseList<cSnapItem>& side, const QString& drive)
+{
+    const QString* top = nullptr;
+    for (const auto& item : side)
+        if (!top || item->Directory.size() < top->size())
+            top = &item->Directory;
+    return drive + (top ? *top : QStringLiteral("\\"));
+}
+
+} // namespace
+
+bool cSnapshot::anyFileRemains(const cEraseList<cSnapItem>& side, const QString& drive,
+                               const cEraseList<cSnapItem>& other, const QString& otherDrive,
+                               std::optional<bool>& cache) const
+{
+    if (cache)
+        return *cache;
+    // Mostly the first file asked is there. Only a side that lost every file costs one call
+    // per listed folder and file.
+    bool listed = false;
+    for (const auto& item : side) {
+        if (item->FileExt.count() == 0)
+            continue;
+        listed = true;
+        const QString folder = drive + item->Directory;
+        if (!FileSystem::directoryExists(folder))
+            continue;
+        for (const auto& key : item->FileExt.items())
+            if (FileSystem::fileExists(folder + key.text)) {
                 cache = true;
-                break;
+                return true;
             }
     }
-    return *cache;
+    cache = !listed;
+    if (!listed)
+        return true;
+    MyLog.Write(QStringLiteral("GENERALERROR"),
+                {QStringLiteral("None of the files that the snapshot lists in \"%1\" is there any more (an empty or "
+                                "missing drive or folder), so the snapshot deletes no file in \"%2\" in this run")
+                     .arg(topmostFolder(side, drive), topmostFolder(other, otherDrive))});
+    ++cError;
+    return false;
 }
 
-bool cSnapshot::AnyDestDirectoryExists() const
+bool cSnapshot::AnyDestFileRemains() const
 {
-    return anyDirectoryExists(Dest, Parameters.DestDrive0, m_anyDestExists);
+    const cParameters& p = Parameters;
+    return anyFileRemains(Dest, p.DestDrive0, Src, p.SrcDrive0, m_anyDestRemains);
 }
 
-bool cSnapshot::AnySrcDirectoryExists() const
+bool cSnapshot::AnySrcFileRemains() const
 {
-    return anyDirectoryExists(Src, Parameters.SrcDrive0, m_anySrcExists);
+    const cParameters& p = Parameters;
+    return anyFileRemains(Src, p.SrcDrive0, Dest, p.DestDrive0, m_anySrcRemains);
 }
 
 void cSnapshot::forgetIndexes()
@@ -432,8 +502,8 @@ void cSnapshot::forgetIndexes()
     m_srcIndex.reset();
     m_destIndex.reset();
     m_leftIndex.reset();
-    m_anySrcExists.reset();
-    m_anyDestExists.reset();
+    m_anySrcRemains.reset();
+    m_anyDestRemains.reset();
 }
 
 void cSnapshot::Clear()
@@ -445,6 +515,18 @@ void cSnapshot::Clear()
     Dest.Clear();
     Left.Clear();
     m_text.clear();
+    m_withoutRecord = false;
+}
+
+void cSnapshot::NoteKeptConflicts()
+{
+    const cParameters& p = Parameters;
+    m_keptConflicts.clear();
+    const qsizetype directories = std::min(p.SrcDirectories.count(), p.DestDirectories.count());
+    for (const auto& c : Candidates)
+        if ((c->Flags & cfSkip) && (c->Flags & cfDoubleModification) && c->Index >= 0 && c->Index < directories)
+            m_keptConflicts.insert(
+                conflictKey(p.SrcDirectories[c->Index], p.DestDirectories[c->Index], c->Filen + c->Ext));
 }
 
 // --- reading and writing --------------------------------------------------------------------
@@ -456,6 +538,7 @@ quint32 cSnapshot::Read(const QString& FileName)
     Dest.Clear();
     Left.Clear();
     m_text.clear();
+    m_withoutRecord = false;
     RunProgress& progress = RunProgress::instance();
     progress.setProgressPosition(0);
     progress.setProgressVisible(true);
@@ -488,6 +571,10 @@ quint32 cSnapshot::Read(const QString& FileName)
         // Only right after every block: a file cut short or a count gone wrong records nothing.
         if (b == blocks && !fStop)
             readLeft(lines, pos, Left);
+        // The heading is no directory (those begin with a backslash) and no key (those hold a
+        // dot), so a file without it anywhere was written before the record existed.
+        m_withoutRecord = !fStop && std::none_of(lines.begin(), lines.end(),
+                                                 [](QStringView line) { return line == LeftDifferentHeading; });
     }
     hideProgress();
     return result;
@@ -522,7 +609,7 @@ quint32 cSnapshot::Write(const QString& FileName)
     quint32 result = WinError::RequestAborted;
     if (!fStop) {
         try {
-            result = mapInvalidName(save(FileName, snapshotText()));
+            result = mapInvalidName(save(FileName, snapshotText(m_keptConflicts)));
         } catch (const std::bad_alloc&) {
             result = WinError::NotEnoughMemory;
         }

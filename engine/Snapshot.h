@@ -4,6 +4,7 @@
 #include "foundation/EraseList.h"
 #include "foundation/MyStringList.h"
 
+#include <QSet>
 #include <QString>
 #include <QtGlobal>
 
@@ -20,11 +21,13 @@
 // number of its keys and the keys, then the same for the destination directory. Pairs whose two
 // versions the run left different are listed on neither side; after the blocks, a line
 // "Left different" and the number of its blocks, then per block the source directory, the
-// destination directory, the number of keys and the keys of those pairs. A reader of the
-// blocks alone stops before that record. Written as UTF-8 with a byte-order mark and CR LF,
-// through a temporary file renamed over the old one; read with any byte-order mark, or without
-// one as UTF-8 when valid, else Windows-1252 (the older 8-bit form). Reading never trusts a
-// count beyond the lines left.
+// destination directory, the number of keys and the keys of the conflicts the run kept (pairs
+// it skipped as double modifications whose sides still differ, or of which one side is left).
+// A reader of the blocks alone stops before that record; a file without it was written before
+// the record existed. Written as UTF-8 with a byte-order mark and CR LF, through a temporary
+// file renamed over the old one; read with any byte-order mark, or without one as UTF-8 when
+// valid, else Windows-1252 (the older 8-bit form). Reading never trusts a count beyond the
+// lines left.
 
 // One directory of one side with the keys of the files that were in it.
 class cSnapItem
@@ -37,8 +40,8 @@ public:
                            // the snapshot's text and live no longer than the snapshot
 };
 
-// One directory pair with the keys of the pairs that the last run left as two different
-// versions (a conflict skipped, a copy that failed).
+// One directory pair with the keys of the conflicts that the last run kept: pairs it skipped as
+// double modifications, left as two different versions or with one side only.
 class cLeftItem
 {
 public:
@@ -78,12 +81,19 @@ public:
     // are built at the first lookup; change the lists only through Read and Clear.
     bool FwExistedBefore(const QString& DestDirectory, const QString& Filen) const override;
     bool BwExistedBefore(const QString& SrcDirectory, const QString& Filen) const override;
-    // Whether one of the directories of `Dest` (on Parameters.DestDrive0) or of `Src` (on
-    // SrcDrive0) exists now. Asked once per one-sided file: the answer is kept until the next
-    // Read or Clear.
-    bool AnyDestDirectoryExists() const override;
-    bool AnySrcDirectoryExists() const override;
-    bool LeftDifferent(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen) const override;
+    // Whether at least one of the files that `Dest` (on Parameters.DestDrive0) or `Src` (on
+    // SrcDrive0) lists is still there, or the list holds none. The answer is kept until the
+    // next Read or Clear; when it is false, the log says once that the snapshot deletes
+    // nothing on the other side, and the run has an error.
+    bool AnyDestFileRemains() const override;
+    bool AnySrcFileRemains() const override;
+    bool LeftDifferent(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen,
+                       bool BothSides) const override;
+
+    // Takes the conflicts that the run kept from Candidates (pairs in the category skip flagged
+    // as double modifications), before the run's lists are freed; Write records those of them
+    // that are still conflicts after the rescan.
+    void NoteKeptConflicts();
 
     cEraseList<cSnapItem> Src;
     cEraseList<cSnapItem> Dest;
@@ -99,13 +109,20 @@ private:
                            std::unique_ptr<SideIndex>& cache) const;
     bool existedBefore(const cEraseList<cSnapItem>& side, std::unique_ptr<SideIndex>& cache, const QString& Directory,
                        const QString& Filen) const;
-    bool anyDirectoryExists(const cEraseList<cSnapItem>& side, const QString& drive, std::optional<bool>& cache) const;
+    bool anyFileRemains(const cEraseList<cSnapItem>& side, const QString& drive, const cEraseList<cSnapItem>& other,
+                        const QString& otherDrive, std::optional<bool>& cache) const;
+    bool knownOnNeitherSide(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen) const;
     void forgetIndexes();
 
     // The text of the file last read: the keys of the lists are views into it.
     QString m_text;
     mutable std::unique_ptr<SideIndex> m_srcIndex, m_destIndex, m_leftIndex;
-    mutable std::optional<bool> m_anySrcExists, m_anyDestExists;
+    mutable std::optional<bool> m_anySrcRemains, m_anyDestRemains;
+    // The file read has no record of the pairs left different: it was written before the
+    // record existed, when a pair whose key neither side's block lists was such a pair.
+    bool m_withoutRecord = false;
+    // The folded keys (see Snapshot.cpp) of the conflicts the run kept.
+    QSet<QString> m_keptConflicts;
 };
 
 // The run's snapshot: created in the run's preparation, freed at its end.

@@ -13,19 +13,22 @@ public:
     // `DestDirectory` (Fw) or the source directory `SrcDirectory` (Bw).
     virtual bool FwExistedBefore(const QString& DestDirectory, const QString& Filen) const = 0;
     virtual bool BwExistedBefore(const QString& SrcDirectory, const QString& Filen) const = 0;
-    // Whether at least one of the snapshot's destination (source) directories exists now.
-    // When none does (a missing disk, a removed folder) the snapshot cannot tell a deletion
-    // from a lost side, and its word on that side counts for nothing.
-    virtual bool AnyDestDirectoryExists() const = 0;
-    virtual bool AnySrcDirectoryExists() const = 0;
-    // Whether the last run left the pair of `Filen` in these two directories as two different
-    // versions (the snapshot records such pairs apart). A pair the last run did not look at
-    // (filtered out then) is not one.
-    virtual bool LeftDifferent(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen) const
+    // Whether at least one of the files that the snapshot lists on the destination (source)
+    // side is still there. When none is (a missing disk, a removed folder, a drive that now
+    // maps to an empty folder) the snapshot cannot tell deletions from a lost side, and its
+    // word on that side counts for nothing. Asked only before a decision that it would change.
+    virtual bool AnyDestFileRemains() const = 0;
+    virtual bool AnySrcFileRemains() const = 0;
+    // Whether the last run kept the pair of `Filen` in these two directories as a conflict
+    // (the snapshot records such pairs apart); `BothSides` tells whether both sides exist now.
+    // A pair the last run did not look at (filtered out then) is not one.
+    virtual bool LeftDifferent(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen,
+                               bool BothSides) const
     {
         (void)SrcDirectory;
         (void)DestDirectory;
         (void)Filen;
+        (void)BothSides;
         return false;
     }
 };

@@ -54,8 +54,10 @@ public:
         asked << QStringLiteral("Bw %1%2").arg(SrcDirectory, Filen);
         return existed;
     }
-    bool AnyDestDirectoryExists() const override { return otherSideExists; }
-    bool AnySrcDirectoryExists() const override { return otherSideExists; }
+    bool AnyDestFileRemains() const override { return otherSideExists; }
+    bool AnySrcFileRemains() const override { return otherSideExists; }
+    bool LeftDifferent(const QString&, const QString&, const QString&, bool) const override { return conflict; }
+    bool conflict = false;
 };
 
 // A compare-mask pair routed as the scan routes it.
@@ -103,7 +105,7 @@ private slots:
         QTest::addColumn<bool>("listSkip");
         QTest::addColumn<QString>("src"); // "old", "new" or "none"
         QTest::addColumn<QString>("dest");
-        QTest::addColumn<QString>("snapshot"); // "none", "absent", "existed", "gone"
+        QTest::addColumn<QString>("snapshot"); // "none", "absent", "existed", "gone", "conflict", "conflict gone"
         QTest::addColumn<bool>("lastRun");
         QTest::addColumn<int>("expected"); // the flag word, -1 left out
 
@@ -151,6 +153,20 @@ private slots:
         row("sync: lookup, destination only, changed: double modification", "sync", omLookup, false, "none", "new",
             "existed", true, DM);
         row("sync: lookup, source folders gone: copied back", "sync", omLookup, false, "none", "old", "gone", true, B);
+        // A kept conflict stays one whatever changed since, also when one of its sides is gone.
+        row("sync: kept conflict, both old", "sync", omLookup, false, "old", "old", "conflict", true, -1);
+        row("sync: kept conflict, source edited since", "sync", omLookup, false, "new", "old", "conflict", true,
+            F | cfDoubleModification);
+        row("sync: kept conflict, destination edited since", "sync", omLookup, false, "old", "new", "conflict", true,
+            B | cfDoubleModification);
+        row("sync: kept conflict, no last run known", "sync", omLookup, false, "new", "old", "conflict", false,
+            F | cfDoubleModification);
+        row("sync: kept conflict, destination deleted", "sync", omLookup, false, "old", "none", "conflict", true, DM);
+        row("sync: kept conflict, source deleted", "sync", omLookup, false, "none", "old", "conflict", true, DM);
+        row("sync: kept conflict, destination side gone: copied", "sync", omLookup, false, "old", "none",
+            "conflict gone", true, F);
+        row("sync: kept conflict, B both ways: ordinary", "sync", omForwardBackward, false, "old", "none", "conflict",
+            true, F);
         // Restore
         row("restore: both, source newer", "restore", omBackward, false, "new", "old", "none", false, -1);
         row("restore: both, destination newer", "restore", omBackward, false, "old", "new", "none", false, B);
@@ -187,13 +203,15 @@ private slots:
         Parameters.LastRun = lastRun ? T : 0;
         FakeSnapshot fake;
         fake.existed = snapshot == u"existed" || snapshot == u"gone";
-        fake.otherSideExists = snapshot != u"gone";
+        fake.otherSideExists = !snapshot.endsWith(u"gone");
+        fake.conflict = snapshot.startsWith(u"conflict");
         if (snapshot != u"none")
             SnapshotLookup = &fake;
         quint16 flags = 0xFFFF;
         const bool listed = decideCompare(sideAt(src), sideAt(dest), flags);
         QCOMPARE(listed ? int(flags) : -1, expected);
-        if (snapshot != u"none" && listed && (flags & cfCategory) != cfSkip)
+        if (snapshot != u"none" && om == omLookup && listed && (flags & cfCategory) != cfSkip &&
+            (src == u"none" || dest == u"none"))
             QVERIFY(!fake.asked.isEmpty());
         if (!fake.asked.isEmpty())
             QCOMPARE(fake.asked.first(),

@@ -1,3 +1,4 @@
+#include "engine/Candidates.h"
 #include "engine/CopyAhead.h"
 #include "engine/Key.h"
 #include "engine/KeyAcquisition.h"
@@ -172,6 +173,7 @@ private slots:
     {
         SyncTree tree;
         SyncTree::makeFile(tree.src() + QStringLiteral("/A.txt"), Old, "a");
+        SyncTree::makeFile(tree.src() + QStringLiteral("/stays.txt"), Old, "stays"); // the destination is not emptied
         setUpProfile(tree);
         Parameters.TouchSrc = Parameters.TouchDest = true;
         ScriptedUi ui;
@@ -233,6 +235,7 @@ private slots:
         QFETCH(bool, copied);
         SyncTree tree;
         SyncTree::makeFile(tree.src() + QStringLiteral("/keep.txt"), Old, "keep");
+        SyncTree::makeFile(tree.src() + QStringLiteral("/stays.txt"), Old, "stays"); // no side is emptied
         setUpProfile(tree);
         Parameters.TouchSrc = Parameters.TouchDest = true;
         ScriptedUi ui;
@@ -258,7 +261,8 @@ private slots:
     }
 
     // When none of the snapshot's destination folders exists any more, the snapshot cannot tell
-    // a deletion from a lost disk: the source files are copied again, never deleted.
+    // a deletion from a lost disk: the source files are copied again, never deleted, and the
+    // log says why.
     void snapshotWithVanishedDestination()
     {
         SyncTree tree;
@@ -273,24 +277,31 @@ private slots:
         Parameters.LastRun = FileTime::toLocal(FileTime::fromDateTime(LastRunTime));
 
         QVERIFY(QDir(tree.dest() + QStringLiteral("/backup")).removeRecursively());
-        QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+        const cResultType result = CallUpdate(255, ctManually, false);
         QCOMPARE(cDelete, 0);
         QCOMPARE(contents(tree.src() + QStringLiteral("/a.txt")), QByteArray("a"));
         QCOMPARE(contents(tree.dest() + QStringLiteral("/backup/sub/b.txt")), QByteArray("b"));
+        QCOMPARE(readLog(tree).count(QStringLiteral("the snapshot lists in \"D:\\backup\\\" is there any more")), 1);
+        QCOMPARE(result, rtError);
     }
 
     // Both versions of a file changed since the last run: the double modification is skipped.
-    // The user then deletes the unwanted version on one side; the next run copies the other
-    // version across instead of deleting it too.
-    void conflictSettledByDeletingOneVersion_data()
+    // The user then deletes one version: what is left of the conflict is still one, skipped and
+    // listed (as a file deleted on one side and changed on the other is) at this run and the
+    // next, never copied back without a word. So also when the two versions held the same bytes
+    // with stamps 3 s apart.
+    void conflictWithOneVersionDeletedStaysAConflict_data()
     {
         QTest::addColumn<bool>("deleteInDest");
-        QTest::newRow("destination's version deleted") << true;
-        QTest::newRow("source's version deleted") << false;
+        QTest::addColumn<bool>("equalBytes");
+        QTest::newRow("destination's version deleted") << true << false;
+        QTest::newRow("source's version deleted") << false << false;
+        QTest::newRow("equal bytes 3 s apart, destination's deleted") << true << true;
     }
-    void conflictSettledByDeletingOneVersion()
+    void conflictWithOneVersionDeletedStaysAConflict()
     {
         QFETCH(bool, deleteInDest);
+        QFETCH(bool, equalBytes);
         SyncTree tree;
         SyncTree::makeFile(tree.src() + QStringLiteral("/doc.txt"), Old, "doc");
         setUpProfile(tree);
@@ -301,8 +312,10 @@ private slots:
         QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
         Parameters.LastRun = FileTime::toLocal(FileTime::fromDateTime(LastRunTime));
 
-        SyncTree::makeFile(tree.src() + QStringLiteral("/doc.txt"), Changed, "source's edit");
-        SyncTree::makeFile(tree.dest() + QStringLiteral("/doc.txt"), Changed.addSecs(60), "destination's edit");
+        const QByteArray srcVersion = equalBytes ? "same edit" : "source's edit";
+        const QByteArray destVersion = equalBytes ? "same edit" : "destination's edit";
+        SyncTree::makeFile(tree.src() + QStringLiteral("/doc.txt"), Changed, srcVersion);
+        SyncTree::makeFile(tree.dest() + QStringLiteral("/doc.txt"), Changed.addSecs(equalBytes ? 3 : 60), destVersion);
         ui.clear();
         QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
         QCOMPARE(cSkip, 1);
@@ -310,19 +323,24 @@ private slots:
 
         const QString deleted = (deleteInDest ? tree.dest() : tree.src()) + QStringLiteral("/doc.txt");
         const QString kept = (deleteInDest ? tree.src() : tree.dest()) + QStringLiteral("/doc.txt");
-        const QByteArray version = deleteInDest ? "source's edit" : "destination's edit";
         QVERIFY(QFile::remove(deleted));
-        ui.clear();
-        QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
-        QCOMPARE(cDelete, 0);
-        QCOMPARE(contents(kept), version);
-        QCOMPARE(contents(deleted), version);
+        for (int run = 0; run < 2; ++run) {
+            ui.clear();
+            QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+            QCOMPARE(cDelete, 0);
+            QCOMPARE(cForward + cBackward, 0);
+            QCOMPARE(cSkip, 1);
+            QCOMPARE(contents(kept), deleteInDest ? srcVersion : destVersion);
+            QVERIFY(!QFile::exists(deleted));
+            Parameters.LastRun = FileTime::toLocal(FileTime::fromDateTime(Changed.addDays(2 + run)));
+        }
+        QCOMPARE(readLog(tree).count(QStringLiteral("File skipped:")), 3);
     }
 
-    // A double modification that was skipped stays one at the next runs while nobody touches
-    // either version, though the last run's time has passed both: the newer one does not
-    // overwrite the other. Once one version is edited again, that edit goes across.
-    void skippedConflictStaysUntilAVersionChanges()
+    // A double modification that was skipped stays one at the next runs, though the last run's
+    // time has passed both versions and one of them is edited again: neither overwrites the
+    // other. It ends when its two sides are equal again; a later change is then an ordinary one.
+    void skippedConflictStaysUntilItsSidesAreEqual()
     {
         SyncTree tree;
         SyncTree::makeFile(tree.src() + QStringLiteral("/doc.txt"), Old, "doc");
@@ -334,26 +352,192 @@ private slots:
         QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
         Parameters.LastRun = FileTime::toLocal(FileTime::fromDateTime(LastRunTime));
 
-        SyncTree::makeFile(tree.src() + QStringLiteral("/doc.txt"), Changed, "source's edit");
-        SyncTree::makeFile(tree.dest() + QStringLiteral("/doc.txt"), Changed.addSecs(60), "destination's edit");
+        SyncTree::makeFile(tree.src() + QStringLiteral("/doc.txt"), Changed, "A1");
+        SyncTree::makeFile(tree.dest() + QStringLiteral("/doc.txt"), Changed.addSecs(60), "B1");
         SyncTree::makeFile(tree.src() + QStringLiteral("/sub/only.txt"), Changed, "source's");
         SyncTree::makeFile(tree.dest() + QStringLiteral("/sub/only.txt"), Changed.addSecs(60), "destination's");
-        for (int run = 0; run < 2; ++run) {
+        for (int run = 0; run < 3; ++run) {
+            // The second time round, each conflict has one version edited again since.
+            if (run == 1) {
+                const QDateTime sinceLastRun = Changed.addDays(3).addSecs(3600);
+                SyncTree::makeFile(tree.src() + QStringLiteral("/doc.txt"), sinceLastRun, "A2");
+                SyncTree::makeFile(tree.dest() + QStringLiteral("/sub/only.txt"), sinceLastRun, "edited");
+            }
             ui.clear();
             QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
             QCOMPARE(cSkip, 2);
-            QCOMPARE(cBackward, 0);
-            QCOMPARE(contents(tree.src() + QStringLiteral("/doc.txt")), QByteArray("source's edit"));
+            QCOMPARE(cForward + cBackward, 0);
+            QCOMPARE(contents(tree.src() + QStringLiteral("/doc.txt")), run == 0 ? QByteArray("A1") : "A2");
+            QCOMPARE(contents(tree.dest() + QStringLiteral("/doc.txt")), QByteArray("B1"));
             QCOMPARE(contents(tree.src() + QStringLiteral("/sub/only.txt")), QByteArray("source's"));
-            Parameters.LastRun = FileTime::toLocal(FileTime::fromDateTime(Changed.addDays(1 + run)));
+            Parameters.LastRun = FileTime::toLocal(FileTime::fromDateTime(Changed.addDays(3 + run)));
         }
 
-        SyncTree::makeFile(tree.src() + QStringLiteral("/doc.txt"), Changed.addDays(3), "merged");
+        // The user merges doc.txt into both sides: equal again, it is no conflict any more.
+        SyncTree::makeFile(tree.src() + QStringLiteral("/doc.txt"), Changed.addDays(6), "merged");
+        SyncTree::makeFile(tree.dest() + QStringLiteral("/doc.txt"), Changed.addDays(6), "merged");
+        ui.clear();
+        QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+        QCOMPARE(cSkip, 1);
+        Parameters.LastRun = FileTime::toLocal(FileTime::fromDateTime(Changed.addDays(7)));
+        SyncTree::makeFile(tree.src() + QStringLiteral("/doc.txt"), Changed.addDays(8), "merged, then edited");
         ui.clear();
         QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
         QCOMPARE(cForward, 1);
-        QCOMPARE(contents(tree.dest() + QStringLiteral("/doc.txt")), QByteArray("merged"));
-        QCOMPARE(contents(tree.src() + QStringLiteral("/sub/only.txt")), QByteArray("source's"));
+        QCOMPARE(cSkip, 1);
+        QCOMPARE(contents(tree.dest() + QStringLiteral("/doc.txt")), QByteArray("merged, then edited"));
+    }
+
+    // The user decides a kept conflict in the preview: the chosen version goes across, and the
+    // pair is an ordinary one from then on.
+    void keptConflictDecidedInThePreview()
+    {
+        SyncTree tree;
+        SyncTree::makeFile(tree.src() + QStringLiteral("/doc.txt"), Old, "doc");
+        setUpProfile(tree);
+        Parameters.TouchSrc = Parameters.TouchDest = true;
+        Parameters.DoubleModificationsDefault = 2; // skip
+        ScriptedUi ui;
+        QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+        Parameters.LastRun = FileTime::toLocal(FileTime::fromDateTime(LastRunTime));
+        SyncTree::makeFile(tree.src() + QStringLiteral("/doc.txt"), Changed, "A1");
+        SyncTree::makeFile(tree.dest() + QStringLiteral("/doc.txt"), Changed.addSecs(60), "B1");
+        ui.clear();
+        QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+        QCOMPARE(cSkip, 1);
+        Parameters.LastRun = FileTime::toLocal(FileTime::fromDateTime(Changed.addDays(1)));
+
+        SyncTree::makeFile(tree.dest() + QStringLiteral("/doc.txt"), Changed.addDays(2), "B2");
+        Parameters.ShowPreview = true;
+        ui.clear();
+        ui.answerPreview(true, [] {
+            for (const auto& c : Candidates)
+                c->Flags = quint16((c->Flags & ~cfCategory) | cfForward);
+        });
+        QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+        QCOMPARE(cForward, 1);
+        QCOMPARE(contents(tree.dest() + QStringLiteral("/doc.txt")), QByteArray("A1"));
+        Parameters.ShowPreview = false;
+        Parameters.LastRun = FileTime::toLocal(FileTime::fromDateTime(Changed.addDays(3)));
+
+        SyncTree::makeFile(tree.dest() + QStringLiteral("/doc.txt"), Changed.addDays(4), "B3");
+        ui.clear();
+        QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+        QCOMPARE(cBackward, 1);
+        QCOMPARE(cSkip, 0);
+        QCOMPARE(contents(tree.src() + QStringLiteral("/doc.txt")), QByteArray("B3"));
+    }
+
+    // A copy that fails leaves two versions, but no conflict: once the fault is gone, the next
+    // run makes the copy.
+    void failedCopyIsNoConflict()
+    {
+        SyncTree tree;
+        SyncTree::makeFile(tree.src() + QStringLiteral("/doc.txt"), Old, "doc");
+        setUpProfile(tree);
+        Parameters.TouchSrc = Parameters.TouchDest = true;
+        Parameters.DoubleModificationsDefault = 2; // skip
+        ScriptedUi ui;
+        QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+        Parameters.LastRun = FileTime::toLocal(FileTime::fromDateTime(LastRunTime));
+
+        SyncTree::makeFile(tree.src() + QStringLiteral("/doc.txt"), Changed, "A1");
+        Faults::failNth(Faults::Op::Write, 1, ENOSPC, true);
+        ui.clear();
+        const cResultType failed = CallUpdate(255, ctManually, false);
+        Faults::clear();
+        QCOMPARE(failed, rtError);
+        QCOMPARE(contents(tree.dest() + QStringLiteral("/doc.txt")), QByteArray("doc"));
+        // Stored as if the failed run had succeeded: its time has passed both versions.
+        Parameters.LastRun = FileTime::toLocal(FileTime::fromDateTime(Changed.addDays(1)));
+
+        ui.clear();
+        QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+        QCOMPARE(cForward, 1);
+        QCOMPARE(cSkip, 0);
+        QCOMPARE(contents(tree.dest() + QStringLiteral("/doc.txt")), QByteArray("A1"));
+    }
+
+    // A snapshot written before its record of the pairs left different marked a kept conflict
+    // by listing the pair on neither side of its folders' blocks. The first run of this build
+    // decides by that rule: the conflict stays, and the new snapshot records it.
+    void conflictKeptInASnapshotWithoutTheRecord()
+    {
+        SyncTree tree;
+        setUpProfile(tree);
+        Parameters.TouchSrc = Parameters.TouchDest = true;
+        Parameters.DoubleModificationsDefault = 2; // skip
+        SyncTree::makeFile(tree.src() + QStringLiteral("/doc.txt"), Changed, "source's edit");
+        SyncTree::makeFile(tree.dest() + QStringLiteral("/doc.txt"), Changed.addSecs(60), "destination's edit");
+        SyncTree::makeFile(tree.src() + QStringLiteral("/same.txt"), Old, "same");
+        SyncTree::makeFile(tree.dest() + QStringLiteral("/same.txt"), Old, "same");
+        SyncTree::makeFile(tree.src() + QStringLiteral("/new.txt"), Changed, "new in the source");
+        // As that build wrote it after the run that skipped doc.txt: 8-bit text, no record.
+        QFile lst(tree.path() + QStringLiteral("/Job.dvp.lst"));
+        QVERIFY(lst.open(QIODevice::WriteOnly));
+        lst.write("1\r\n\\\r\n1\r\nsame.txt\r\n\\\r\n1\r\nsame.txt\r\n");
+        lst.close();
+        Parameters.LastRun = FileTime::toLocal(FileTime::fromDateTime(Changed.addDays(1)));
+
+        ScriptedUi ui;
+        for (int run = 0; run < 2; ++run) {
+            ui.clear();
+            QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+            QCOMPARE(cSkip, 1);
+            QCOMPARE(cBackward, 0);
+            QCOMPARE(cForward, run == 0 ? 1 : 0);
+            QCOMPARE(contents(tree.src() + QStringLiteral("/doc.txt")), QByteArray("source's edit"));
+            QCOMPARE(contents(tree.dest() + QStringLiteral("/doc.txt")), QByteArray("destination's edit"));
+            QCOMPARE(contents(tree.dest() + QStringLiteral("/new.txt")), QByteArray("new in the source"));
+            Parameters.LastRun = FileTime::toLocal(FileTime::fromDateTime(Changed.addDays(2 + run)));
+        }
+    }
+
+    // A side that holds none of the files the snapshot lists there any more (a drive that now
+    // maps to an empty folder, a disk gone from its mount point) tells nothing about deletions:
+    // nothing is deleted on the other side, its files are copied across again, and the log
+    // says why. Both ways.
+    void sideEmptiedDeletesNothing_data()
+    {
+        QTest::addColumn<bool>("destinationEmptied");
+        QTest::newRow("destination emptied") << true;
+        QTest::newRow("source emptied") << false;
+    }
+    void sideEmptiedDeletesNothing()
+    {
+        QFETCH(bool, destinationEmptied);
+        SyncTree tree;
+        const QString full = destinationEmptied ? tree.src() : tree.dest();
+        const QString emptied = destinationEmptied ? tree.dest() : tree.src();
+        for (const char* name : {"a.txt", "b.txt", "sub/c.txt"})
+            SyncTree::makeFile(full + QLatin1Char('/') + QLatin1String(name), Old, name);
+        setUpProfile(tree);
+        Parameters.TouchSrc = Parameters.TouchDest = true;
+        ScriptedUi ui;
+        QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+        QCOMPARE(contents(emptied + QStringLiteral("/sub/c.txt")), QByteArray("sub/c.txt"));
+        Parameters.LastRun = FileTime::toLocal(FileTime::fromDateTime(LastRunTime));
+
+        QVERIFY(QDir(emptied).removeRecursively());
+        QVERIFY(QDir().mkpath(emptied));
+        ui.clear();
+        const cResultType result = CallUpdate(255, ctManually, false);
+        QCOMPARE(cDelete, 0);
+        QCOMPARE(destinationEmptied ? cForward : cBackward, 3);
+        QCOMPARE(result, rtError);
+        QCOMPARE(contents(full + QStringLiteral("/a.txt")), QByteArray("a.txt"));
+        QCOMPARE(contents(emptied + QStringLiteral("/sub/c.txt")), QByteArray("sub/c.txt"));
+        const QString log = readLog(tree);
+        const QString line =
+            destinationEmptied
+                ? QStringLiteral("ERROR: None of the files that the snapshot lists in \"D:\\\" is there any more (an "
+                                 "empty or missing drive or folder), so the snapshot deletes no file in \"S:\\\" in "
+                                 "this run")
+                : QStringLiteral("ERROR: None of the files that the snapshot lists in \"S:\\\" is there any more (an "
+                                 "empty or missing drive or folder), so the snapshot deletes no file in \"D:\\\" in "
+                                 "this run");
+        QCOMPARE(log.count(line), 1);
+        QVERIFY(!log.contains(QStringLiteral("File deleted:")));
     }
 
     // Search entries that overlap reach some folders twice: each file there is still copied,
@@ -603,6 +787,7 @@ private slots:
         SyncTree tree;
         SyncTree::makeFile(tree.src() + QStringLiteral("/edited.txt"), Old, "edited");
         SyncTree::makeFile(tree.src() + QStringLiteral("/left.txt"), Old, "left");
+        SyncTree::makeFile(tree.src() + QStringLiteral("/stays.txt"), Old, "stays"); // the destination is not emptied
         setUpProfile(tree);
         Parameters.TouchSrc = Parameters.TouchDest = true;
         Parameters.Recycle = false;

@@ -85,6 +85,26 @@ class TestSnapshot : public QObject
         SyncTree::makeFile(tree.dest() + QStringLiteral("/Ünï/Zoë.txt"), New);
         SyncTree::makeFile(tree.dest() + QStringLiteral("/Ünï/日本.txt"), New);
         SyncTree::makeFile(tree.dest() + QStringLiteral("/only/o.txt"), New);
+        SyncTree::makeFile(tree.src() + QStringLiteral("/f.txt"), New);
+        SyncTree::makeFile(tree.dest() + QStringLiteral("/f.txt"), Old);
+        SyncTree::makeFile(tree.src() + QStringLiteral("/k.txt"), New);
+        SyncTree::makeFile(tree.src() + QStringLiteral("/e.txt"), Old);
+        SyncTree::makeFile(tree.dest() + QStringLiteral("/e.txt"), Old);
+    }
+
+    // The conflicts the run kept: x.txt (two versions), k.txt (one side left) and e.txt, whose
+    // sides are equal again; f.txt it left different otherwise (a copy that failed).
+    static void keepConflicts(cSnapshot& snapshot)
+    {
+        Parameters.SrcDirectories = SyncTree::listOf({QStringLiteral("\\")});
+        Parameters.DestDirectories = SyncTree::listOf({QStringLiteral("\\")});
+        const quint16 kept = cfSkip | cfContents | cfDoubleModification;
+        Candidates.Emplace(0, QStringLiteral("X"), QStringLiteral(".txt"), cFileInfo(), cFileInfo(), kept);
+        Candidates.Emplace(0, QStringLiteral("k"), QStringLiteral(".TXT"), cFileInfo(), cFileInfo(), kept);
+        Candidates.Emplace(0, QStringLiteral("e"), QStringLiteral(".txt"), cFileInfo(), cFileInfo(), kept);
+        Candidates.Emplace(0, QStringLiteral("f"), QStringLiteral(".txt"), cFileInfo(), cFileInfo(),
+                           quint16(cfSkip | cfContents));
+        snapshot.NoteKeptConflicts();
     }
 
     QString lst(const SyncTree& tree) const { return tree.path() + QStringLiteral("/Mail.dvp.lst"); }
@@ -107,40 +127,46 @@ private slots:
         cDirsSearched = 7;
         cFilesExamined = 9;
         cSnapshot snapshot;
+        keepConflicts(snapshot);
         QCOMPARE(snapshot.Write(TestEnvironment::win(file)), 0u);
         // The rescan's counts are not the run's.
         QCOMPARE(cDirsSearched, 7);
         QCOMPARE(cFilesExamined, 9);
 
         // Blocks in visit order, keys in pairing order; the empty folder gets no block; the
-        // delete and excluded files are not listed; README is stored as its key; x.txt, whose
-        // two versions differ, is listed on neither side but in the record after the blocks.
+        // delete and excluded files are not listed; README is stored as its key. The kept
+        // conflicts x.txt (two versions) and k.txt (one side left) are listed on neither side but
+        // in the record after the blocks; e.txt, equal again, is no conflict any more; f.txt,
+        // whose two versions differ without a kept conflict, is listed nowhere.
         const QStringList lines = {
-            "3",        "\\", "2",       "README.",        "same.txt", "\\",      "2",        "same.txt", "b.txt",
-            "\\Ünï\\",  "1",  "Zoë.txt", "\\Ünï\\",        "2",        "Zoë.txt", "日本.txt", "\\only\\", "0",
-            "\\only\\", "1",  "o.txt",   "Left different", "1",        "\\",      "\\",       "1",        "x.txt",
+            "3",       "\\",       "3",        "e.txt",   "README.",  "same.txt", "\\",      "3",
+            "e.txt",   "same.txt", "b.txt",    "\\Ünï\\", "1",        "Zoë.txt",  "\\Ünï\\", "2",
+            "Zoë.txt", "日本.txt", "\\only\\", "0",       "\\only\\", "1",        "o.txt",   "Left different",
+            "1",       "\\",       "\\",       "2",       "k.txt",    "x.txt",
         };
         const QByteArray expected = QByteArray("\xEF\xBB\xBF") + (lines.join(QStringLiteral("\r\n")) + "\r\n").toUtf8();
         QCOMPARE(readAll(file), expected);
 
         cSnapshot read;
         QCOMPARE(read.Read(TestEnvironment::win(file)), 0u);
-        QCOMPARE(describe(read), QStringLiteral("S \\: README.,same.txt | S \\Ünï\\: Zoë.txt | S \\only\\:  | "
-                                                "D \\: same.txt,b.txt | D \\Ünï\\: Zoë.txt,日本.txt | "
+        QCOMPARE(describe(read), QStringLiteral("S \\: e.txt,README.,same.txt | S \\Ünï\\: Zoë.txt | S \\only\\:  | "
+                                                "D \\: e.txt,same.txt,b.txt | D \\Ünï\\: Zoë.txt,日本.txt | "
                                                 "D \\only\\: o.txt"));
         QVERIFY(read.FwExistedBefore(QStringLiteral("\\ÜNï\\"), QStringLiteral("日本.TXT")));
         QVERIFY(!read.BwExistedBefore(QStringLiteral("\\Ünï\\"), QStringLiteral("日本.txt")));
         // Only the pair recorded so was left different; a pair no block lists was not judged.
-        QVERIFY(read.LeftDifferent(QStringLiteral("\\"), QStringLiteral("\\"), QStringLiteral("X.TXT")));
-        QVERIFY(!read.LeftDifferent(QStringLiteral("\\"), QStringLiteral("\\"), QStringLiteral("other.txt")));
-        QVERIFY(!read.LeftDifferent(QStringLiteral("\\only\\"), QStringLiteral("\\"), QStringLiteral("x.txt")));
+        QVERIFY(read.LeftDifferent(QStringLiteral("\\"), QStringLiteral("\\"), QStringLiteral("X.TXT"), true));
+        QVERIFY(!read.LeftDifferent(QStringLiteral("\\"), QStringLiteral("\\"), QStringLiteral("other.txt"), true));
+        QVERIFY(!read.LeftDifferent(QStringLiteral("\\only\\"), QStringLiteral("\\"), QStringLiteral("x.txt"), true));
+        QVERIFY(read.LeftDifferent(QStringLiteral("\\"), QStringLiteral("\\"), QStringLiteral("k.txt"), false));
+        QVERIFY(!read.LeftDifferent(QStringLiteral("\\"), QStringLiteral("\\"), QStringLiteral("f.txt"), true));
 
         // The record counts only right after the blocks: a file whose blocks end early has none.
         QByteArray miscounted = expected;
         writeAll(file, miscounted.replace(3, 1, "4"));
         cSnapshot damaged;
         QCOMPARE(damaged.Read(TestEnvironment::win(file)), 0u);
-        QVERIFY(!damaged.LeftDifferent(QStringLiteral("\\"), QStringLiteral("\\"), QStringLiteral("x.txt")));
+        QVERIFY(!damaged.LeftDifferent(QStringLiteral("\\"), QStringLiteral("\\"), QStringLiteral("x.txt"), true));
     }
 
     // A file deleted in the destination since the last run is deleted in the source; a file
@@ -150,6 +176,8 @@ private slots:
         SyncTree tree;
         SyncTree::makeFile(tree.src() + QStringLiteral("/Mail/kept.txt"), Old);
         SyncTree::makeFile(tree.dest() + QStringLiteral("/Mail/kept.txt"), Old);
+        SyncTree::makeFile(tree.src() + QStringLiteral("/Mail/stays.txt"), Old);
+        SyncTree::makeFile(tree.dest() + QStringLiteral("/Mail/stays.txt"), Old);
         const QString file = TestEnvironment::win(lst(tree));
         {
             cSnapshot snapshot;
@@ -172,6 +200,33 @@ private slots:
                                      QStringLiteral("new.txt %1").arg(cfForward)}));
         snapshot.Clear();
         QCOMPARE(SnapshotLookup, nullptr);
+    }
+
+    // A file written before the record of the pairs left different existed marked such a pair
+    // by listing it on neither side of its two folders' blocks. That rule holds for it; it can
+    // tell only a pair with both sides from a file new on one side.
+    void fileWithoutTheRecordKeepsItsOwnRule()
+    {
+        SyncTree tree;
+        const QByteArray blocks("2\r\n\\\r\n1\r\nsame.txt\r\n\\\r\n1\r\nsame.txt\r\n"
+                                "\\Sub\\\r\n0\r\n\\Sub\\\r\n1\r\nd.txt\r\n");
+        writeAll(lst(tree), blocks);
+        cSnapshot old;
+        QCOMPARE(old.Read(TestEnvironment::win(lst(tree))), 0u);
+        QVERIFY(old.LeftDifferent(QStringLiteral("\\"), QStringLiteral("\\"), QStringLiteral("doc.txt"), true));
+        QVERIFY(old.LeftDifferent(QStringLiteral("\\SUB\\"), QStringLiteral("\\sub\\"), QStringLiteral("x.txt"), true));
+        QVERIFY(!old.LeftDifferent(QStringLiteral("\\"), QStringLiteral("\\"), QStringLiteral("doc.txt"), false));
+        QVERIFY(!old.LeftDifferent(QStringLiteral("\\"), QStringLiteral("\\"), QStringLiteral("SAME.txt"), true));
+        QVERIFY(
+            !old.LeftDifferent(QStringLiteral("\\Sub\\"), QStringLiteral("\\Sub\\"), QStringLiteral("d.txt"), true));
+        QVERIFY(
+            !old.LeftDifferent(QStringLiteral("\\new\\"), QStringLiteral("\\new\\"), QStringLiteral("doc.txt"), true));
+
+        // With the record, only the record counts.
+        writeAll(lst(tree), blocks + "Left different\r\n0\r\n");
+        cSnapshot current;
+        QCOMPARE(current.Read(TestEnvironment::win(lst(tree))), 0u);
+        QVERIFY(!current.LeftDifferent(QStringLiteral("\\"), QStringLiteral("\\"), QStringLiteral("doc.txt"), true));
     }
 
     void readsEveryEncoding_data()
@@ -312,20 +367,34 @@ private slots:
         QVERIFY(!snapshot.BwExistedBefore(QStringLiteral("\\Big\\"), QStringLiteral("File 1.txt")));
     }
 
-    void otherSideDirectories()
+    // The snapshot's word on a side counts only while that side still holds one of the files it
+    // lists there: a folder gone, or a folder (a drive's root) that is there but empty, holds
+    // none. Saying so is an error of the run.
+    void otherSideHoldsNoneOfItsFiles()
     {
         SyncTree tree;
         QVERIFY(QDir().mkpath(tree.dest() + QStringLiteral("/There")));
         cSnapshot snapshot;
-        snapshot.Dest.Emplace(QStringLiteral("\\gone\\"));
-        snapshot.Src.Emplace(QStringLiteral("\\gone\\"));
-        QVERIFY(!snapshot.AnyDestDirectoryExists());
-        QVERIFY(!snapshot.AnySrcDirectoryExists());
+        snapshot.Dest.Emplace(QStringLiteral("\\gone\\"))->FileExt.add(QStringLiteral("a.txt"));
+        snapshot.Dest.Emplace(QStringLiteral("\\there\\"))->FileExt.add(QStringLiteral("b.txt"));
+        snapshot.Src.Emplace(QStringLiteral("\\gone\\"))->FileExt.add(QStringLiteral("a.txt"));
+        cError = 0;
+        QVERIFY(!snapshot.AnyDestFileRemains());
+        QVERIFY(!snapshot.AnySrcFileRemains());
+        QCOMPARE(cError, 2);
+        // The answer is kept: asked again, it is neither looked for nor said again.
+        QVERIFY(!snapshot.AnyDestFileRemains());
+        QCOMPARE(cError, 2);
+
+        SyncTree::makeFile(tree.dest() + QStringLiteral("/There/B.TXT"), Old);
         snapshot.Clear();
-        snapshot.Dest.Emplace(QStringLiteral("\\gone\\"));
-        snapshot.Dest.Emplace(QStringLiteral("\\there\\"));
-        QVERIFY(snapshot.AnyDestDirectoryExists());
-        QVERIFY(!snapshot.AnySrcDirectoryExists());
+        snapshot.Dest.Emplace(QStringLiteral("\\gone\\"))->FileExt.add(QStringLiteral("a.txt"));
+        snapshot.Dest.Emplace(QStringLiteral("\\there\\"))->FileExt.add(QStringLiteral("b.txt"));
+        // A side whose blocks list no file holds all there was.
+        snapshot.Src.Emplace(QStringLiteral("\\gone\\"));
+        QVERIFY(snapshot.AnyDestFileRemains());
+        QVERIFY(snapshot.AnySrcFileRemains());
+        QCOMPARE(cError, 2);
     }
 
     void failedWriteKeepsTheOldFile_data()
