@@ -196,6 +196,71 @@ private slots:
         QCOMPARE(runsCounted(), 1);
     }
 
+    // A synchronisation of S:\ with D:\ by the snapshot, where D: names a link that is pointed
+    // at another, empty folder between two runs: the drive's root is there, but holds none of the
+    // files the snapshot lists for it. The source's files are copied to it again, none is
+    // deleted, and the log says why.
+    void synchronisationToADriveSuddenlyEmpty()
+    {
+        const QStringList names = {QStringLiteral("a.txt"),     QStringLiteral("b.txt"),
+                                   QStringLiteral("c.txt"),     QStringLiteral("sub/d.txt"),
+                                   QStringLiteral("sub/e.txt"), QStringLiteral("sub/deep/f.txt")};
+        for (const QString& name : names) {
+            makeFile(src() + QLatin1Char('/') + name, name.toUtf8());
+            // Written well before the first run, so that no file counts as changed since.
+            QFile f(src() + QLatin1Char('/') + name);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(QDateTime(QDate(2024, 3, 1), QTime(10, 0)), QFileDevice::FileModificationTime));
+        }
+        const QString first = m_root + QStringLiteral("/disk1");
+        const QString second = m_root + QStringLiteral("/disk2");
+        const QString link = m_root + QStringLiteral("/drive-d");
+        QVERIFY(QDir().mkpath(first));
+        QVERIFY(QDir().mkpath(second));
+        QVERIFY(QFile::link(first, link));
+        QFile drives(settingsFolder() + QStringLiteral("/Drives.ini"));
+        QVERIFY(drives.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        drives.write(QStringLiteral("S: | %1\nD: | %2\n").arg(src(), link).toUtf8());
+        drives.close();
+        cParameters p;
+        setUpProfile(p, QString());
+        p.SearchDirectories.clear();
+        p.SearchDirectories.add(QStringLiteral("\\*"));
+        p.DestDirectory = QStringLiteral("\\");
+        p.TouchSrc = p.TouchDest = true;
+        p.OrphanModeB = omLookup;
+        p.CreateSrcDirs = p.CreateDestDirs = true;
+        p.Recycle = false;
+        p.AutoRun = p.AutoExit = true;
+        const QString profile = m_root + QStringLiteral("/sync.dvp");
+        QVERIFY(p.Write(TestEnvironment::win(profile)));
+
+        QCOMPARE(runProgram(profile), 0);
+        for (const QString& name : names) {
+            QFile copy(first + QLatin1Char('/') + name);
+            QVERIFY(copy.open(QIODevice::ReadOnly));
+            QCOMPARE(copy.readAll(), name.toUtf8());
+        }
+
+        QVERIFY(QFile::remove(link));
+        QVERIFY(QFile::link(second, link));
+        const int status = runProgram(profile);
+        for (const QString& name : names) {
+            for (const QString& folder : {src(), second}) {
+                QFile f(folder + QLatin1Char('/') + name);
+                QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(f.fileName()));
+                QCOMPARE(f.readAll(), name.toUtf8());
+            }
+        }
+        QCOMPARE(status, 2);
+        const QString log = readLog();
+        QVERIFY2(!log.contains(QStringLiteral("File deleted:")), qPrintable(log));
+        QCOMPARE(log.count(QStringLiteral("ERROR: None of the files that the snapshot lists in \"D:\\\" is there any "
+                                          "more (an empty or missing drive or folder), so the snapshot deletes no "
+                                          "file in \"S:\\\" in this run")),
+                 1);
+    }
+
     // A run with errors ends the program with status 2: the source folder is missing.
     void failedRunExitsWithTwo()
     {

@@ -41,6 +41,27 @@ void setUpProfile(const SyncTree& tree)
     p.OrphanModeB = omLookup;
 }
 
+// A synchronisation that skips double modifications keeps doc.txt as a conflict: a first run
+// makes it equal on both sides, both versions are edited, and a second run skips them. The last
+// run is then stored as a day after the edits.
+void keepConflict(const SyncTree& tree, ScriptedUi& ui, const QByteArray& srcVersion, const QByteArray& destVersion,
+                  qint64 destLater = 60)
+{
+    SyncTree::makeFile(tree.src() + QStringLiteral("/doc.txt"), Old, "doc");
+    setUpProfile(tree);
+    Parameters.TouchSrc = Parameters.TouchDest = true;
+    Parameters.Recycle = false;
+    Parameters.DoubleModificationsDefault = 2; // skip
+    QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+    Parameters.LastRun = FileTime::toLocal(FileTime::fromDateTime(LastRunTime));
+    SyncTree::makeFile(tree.src() + QStringLiteral("/doc.txt"), Changed, srcVersion);
+    SyncTree::makeFile(tree.dest() + QStringLiteral("/doc.txt"), Changed.addSecs(destLater), destVersion);
+    ui.clear();
+    QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+    QCOMPARE(cSkip, 1);
+    Parameters.LastRun = FileTime::toLocal(FileTime::fromDateTime(Changed.addDays(1)));
+}
+
 QString readLog(const SyncTree& tree)
 {
     return tree.readLog();
@@ -303,23 +324,12 @@ private slots:
         QFETCH(bool, deleteInDest);
         QFETCH(bool, equalBytes);
         SyncTree tree;
-        SyncTree::makeFile(tree.src() + QStringLiteral("/doc.txt"), Old, "doc");
-        setUpProfile(tree);
-        Parameters.TouchSrc = Parameters.TouchDest = true;
-        Parameters.Recycle = false;
-        Parameters.DoubleModificationsDefault = 2; // skip
         ScriptedUi ui;
-        QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
-        Parameters.LastRun = FileTime::toLocal(FileTime::fromDateTime(LastRunTime));
-
         const QByteArray srcVersion = equalBytes ? "same edit" : "source's edit";
         const QByteArray destVersion = equalBytes ? "same edit" : "destination's edit";
-        SyncTree::makeFile(tree.src() + QStringLiteral("/doc.txt"), Changed, srcVersion);
-        SyncTree::makeFile(tree.dest() + QStringLiteral("/doc.txt"), Changed.addSecs(equalBytes ? 3 : 60), destVersion);
-        ui.clear();
-        QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
-        QCOMPARE(cSkip, 1);
-        Parameters.LastRun = FileTime::toLocal(FileTime::fromDateTime(Changed.addDays(1)));
+        keepConflict(tree, ui, srcVersion, destVersion, equalBytes ? 3 : 60);
+        if (QTest::currentTestFailed())
+            return;
 
         const QString deleted = (deleteInDest ? tree.dest() : tree.src()) + QStringLiteral("/doc.txt");
         const QString kept = (deleteInDest ? tree.src() : tree.dest()) + QStringLiteral("/doc.txt");
@@ -393,19 +403,10 @@ private slots:
     void keptConflictDecidedInThePreview()
     {
         SyncTree tree;
-        SyncTree::makeFile(tree.src() + QStringLiteral("/doc.txt"), Old, "doc");
-        setUpProfile(tree);
-        Parameters.TouchSrc = Parameters.TouchDest = true;
-        Parameters.DoubleModificationsDefault = 2; // skip
         ScriptedUi ui;
-        QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
-        Parameters.LastRun = FileTime::toLocal(FileTime::fromDateTime(LastRunTime));
-        SyncTree::makeFile(tree.src() + QStringLiteral("/doc.txt"), Changed, "A1");
-        SyncTree::makeFile(tree.dest() + QStringLiteral("/doc.txt"), Changed.addSecs(60), "B1");
-        ui.clear();
-        QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
-        QCOMPARE(cSkip, 1);
-        Parameters.LastRun = FileTime::toLocal(FileTime::fromDateTime(Changed.addDays(1)));
+        keepConflict(tree, ui, "A1", "B1");
+        if (QTest::currentTestFailed())
+            return;
 
         SyncTree::makeFile(tree.dest() + QStringLiteral("/doc.txt"), Changed.addDays(2), "B2");
         Parameters.ShowPreview = true;
