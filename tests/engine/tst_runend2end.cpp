@@ -473,10 +473,11 @@ private slots:
         SyncTree::makeFile(tree.src() + QStringLiteral("/same.txt"), Old, "same");
         SyncTree::makeFile(tree.dest() + QStringLiteral("/same.txt"), Old, "same");
         SyncTree::makeFile(tree.src() + QStringLiteral("/new.txt"), Changed, "new in the source");
-        // As that build wrote it after the run that skipped doc.txt: 8-bit text, no record.
+        // As that build wrote it after the run that skipped doc.txt: the blocks, no record.
         QFile lst(tree.path() + QStringLiteral("/Job.dvp.lst"));
         QVERIFY(lst.open(QIODevice::WriteOnly));
-        lst.write("1\r\n\\\r\n1\r\nsame.txt\r\n\\\r\n1\r\nsame.txt\r\n");
+        lst.write("\xEF\xBB\xBF"
+                  "1\r\n\\\r\n1\r\nsame.txt\r\n\\\r\n1\r\nsame.txt\r\n");
         lst.close();
         Parameters.LastRun = FileTime::toLocal(FileTime::fromDateTime(Changed.addDays(1)));
 
