@@ -7,7 +7,9 @@
 #include "foundation/windows/TypingLimit.h"
 #include "foundation/windows/WindowPlacement.h"
 #include "support/GuiTestMain.h"
+#include "support/ScriptedUi.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -18,6 +20,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTimer>
+#include <QToolTip>
 
 namespace {
 
@@ -60,6 +63,8 @@ private slots:
     void browseForFolder();
     void typingLimit_data();
     void typingLimit();
+    void typingLimitRefusalIsSignalled_data();
+    void typingLimitRefusalIsSignalled();
 };
 
 void TestSmallComponents::imageButtonSwapsPictures()
@@ -395,6 +400,61 @@ void TestSmallComponents::typingLimit()
     edit.selectAll();
     QTest::keyClicks(&edit, QStringLiteral("98"));
     QCOMPARE(edit.text(), QStringLiteral("98"));
+}
+
+// Typing or a paste that the limit refuses is met with the desktop's sign, once: a beep and a
+// tool tip that gives the limit. A character the field does not take is refused without it.
+void TestSmallComponents::typingLimitRefusalIsSignalled_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("signalled");
+    QTest::newRow("paste into an empty field") << ""
+                                               << "123456"
+                                               << "" << true;
+    QTest::newRow("paste at the end") << "12"
+                                      << "345"
+                                      << "" << true;
+    QTest::newRow("typed past the limit") << "1234"
+                                          << ""
+                                          << "5" << true;
+    QTest::newRow("paste that fits") << "1"
+                                     << "234"
+                                     << "" << false;
+    QTest::newRow("letter in a number") << "1"
+                                        << ""
+                                        << "a" << false;
+}
+
+void TestSmallComponents::typingLimitRefusalIsSignalled()
+{
+    QFETCH(QString, start);
+    QFETCH(QString, pasted);
+    QFETCH(QString, typed);
+    QFETCH(bool, signalled);
+    ScriptedUi ui;
+    QWidget window;
+    auto* edit = new QLineEdit(&window);
+    SetTypingLimit(edit, 4, new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*"))));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    edit->setFocus();
+    edit->setText(start);
+    edit->end(false);
+    if (!pasted.isEmpty()) {
+        QGuiApplication::clipboard()->setText(pasted);
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    }
+    QTest::keyClicks(edit, typed);
+    QCoreApplication::processEvents();
+    const QString expected = signalled ? start : (start + pasted).left(4);
+    QCOMPARE(edit->text(), expected);
+    QCOMPARE(ui.events().count("beep"), signalled ? 1 : 0);
+    QCOMPARE(QToolTip::isVisible(), signalled);
+    if (signalled)
+        QCOMPARE(QToolTip::text(), QStringLiteral("This field holds at most 4 characters."));
+    QToolTip::hideText();
 }
 
 DORVAN_GUI_TEST_MAIN(TestSmallComponents)

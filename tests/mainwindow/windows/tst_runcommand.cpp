@@ -15,12 +15,14 @@
 
 #include "foundation/windows/SimpleImageButton.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 
 #include <memory>
 
@@ -384,6 +386,27 @@ private slots:
         }
         QCOMPARE(frm->TopbLbls[6]->text(), QString());
         QCOMPARE(frm->TopcLbls[6]->palette().color(QPalette::WindowText), QColor(Qt::black));
+    }
+
+    // A slot path pasted longer than the field takes is refused with a beep and a tool tip that
+    // gives the limit, where it used to leave the field empty without a word.
+    void topTwelvePasteOverTheLimit()
+    {
+        Parameters.TopFile[1].clear();
+        TTopTwelveDlg dlg;
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        QLineEdit* edit = dlg.FileEdts[1];
+        edit->setFocus();
+        QGuiApplication::clipboard()->setText(QStringLiteral("C:\\") + QString(300, QLatin1Char('p')) +
+                                              QStringLiteral(".dvp"));
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(edit->text(), QString());
+        QTRY_COMPARE(m_ui->events().count(QStringLiteral("beep")), 1);
+        QVERIFY(QToolTip::isVisible());
+        QVERIFY2(QToolTip::text().contains(QStringLiteral(" 260 ")), qPrintable(QToolTip::text()));
+        QToolTip::hideText();
+        dlg.reject();
     }
 
     // The editor writes the slots only on OK; the swap tool swaps two slots' edits, leaves a
