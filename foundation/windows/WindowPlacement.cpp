@@ -27,7 +27,12 @@ QMargins ownMargins(const QWidget* w)
 {
     const QRect f = w->frameGeometry();
     const QRect g = w->geometry();
-    return QMargins(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
+    const QMargins m(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
+    // A window that has never been shown has no frame yet: Qt then gives its frame one pixel less
+    // than its inside, which is no frame at all.
+    if (m.left() < 0 || m.top() < 0 || m.right() < 0 || m.bottom() < 0)
+        return {};
+    return m;
 }
 
 // Moves the window's frame to `topLeft`. A window that has a native window but has not been
@@ -343,6 +348,10 @@ void PlaceWindow(QWidget* Form, const cWindowPos& WindowPos, bool UseSize)
         QRect outer(WindowPos.Left, WindowPos.Top, WindowPos.Right - WindowPos.Left, WindowPos.Bottom - WindowPos.Top);
         if (outer.width() <= 0 || outer.height() <= 0) // nothing stored: keep the window's size
             outer.setSize(Form->size().grownBy(m));
+        // A window is never smaller than its least size (its texts may need more than the size
+        // stored): it is centred at the size it opens with, not at the one it grows from.
+        if (!WindowPos.Maximized)
+            outer.setSize(outer.size().expandedTo(Form->minimumSize().grownBy(m)));
         if (!WindowPos.Placed && !WindowPos.Maximized)
             outer.moveTopLeft(centredOver(Form, outer.size()));
         if (!WindowPos.Maximized) {

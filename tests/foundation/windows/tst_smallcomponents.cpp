@@ -239,6 +239,17 @@ void TestSmallComponents::windowWithoutPlaceOpensCentredOverItsOwner()
     QVERIFY(back.Placed);
     QCOMPARE(back.Right - back.Left, 200);
     QCOMPARE(back.Bottom - back.Top, tall);
+
+    // A window whose least size passes the stored size opens centred at the size it grows to.
+    QWidget grown(&owner, Qt::Window);
+    grown.setMinimumSize(260, 150);
+    PlaceWindow(&grown, cWindowPos{0, 0, 120, 80, false, false}, true);
+    grown.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grown));
+    QTRY_COMPARE(grown.size(), QSize(260, 150));
+    const QRect frame = grown.frameGeometry();
+    QCOMPARE(frame.topLeft(),
+             over.topLeft() + QPoint((over.width() - frame.width()) / 2, (over.height() - frame.height()) / 2));
 }
 
 void TestSmallComponents::fitLabelCaption()
