@@ -1,6 +1,7 @@
 #include "platform/DriveTable.h"
 #include "platform/Faults.h"
 #include "platform/HostPath.h"
+#include "platform/NameCache.h"
 #include "platform/WinError.h"
 
 #include "support/TestEnvironment.h"
@@ -11,6 +12,8 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
+
+#include <sys/vfs.h>
 
 using namespace Qt::StringLiterals;
 
@@ -342,6 +345,90 @@ private slots:
         writeFile(folder + "/late.txt", "x");
         p = folder + "/LATE.txt";
         QVERIFY(!table().matchCase(p, false)); // now ambiguous
+    }
+
+    // A folder in which folder after folder is made is read once where the kernel's change
+    // notices are followed: the kept listing takes the names made since, so that a twin in
+    // another case made by another program right after the last folder made is still found, a
+    // name removed or renamed away is no longer found, and a folder put in the place of the one
+    // listed is read again. Without the notices the folder's times tell the same.
+    void nameCacheSeesChanges_data()
+    {
+        QTest::addColumn<bool>("follow");
+        QTest::newRow("change notices") << true;
+        QTest::newRow("folder times") << false;
+    }
+    void nameCacheSeesChanges()
+    {
+        QFETCH(bool, follow);
+        const QString base = m_d + (follow ? u"/notices"_s : u"/times"_s);
+        const QString folder = base + "/Many";
+        QVERIFY(QDir().mkpath(folder));
+        struct statfs fs;
+        QCOMPARE(::statfs(QFile::encodeName(folder).constData(), &fs), 0);
+        if (follow && fs.f_type != 0xEF53 && fs.f_type != 0x01021994 && fs.f_type != 0x58465342 &&
+            fs.f_type != 0x9123683E)
+            QSKIP("the test folder is on a file system whose change notices are not followed");
+        NameCache cache(follow);
+        const auto look = [&](const QString& name) {
+            NameCache::Pass pass(cache);
+            QString actual;
+            switch (pass.lookup(folder, name, actual)) {
+            case NameCache::Result::Found:
+                return actual;
+            case NameCache::Result::Missing:
+                return QString();
+            case NameCache::Result::Ambiguous:
+                break;
+            }
+            return u"ambiguous"_s;
+        };
+        const int made = 300;
+        for (int i = 0; i < made; ++i) {
+            const QString name = u"d%1"_s.arg(i);
+            QCOMPARE(look(name.toUpper()), QString());
+            QVERIFY(QDir(folder).mkdir(name));
+        }
+        if (follow)
+            QCOMPARE(cache.listingsRead(), 1);
+        QCOMPARE(look(u"D7"_s), u"d7"_s);
+        // Another program, right after the last folder made.
+        QVERIFY(QDir(folder).mkdir(u"X1"_s));
+        QCOMPARE(look(u"x1"_s), u"X1"_s);
+        QVERIFY(QDir(folder).rename(u"X1"_s, u"y1"_s));
+        QCOMPARE(look(u"x1"_s), QString());
+        QCOMPARE(look(u"Y1"_s), u"y1"_s);
+        QVERIFY(QDir(folder).rmdir(u"y1"_s));
+        QCOMPARE(look(u"Y1"_s), QString());
+        writeFile(folder + u"/D7"_s, "x");
+        QCOMPARE(look(u"d7"_s), u"d7"_s);
+        QCOMPARE(look(u"D7"_s), u"D7"_s);
+        QCOMPARE(look(u"D7"_s.toLower().replace(u'7', u'8')), u"d8"_s);
+        QVERIFY(QFile::remove(folder + u"/D7"_s));
+        QCOMPARE(look(u"D7"_s), u"d7"_s);
+        if (follow)
+            QCOMPARE(cache.listingsRead(), 1);
+        // The folder moved away and another made in its place.
+        QVERIFY(QDir(base).rename(u"Many"_s, u"Moved"_s));
+        QVERIFY(QDir(base).mkpath(u"Many/Other"_s));
+        QCOMPARE(look(u"d7"_s), QString());
+        QCOMPARE(look(u"OTHER"_s), u"Other"_s);
+        // Lookups in many other folders leave a large listing in use where it is.
+        const QString large = base + u"/Large"_s;
+        QVERIFY(QDir().mkpath(large));
+        for (int i = 0; i < 5000; ++i)
+            QVERIFY(QDir(large).mkdir(u"e%1"_s.arg(i)));
+        const qint64 before = cache.listingsRead();
+        QString small;
+        for (int i = 0; i < 40; ++i) {
+            NameCache::Pass pass(cache);
+            QString actual;
+            QCOMPARE(pass.lookup(large, u"E%1"_s.arg(i), actual), NameCache::Result::Found);
+            QCOMPARE(actual, u"e%1"_s.arg(i));
+            QCOMPARE(pass.lookup(large + u"/e%1"_s.arg(i), u"none"_s, actual), NameCache::Result::Missing);
+        }
+        if (follow)
+            QCOMPARE(cache.listingsRead(), before + 41);
     }
 
     // Names match when their Unicode case folds are equal: a name of plain ASCII letters and one
