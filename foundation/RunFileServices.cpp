@@ -76,12 +76,27 @@ qint32 MyForceDirectories(const QString& Directory, const QString& Model)
         return modelDrive + QLatin1Char('\\') + modelNames.mid(0, modelDepth).join(QLatin1Char('\\'));
     };
 
+    // The path of the folder made of the first `depth` names.
+    const auto pathOf = [&](qsizetype depth) {
+        QString path = drive + QLatin1Char('\\');
+        for (qsizetype i = 0; i < depth; ++i)
+            path += names[i] + QLatin1Char('\\');
+        return path;
+    };
+    // The deepest folder on the way that exists, looked for from the folder asked for upward:
+    // a run makes its folders in order, so that mostly only the last is missing, and the folders
+    // above it are not looked at. The one below it was looked for last, just now; each further
+    // one is looked for again right before it is made.
+    qsizetype existing = names.size();
+    while (existing > 0 && !FileSystem::directoryExists(pathOf(existing)))
+        --existing;
+
     qint32 created = 0;
-    QString path = QStringLiteral("\\");
-    for (qsizetype i = 0; i < names.size(); ++i) {
+    QString path = pathOf(existing).mid(drive.size());
+    for (qsizetype i = existing; i < names.size(); ++i) {
         path += names[i] + QLatin1Char('\\');
         const QString full = drive + path;
-        if (FileSystem::directoryExists(full))
+        if (i > existing && FileSystem::directoryExists(full))
             continue;
         quint32 permissions = 0777;
         const QString model = modelOf(i + 1);
