@@ -4,6 +4,12 @@
   gen_tree.py create DIR [--seed N] [--scale F]
       A tree of 200,000 files x F in about 2,000 x F folders (at least one), sizes mostly
       small with a tail of large files, and one flat folder holding 30,000 x F of the files.
+  gen_tree.py create-real DIR [--seed N] [--scale F]
+      A tree of 200,000 files x F shaped like a real one: about 5 files in the median folder with
+      a long tail (a few folders of thousands), folders up to 12 levels deep where folders that
+      hold many get more, names of words, numbers and versions with about one in twelve beyond
+      ASCII (some beyond the Basic Multilingual Plane, some decomposed), hidden files, and links
+      to files (about 2 % of the files, relative); no links to folders.
   gen_tree.py mutate DIR [--seed N] [--percent P] [--round R] [--half 0|1]
       P % of the files deleted, P % changed (new contents, a size within a factor of 1.25,
       a later stamp) and P % new files in existing folders. --round makes the stamps of a later
@@ -136,6 +142,137 @@ def create(args):
     print("created %s: %d files, %d folders, %d bytes" % (root, count, len(folders) + 1, byte_count))
 
 
+# The real-shaped tree: folder sizes, depths and names as home, source and system folders have
+# them, not the benchmark tree's 100 files a folder.
+REAL_MAX_DEPTH = 12
+# Most names are plain ASCII; about one in twelve has letters beyond it (accented Latin,
+# Greek, Cyrillic, CJK, Hangul, a few beyond the Basic Multilingual Plane and some written
+# decomposed, as copies from other systems bring them).
+REAL_WORDS = ["src", "include", "lib", "doc", "test", "tests", "build", "README", "Makefile", "config", "index",
+              "main", "utils", "assets", "images", "icons", "locale", "man", "share", "data", "cache", "Documents",
+              "Pictures", "Music", "Downloads", "Projects", "notes", "report", "invoice", "draft", "photo",
+              "IMG", "DSC", "Screenshot", "backup", "old", "new", "v2", "final", "copy", "module", "package",
+              "core", "common", "api", "view", "model", "widget", "parser", "theme", "fonts", "x86_64", "arm64"]
+REAL_WORDS_BEYOND = ["Übersicht", "résumé", "Fotos März", "naïve café", "smörgåsbord", "ñandú", "Ελληνικά",
+                     "Изображения", "Документы", "写真", "資料", "사진", "ファイル", "data \U0001F4C1",
+                     "cafe\u0301", "Zu\u0308rich", "Łódź", "İstanbul", "straße", "ǅemal"]
+REAL_EXTENSIONS = [".txt", ".md", ".c", ".h", ".cpp", ".py", ".js", ".json", ".xml", ".html", ".css", ".png",
+                   ".svg", ".jpg", ".JPG", ".pdf", ".gz", ".mo", ".po", ".desktop", ".conf", ".sh", ".1.gz", ".so",
+                   ".ttf", ".mp3", ".docx", ".odt", ".csv", ".log", ""]
+
+
+def real_word(rng):
+    if rng.random() < 0.08:
+        return rng.choice(REAL_WORDS_BEYOND)
+    word = rng.choice(REAL_WORDS)
+    r = rng.random()
+    if r < 0.15:
+        return word.upper()
+    if r < 0.35:
+        return word.capitalize()
+    return word
+
+
+def real_name(rng, used, extension):
+    """A name unique in its folder under case folding (full and simple)."""
+    while True:
+        r = rng.random()
+        if r < 0.3:
+            stem = "%s_%s" % (real_word(rng), real_word(rng))
+        elif r < 0.5:
+            stem = "%s-%d.%d" % (real_word(rng), rng.randrange(10), rng.randrange(30))
+        elif r < 0.7:
+            stem = "%s %d" % (real_word(rng), rng.randrange(100_000))
+        else:
+            stem = real_word(rng) + ("%d" % rng.randrange(1000) if rng.random() < 0.5 else "")
+        name = stem + extension
+        if rng.random() < 0.04:
+            name = "." + name
+        keys = (name.casefold(), name.lower())
+        if keys[0] not in used and keys[1] not in used:
+            used.update(keys)
+            return name
+
+
+def real_folder_sizes(rng, total):
+    """Files per folder: median about 5, a long tail (a few folders of thousands), some
+    folders holding only folders; the sizes add up to `total`."""
+    sizes = []
+    left = total
+    while left > 0:
+        r = rng.random()
+        if r < 0.12:
+            n = 0
+        elif r < 0.995:
+            n = max(1, int(rng.lognormvariate(1.8, 1.1)))
+        else:
+            n = min(20_000, int(200 * rng.paretovariate(1.2)))
+        n = min(n, left)
+        sizes.append(n)
+        left -= n
+    return sizes
+
+
+def real_layout(rng, count):
+    """`count` folders as (relative path, depth): each hangs below a folder drawn by its number
+    of subfolders plus one (folders that hold many get more), never deeper than
+    REAL_MAX_DEPTH."""
+    paths, depths, used = [], [], [set()]
+    slots = []  # a folder's index once for itself and once per subfolder; -1 is the root
+    for i in range(count):
+        while True:
+            parent = rng.choice(slots) if slots and rng.random() < 0.97 else -1
+            if parent < 0 or depths[parent] < REAL_MAX_DEPTH:
+                break
+        name = real_name(rng, used[parent + 1], "")
+        paths.append(name if parent < 0 else paths[parent] + "/" + name)
+        depths.append(1 if parent < 0 else depths[parent] + 1)
+        used.append(set())
+        slots.append(i)
+        if parent >= 0:
+            slots.append(parent)
+    return paths, used[1:], used[0]
+
+
+def create_real(args):
+    root = args.dir
+    if os.path.exists(root) and os.listdir(root):
+        sys.exit("gen_tree: %s exists and is not empty" % root)
+    os.makedirs(root, exist_ok=True)
+    rng = random.Random(args.seed * 104_729 + 3)
+    contents = Contents(args.seed)
+    total = max(1, round(FILES_AT_SCALE_1 * args.scale))
+    sizes = real_folder_sizes(rng, total)
+    folders, used, root_used = real_layout(rng, len(sizes))
+    rng.shuffle(sizes)
+    for f in folders:
+        os.makedirs(os.path.join(root, f), exist_ok=True)
+    files = []
+    byte_count = 0
+    for folder, n, names in zip(folders, sizes, used):
+        for _ in range(n):
+            name = real_name(rng, names, rng.choice(REAL_EXTENSIONS))
+            size = file_size(rng)
+            stamp = ORIGINAL_STAMP_FROM + rng.randrange(ORIGINAL_STAMP_SPAN)
+            rel = folder + "/" + name
+            write_file(os.path.join(root, rel), contents.make(rng, rel + "\n", size), stamp)
+            files.append((folder, rel))
+            byte_count += size
+    # Links to files, relative, about 2 % of the files: in the same folder or elsewhere.
+    links = 0
+    for _ in range(len(files) // 50):
+        folder, names = rng.choice(list(zip(folders, used)))
+        _, target = rng.choice(files)
+        name = real_name(rng, names, ".lnk" if rng.random() < 0.1 else "")
+        os.symlink(os.path.relpath(target, folder), os.path.join(root, folder, name))
+        links += 1
+    for f in folders:
+        stamp = ORIGINAL_STAMP_FROM + rng.randrange(ORIGINAL_STAMP_SPAN)
+        os.utime(os.path.join(root, f), (stamp, stamp))
+    print("created %s: %d files, %d links, %d folders (deepest %d), %d bytes"
+          % (root, len(files), links, len(folders), max(f.count("/") + 1 for f in folders), byte_count))
+
+
 def list_files(root):
     """Every file below `root` as a relative path, in a fixed order."""
     out = []
@@ -227,6 +364,11 @@ def main():
     p.add_argument("--seed", type=int, default=1)
     p.add_argument("--scale", type=float, default=1.0)
     p.set_defaults(func=create)
+    p = sub.add_parser("create-real", help="make a tree shaped like a real one")
+    p.add_argument("dir")
+    p.add_argument("--seed", type=int, default=1)
+    p.add_argument("--scale", type=float, default=1.0)
+    p.set_defaults(func=create_real)
     p = sub.add_parser("mutate", help="delete, change and add a share of the files")
     p.add_argument("dir")
     p.add_argument("--seed", type=int, default=1)

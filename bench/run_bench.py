@@ -52,6 +52,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 GEN = os.path.join(HERE, "gen_tree.py")
 BIG_AT_SCALE_1 = 2 << 30
 START_DELAY = 0.5  # the program's wait before a run that starts by itself after opening
+SYSTEM_TREE = "/usr/share"  # a real tree most systems have
 
 # key: [(peer, largest ratio with the start delay taken out, text)]
 TARGETS = {
@@ -135,18 +136,20 @@ def gen(*args):
     run([sys.executable, GEN] + [str(a) for a in args])
 
 
-def make_tree(work, name, seed, scale):
+def make_tree(work, name, seed, scale, command="create"):
     """The seeded tree, made once and kept for later invocations with the same parameters."""
     path = os.path.join(work, name)
     marker = path + ".json"
     want = {"seed": seed, "scale": scale, "generator": os.path.getmtime(GEN)}
+    if command != "create":
+        want["command"] = command
     if os.path.isdir(path) and os.path.exists(marker):
         with open(marker) as f:
             if json.load(f) == want:
                 return path
     remove(path)
     say("  generating %s (seed %d, scale %g)" % (name, seed, scale))
-    gen("create", path, "--seed", seed, "--scale", scale)
+    gen(command, path, "--seed", seed, "--scale", scale)
     with open(marker, "w") as f:
         json.dump(want, f)
     return path
@@ -162,12 +165,26 @@ def warm(root):
                 pass
 
 
+def carried(name):
+    """Whether the program takes an entry of this name: valid UTF-8 without control characters
+    or backslashes, not ending in a dot or a blank (others are errors of the run, left out)."""
+    try:
+        name.encode("utf-8")
+    except UnicodeEncodeError:
+        return False
+    return not (name.endswith((".", " ")) or "\\" in name or any(ord(c) < 0x20 for c in name))
+
+
 def tree_facts(root, folder_times):
-    """{relative path: facts} of everything below root: kind, and for a file its size, its
-    last-write time in 100 ns and its SHA-256; for a folder its last-write time when asked."""
+    """{relative path: facts} of what a copy by the program holds of the tree below root: kind,
+    and for a file its size, its last-write time in 100 ns and its SHA-256; for a folder its
+    last-write time when asked. A link to a file counts as the file (the program copies what
+    it points to); links to folders, dangling links, devices and names the program does not
+    take are left out, with everything below them, as the program leaves them out."""
     facts = {}
     for d, dirs, files in os.walk(root):
         rel_d = os.path.relpath(d, root)
+        dirs[:] = [n for n in dirs if carried(n) and not os.path.islink(os.path.join(d, n))]
         for name in dirs:
             path = os.path.join(d, name)
             st = os.lstat(path)
@@ -175,10 +192,9 @@ def tree_facts(root, folder_times):
                 "dir", st.st_mtime_ns // 100 if folder_times else None)
         for name in files:
             path = os.path.join(d, name)
-            st = os.lstat(path)
-            if not os.path.isfile(path) or os.path.islink(path):
-                facts[os.path.normpath(os.path.join(rel_d, name))] = ("other",)
+            if not carried(name) or not os.path.isfile(path):
                 continue
+            st = os.stat(path)
             with open(path, "rb") as f:
                 digest = hashlib.file_digest(f, "sha256").hexdigest()
             facts[os.path.normpath(os.path.join(rel_d, name))] = ("file", st.st_size, st.st_mtime_ns // 100, digest)
@@ -205,8 +221,9 @@ def differences(a, b, folder_times=False):
 
 
 class Bench:
-    def __init__(self, args, cpus, memory=True):
+    def __init__(self, args, cpus, memory=True, tree=""):
         self.args = args
+        self.tree = tree   # "" for the benchmark's tree, else a label that keeps its folders apart
         self.cpus = cpus   # the CPUs the timed runs may use
         # A child's peak size counts the size of the process it was forked from until its exec:
         # the script's own grows with the checks of B1, so the peak sizes of a later pass are not
@@ -226,7 +243,11 @@ class Bench:
         self.dorvan_tools = ["dorvan"] + (["driver"] if args.driver else [])
 
     def state(self, name):
-        return os.path.join(self.state_root, name)
+        return os.path.join(self.state_root, name + ("-" + self.tree if self.tree else ""))
+
+    def place(self, name):
+        """A folder of the work folder for this tree's runs."""
+        return os.path.join(self.work, (self.tree + "-" if self.tree else "") + name)
 
     def driver_argv(self, source, dest, state, mode="backup"):
         argv = [self.args.driver_path, "--source", source, "--dest", dest, "--state", state, "--mode", mode]
@@ -306,7 +327,7 @@ class Bench:
 
     # B1, M
     def b1(self, src):
-        dst = {t: os.path.join(self.work, "b1-" + t) for t in self.dorvan_tools + ["rsync", "cp"]}
+        dst = {t: self.place("b1-" + t) for t in self.dorvan_tools + ["rsync", "cp"]}
         fsync = ["--fsync"] if self.args.safe_copy else []
         pairs = self.file_count(src)
 
@@ -373,7 +394,7 @@ class Bench:
     # B4
     def b4(self, src):
         names = self.dorvan_tools + ["unison"]
-        sides = {t: (os.path.join(self.work, "b4-%s-a" % t), os.path.join(self.work, "b4-%s-b" % t)) for t in names}
+        sides = {t: (self.place("b4-%s-a" % t), self.place("b4-%s-b" % t)) for t in names}
         state = self.state("state-b4")
         for d in (state, state + "-driver", self.unison_env["UNISON"]):
             remove(d)
@@ -426,8 +447,9 @@ class Bench:
         delay = self.args.start_delay
         cpus = self.cpus
         say("")
-        say("Figures (median of %d runs, B5 of at least 5; seconds; ratio = Dorvan / peer, lower is better; "
-            "%d CPUs%s)" % (self.args.reps, cpus, " (taskset)" if cpus < os.cpu_count() else ""))
+        say("Figures for %s (median of %d runs, B5 of at least 5; seconds; ratio = Dorvan / peer, lower is "
+            "better; %d CPUs%s)" % (TREES[self.tree or "bench"].split(" (")[0], self.args.reps, cpus,
+                                     " (taskset)" if cpus < os.cpu_count() else ""))
         say("dorvan: the program, dorvan7 /mute, whole process; \"-delay\": the same with its specified "
             "start delay of %.2f s taken out; driver: the headless driver (the engine's run only); "
             "cpu: user + system time of the whole process" % delay)
@@ -517,7 +539,12 @@ def main():
                         help="leave out the second pass of B1, B2 and B3 pinned to 2 CPUs")
     parser.add_argument("--start-delay", type=float, default=START_DELAY,
                         help="the program's specified wait before a run that starts after opening (0.5 s)")
-    parser.add_argument("--only", default="B0,B1,B2,B3,B4,B5,L", help="which benchmarks, e.g. B2,L")
+    parser.add_argument("--only", default="B0,B1,B2,B3,B4,B5,L,F", help="which benchmarks, e.g. B2,L")
+    parser.add_argument("--trees", default="bench,real,system",
+                        help="the trees of B1-B4: bench (the benchmark's), real (real-shaped), system (%s)"
+                        % SYSTEM_TREE)
+    parser.add_argument("--folders", default="1000,5000,50000",
+                        help="F: the numbers of folders of one file each in one parent")
     parser.add_argument("--l-factor", type=float, default=5.0, help="L: the scale of the larger B2 (5)")
     parser.add_argument("--big-size", type=int, help="bytes of the B5 file (default 2 GiB x scale, at least 64 MiB)")
     parser.add_argument("--safe-copy", action="store_true", help="flush every copy, and rsync with --fsync")
@@ -553,34 +580,79 @@ def main():
         PIN.extend(["taskset", "-c", "0-%d" % (args.cpus - 1)])
 
     os.makedirs(args.work, exist_ok=True)
-    bench = Bench(args, args.cpus or os.cpu_count())
     free = shutil.disk_usage(args.work).free
     say("Dorvan 7 benchmark: scale %g, seed %d, %d repetitions, work folder %s (%.0f GB free)"
-        % (args.scale, args.seed, args.reps, bench.work, free / 1e9))
+        % (args.scale, args.seed, args.reps, os.path.abspath(args.work), free / 1e9))
     say("program %s%s" % (args.program, ", driver " + args.driver_path if args.driver else ""))
     say("machine: %d CPUs%s, %s" % (os.cpu_count(), ", runs pinned to %d" % args.cpus if args.cpus else "",
-                                    machine_text(bench.work)))
+                                    machine_text(os.path.abspath(args.work))))
     started = time.time()
-    measure(bench, only)
-    bench.report()
+    trees = [t for t in args.trees.split(",") if t]
+    if "system" in trees and not os.path.isdir(SYSTEM_TREE):
+        say("run_bench: %s does not exist here: its tree is left out" % SYSTEM_TREE)
+        trees.remove("system")
+    unknown = [t for t in trees if t not in TREES]
+    if unknown:
+        sys.exit("run_bench: unknown tree %s (take bench, real, system)" % ", ".join(unknown))
+    benches, pinned = [], []
+    if not only & {"B0", "B1", "B2", "B3", "B4", "B5", "M", "L"}:
+        trees, two_cpus = [], False
+    for tree in trees:
+        bench = Bench(args, args.cpus or os.cpu_count(), tree="" if tree == "bench" else tree)
+        measure(bench, only)
+        bench.report()
+        benches.append(bench)
+    fit(benches)
     if two_cpus:
-        say("")
-        say("The same on 2 CPUs: B1, B2, B3 with every timed tool pinned to CPUs 0-1")
         PIN[:] = ["taskset", "-c", "0-1"]
-        pinned = Bench(args, 2, memory=False)
-        measure(pinned, only & {"B1", "B2", "B3"})
-        pinned.report()
+        for tree in trees:
+            say("")
+            say("The same on 2 CPUs: B1, B2, B3 with every timed tool pinned to CPUs 0-1 (%s)" % tree)
+            bench = Bench(args, 2, memory=False, tree="" if tree == "bench" else tree)
+            measure(bench, only & {"B1", "B2", "B3"})
+            bench.report()
+            pinned.append(bench)
+        fit(pinned)
+        PIN[:] = []
+    if "F" in only:
+        say("")
+        folders_growth(args)
     say("(%.0f s in all)" % (time.time() - started))
 
 
-def measure(bench, only):
-    """Runs the benchmarks in `only` into bench's results."""
+TREES = {
+    "bench": "the benchmark's tree (about 100 files a folder, one folder of 30,000)",
+    "real": "the real-shaped tree (gen_tree.py create-real: median 5 files a folder, up to 12 deep)",
+    "system": "the system's shared data folder %s, read-only as the source" % SYSTEM_TREE,
+}
+
+
+def tree_source(bench):
+    """The source tree of bench's runs."""
     args = bench.args
+    if bench.tree == "real":
+        return make_tree(bench.work, "tree-real", args.seed, args.scale, "create-real")
+    if bench.tree == "system":
+        return SYSTEM_TREE
+    return make_tree(bench.work, "tree", args.seed, args.scale)
+
+
+def measure(bench, only):
+    """Runs the benchmarks in `only` into bench's results: B0, B5 and L on the benchmark's tree
+    only, B1-B4 on the tree of bench."""
+    args = bench.args
+    if bench.tree:
+        only = only - {"B0", "B5", "L"}
 
     if "B0" in only:
         say("B0 an empty tree")
         bench.b0()
-    src = make_tree(bench.work, "tree", args.seed, args.scale) if only & {"B1", "B2", "B3", "M", "L"} else None
+    src = tree_source(bench) if only & {"B1", "B2", "B3", "B4", "M", "L"} else None
+    if src:
+        files, folders = tree_size(src)
+        bench.size = (files, folders)
+        say("Tree: %s, %s: %d files and links to files, %d folders"
+            % (bench.tree or "bench", TREES[bench.tree or "bench"], files, folders))
     dst = None
     if only & {"B1", "B2", "B3", "M", "L"}:
         say("B1 first backup")
@@ -607,7 +679,7 @@ def measure(bench, only):
         say("L  B2 at %g times the scale" % args.l_factor)
         bench.b2(large, ldst, "B2-L", "state-l")
     if "B3" in only and dst:
-        mutated = os.path.join(bench.work, "tree-mutated")
+        mutated = bench.place("tree-mutated")
         fresh(mutated)
         run(["cp", "-a", src + "/.", mutated + "/"])
         gen("mutate", mutated, "--seed", args.seed, "--percent", 1)
@@ -615,10 +687,126 @@ def measure(bench, only):
         bench.b3(src, mutated, dst)
     if "B4" in only:
         say("B4 synchronisation with the snapshot")
-        bench.b4(make_tree(bench.work, "tree", args.seed, args.scale))
+        bench.b4(src)
     if "B5" in only:
         say("B5 one large file")
         bench.b5()
+
+
+def tree_size(root):
+    """(files, folders) of what the program takes below root."""
+    files = folders = 0
+    for d, dirs, names in os.walk(root):
+        dirs[:] = [n for n in dirs if carried(n) and not os.path.islink(os.path.join(d, n))]
+        folders += len(dirs)
+        files += sum(1 for n in names if carried(n) and os.path.isfile(os.path.join(d, n)))
+    return files, folders
+
+
+def fit(benches):
+    """The cost of a folder and of a file, fitted from the benchmark's tree and the real-shaped
+    one (the same number of files in very different numbers of folders): time = files x
+    per file + folders x per folder, for each column of B1 and B2 (the program with its start
+    delay taken out)."""
+    by_tree = {b.tree or "bench": b for b in benches}
+    if "bench" not in by_tree or "real" not in by_tree:
+        return
+    a, b = by_tree["bench"], by_tree["real"]
+    if not hasattr(a, "size") or not hasattr(b, "size"):
+        return
+    (fa, da), (fb, db) = a.size, b.size
+    det = fa * db - fb * da
+    if det == 0:
+        return
+    say("")
+    say("Cost per folder and per file, fitted from the two trees (%d files in %d folders, %d in %d; "
+        "microseconds; the program with its start delay taken out):" % (fa, da, fb, db))
+    for key in ("B1", "B2", "B3", "B4"):
+        if key not in a.results or key not in b.results:
+            continue
+        for tool in a.results[key]:
+            if tool not in b.results[key]:
+                continue
+            for what, table in (("wall", "results"), ("cpu", "cpu")):
+                ta = statistics.median(getattr(a, table)[key][tool])
+                tb = statistics.median(getattr(b, table)[key][tool])
+                if tool == "dorvan" and what == "wall":
+                    ta, tb = ta - a.args.start_delay, tb - b.args.start_delay
+                per_file = (ta * db - tb * da) / det
+                per_folder = (fa * tb - fb * ta) / det
+                say("  %s %-18s %-4s  per folder %8.1f   per file %6.1f" % (key, tool, what, per_folder * 1e6,
+                                                                          per_file * 1e6))
+
+
+def folders_growth(args):
+    """F: N folders of one file each in one parent, a mirror backup into a destination whose
+    parent holds 1,000 orphans (deleted by the run), for each N of --folders; against rsync -a
+    --delete. The time must grow with N, not with its square."""
+    work = os.path.abspath(args.work)
+    bench = Bench(args, args.cpus or os.cpu_count(), memory=False, tree="f")
+    counts = [int(n) for n in args.folders.split(",")]
+    rows = []
+    for n in counts:
+        src = os.path.join(work, "f%d-src" % n)
+        marker = src + ".json"
+        if not (os.path.isdir(src) and os.path.exists(marker)):
+            fresh(src)
+            parent = os.path.join(src, "many")
+            os.makedirs(parent)
+            for i in range(n):
+                folder = os.path.join(parent, "Folder %06d" % i)
+                os.makedirs(folder)
+                write = os.path.join(folder, "file.txt")
+                with open(write, "w") as f:
+                    f.write("file %d\n" % i)
+                os.utime(write, (1_600_000_000 + i, 1_600_000_000 + i))
+            with open(marker, "w") as f:
+                json.dump({"folders": n}, f)
+        dst = {t: os.path.join(work, "f%d-%s" % (n, t)) for t in bench.dorvan_tools + ["rsync"]}
+
+        def prepare(tool, rep):
+            target = dst[tool.split()[0]]
+            fresh(target)
+            orphans = os.path.join(target, "many")
+            os.makedirs(orphans)
+            for i in range(1000):
+                with open(os.path.join(orphans, "orphan %04d.txt" % i), "w") as f:
+                    f.write("orphan")
+
+        key = "F%d" % n
+        say("F  %d folders of one file in one parent" % n)
+        tools = bench.dorvan_columns(
+            lambda tool, rep: bench.dorvan(tool, src, dst[tool], bench.state("state-f%d" % n), key)[0])
+        tools["rsync -a --delete"] = lambda rep: timed(["rsync", "-a", "--delete", src + "/", dst["rsync"] + "/"])[0]
+        bench.interleave(key, tools, prepare)
+        for tool in bench.dorvan_tools:
+            bench.check(key, src, dst[tool], "the %s copy differs from the source" % tool)
+        rows.append((n, key))
+    say("")
+    say("F: N folders of one file each in one parent, mirror backup into 1,000 orphans (medians, seconds)")
+    med = {k: {t: statistics.median(v) for t, v in tools.items()} for k, tools in bench.results.items()}
+    cpu = {k: {t: statistics.median(v) for t, v in tools.items()} for k, tools in bench.cpu.items()}
+    for n, key in rows:
+        d, r = med[key]["dorvan"], med[key]["rsync -a --delete"]
+        line = "F %6d  dorvan %8.3f (-delay %8.3f, cpu %.3f)" % (n, d, d - args.start_delay, cpu[key]["dorvan"])
+        if "driver" in med[key]:
+            line += "  driver %8.3f (cpu %.3f)" % (med[key]["driver"], cpu[key]["driver"])
+        line += "  rsync -a --delete %8.3f (cpu %.3f): ratio -delay %.2f" % (r, cpu[key]["rsync -a --delete"],
+                                                                          (d - args.start_delay) / r)
+        if n >= 50_000:
+            line += "   target at most 3.0 x rsync: %s" % ("met" if (d - args.start_delay) / r <= 3.0 else "MISSED")
+        say(line)
+    for (m, small), (n, key) in zip(rows, rows[1:]):
+        growth = (med[key]["dorvan"] - args.start_delay) / (med[small]["dorvan"] - args.start_delay)
+        line = "F growth %d against %d folders (%.0f times as many): %.2f times (-delay)" % (n, m, n / m, growth)
+        if "driver" in med[key]:
+            line += ", driver %.2f times" % (med[key]["driver"] / med[small]["driver"])
+        line += ", rsync %.2f times" % (med[key]["rsync -a --delete"] / med[small]["rsync -a --delete"])
+        # Linear growth with room for the caches: at most 1.2 times the growth in folders.
+        line += "   target at most %.1f: %s" % (1.2 * n / m, "met" if growth <= 1.2 * n / m else "MISSED")
+        say(line)
+    for note in bench.notes:
+        say("note: " + note)
 
 
 def machine_text(path):
