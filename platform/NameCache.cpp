@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <string>
 #include <utility>
 #include <vector>
@@ -118,6 +119,15 @@ NameCache::~NameCache()
 NameCache::Pass::Pass(NameCache& cache) : m_cache(cache), m_lock(cache.m_mutex) {}
 
 NameCache::Result NameCache::Pass::lookup(const QString& folder, const QString& name, QString& actual)
+{
+    // A lookup serves a call that failed: its callers still read that call's errno.
+    const int callersErrno = errno;
+    const auto result = find(folder, name, actual);
+    errno = callersErrno;
+    return result;
+}
+
+NameCache::Result NameCache::Pass::find(const QString& folder, const QString& name, QString& actual)
 {
     m_cache.takeNotices();
     auto it = m_cache.m_folders.find(folder);

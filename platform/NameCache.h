@@ -50,6 +50,8 @@ public:
         Result lookup(const QString& folder, const QString& name, QString& actual);
 
     private:
+        Result find(const QString& folder, const QString& name, QString& actual);
+
         NameCache& m_cache;
         std::unique_lock<std::mutex> m_lock;
         QSet<QString> m_read; // folders read or checked during this pass
