@@ -86,6 +86,11 @@ struct DirectTexts
     static constexpr quint8 AsciiExt = 2;
     const std::vector<quint8>* pairs = nullptr;
     const std::vector<quint8>* folders = nullptr;
+    // The place of each folder's text in the collator's order, by folder index (the last slot
+    // for a pair without a folder), made once before a sort: the pairs compare their folders as
+    // numbers, and the collator sees each folder's text a few times rather than once per
+    // comparison of two pairs of different folders.
+    const std::vector<int>* folderRanks = nullptr;
 
     // The collator's order, through the table of its weights where the texts are printable
     // ASCII: a sort makes many comparisons.
@@ -100,6 +105,11 @@ struct DirectTexts
         return static_cast<quint8>((IsPrintableAscii(c->Filen) ? AsciiName : 0) |
                                    (IsPrintableAscii(c->Ext) ? AsciiExt : 0));
     }
+    size_t folderSlot(qint32 index) const
+    {
+        const size_t count = folderRanks->size() - 1;
+        return index >= 0 && static_cast<size_t>(index) < count ? static_cast<size_t>(index) : count;
+    }
     bool folderAscii(const cCandidate* c) const
     {
         if (folders && c->Index >= 0 && static_cast<size_t>(c->Index) < folders->size())
@@ -111,6 +121,10 @@ struct DirectTexts
         // The pairs of one folder share its text: equal without asking the collator.
         if (a->Index == b->Index)
             return 0;
+        if (folderRanks) {
+            const int ra = (*folderRanks)[folderSlot(a->Index)], rb = (*folderRanks)[folderSlot(b->Index)];
+            return ra < rb ? -1 : ra > rb ? 1 : 0;
+        }
         return cmp(sourceDirectory(a), folderAscii(a), sourceDirectory(b), folderAscii(b));
     }
     int name(const cCandidate* a, const cCandidate* b, int ia, int ib) const
@@ -349,6 +363,23 @@ void SortCandidates()
     DirectTexts texts;
     texts.pairs = &pairs;
     texts.folders = &folders;
+    // The folders in the collator's order once; folders whose texts compare equal share a rank.
+    static const QString none;
+    const int folderSlots = dirs.count() + 1;
+    const auto folderText = [&](int i) -> const QString& { return i < dirs.count() ? dirs[i] : none; };
+    const auto folderIsAscii = [&](int i) { return i < dirs.count() ? folders[static_cast<size_t>(i)] != 0 : true; };
+    const auto compareFolders = [&](int x, int y) {
+        return DirectTexts::cmp(folderText(x), folderIsAscii(x), folderText(y), folderIsAscii(y));
+    };
+    std::vector<int> folderOrder(static_cast<size_t>(folderSlots));
+    for (int i = 0; i < folderSlots; ++i)
+        folderOrder[static_cast<size_t>(i)] = i;
+    std::sort(folderOrder.begin(), folderOrder.end(), [&](int x, int y) { return compareFolders(x, y) < 0; });
+    std::vector<int> ranks(static_cast<size_t>(folderSlots));
+    for (size_t k = 1; k < folderOrder.size(); ++k)
+        ranks[static_cast<size_t>(folderOrder[k])] =
+            ranks[static_cast<size_t>(folderOrder[k - 1])] + (compareFolders(folderOrder[k - 1], folderOrder[k]) != 0);
+    texts.folderRanks = &ranks;
     std::sort(order.begin(), order.end(),
               [&](int a, int b) { return compareCandidates(Candidates[a], Candidates[b], a, b, texts) < 0; });
     Candidates.Reorder(order);

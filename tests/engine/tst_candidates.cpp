@@ -7,6 +7,8 @@
 #include <set>
 #include <vector>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 cFileInfo side(quint64 time, qint64 size)
@@ -150,6 +152,26 @@ private slots:
         for (int i = 0; i + 1 < Candidates.Count(); ++i)
             QVERIFY(CandidatesCompare(Candidates[i], Candidates[i + 1]) <= 0);
         QCOMPARE(CandidatesCompare(Candidates[0], Candidates[0]), 0);
+    }
+
+    // Sorted by path, pairs of many folders (names beyond ASCII, case twins, folders alike in
+    // their first letters) come in the order the single comparison gives.
+    void pathOrderAcrossFolders()
+    {
+        const QStringList folders = {u"\\d\\Zeta\\"_s,           u"\\d\\alpha\\"_s,      u"\\d\\ALPHA\\"_s,
+                                     u"\\d\\\u00DCbersicht\\"_s, u"\\d\\uber\\"_s,       u"\\d\\\u5199\u771F\\"_s,
+                                     u"\\d\\alpha\\beta\\"_s,    u"\\d\\alpha beta\\"_s, u"\\d\\"_s,
+                                     u"\\d\\caf\u00E9\\x\\"_s,   u"\\d\\cafe\\"_s,       u"\\d\\Cafe2\\"_s};
+        for (const QString& f : folders)
+            Parameters.SrcDirectories.add(f);
+        Parameters.ThisSortMode = smPath;
+        for (int round = 0; round < 3; ++round)
+            for (int i = 0; i < folders.size(); ++i)
+                add(u"f%1 %2.txt"_s.arg(round).arg(folders.size() - i), round, T, cfForward, i);
+        SortCandidates();
+        for (int i = 0; i < Candidates.Count(); ++i)
+            for (int j = i + 1; j < Candidates.Count(); ++j)
+                QVERIFY(CandidatesCompare(Candidates[i], Candidates[j]) <= 0);
     }
 
     void nameBlocks_data()
