@@ -180,7 +180,8 @@ def tree_facts(root, folder_times):
     and for a file its size, its last-write time in 100 ns and its SHA-256; for a folder its
     last-write time when asked. A link to a file counts as the file (the program copies what
     it points to); links to folders, dangling links, devices and names the program does not
-    take are left out, with everything below them, as the program leaves them out."""
+    take are left out, with everything below them, as the program leaves them out, and so are
+    folders with no such file below them (the program makes a folder for the files it copies)."""
     facts = {}
     for d, dirs, files in os.walk(root):
         rel_d = os.path.relpath(d, root)
@@ -198,12 +199,41 @@ def tree_facts(root, folder_times):
             with open(path, "rb") as f:
                 digest = hashlib.file_digest(f, "sha256").hexdigest()
             facts[os.path.normpath(os.path.join(rel_d, name))] = ("file", st.st_size, st.st_mtime_ns // 100, digest)
-    return facts
+    holding = set()
+    for rel, fact in facts.items():
+        if fact[0] == "file":
+            folder = os.path.dirname(rel)
+            while folder and folder not in holding:
+                holding.add(folder)
+                folder = os.path.dirname(folder)
+    return {rel: fact for rel, fact in facts.items() if fact[0] == "file" or rel in holding}
+
+
+def case_twins(root):
+    """The relative paths below root whose names differ only in case from another name in their
+    folder: the program leaves such names out (but for one), and the check with them."""
+    twins = set()
+    for d, dirs, files in os.walk(root):
+        rel_d = os.path.relpath(d, root)
+        seen = {}
+        for name in dirs + files:
+            seen.setdefault(name.casefold(), []).append(name)
+        for names in seen.values():
+            if len(names) > 1:
+                twins.update(os.path.normpath(os.path.join(rel_d, n)) for n in names)
+    return twins
 
 
 def differences(a, b, folder_times=False):
     """Entries in which tree b differs from tree a: missing, extra, or other facts."""
     fa, fb = tree_facts(a, folder_times), tree_facts(b, folder_times)
+    twins = case_twins(a)
+    if twins:
+        def kept(rel):
+            parts = rel.split(os.sep)
+            return not any(os.sep.join(parts[:i]) in twins for i in range(1, len(parts) + 1))
+        fa = {r: f for r, f in fa.items() if kept(r)}
+        fb = {r: f for r, f in fb.items() if kept(r)}
     out = []
     for rel in sorted(fa.keys() | fb.keys()):
         if rel not in fb:
@@ -598,7 +628,8 @@ def main():
     if not only & {"B0", "B1", "B2", "B3", "B4", "B5", "M", "L"}:
         trees, two_cpus = [], False
     for tree in trees:
-        bench = Bench(args, args.cpus or os.cpu_count(), tree="" if tree == "bench" else tree)
+        # M in the first pass only (see Bench.report_memory).
+        bench = Bench(args, args.cpus or os.cpu_count(), memory=not benches, tree="" if tree == "bench" else tree)
         measure(bench, only)
         bench.report()
         benches.append(bench)
