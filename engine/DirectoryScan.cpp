@@ -20,6 +20,7 @@
 #include "platform/FileTime.h"
 #include "platform/FreeMemory.h"
 #include "platform/WinError.h"
+#include "platform/WinPath.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -772,7 +773,9 @@ std::vector<Visit> subdirectoryVisits(Side& src, Side& dest, const QString& SrcB
 // The directory pairs the scan recorded, while search entries may overlap ("\data\*" and
 // "\data\sub\*"): a pair reached again is not recorded again, so that each of its files is
 // paired, copied, deleted and counted once. A folder is known by its host path, so that two
-// spellings of it that differ only in case are one folder.
+// spellings of it that differ only in case are one folder; a folder not there yet (the
+// destination of a first run) by the host path of its nearest existing folder and the names
+// below it compared without regard to case, as the folders will be made.
 class RecordedFolders
 {
 public:
@@ -804,11 +807,25 @@ public:
 private:
     static QString identity(const QString& folder)
     {
+        const auto known = s_current->m_missing.constFind(folder);
+        if (known != s_current->m_missing.cend())
+            return known.value();
         QString host;
-        return FileSystem::toHostPath(folder, host) == WinError::Success ? host : folder;
+        if (FileSystem::toHostPath(folder, host) == WinError::Success)
+            return host;
+        // "D:\x\y\" is missing: "D:\x\" and the name "y" folded.
+        const qsizetype end = folder.endsWith(u'\\') ? folder.size() - 1 : folder.size();
+        const qsizetype cut = folder.lastIndexOf(u'\\', end - 1);
+        const qsizetype driveLength = WinPath::driveLength(folder);
+        QString result = cut < driveLength ? folder.toCaseFolded()
+                                           : identity(folder.left(cut + 1)) + QLatin1Char('/') +
+                                                 folder.sliced(cut + 1, end - cut - 1).toCaseFolded();
+        s_current->m_missing.insert(folder, result);
+        return result;
     }
 
     QSet<QString> m_pairs;
+    QHash<QString, QString> m_missing; // the identities of missing folders, by path
     static inline RecordedFolders* s_current = nullptr;
 };
 

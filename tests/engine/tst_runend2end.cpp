@@ -570,6 +570,36 @@ private slots:
         QVERIFY(!readLog(tree).contains(QStringLiteral("ERROR")));
     }
 
+    // Two search entries that name one folder in two spellings ("\a\*" and "\A\B\*") while its
+    // destination folder is not there yet: each file of the overlap is paired and copied once.
+    void overlapInTwoSpellings_data()
+    {
+        QTest::addColumn<bool>("sync");
+        QTest::newRow("backup") << false;
+        QTest::newRow("synchronisation") << true;
+    }
+    void overlapInTwoSpellings()
+    {
+        QFETCH(bool, sync);
+        SyncTree tree;
+        SyncTree::makeFile(tree.src() + QStringLiteral("/a/top.txt"), Old, "top");
+        SyncTree::makeFile(tree.src() + QStringLiteral("/a/B/x.txt"), Old, "x");
+        SyncTree::makeFile(tree.src() + QStringLiteral("/a/B/c/y.txt"), Old, "y");
+        setUpProfile(tree);
+        Parameters.TouchSrc = sync;
+        Parameters.SearchDirectories = SyncTree::listOf({QStringLiteral("\\a\\*"), QStringLiteral("\\A\\B\\*")});
+        Parameters.ShortenPaths = 0;
+        ScriptedUi ui;
+        QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+        const QString log = readLog(tree);
+        QVERIFY2(!log.contains(QStringLiteral("ERROR")), qPrintable(log));
+        QCOMPARE(cError, 0);
+        QCOMPARE(cForward, 3);
+        QCOMPARE(contents(tree.dest() + QStringLiteral("/a/B/x.txt")), QByteArray("x"));
+        QCOMPARE(contents(tree.dest() + QStringLiteral("/a/B/c/y.txt")), QByteArray("y"));
+        QCOMPARE(QDir(tree.dest()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"a"});
+    }
+
     // A pair that the last run filtered out was never judged: once the filter is lifted, it is
     // decided by the ordinary rules, not taken for a conflict that run left.
     void pairFilteredOutLastTimeIsNoConflict()
