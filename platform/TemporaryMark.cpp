@@ -50,6 +50,24 @@ bool unsupported(int err)
     return err == ENOTSUP || err == EOPNOTSUPP || err == ENOSYS;
 }
 
+// The mark of the open file `fd` named `name`: "name/inode/b<birth time>", or, where the file
+// system keeps no birth time, "name/inode/d<device>" ('/' is in no name). Empty with errno set
+// when the file cannot be looked at. No tool that copies a file can give the copy the inode
+// and the birth time of the original. The birth time rather than the device: a disk's device
+// number may change from one mount to the next, and a copy restored to the same disk once
+// the original is gone may be given its inode again.
+QByteArray markOf(int fd, QByteArrayView name)
+{
+    struct statx stx;
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME, &stx) != 0)
+        return {};
+    QByteArray value = name.toByteArray() + '/' + QByteArray::number(quint64(stx.stx_ino)) + '/';
+    if (stx.stx_mask & STATX_BTIME)
+        return value + 'b' + QByteArray::number(qint64(stx.stx_btime.tv_sec)) + '.' +
+               QByteArray::number(stx.stx_btime.tv_nsec);
+    return value + 'd' + QByteArray::number(stx.stx_dev_major) + ':' + QByteArray::number(stx.stx_dev_minor);
+}
+
 } // namespace
 
 QString taggedRandom()
@@ -75,7 +93,10 @@ int mark(int fd, QByteArrayView name)
 {
     if (const int err = Faults::check(Faults::Op::Mark))
         return err;
-    return ::fsetxattr(fd, MarkName, name.data(), static_cast<size_t>(name.size()), 0) == 0 ? 0 : errno;
+    const QByteArray value = markOf(fd, name);
+    if (value.isEmpty())
+        return errno;
+    return ::fsetxattr(fd, MarkName, value.constData(), static_cast<size_t>(value.size()), 0) == 0 ? 0 : errno;
 }
 
 void unmark(int fd)
@@ -92,11 +113,12 @@ Owner ownerOf(int fd, QByteArrayView name)
 {
     if (const int err = Faults::check(Faults::Op::Mark))
         return unsupported(err) ? Owner::Unknown : Owner::NotOurs;
-    char value[256];
+    char value[512];
     const ssize_t n = ::fgetxattr(fd, MarkName, value, sizeof value);
     if (n < 0)
         return unsupported(errno) ? Owner::Unknown : Owner::NotOurs;
-    return QByteArrayView(value, n) == name ? Owner::Ours : Owner::NotOurs;
+    const QByteArray expected = markOf(fd, name);
+    return !expected.isEmpty() && QByteArrayView(value, n) == expected ? Owner::Ours : Owner::NotOurs;
 }
 
 namespace {

@@ -7,10 +7,13 @@
 
 // Proof that a temporary file was made by this program, so that a later run removes only its
 // own leftovers and never a user's file that merely has such a name. A temporary file carries
-// the extended attribute MarkName with its own name as value, set right after it was created.
-// Where the file system keeps no user attributes, the name itself is the proof: its random
-// part ends in a check of the rest (taggedRandom), which a name chosen by hand passes only by
-// a chance of one in 36^4.
+// the extended attribute MarkName, set right after it was created, whose value names the file
+// and the very file-system object that was made: its own name, its inode and its birth time
+// (where the file system keeps none, its device). A copy of a leftover, made by a tool that
+// keeps extended attributes (`cp -a`, `rsync -X`, a restore), is another object born later,
+// so its mark proves nothing and it is an ordinary file. Where the file system keeps no user
+// attributes, the name itself is the proof: its random part ends in a check of the rest
+// (taggedRandom), which a name chosen by hand passes only by a chance of one in 36^4.
 namespace TemporaryMark {
 
 constexpr const char* MarkName = "user.dorvan7.temporary";
@@ -31,8 +34,8 @@ void unmark(const QByteArray& hostPath);
 
 enum class Owner
 {
-    Ours,    // marked with this very name
-    NotOurs, // no mark, or the mark of another name
+    Ours,    // marked with this very name and file
+    NotOurs, // no mark, or the mark of another name or another file (a copy)
     Unknown, // the file system keeps no user attributes: the name alone must tell
 };
 // Asks the fault seam for Op::Mark.

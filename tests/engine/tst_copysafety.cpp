@@ -22,11 +22,13 @@
 #include <QRegularExpression>
 
 #include <atomic>
+#include <cstring>
 #include <functional>
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 // The copy path under hostile conditions, on real temporary trees: sources that change while
@@ -69,6 +71,27 @@ QString leftover(const QString& hostFolder)
         file.close() != 0)
         return {};
     return hostFolder + u'/' + winPath.mid(winPath.lastIndexOf(u'\\') + 1);
+}
+
+// Copies a file with its contents, mode, time and extended attributes, as `cp -a` or a backup
+// tool that keeps attributes does.
+bool copyWithAttributes(const QString& from, const QString& to)
+{
+    if (!QFile::copy(from, to))
+        return false;
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    char names[1024];
+    const ssize_t length = ::llistxattr(source.constData(), names, sizeof names);
+    for (ssize_t at = 0; at < length; at += static_cast<ssize_t>(std::strlen(names + at)) + 1) {
+        char value[512];
+        const ssize_t n = ::lgetxattr(source.constData(), names + at, value, sizeof value);
+        if (n < 0 || ::lsetxattr(target.constData(), names + at, value, static_cast<size_t>(n), 0) != 0)
+            return false;
+    }
+    QFile copy(to);
+    return copy.open(QIODevice::ReadWrite) &&
+           copy.setFileTime(QFileInfo(from).lastModified(), QFileDevice::FileModificationTime);
 }
 
 // The copy pipeline's temporary files in a folder.
@@ -462,6 +485,55 @@ private slots:
             QVERIFY2(log.contains(line), qPrintable(log));
         }
         QCOMPARE(log.count(QStringLiteral("Leftover temporary file removed:")), removed.size());
+    }
+
+    // A copy of a leftover, mark and all (a backup tool that keeps extended attributes made it,
+    // here in both trees), is the user's file: backed up, kept, never removed as a leftover. The
+    // program's own leftovers beside it still go.
+    void copiedLeftoverIsOrdinary_data()
+    {
+        QTest::addColumn<bool>("sync");
+        QTest::newRow("mirror backup") << false;
+        QTest::newRow("synchronisation") << true;
+    }
+    void copiedLeftoverIsOrdinary()
+    {
+        QFETCH(bool, sync);
+        SyncTree tree;
+        const QString elsewhere = tree.path() + QStringLiteral("/elsewhere");
+        QVERIFY(QDir().mkpath(elsewhere));
+        QVERIFY(QDir().mkpath(tree.src() + QStringLiteral("/sub")));
+        QVERIFY(QDir().mkpath(tree.dest() + QStringLiteral("/sub")));
+        const QString inBoth = QFileInfo(leftover(elsewhere)).fileName();
+        const QString inSource = QFileInfo(leftover(elsewhere)).fileName();
+        QVERIFY(!inBoth.isEmpty() && !inSource.isEmpty());
+        char mark[256];
+        if (::getxattr(QFile::encodeName(elsewhere + u'/' + inBoth).constData(), TemporaryMark::MarkName, mark,
+                       sizeof mark) < 0)
+            QSKIP("the file system of the test folder keeps no user attributes");
+        QVERIFY(copyWithAttributes(elsewhere + u'/' + inBoth, tree.src() + u'/' + inBoth));
+        QVERIFY(copyWithAttributes(elsewhere + u'/' + inBoth, tree.dest() + u'/' + inBoth));
+        QVERIFY(copyWithAttributes(elsewhere + u'/' + inSource, tree.src() + QStringLiteral("/sub/") + inSource));
+        QStringList own = {leftover(tree.dest()), leftover(tree.dest() + QStringLiteral("/sub"))};
+        if (sync)
+            own.append(leftover(tree.src() + QStringLiteral("/sub")));
+        QVERIFY(!own.contains(QString()));
+        tree.setUpBackupProfile();
+        Parameters.OrphanModeD1 = omForward;
+        Parameters.OrphanModeD2 = omDelete;
+        Parameters.TouchSrc = sync;
+        ScriptedUi ui;
+        QCOMPARE(runProfile(), rtOK);
+        QCOMPARE(cError, 0);
+        QCOMPARE(cForward, 1);
+        QCOMPARE(cDelete, 0);
+        for (const QString& path :
+             {tree.src() + u'/' + inBoth, tree.dest() + u'/' + inBoth, tree.src() + QStringLiteral("/sub/") + inSource,
+              tree.dest() + QStringLiteral("/sub/") + inSource})
+            QVERIFY2(contents(path) == "partial", qPrintable(path));
+        for (const QString& path : std::as_const(own))
+            QVERIFY2(!QFileInfo::exists(path), qPrintable(path));
+        QCOMPARE(tree.readLog().count(QStringLiteral("Leftover temporary file removed:")), own.size());
     }
 
     // The recogniser takes only the exact form.

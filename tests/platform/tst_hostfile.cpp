@@ -211,11 +211,15 @@ private slots:
         QVERIFY(HostFile::isTemporaryName(fileA));
         QVERIFY(!HostFile::isTemporaryName(QStringLiteral("Cpy1234.tmp")));
         QVERIFY(FileSystem::fileExists(nameA));
-        // Marked as a temporary file of this program under its own name until it is done.
+        // Marked as a temporary file of this program, under its own name and inode, until it
+        // is done.
         const QByteArray hostA = QFile::encodeName(a.hostPath());
-        char mark[64] = {};
-        QCOMPARE(::getxattr(hostA.constData(), TemporaryMark::MarkName, mark, sizeof mark), fileA.size());
-        QCOMPARE(QLatin1String(mark), fileA);
+        struct stat st;
+        QCOMPARE(::stat(hostA.constData(), &st), 0);
+        char mark[256] = {};
+        QVERIFY(::getxattr(hostA.constData(), TemporaryMark::MarkName, mark, sizeof mark - 1) > 0);
+        const QString prefix = fileA + u'/' + QString::number(st.st_ino) + u'/';
+        QVERIFY2(QLatin1String(mark).startsWith(prefix), mark);
         a.unmarkTemporary();
         QCOMPARE(::getxattr(hostA.constData(), TemporaryMark::MarkName, mark, sizeof mark), -1);
         QCOMPARE(a.write("x", 1), 0u);
