@@ -18,6 +18,7 @@
 #include "platform/DosAttrib.h"
 #include "platform/FileSystem.h"
 #include "platform/FileTime.h"
+#include "platform/OpenFileLimit.h"
 #include "platform/TempFolder.h"
 #include "platform/WinError.h"
 
@@ -465,7 +466,8 @@ QString joined(const QString& folder, const QString& name, const QString& extens
     return path;
 }
 
-// Copies made ahead: at most this many pairs or bytes wait to be taken.
+// Copies made ahead: at most this many pairs or bytes wait to be taken. Each holds its
+// temporary file open, so the pairs are also a small share of the open-file limit.
 constexpr int AheadPairs = 64;
 constexpr qint64 AheadBytes = 16 * 1024 * 1024;
 
@@ -483,7 +485,10 @@ bool stageable(const cParameters& p, const cCandidate& pc)
 class Stager
 {
 public:
-    Stager(const cParameters& p, CopyAhead& ahead) : m_p(p), m_ahead(ahead) {}
+    Stager(const cParameters& p, CopyAhead& ahead)
+        : m_p(p), m_ahead(ahead), m_aheadPairs(OpenFileLimit::share(AheadPairs))
+    {
+    }
 
     void topUp(qint32 after)
     {
@@ -493,7 +498,7 @@ public:
         if (m_missingIndex >= 0 && after > m_missingAt && Candidates[after]->Index != m_missingIndex)
             m_missingIndex = -1;
         m_next = std::max(m_next, after + 1);
-        while (m_next < Candidates.Count() && m_ahead.count() < AheadPairs && m_ahead.bytes() < AheadBytes) {
+        while (m_next < Candidates.Count() && m_ahead.count() < m_aheadPairs && m_ahead.bytes() < AheadBytes) {
             const cCandidate& pc = *Candidates[m_next];
             if (!stageable(m_p, pc)) {
                 ++m_next;
@@ -539,6 +544,7 @@ public:
 private:
     const cParameters& m_p;
     CopyAhead& m_ahead;
+    const int m_aheadPairs;
     FolderPlaces m_folders;
     const bool m_dosBitsScanned = ScanReadsDosBits(m_p);
     QSet<qint32> m_existing; // folder indices whose target folder exists

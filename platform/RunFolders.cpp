@@ -1,6 +1,7 @@
 #include "platform/RunFolders.h"
 
 #include "platform/DriveTable.h"
+#include "platform/OpenFileLimit.h"
 #include "platform/WinError.h"
 #include "platform/WinPath.h"
 
@@ -51,8 +52,10 @@ std::shared_ptr<const HeldList> g_held;
 std::atomic<bool> g_noOpenat2{false};
 
 // The folder handles of the run, by host path; a few dozen at most, as the run works through
-// its folders one after the other.
-constexpr qsizetype FolderCacheSize = 64;
+// its folders one after the other, and a small share of the open-file limit, so that the
+// files the run opens always find a descriptor.
+constexpr int FolderCacheSize = 64;
+std::atomic<int> g_folderCacheSize{FolderCacheSize};
 QHash<QByteArray, std::shared_ptr<const FolderHandle>> g_folders;
 
 template <class Text>
@@ -96,6 +99,7 @@ bool add(const QString& winFolder)
     if (covers(root, folder))
         list->push_back(Held{folder, folderText.toCaseFolded(), anchor});
     g_held = std::move(list);
+    g_folderCacheSize.store(OpenFileLimit::share(FolderCacheSize), std::memory_order_relaxed);
     g_active.store(true, std::memory_order_release);
     return true;
 }
@@ -134,7 +138,7 @@ std::shared_ptr<const FolderHandle> folderHandle(const std::shared_ptr<const Anc
     std::lock_guard lock(g_mutex);
     if (!g_active.load(std::memory_order_relaxed))
         return handle; // the run has ended meanwhile: nothing to keep it for
-    if (g_folders.size() >= FolderCacheSize)
+    if (g_folders.size() >= g_folderCacheSize.load(std::memory_order_relaxed))
         g_folders.clear();
     const auto it = g_folders.constFind(hostFolder);
     if (it != g_folders.cend())

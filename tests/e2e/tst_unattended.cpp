@@ -13,8 +13,10 @@
 
 #include <algorithm>
 #include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 // The real program run unattended: "/mute" with a profile (or a batch file) set to run after
 // opening and to exit afterwards. Two temporary folders are mapped as drives "S:" and "D:" by the
@@ -145,6 +147,21 @@ class TestUnattended : public QObject
         return waitForEnd(program);
     }
 
+    // Runs the program as runProgram does, with its limit of open files set to `soft` and `hard`
+    // from its start.
+    static int runWithFileLimit(const QString& file, rlim_t soft, rlim_t hard)
+    {
+        QProcess program;
+        program.setChildProcessModifier([soft, hard] {
+            const rlimit limit{soft, hard};
+            if (::setrlimit(RLIMIT_NOFILE, &limit) != 0)
+                ::_exit(121);
+        });
+        if (!startProgram(program, file))
+            return -1;
+        return waitForEnd(program);
+    }
+
     int runsCounted() const
     {
         const IniFile ini(TestEnvironment::win(settingsFolder() + QStringLiteral("/Dorvan7.ini")));
@@ -259,6 +276,79 @@ private slots:
                                           "more (an empty or missing drive or folder), so the snapshot deletes no "
                                           "file in \"S:\\\" in this run")),
                  1);
+    }
+
+    // A backup of a deep tree (a chain of 220 folders, 300 folders side by side) under a low
+    // limit of open files that the program cannot raise: every file whose path a Windows path
+    // can carry (260 characters with the drive) is copied, none is lost to "too many open files".
+    void deepTreeUnderLowOpenFileLimit()
+    {
+        QStringList files;
+        QString chain = QStringLiteral("/deep");
+        for (int level = 0; level < 220; ++level) {
+            chain += QStringLiteral("/c");
+            files << chain + QStringLiteral("/f.txt");
+        }
+        for (int folder = 0; folder < 300; ++folder) {
+            for (int file = 0; file < 3; ++file)
+                files << QStringLiteral("/deep/d%1/f%2.txt").arg(folder).arg(file);
+        }
+        const QString profile = m_root + QStringLiteral("/deep.dvp");
+        QVERIFY(writeUnattended(QStringLiteral("deep"), profile));
+        // A first run makes the destination's folders, a second one replaces every file in them
+        // (the copies the run makes ahead each hold a file open).
+        const QDateTime first = QDateTime::currentDateTime().addSecs(-3600);
+        for (const QByteArray& version : {QByteArray("first "), QByteArray("second ")}) {
+            for (const QString& file : std::as_const(files)) {
+                makeFile(src() + file, version + file.toUtf8());
+                QFile f(src() + file);
+                QVERIFY(f.open(QIODevice::ReadWrite));
+                QVERIFY(f.setFileTime(first.addSecs(version.size() * 60), QFileDevice::FileModificationTime));
+            }
+            QCOMPARE(runWithFileLimit(profile, 64, 64), 2); // the paths too long for Windows
+            QStringList missing;
+            int copied = 0;
+            for (const QString& file : std::as_const(files)) {
+                if (QStringLiteral("D:").size() + file.size() > 260)
+                    continue;
+                ++copied;
+                QFile f(dest() + file);
+                if (!f.open(QIODevice::ReadOnly) || f.readAll() != version + file.toUtf8())
+                    missing << file;
+            }
+            QVERIFY2(missing.isEmpty(),
+                     qPrintable(version + QString::number(missing.size()) + u' ' + missing.value(0)));
+            QVERIFY(copied > 1000);
+        }
+        const QString log = readLog();
+        QVERIFY2(!log.contains(QStringLiteral("Error 4 ")), qPrintable(log.left(3000)));
+    }
+
+    // At start-up the program raises its soft limit of open files to the hard limit: the
+    // command it starts before the run inherits it and writes it down.
+    void startUpRaisesOpenFileLimit()
+    {
+        rlimit limit;
+        QCOMPARE(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+        if (limit.rlim_max <= 64)
+            QSKIP("the hard limit of open files leaves nothing to raise");
+        const QString script = m_root + QStringLiteral("/limit.sh");
+        makeFile(script, QStringLiteral("#!/bin/sh\nulimit -n > '%1/limit.txt'\n").arg(m_root).toUtf8());
+        QVERIFY(QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        makeFile(src() + QStringLiteral("/one/a.txt"), "alpha");
+        cParameters p;
+        setUpProfile(p, QStringLiteral("one"));
+        p.AutoRun = p.AutoExit = true;
+        p.BeforeExecs.add(TestEnvironment::win(script));
+        const QString profile = m_root + QStringLiteral("/limit.dvp");
+        QVERIFY(p.Write(TestEnvironment::win(profile)));
+
+        QCOMPARE(runWithFileLimit(profile, 64, limit.rlim_max), 0);
+        QFile written(m_root + QStringLiteral("/limit.txt"));
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        const QByteArray expected =
+            limit.rlim_max == RLIM_INFINITY ? QByteArray("unlimited") : QByteArray::number(quint64(limit.rlim_max));
+        QCOMPARE(written.readAll().trimmed(), expected);
     }
 
     // A run with errors ends the program with status 2: the source folder is missing.
