@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -92,6 +93,29 @@ QString capturedStandardError(const std::function<void()>& action)
     ::close(saved);
     file.seek(0);
     return QString::fromUtf8(file.readAll());
+}
+
+void useOffscreenPlatform()
+{
+    bool scaled = false;
+    const double factor = qEnvironmentVariable("QT_SCALE_FACTOR").toDouble(&scaled);
+    if (!scaled || factor <= 1.0) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return;
+    }
+    const int side = int(std::lround(800 * factor));
+    const QString config = home() + QStringLiteral("/offscreen-screen.json");
+    QFile f(config);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return;
+    }
+    f.write(QStringLiteral("{\"windowFrameMargins\": true, \"screens\": [{\"name\": \"Screen\", \"x\": 0, \"y\": 0, "
+                           "\"width\": %1, \"height\": %1, \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}]}")
+                .arg(side)
+                .toUtf8());
+    f.close();
+    qputenv("QT_QPA_PLATFORM", QFile::encodeName(QStringLiteral("offscreen:configfile=") + config));
 }
 
 } // namespace TestEnvironment

@@ -20,6 +20,11 @@ QByteArray readFile(const QString& hostPath);
 void writeFile(const QString& hostPath, const QByteArray& bytes);
 // Points the program's settings at an empty "Dorvan7.ini" in the home and opens it.
 void openEmptySettings();
+// Chooses Qt's offscreen platform for a test that drives windows. Its screen is 800 x 800 device
+// pixels; under a scale factor (QT_SCALE_FACTOR) it gets that many device-independent pixels
+// instead, so that the windows have the same room at every scale. A platform given on the
+// command line still wins.
+void useOffscreenPlatform();
 // What `action` writes on standard error.
 QString capturedStandardError(const std::function<void()>& action);
 } // namespace TestEnvironment

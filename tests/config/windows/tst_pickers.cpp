@@ -198,7 +198,7 @@ private slots:
         QCOMPARE(tree.SetSelections({"\\Data\\Old\\*"}, placed, failed), 0);
         const QModelIndex old = m->FindPath("\\Data\\Old\\");
         const QModelIndex fresh = m->FindPath("\\Data\\New\\");
-        const QImage shot = tree.viewport()->grab().toImage();
+        const QImage shot = TestEnvironment::paintedImage(tree.viewport());
         // The left part of a square is the directory itself, the right part its sub-directories.
         const auto left = [&](const QModelIndex& i) {
             const QRect r = tree.SquareRect(i);

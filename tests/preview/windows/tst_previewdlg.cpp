@@ -43,7 +43,7 @@ class TestPreviewDlg : public QObject
         Parameters.FileType = ftProfile;
         Parameters.IsDirty = false;
     }
-    static QImage sample(const TPreviewDlg& dlg) { return dlg.PaintBox->grab().toImage(); }
+    static QImage sample(const TPreviewDlg& dlg) { return TestEnvironment::paintedImage(dlg.PaintBox); }
 
 private slots:
     // No real colour or font dialog ever opens: unless a test says otherwise, both are cancelled.
