@@ -264,7 +264,7 @@ struct Side
     std::array<std::vector<int>, GroupCount> groups;               // positions in `files`, sorted by key
     TMyStringList subdirectories{false, TMyStringList::dupAccept}; // names
     std::vector<LeftOut> leftOut;
-    QHash<QString, int> leftOutByFold; // position in leftOut by the case-folded name
+    QHash<QString, int> leftOutByFold; // position in leftOut by windowsFold of the name
     // The folder is there but could not be listed (to its end): nothing of it is known, and
     // no entry of the other side's folder counts as one-sided.
     quint32 failure = 0;
@@ -274,6 +274,16 @@ struct Side
 QString nameOf(const QString& key)
 {
     return key.endsWith(QLatin1Char('.')) ? key.chopped(1) : key;
+}
+
+// The name as Windows names it, case folded: Windows drops the dots and spaces that end a name
+// ("tdot." names "tdot"), so a left-out name that ends so stands for the valid name without them.
+QString windowsFold(const QString& name)
+{
+    qsizetype end = name.size();
+    while (end > 0 && (name.at(end - 1) == u'.' || name.at(end - 1) == u' '))
+        --end;
+    return QStringView(name).left(end).toString().toCaseFolded();
 }
 
 // Whether `side` left anything out, so that `hidden` can be true.
@@ -290,7 +300,7 @@ bool hidden(Side& side, const QString& name)
         return true;
     if (side.leftOut.empty())
         return false;
-    const auto it = side.leftOutByFold.constFind(name.toCaseFolded());
+    const auto it = side.leftOutByFold.constFind(windowsFold(name));
     if (it == side.leftOutByFold.constEnd())
         return false;
     side.leftOut[static_cast<size_t>(it.value())].hides = true;
@@ -350,7 +360,7 @@ void fillSide(const FolderListing& listing, bool subs, bool excludeDir, bool isS
         side.failure = listing.code;
     for (const SkippedEntry& entry : listing.skipped) {
         LeftOut l{entry.hostPath.mid(entry.hostPath.lastIndexOf(QLatin1Char('/')) + 1), entry};
-        side.leftOutByFold.insert(l.name.toCaseFolded(), static_cast<int>(side.leftOut.size()));
+        side.leftOutByFold.insert(windowsFold(l.name), static_cast<int>(side.leftOut.size()));
         side.leftOut.push_back(std::move(l));
     }
     const QList<FindRecord>& records = listing.records;

@@ -589,6 +589,43 @@ private slots:
         QVERIFY(log.contains(QStringLiteral("The entry of the same name on the other side is left as it is.")));
     }
 
+    // A name that Windows cannot carry for the dots or spaces at its end is left out; Windows
+    // would name that entry without them, so the entry of that name on the other side (in any
+    // case) is neither deleted nor copied as one-sided. Folders alike.
+    void leftOutNameKeepsItsWindowsNamesake_data()
+    {
+        QTest::addColumn<QString>("leftOut");
+        QTest::addColumn<QString>("namesake");
+        QTest::addColumn<bool>("folder");
+        QTest::newRow("file with a trailing dot") << "tdot."
+                                                  << "tdot" << false;
+        QTest::newRow("file with a trailing space, in another case") << "TDot "
+                                                                     << "tdot" << false;
+        QTest::newRow("folder with trailing dots") << "sub.."
+                                                   << "sub" << true;
+    }
+    void leftOutNameKeepsItsWindowsNamesake()
+    {
+        QFETCH(QString, leftOut);
+        QFETCH(QString, namesake);
+        QFETCH(bool, folder);
+        SyncTree tree;
+        SyncTree::makeFile(tree.src() + QStringLiteral("/a.txt"), Old, "a");
+        const QString inside = folder ? QStringLiteral("/b.txt") : QString();
+        SyncTree::makeFile(tree.src() + u'/' + leftOut + inside, Old, "left out");
+        SyncTree::makeFile(tree.dest() + u'/' + namesake + inside, Old, "backup");
+        setUpMirror(tree);
+        ScriptedUi ui;
+        QCOMPARE(CallUpdate(255, ctManually, false), rtError);
+        QCOMPARE(cError, 1);
+        QCOMPARE(cDelete, 0);
+        QCOMPARE(cForward, 1);
+        QCOMPARE(contents(tree.dest() + u'/' + namesake + inside), QByteArray("backup"));
+        const QString log = tree.readLog();
+        QVERIFY2(log.contains(QStringLiteral("ERROR: \"S:\\%1\" is left out: ").arg(leftOut)), qPrintable(log));
+        QVERIFY(log.contains(QStringLiteral("The entry of the same name on the other side is left as it is.")));
+    }
+
     // A synchronisation with the snapshot: the destination's folder became a link to a moved
     // folder, or a dangling one. The source's files that the snapshot lists for it are kept.
     void destinationFolderBecameLinkInSync_data()
