@@ -31,7 +31,8 @@ public:
     double Stamp() const;
 
     quint32 Attributes = 0;
-    quint32 ChangeTag = 0;     // FindRecord::changeTag; 0 when not known (fills the padding)
+    quint32 ChangeTag = 0;     // FindRecord::changeTag (change time and identity); 0 when not known
+                               // (fills the padding)
     quint64 LastWriteTime = 0; // Windows file time, local (or UTC with UseUTC)
     qint64 Size = 0;
 };

@@ -424,6 +424,22 @@ void deletePair(cCandidate& pc)
         (void)MyDeleteFile(pc, true, true);
 }
 
+// Gives the target of a pass, while it is still the file listed, the attributes `attributes`.
+// A change the run makes itself moves the file's change time: the pair takes the new change
+// tag, so that its own change does not count as a change since the listing (the copy, or its
+// retry, would refuse the target). A file that is no longer the one listed is not touched.
+bool setTargetAttributes(const Pass& w, quint32 attributes)
+{
+    cFileInfo& info = *w.toInfo;
+    if (ChangedSinceListed(w.toPath, info.LastWriteTime, info.Size, w.zip != 1, info.ChangeTag) ||
+        FileSystem::setAttributes(w.toPath, attributes) != 0)
+        return false;
+    FindRecord record;
+    if (info.ChangeTag != 0 && FileSystem::getInfo(w.toPath, record) == 0)
+        info.ChangeTag = record.changeTag;
+    return true;
+}
+
 // The target's read-only, hidden and system attributes that the profile allows to change are
 // removed before the copy. Returns the target's attributes as they now are.
 quint32 prepareTarget(const cParameters& p, const Pass& w, bool& changed)
@@ -434,7 +450,7 @@ quint32 prepareTarget(const cParameters& p, const Pass& w, bool& changed)
     if (allowed == 0 || !w.toInfo->Exists())
         return recorded;
     const quint32 attributes = recorded & ~allowed;
-    if (FileSystem::setAttributes(w.toPath, attributes) != 0)
+    if (!setTargetAttributes(w, attributes))
         return recorded;
     changed = true;
     return attributes;
@@ -453,6 +469,7 @@ CopyFinish copyFinish(const cParameters& p, const cFileInfo& from, const cFileIn
     if (to.Exists()) {
         finish.TargetWriteTime = to.LastWriteTime;
         finish.TargetSize = to.Size;
+        finish.TargetChangeTag = to.ChangeTag;
     }
     return finish;
 }
@@ -711,6 +728,7 @@ void CopyPairs(cParameters& p, bool& CopyWindowOpen)
             DiscardCopy(staged);
             rc = CopyStopped;
         } else if (wasStaged) {
+            staged.Finish.TargetChangeTag = w.toInfo->ChangeTag; // after the run's own change
             rc = CommitCopy(staged, w.toPath, p.SafeCopy, true);
             size = staged.Size;
             finish = staged.Finish;
@@ -751,7 +769,7 @@ void CopyPairs(cParameters& p, bool& CopyWindowOpen)
             --autoRetry;
         } else {
             if (attributesChanged)
-                (void)FileSystem::setAttributes(w.toPath, w.toInfo->Attributes);
+                (void)setTargetAttributes(w, w.toInfo->Attributes);
             pairFailed(p, w, i, wmCopy, rc, QStringLiteral("ERROR"), w.eight());
             autoRetry = p.Retry;
         }

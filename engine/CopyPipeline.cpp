@@ -466,7 +466,8 @@ quint32 replaceByTemporary(const QString& tempPath, const QString& DestFilePath,
 bool targetChanged(const QString& DestFilePath, const CopyFinish* Finish, int zip)
 {
     return Finish && !Finish->NewTarget &&
-           ChangedSinceListed(DestFilePath, Finish->TargetWriteTime, Finish->TargetSize, zip != 1);
+           ChangedSinceListed(DestFilePath, Finish->TargetWriteTime, Finish->TargetSize, zip != 1,
+                              Finish->TargetChangeTag);
 }
 
 // Closes a complete temporary file and puts it in the target's place: a file without a name

@@ -94,6 +94,7 @@ struct CopyFinish
     // known): a target written to since is not replaced, and the copy fails.
     quint64 TargetWriteTime = 0;
     qint64 TargetSize = 0;
+    quint32 TargetChangeTag = 0; // the target's change time and identity (0: not known)
 };
 [[nodiscard]] quint32 MyCopyFile(const QString& SourceFilePath, const QString& DestFilePath, qint64& Size, qint32 Zip,
                                  qint32 Crypt, const QByteArray& Key, qint32 KeySize, bool CopySafely,

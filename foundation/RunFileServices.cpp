@@ -124,7 +124,7 @@ quint32 RecycleFile(const QString& FileName)
     return code;
 }
 
-bool ChangedSinceListed(const QString& Path, quint64 LastWriteTime, qint64 Size, bool SizeCounts)
+bool ChangedSinceListed(const QString& Path, quint64 LastWriteTime, qint64 Size, bool SizeCounts, quint32 ChangeTag)
 {
     if (LastWriteTime == 0)
         return false;
@@ -132,7 +132,8 @@ bool ChangedSinceListed(const QString& Path, quint64 LastWriteTime, qint64 Size,
     if (FileSystem::getInfo(Path, record) != 0 || record.isDirectory())
         return false;
     const quint64 written = Parameters.UseUTC ? record.lastWriteTime : FileTime::toLocal(record.lastWriteTime);
-    return written != LastWriteTime || (SizeCounts && static_cast<qint64>(record.size) != Size);
+    return written != LastWriteTime || (SizeCounts && static_cast<qint64>(record.size) != Size) ||
+           (ChangeTag != 0 && record.changeTag != ChangeTag);
 }
 
 quint32 MyDeleteFile(const cDeleteSide& Side, bool ShowSizeDateTime)
@@ -142,7 +143,8 @@ quint32 MyDeleteFile(const cDeleteSide& Side, bool ShowSizeDateTime)
     // A file written to since the scan (while the preview was open, say) holds what nobody
     // decided to delete.
     // A compressed copy is listed with the size of its contents.
-    if (Side.AsListed && ChangedSinceListed(Side.Path, Side.LastWriteTime, Side.Size, !Parameters.DirZlib)) {
+    if (Side.AsListed &&
+        ChangedSinceListed(Side.Path, Side.LastWriteTime, Side.Size, !Parameters.DirZlib, Side.ChangeTag)) {
         result = FileChangedSinceListed;
         touch = false;
     } else if (Side.Attributes & FileAttribute::ReadOnly) {

@@ -24,11 +24,13 @@ inline constexpr quint32 FileReadOnly = 12102;
 // The code of a file that was to be deleted but changed since the scan listed it.
 inline constexpr quint32 FileChangedSinceListed = 12106;
 
-// Whether the file at `Path` (a Windows path) was written to since the scan listed it with
-// `LastWriteTime` (in the zone the pair holds it; 0: not known) and `Size`, which counts only
-// where `SizeCounts` (a compressed copy is listed with the size of its contents). A file that is
-// gone, or a folder, counts as unchanged: what acts on it reports that.
-bool ChangedSinceListed(const QString& Path, quint64 LastWriteTime, qint64 Size, bool SizeCounts);
+// Whether the file at `Path` (a Windows path) is another file, or was written to, since the scan
+// listed it with `LastWriteTime` (in the zone the pair holds it; 0: not known), `Size`, which
+// counts only where `SizeCounts` (a compressed copy is listed with the size of its contents),
+// and `ChangeTag` (its change time and identity, FindRecord::changeTag; 0: not known): a file of
+// the same size and time that stands there since (a folder moved in) is not the one listed. A
+// file that is gone, or a folder, counts as unchanged: what acts on it reports that.
+bool ChangedSinceListed(const QString& Path, quint64 LastWriteTime, qint64 Size, bool SizeCounts, quint32 ChangeTag);
 
 // One side of a file pair as `MyDeleteFile` deletes it.
 struct cDeleteSide
@@ -37,14 +39,15 @@ struct cDeleteSide
     quint32 Attributes = 0;
     qint64 Size = 0;
     quint64 LastWriteTime = 0; // as the pair holds it (local, or UTC with UseUTC)
+    quint32 ChangeTag = 0;     // as the listing gave it (0: not known)
     // Whether the file must still be as listed; false for a copy this run has just written.
     bool AsListed = true;
 };
 
 // Deletes one side: a read-only file only when bit 0 of the profile's `Attributes` allows it
 // (else 12102 and the file stays), to the recycle bin when the profile's `Recycle` is set. A
-// file `AsListed` whose last write time (or size, where sizes are the files' own) is no longer
-// that of `Side` is not deleted (12106): it changed since it was listed.
+// file `AsListed` that is no longer the one of `Side` (ChangedSinceListed) is not deleted
+// (12106): it changed since it was listed.
 // Logs "FILEDELETED" or "FILENOTDELETED" (with size, date and time when `ShowSizeDateTime`)
 // and counts cDelete or cError. Returns 0 or the result code.
 [[nodiscard]] quint32 MyDeleteFile(const cDeleteSide& Side, bool ShowSizeDateTime);
@@ -81,6 +84,7 @@ template <class Candidate>
     side.Attributes = info.Attributes;
     side.Size = info.Size;
     side.LastWriteTime = info.LastWriteTime;
+    side.ChangeTag = info.ChangeTag;
     side.AsListed = AsListed;
     return MyDeleteFile(side, ShowSizeDateTime);
 }

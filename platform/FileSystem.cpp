@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -36,6 +37,8 @@ struct Facts
     timespec ctime{};
     timespec btime{};
     bool hasBirth = false;
+    quint64 device = 0;
+    quint64 inode = 0;
 };
 
 std::atomic<bool> statxMissing{false};
@@ -55,7 +58,7 @@ int statFacts(int dirFd, const char* name, bool follow, Facts& f)
         struct statx sx;
         const int flags = AT_NO_AUTOMOUNT | (follow ? 0 : AT_SYMLINK_NOFOLLOW);
         const unsigned mask =
-            STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_ATIME | STATX_MTIME | STATX_CTIME | STATX_BTIME;
+            STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_ATIME | STATX_MTIME | STATX_CTIME | STATX_BTIME;
         if (::statx(dirFd, name, flags, mask, &sx) == 0) {
             f.mode = sx.stx_mode;
             f.size = sx.stx_size;
@@ -65,6 +68,8 @@ int statFacts(int dirFd, const char* name, bool follow, Facts& f)
             f.hasBirth = (sx.stx_mask & STATX_BTIME) != 0;
             if (f.hasBirth)
                 f.btime = fromStatx(sx.stx_btime);
+            f.device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+            f.inode = sx.stx_ino;
             return 0;
         }
         // ENOSYS: an old kernel; EPERM: a sandbox that filters statx. stat never says EPERM.
@@ -81,6 +86,8 @@ int statFacts(int dirFd, const char* name, bool follow, Facts& f)
     f.mtime = st.st_mtim;
     f.ctime = st.st_ctim;
     f.hasBirth = false;
+    f.device = st.st_dev;
+    f.inode = st.st_ino;
     return 0;
 }
 
@@ -169,7 +176,7 @@ void fillTimes(const Facts& f, FindRecord& r)
     r.lastWriteTime = FileTime::fromTimespec(f.mtime);
     r.lastAccessTime = FileTime::fromTimespec(f.atime);
     r.creationTime = f.hasBirth ? FileTime::fromTimespec(f.btime) : r.lastWriteTime;
-    r.changeTag = HostFile::changeTag(f.ctime);
+    r.changeTag = HostFile::changeTag(f.ctime, f.device, f.inode);
 }
 
 QByteArray lastComponent(const QByteArray& hostPath)

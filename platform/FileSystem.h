@@ -23,8 +23,9 @@ struct FindRecord
     quint64 lastAccessTime = 0; // keeps one, else the last write time
     quint64 lastWriteTime = 0;
     quint64 size = 0; // 0 for folders
-    // The low 32 bits of the change time (ctime) in nanoseconds, never 0 (HostFile::changeTag):
-    // a file whose tag is the same later has not been written to meanwhile.
+    // The change time (ctime) and the identity (device and inode) in 32 bits, never 0
+    // (HostFile::changeTag): a file whose tag is the same later is the same file and has not
+    // been written to meanwhile.
     quint32 changeTag = 0;
 
     bool isDirectory() const { return attributes & FileAttribute::Directory; }

@@ -238,10 +238,14 @@ quint32 HostFile::openReadKnown(const QString& winPath, qint64 size, quint32 cha
     return WinError::Success;
 }
 
-quint32 HostFile::changeTag(const timespec& ctime)
+quint32 HostFile::changeTag(const timespec& ctime, quint64 device, quint64 inode)
 {
     const quint64 ns = static_cast<quint64>(ctime.tv_sec) * 1000000000u + static_cast<quint64>(ctime.tv_nsec);
-    const auto tag = static_cast<quint32>(ns);
+    // The identity is mixed in whole (the multiplier and shift of a 64-bit hash), then laid over
+    // the time with an exclusive or: for one file the tag changes exactly when the time does.
+    quint64 identity = (inode ^ (device * 0x9E3779B97F4A7C15ULL)) * 0xBF58476D1CE4E5B9ULL;
+    identity ^= identity >> 31;
+    const auto tag = static_cast<quint32>(ns ^ identity ^ (identity >> 32));
     return tag == 0 ? 1 : tag;
 }
 
@@ -505,7 +509,8 @@ quint32 HostFile::changedSinceOpen(bool& changed)
         return WinError::fromErrno(errno);
     if (m_knownTag != 0) {
         // A folder can stand there since the listing: Windows opens none as a file.
-        changed = st.st_size != m_size || changeTag(st.st_ctim) != m_knownTag || S_ISDIR(st.st_mode);
+        changed =
+            st.st_size != m_size || changeTag(st.st_ctim, st.st_dev, st.st_ino) != m_knownTag || S_ISDIR(st.st_mode);
         m_mode = st.st_mode;
     } else {
         changed = st.st_size != m_size || !sameTimes(st.st_mtim, m_mtime) || !sameTimes(st.st_ctim, m_ctime);

@@ -29,10 +29,11 @@ public:
     // the caller then copies once more after openRead (knownFactsUsed tells).
     [[nodiscard]] quint32 openReadKnown(const QString& winPath, qint64 size, quint32 changeTag);
     bool knownFactsUsed() const { return m_knownTag != 0; }
-    // The low 32 bits of a change time in nanoseconds, 0 made 1: equal tags of one file mean
-    // that it was not written to between the two looks (a change moves its ctime; a change of
-    // exactly a multiple of 2^32 ns is as good as impossible).
-    static quint32 changeTag(const timespec& ctime);
+    // The low 32 bits of a change time in nanoseconds with the file's identity (device and
+    // inode) mixed in, 0 made 1: equal tags mean that it is the same file and that it was not
+    // written to between the two looks (a change moves its ctime; a change of exactly a multiple
+    // of 2^32 ns, or another file of the same tag, is as good as impossible).
+    static quint32 changeTag(const timespec& ctime, quint64 device, quint64 inode);
     // Opens an existing file for reading and writing, keeping its contents.
     [[nodiscard]] quint32 openReadWrite(const QString& winPath);
     // Creates a file for writing, or empties an existing one.

@@ -43,13 +43,17 @@ QString DestinationDirectory(const cCandidate* pc)
 }
 
 bool MyRenameFile(const QString& FromPath, const QString& FromFile, const QString& ToPath, const QString& ToFile,
-                  bool IsSource)
+                  bool IsSource, cFileInfo* Renamed)
 {
     const QString s = withoutTrailingDot(FromPath + FromFile);
     const QString t = withoutTrailingDot(ToPath + ToFile);
     quint32 code = FileSystem::moveFile(s, t);
-    if (code == WinError::Success)
+    if (code == WinError::Success) {
+        FindRecord record;
+        if (Renamed && Renamed->ChangeTag != 0 && FileSystem::getInfo(t, record) == WinError::Success)
+            Renamed->ChangeTag = record.changeTag;
         return true;
+    }
     if (code == WinError::FileExists || code == WinError::AlreadyExists)
         code = 12104;
     ShowProblem(QStringLiteral("NOTRENAMED"), {nameShown(FromFile), nameShown(ToFile), IsSource}, code);

@@ -20,8 +20,10 @@ QString DestinationDirectory(const cCandidate* pc);
 // Renames `FromPath` + `FromFile` to `ToPath` + `ToFile` (one trailing dot of each removed, as
 // the scan's keys carry it). Fails, without touching anything, when the target exists. On
 // failure shows "NOTRENAMED" with both names and the side (`IsSource`) and returns false.
+// `Renamed`, the pair's side of the file, takes the file's change tag after the rename, which
+// moves its change time: the rename is the run's own change, not one since the listing.
 bool MyRenameFile(const QString& FromPath, const QString& FromFile, const QString& ToPath, const QString& ToFile,
-                  bool IsSource);
+                  bool IsSource, cFileInfo* Renamed = nullptr);
 
 // One file on disk (a folder gives false): its facts into `fi` and its name
 // as the file system spells it. `fi` and `ActualFilen` stay as they were when none is found.

@@ -215,17 +215,17 @@ void TListDlg::Rename1ItmClick()
 
     // Both sides or neither: a source renamed before the destination failed is renamed back.
     if (hasSrc && hasDest) {
-        if (!MyRenameFile(srcDir, Old, srcDir, New, true))
+        if (!MyRenameFile(srcDir, Old, srcDir, New, true, &Sel->SrcFileInfo))
             return;
-        if (!MyRenameFile(destDir, Old, destDir, New, false)) {
-            MyRenameFile(srcDir, New, srcDir, Old, true);
+        if (!MyRenameFile(destDir, Old, destDir, New, false, &Sel->DestFileInfo)) {
+            MyRenameFile(srcDir, New, srcDir, Old, true, &Sel->SrcFileInfo);
             return;
         }
     } else if (hasSrc) {
-        if (!MyRenameFile(srcDir, Old, srcDir, New, true))
+        if (!MyRenameFile(srcDir, Old, srcDir, New, true, &Sel->SrcFileInfo))
             return;
     } else if (hasDest) {
-        if (!MyRenameFile(destDir, Old, destDir, New, false))
+        if (!MyRenameFile(destDir, Old, destDir, New, false, &Sel->DestFileInfo))
             return;
     } else {
         return;
@@ -284,7 +284,7 @@ void TListDlg::renameTwoOrphans(bool renameSource)
     const QString to = fileName(kept);
     if (ShowProblem(QStringLiteral("DORENAME"), {shown(from), shown(to)}) != mrYes)
         return;
-    if (!MyRenameFile(dir, from, dir, to, renameSource))
+    if (!MyRenameFile(dir, from, dir, to, renameSource, renameSource ? &renamed->SrcFileInfo : &renamed->DestFileInfo))
         return;
     logRenamed(dir + from, dir + to);
 

@@ -1,3 +1,4 @@
+#include "engine/CopyAhead.h"
 #include "engine/RunDriver.h"
 #include "engine/RunExecution.h"
 
@@ -483,6 +484,86 @@ private slots:
         QCOMPARE(contents(outside + QStringLiteral("/orphan.txt")), QByteArray("private"));
         // Nothing of the private folder reached the backup.
         QCOMPARE(contents(tree.dest() + QStringLiteral("/backup/a.txt")), QByteArray("<missing>"));
+    }
+
+    // While the preview is shown, the source's folder is moved away and another one moved in,
+    // holding files of the same names, sizes and times: they are not the files the scan listed,
+    // so a restore and a synchronisation neither replace nor delete them, and each such pair is
+    // an error of the run.
+    void folderMovedInWithLookalikeFiles_data()
+    {
+        QTest::addColumn<bool>("sync");
+        QTest::newRow("restore") << false;
+        QTest::newRow("synchronisation") << true;
+    }
+    void folderMovedInWithLookalikeFiles()
+    {
+        QFETCH(bool, sync);
+        SyncTree tree;
+        const QString sub = tree.src() + QStringLiteral("/sub");
+        const QString other = tree.path() + QStringLiteral("/other");
+        SyncTree::makeFile(sub + QStringLiteral("/old.txt"), Old, "old 1");
+        SyncTree::makeFile(sub + QStringLiteral("/gone.txt"), Old, "gone 1");
+        ScriptedUi ui;
+        if (sync) {
+            // The first run copies both files; then the destination's old.txt is edited and its
+            // gone.txt deleted, which the next run carries to the source.
+            setUpSync(tree);
+            QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+            Parameters.LastRun = FileTime::toLocal(FileTime::fromDateTime(LastRunTime));
+            QVERIFY(QFile::remove(tree.dest() + QStringLiteral("/sub/gone.txt")));
+        } else {
+            setUpMirror(tree);
+            Parameters.TouchSrc = true;
+            Parameters.TouchDest = false;
+            Parameters.OrphanModeS2 = omDelete;
+        }
+        SyncTree::makeFile(tree.dest() + QStringLiteral("/sub/old.txt"), Changed, "newer");
+        SyncTree::makeFile(other + QStringLiteral("/old.txt"), Old, "old 2");
+        SyncTree::makeFile(other + QStringLiteral("/gone.txt"), Old, "gone 2");
+        Parameters.ShowPreview = true;
+        ui.clear();
+        ui.answerPreview(true, [&] {
+            QVERIFY(QDir().rename(sub, sub + QStringLiteral("-moved")));
+            QVERIFY(QDir().rename(other, sub));
+        });
+        QCOMPARE(CallUpdate(255, ctManually, false), rtError);
+        QCOMPARE(cError, 2);
+        QCOMPARE(cDelete, 0);
+        QCOMPARE(cBackward, 0);
+        QCOMPARE(contents(sub + QStringLiteral("/old.txt")), QByteArray("old 2"));
+        QCOMPARE(contents(sub + QStringLiteral("/gone.txt")), QByteArray("gone 2"));
+        const QString log = tree.readLog();
+        QVERIFY2(log.contains(QStringLiteral("The target changed since it was listed, so it was not replaced")),
+                 qPrintable(log));
+        QVERIFY(log.contains(QStringLiteral("The file changed since it was listed, so it was not deleted.")));
+    }
+
+    // The run clears the read-only attribute of a target it may change before replacing it,
+    // which moves the target's change time: the run's own change is no change since the
+    // listing, in the loop's turn and for a copy made ahead alike.
+    void readOnlyTargetIsReplacedWhereAllowed_data()
+    {
+        QTest::addColumn<bool>("ahead");
+        QTest::newRow("copied in the loop's turn") << false;
+        QTest::newRow("copied ahead") << true;
+    }
+    void readOnlyTargetIsReplacedWhereAllowed()
+    {
+        QFETCH(bool, ahead);
+        CopyAhead::setEnabled(ahead);
+        SyncTree tree;
+        SyncTree::makeFile(tree.src() + QStringLiteral("/r.txt"), Changed, "newer");
+        SyncTree::makeFile(tree.dest() + QStringLiteral("/r.txt"), Old, "older");
+        QVERIFY(QFile::setPermissions(tree.dest() + QStringLiteral("/r.txt"), QFile::ReadOwner));
+        setUpMirror(tree);
+        Parameters.Attributes = 1; // read-only files may be changed
+        ScriptedUi ui;
+        const cResultType result = CallUpdate(255, ctManually, false);
+        CopyAhead::setEnabled(true);
+        QCOMPARE(result, rtOK);
+        QCOMPARE(cForward, 1);
+        QCOMPARE(contents(tree.dest() + QStringLiteral("/r.txt")), QByteArray("newer"));
     }
 
     // A source file replaced after the scan by a FIFO or by a link to a device: reading it

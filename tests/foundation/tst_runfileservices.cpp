@@ -28,6 +28,7 @@ namespace {
 struct FakeInfo
 {
     quint32 Attributes = 0;
+    quint32 ChangeTag = 0;
     quint64 LastWriteTime = 0;
     qint64 Size = 0;
 };

@@ -193,7 +193,9 @@ private slots:
         QCOMPARE(read.openRead(winOf(QStringLiteral("f"))), 0u);
         QCOMPARE(read.mayHaveHoles(), holes);
         HostFile known;
-        QCOMPARE(known.openReadKnown(winOf(QStringLiteral("f")), size, HostFile::changeTag(st.st_ctim)), 0u);
+        QCOMPARE(known.openReadKnown(winOf(QStringLiteral("f")), size,
+                                     HostFile::changeTag(st.st_ctim, st.st_dev, st.st_ino)),
+                 0u);
         QCOMPARE(known.mayHaveHoles(), holes);
     }
 
