@@ -6,6 +6,7 @@
 #include "engine/Masks.h"
 #include "engine/PairDecisions.h"
 #include "engine/RunProgress.h"
+#include "engine/Snapshot.h"
 #include "engine/SnapshotLookup.h"
 #include "foundation/DestinationVariation.h"
 #include "foundation/MyStringList.h"
@@ -19,6 +20,7 @@
 #include "platform/FileSystem.h"
 #include "platform/FileTime.h"
 #include "platform/FreeMemory.h"
+#include "platform/RunFolders.h"
 #include "platform/WinError.h"
 #include "platform/WinPath.h"
 
@@ -342,6 +344,83 @@ void reportSides(const Side& src, const Side& dest, const QString& s, const QStr
     report(dest, t, destBase);
 }
 
+// The folders the scan of a run that keeps a snapshot listed, with the identity each had then,
+// by their Windows paths folded. The snapshot's rescan lists them again through the run's held
+// folders; a folder that is not the one scanned any more (another folder moved in, a link put in
+// its place) would make the snapshot describe what the run never worked on, and decide deletions
+// at the next run. Kept from a run's scan to its rescan.
+class ScannedFolders
+{
+public:
+    static void begin(bool recording)
+    {
+        s_folders.clear();
+        s_recording = recording;
+    }
+    static void end() { begin(false); }
+    static void record(const QString& folder, const FolderListing& listing)
+    {
+        if (s_recording && listing.identity.known())
+            s_folders.insert(folder.toCaseFolded(), listing.identity);
+    }
+    static void forget(const QString& folder) { s_folders.remove(folder.toCaseFolded()); }
+    static bool scanned(const QString& folder) { return s_folders.contains(folder.toCaseFolded()); }
+    // Whether the listing of `folder` for the rescan is of the folder the scan listed: a folder
+    // the scan did not list, or one gone since, cannot be told from it and counts as the same.
+    static bool sameAsScanned(const QString& folder, const FolderListing& listing)
+    {
+        const auto it = s_folders.constFind(folder.toCaseFolded());
+        if (it == s_folders.cend())
+            return true;
+        if (listing.identity.known())
+            return listing.identity == it.value();
+        return listing.code == WinError::FileNotFound || listing.code == WinError::PathNotFound;
+    }
+
+private:
+    static inline QHash<QString, FileIdentity> s_folders;
+    static inline bool s_recording = false;
+};
+
+// An error of the run for a folder whose block the snapshot leaves out: nothing that the rescan
+// found in it, nor below it, is listed, so the next run takes what it finds there on one side
+// only for new and deletes nothing for it.
+void reportLeftOutOfSnapshot(const QString& folder, const QString& reason)
+{
+    MyLog.Write(QStringLiteral("GENERALERROR"),
+                {QStringLiteral("\"%1\" is left out of the snapshot: %2").arg(folder, reason)});
+    ++cError;
+}
+
+// The rescan meets an entry where the scan listed a folder, which it leaves out now (a link to
+// a folder put in its place, say): the folder the run worked on is not there any more.
+void reportScannedFoldersLeftOut(const Side& side, const QString& folder)
+{
+    for (const LeftOut& l : side.leftOut) {
+        const QString path = folder + l.name + QLatin1Char('\\');
+        if (!ScannedFolders::scanned(path))
+            continue;
+        reportLeftOutOfSnapshot(path, l.entry.reason == SkippedEntry::Reason::LinkToDirectory
+                                          ? QStringLiteral("It is a link to a folder now, which is not followed.")
+                                          : GetErrorMessage(l.entry.code));
+    }
+}
+
+// The rescan's listing of `folder`, when it is not of the folder the scan listed, is reported
+// and set aside: the side counts as one that could not be listed, so that nothing of the
+// folder's pair, nor below it, is listed in the snapshot.
+void checkRescanned(const QString& folder, FolderListing& listing)
+{
+    if (ScannedFolders::sameAsScanned(folder, listing))
+        return;
+    const quint32 code = listing.identity.known() ? WinError::AccessDenied : listing.code;
+    reportLeftOutOfSnapshot(folder, listing.identity.known()
+                                        ? QStringLiteral("It is no longer the folder the run worked in.")
+                                        : GetErrorMessage(code));
+    listing = FolderListing();
+    listing.code = code;
+}
+
 void reportTwin(const QString& path, const QString& s, const QString& t)
 {
     reportLeftOut(path, QStringLiteral("Its name differs only in upper and lower case from another name in \"%1\" or "
@@ -555,6 +634,15 @@ void scanDirectoryPair(const QString& s, const QString& t, const QString& srcBas
         srcListing = pool.take(s);
     if (listDestination)
         destListing = pool.take(t);
+    if (!isSnapshot) {
+        ScannedFolders::record(s, srcListing);
+        ScannedFolders::record(t, destListing);
+    } else {
+        if (listSource)
+            checkRescanned(s, srcListing);
+        if (listDestination)
+            checkRescanned(t, destListing);
+    }
     // What killed copies left behind goes from the folders this run may write to.
     if (!isSnapshot && !excludeDir) {
         if (listSource && Parameters.ThisTouchSrc)
@@ -897,6 +985,10 @@ void findAll(const QString& SrcDrive, const QString& SrcBase, const QString* kno
         visits = subdirectoryVisits(src, dest, SrcBase, destBase, s, t, IsSnapshot || recordedBefore);
         if (!IsSnapshot && !recordedBefore)
             reportSides(src, dest, s, t, SrcBase, destBase, excludeDir, masks);
+        if (IsSnapshot) {
+            reportScannedFoldersLeftOut(src, s);
+            reportScannedFoldersLeftOut(dest, t);
+        }
     }
     const ReadAhead readAhead(SrcDrive, DestDrive, visits, position);
     position.push_back(0);
@@ -915,6 +1007,16 @@ void FindAll(const QString& SrcDrive, const QString& SrcBase, const QString& Des
 {
     ScanPosition position;
     findAll(SrcDrive, SrcBase, nullptr, DestDrive, Flag, Subs, IsSpecial, IsSnapshot, position);
+}
+
+void ForgetScannedFolder(const QString& Folder)
+{
+    ScannedFolders::forget(Folder);
+}
+
+void ForgetScannedFolders()
+{
+    ScannedFolders::end();
 }
 
 QString ExistingName(const QString& Folder, const QString& Name)
@@ -1003,6 +1105,8 @@ void BuildCandidates()
     UserInterface::pumpEvents(true);
     p.SrcDirectories.clear();
     p.DestDirectories.clear();
+    // Only a run's scan, which holds the run's folders until its end, records them.
+    ScannedFolders::begin(SnapshotWanted() && RunFolders::active());
     if (!fStop) {
         switch (p.ShortenPaths) {
         case 1:

@@ -20,6 +20,16 @@ bool AreDrivesIdentical(const QString& sd, const QString& dd);
 // TransferDirs, `Candidates`, cDirsSearched and cFilesExamined. The masks are compiled once.
 void BuildCandidates();
 
+// The scan of a run that keeps a snapshot (SnapshotWanted) records the identity of every folder
+// it lists; the snapshot's rescan (ScanSearchDirectories(true)) checks that it lists the same
+// folders. A folder that is another one now, a link to a folder, or cannot be listed any more is
+// an error of the run, and the snapshot leaves it out with everything below it, so that the
+// next run deletes nothing for it. The run removed the folder `Folder` (a Windows path with its
+// trailing backslash) itself: what stands there later is the run's own and is not checked.
+void ForgetScannedFolder(const QString& Folder);
+// Ends the record at the end of a run.
+void ForgetScannedFolders();
+
 // Scans every entry of Parameters.SearchDirectories0 in list order: an entry without a wildcard
 // alone, one with a wildcard below its base directory. The progress bar advances per entry;
 // the loop ends when fStop is set. `IsSnapshot`: the snapshot's rescan.

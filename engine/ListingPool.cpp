@@ -178,6 +178,7 @@ void ReadFolder(const QString& path, FolderListing& listing)
     options.dosAttributes = ReadsDosBits();
     options.hideTemporary = true;
     options.temporaries = &listing.temporaries;
+    options.folderIdentity = &listing.identity;
     listing.code = FileSystem::findEntries(path, Wildcard(), listing.records, &listing.skipped, options);
     dropTrashFolders(path, listing.records);
     sortFiles(listing);

@@ -84,8 +84,8 @@ bool isDriveRoot(const QString& path)
 
 void removeEmptyDirectory(const QString& path)
 {
-    if (!isDriveRoot(path))
-        (void)MyDeleteDirectory(path);
+    if (!isDriveRoot(path) && MyDeleteDirectory(path))
+        ForgetScannedFolder(path);
 }
 
 // Step 10: the sort entry and the wake-up logins.
@@ -337,6 +337,7 @@ cResultType finish(cParameters& p, RunEnd& run)
         (void)FileSystem::deleteFile(SnapshotFileName());
     Snapshot.reset();
     SnapshotLookup = nullptr;
+    ForgetScannedFolders();
     Candidates.Clear();
     Folders.Clear();
 
@@ -402,6 +403,7 @@ cResultType failed(cParameters& p, RunEnd& run, const QString& message)
     restorePrivileges(run);
     Snapshot.reset();
     SnapshotLookup = nullptr;
+    ForgetScannedFolders();
     freeRunLists(p);
     freeResolvedLists(p);
     return rtError;

@@ -306,6 +306,11 @@ quint32 findEntries(const QString& winFolder, const Wildcard& mask, QList<FindRe
         fd = HostPath::openFolder(folder, O_RDONLY | O_DIRECTORY);
     if (fd < 0)
         return errno == ENOENT ? WinError::PathNotFound : WinError::fromErrno(errno);
+    if (options.folderIdentity) {
+        struct stat st;
+        if (::fstat(fd, &st) == 0)
+            *options.folderIdentity = FileIdentity{static_cast<quint64>(st.st_dev), static_cast<quint64>(st.st_ino)};
+    }
     DIR* dir = ::fdopendir(fd);
     if (!dir) {
         const int err = errno;

@@ -49,6 +49,16 @@ struct SkippedEntry
     quint32 code = 0;
 };
 
+// Which object a host entry is: its device and inode (both 0 when not known).
+struct FileIdentity
+{
+    quint64 device = 0;
+    quint64 inode = 0;
+
+    bool known() const { return device != 0 || inode != 0; }
+    bool operator==(const FileIdentity&) const = default;
+};
+
 struct FindOptions
 {
     // Read archive and system from user.DOSATTRIB: one more call per entry on file systems
@@ -62,6 +72,8 @@ struct FindOptions
     // Names passed over without a look at the entry (the mount points of network file systems
     // that did not answer in time: a look there would hang).
     const QStringList* passOver = nullptr;
+    // Receives the identity of the folder listed, as it was opened (unknown when it could not be).
+    FileIdentity* folderIdentity = nullptr;
 };
 
 namespace FileSystem {

@@ -528,7 +528,8 @@ private slots:
             QVERIFY(QDir().rename(other, sub));
         });
         QCOMPARE(CallUpdate(255, ctManually, false), rtError);
-        QCOMPARE(cError, 2);
+        // The synchronisation's snapshot leaves out the folder moved in, an error of its own.
+        QCOMPARE(cError, sync ? 3 : 2);
         QCOMPARE(cDelete, 0);
         QCOMPARE(cBackward, 0);
         QCOMPARE(contents(sub + QStringLiteral("/old.txt")), QByteArray("old 2"));
@@ -564,6 +565,62 @@ private slots:
         QCOMPARE(result, rtOK);
         QCOMPARE(cForward, 1);
         QCOMPARE(contents(tree.dest() + QStringLiteral("/r.txt")), QByteArray("newer"));
+    }
+
+    // Just before the snapshot's rescan, the destination's folder "sub" is replaced by another
+    // folder holding the same names and two more, or by a link to it. The snapshot must not
+    // describe that folder: it is an error of the run, the snapshot leaves the folder out, and
+    // the next run (the real folder back, the user's own X.txt added to the source, older than
+    // the last run) deletes nothing.
+    void folderReplacedBeforeTheRescan_data()
+    {
+        QTest::addColumn<bool>("link");
+        QTest::newRow("another folder") << false;
+        QTest::newRow("a link to another folder") << true;
+    }
+    void folderReplacedBeforeTheRescan()
+    {
+        QFETCH(bool, link);
+        SyncTree tree;
+        const QString sub = tree.dest() + QStringLiteral("/sub");
+        const QString other = tree.path() + QStringLiteral("/other");
+        for (const char* name : {"a.txt", "b.txt"})
+            SyncTree::makeFile(tree.src() + QStringLiteral("/sub/") + QLatin1String(name), Old, name);
+        for (const char* name : {"a.txt", "b.txt", "X.txt", "Y.txt"})
+            SyncTree::makeFile(other + u'/' + QLatin1String(name), Old, name);
+        setUpSync(tree);
+        ScriptedUi ui;
+        QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+        QCOMPARE(cForward, 2);
+        Parameters.LastRun = FileTime::toLocal(FileTime::fromDateTime(LastRunTime));
+
+        // A file to copy: a run that finds nothing to do keeps the snapshot it read.
+        SyncTree::makeFile(tree.src() + QStringLiteral("/c.txt"), Changed, "c");
+        ui.clear();
+        ui.atStep(QStringLiteral("Writing snapshot"), [&] {
+            QVERIFY(QDir().rename(sub, sub + QStringLiteral("-real")));
+            if (link)
+                makeLink(other, sub);
+            else
+                QVERIFY(QDir().rename(other, sub));
+        });
+        QCOMPARE(CallUpdate(255, ctManually, false), rtError);
+        QCOMPARE(cError, 1);
+        const QString log = tree.readLog();
+        QVERIFY2(log.contains(QStringLiteral("ERROR: \"D:\\sub\\\" is left out of the snapshot: ")), qPrintable(log));
+        QVERIFY(!contents(tree.path() + QStringLiteral("/Job.dvp.lst")).contains("X.txt"));
+
+        if (link)
+            QVERIFY(QFile::remove(sub));
+        else
+            QVERIFY(QDir().rename(sub, other));
+        QVERIFY(QDir().rename(sub + QStringLiteral("-real"), sub));
+        SyncTree::makeFile(tree.src() + QStringLiteral("/sub/X.txt"), Old, "mine");
+        ui.clear();
+        QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+        QCOMPARE(cDelete, 0);
+        QCOMPARE(contents(tree.src() + QStringLiteral("/sub/X.txt")), QByteArray("mine"));
+        QCOMPARE(contents(sub + QStringLiteral("/X.txt")), QByteArray("mine"));
     }
 
     // A source file replaced after the scan by a FIFO or by a link to a device: reading it

@@ -6,6 +6,7 @@
 #include <QQueue>
 
 #include <functional>
+#include <utility>
 
 // The user-interface seam for tests: answers from a queue (the default button when the queue is
 // empty) and records every request. Registers itself while it lives.
@@ -48,10 +49,24 @@ public:
     bool openUrl(const QUrl& url) override;
     void failUrls(bool fail) { m_failUrls = fail; }
     // The step label holds its text; every text it was given is kept in order in stepLabels().
+    // An action given with atStep runs when the label is given its text.
     void setStepLabel(const QString& text) override
     {
         m_stepLabel = text;
         m_stepLabels.append(text);
+        for (qsizetype i = 0; i < m_stepActions.size(); ++i) {
+            if (m_stepActions.at(i).first == text) {
+                const std::function<void()> action = m_stepActions.takeAt(i).second;
+                action();
+                break;
+            }
+        }
+    }
+    // Runs `action` once, when the step label is next given the text `label`: a change of the
+    // trees between two steps of a run (before the snapshot is written, say).
+    void atStep(const QString& label, std::function<void()> action)
+    {
+        m_stepActions.append({label, std::move(action)});
     }
     QString stepLabel() const override { return m_stepLabel; }
     const QStringList& stepLabels() const { return m_stepLabels; }
@@ -149,6 +164,7 @@ private:
     QString m_copyRate;
     QString m_stepLabel;
     QStringList m_stepLabels;
+    QList<std::pair<QString, std::function<void()>>> m_stepActions;
     bool m_hintVisible = false;
     bool m_shift = false;
     bool m_ctrl = false;
