@@ -295,6 +295,52 @@ bool decodeName(const char* name, size_t length, QString& text)
     return length > 0 && bad == 0 && s[length - 1] != '.' && s[length - 1] != ' ';
 }
 
+namespace {
+
+// The entries of an open folder, read with getdents64 into a buffer of its own; closes the
+// folder when done.
+class DirectoryReader
+{
+public:
+    explicit DirectoryReader(int fd) : m_fd(fd) {}
+    ~DirectoryReader() { ::close(m_fd); }
+    DirectoryReader(const DirectoryReader&) = delete;
+    DirectoryReader& operator=(const DirectoryReader&) = delete;
+
+    // The next entry ("." and ".." included), or nullptr at the end or on a failure (error()).
+    const dirent64* next()
+    {
+        if (m_offset >= m_filled) {
+            if (m_done)
+                return nullptr;
+            const ssize_t n = ::getdents64(m_fd, m_buffer, sizeof m_buffer);
+            if (n <= 0) {
+                m_done = true;
+                // A folder removed while it is read says ENOENT: its end, as a stream of it says.
+                if (n < 0 && errno != ENOENT)
+                    m_error = errno;
+                return nullptr;
+            }
+            m_filled = static_cast<size_t>(n);
+            m_offset = 0;
+        }
+        const auto* entry = reinterpret_cast<const dirent64*>(m_buffer + m_offset);
+        m_offset += entry->d_reclen;
+        return entry;
+    }
+    int error() const { return m_error; }
+
+private:
+    int m_fd;
+    size_t m_filled = 0;
+    size_t m_offset = 0;
+    int m_error = 0;
+    bool m_done = false;
+    alignas(dirent64) char m_buffer[32768];
+};
+
+} // namespace
+
 quint32 findEntries(const QString& winFolder, const Wildcard& mask, QList<FindRecord>& records,
                     QList<SkippedEntry>* skipped, const FindOptions& options)
 {
@@ -311,12 +357,10 @@ quint32 findEntries(const QString& winFolder, const Wildcard& mask, QList<FindRe
         if (::fstat(fd, &st) == 0)
             *options.folderIdentity = FileIdentity{static_cast<quint64>(st.st_dev), static_cast<quint64>(st.st_ino)};
     }
-    DIR* dir = ::fdopendir(fd);
-    if (!dir) {
-        const int err = errno;
-        ::close(fd);
-        return WinError::fromErrno(err);
-    }
+    // The folder is read straight from the kernel in blocks of entries, not through a DIR
+    // stream: making one checks the descriptor again (a stat and two fcntl calls per folder)
+    // for what O_DIRECTORY and O_CLOEXEC already made sure of.
+    DirectoryReader dir(fd);
 
     // One reusable buffer for "folder/name": the path of a skipped entry, and the one that
     // user.DOSATTRIB is read from where the kernel has no getxattrat.
@@ -351,11 +395,10 @@ quint32 findEntries(const QString& winFolder, const Wildcard& mask, QList<FindRe
 
     quint32 result = WinError::Success;
     for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(dir);
+        const dirent64* entry = dir.next();
         if (!entry) {
-            if (errno != 0)
-                result = WinError::fromErrno(errno);
+            if (dir.error() != 0)
+                result = WinError::fromErrno(dir.error());
             break;
         }
         const char* name = entry->d_name;
@@ -374,8 +417,7 @@ quint32 findEntries(const QString& winFolder, const Wildcard& mask, QList<FindRe
         }
         // Only a leftover proven to be the copy pipeline's own is left out; a user's file of
         // such a name is listed like any other.
-        if (options.hideTemporary && HostFile::isTemporaryName(qname) &&
-            TemporaryMark::isOwnLeftover(dirfd(dir), name)) {
+        if (options.hideTemporary && HostFile::isTemporaryName(qname) && TemporaryMark::isOwnLeftover(fd, name)) {
             if (options.temporaries)
                 options.temporaries->append(std::move(qname));
             continue;
@@ -387,13 +429,13 @@ quint32 findEntries(const QString& winFolder, const Wildcard& mask, QList<FindRe
         }
 
         Facts facts;
-        if (const int err = statFacts(dirfd(dir), name, false, facts)) {
+        if (const int err = statFacts(fd, name, false, facts)) {
             if (err != ENOENT) // gone since it was listed: nothing to report
                 skip(name, SkippedEntry::Reason::Unreadable, WinError::fromErrno(err));
             continue;
         }
         if (S_ISLNK(facts.mode)) {
-            if (const int err = statFacts(dirfd(dir), name, true, facts)) {
+            if (const int err = statFacts(fd, name, true, facts)) {
                 skip(name, SkippedEntry::Reason::BrokenLink, WinError::fromErrno(err));
                 continue;
             }
@@ -412,14 +454,13 @@ quint32 findEntries(const QString& winFolder, const Wildcard& mask, QList<FindRe
         r.attributes = modeAttributes(facts.mode, name[0] == '.');
         quint32 dosBits = FileAttribute::Archive;
         const auto pathOf = [&] { return attributePath(name); };
-        if (readDos && readDosBitsAt(dirfd(dir), name, pathOf, dosBits) == DosRead::Unsupported)
+        if (readDos && readDosBitsAt(fd, name, pathOf, dosBits) == DosRead::Unsupported)
             readDos = false;
         r.attributes = finish(r.attributes | dosBits);
         fillTimes(facts, r);
         r.size = S_ISDIR(facts.mode) ? 0 : facts.size;
         records.append(std::move(r));
     }
-    ::closedir(dir);
     return result;
 }
 

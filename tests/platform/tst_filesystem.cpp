@@ -106,6 +106,23 @@ private slots:
         QCOMPARE(names(records), expected);
     }
 
+    // A folder whose entries take many reads of the kernel's listing: each name once, none lost
+    // where one read ends and the next begins.
+    void largeFolderListedWhole()
+    {
+        QStringList expected;
+        for (int i = 0; i < 3000; ++i) {
+            const QString name =
+                QStringLiteral("%1-a-name-long-enough-to-fill-the-listing-quickly.txt").arg(i, 5, 10, QLatin1Char('0'));
+            touchRaw(QFile::encodeName(host(name)));
+            expected << name;
+        }
+        expected.sort();
+        QList<FindRecord> records;
+        QCOMPARE(FileSystem::findEntries(winOf(), Wildcard(), records), 0u);
+        QCOMPARE(names(records), expected);
+    }
+
     void recordFacts()
     {
         writeFile(QStringLiteral("five.bin"), "12345");
