@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <compare>
 #include <cstring>
 #include <utility>
 
@@ -215,9 +216,9 @@ ScanPosition newestFirst(quint64 order)
 
 bool ListingPool::Earlier::operator()(const std::shared_ptr<Job>& a, const std::shared_ptr<Job>& b) const
 {
-    if (a->position != b->position)
-        return a->position < b->position;
-    return a->order > b->order;
+    // One pass over the positions: they share most of their length (the walk's way down).
+    const auto c = a->position <=> b->position;
+    return c != 0 ? c < 0 : a->order > b->order;
 }
 
 ListingPool& ListingPool::instance()
@@ -249,10 +250,13 @@ void ListingPool::request(const QString& path, bool withSubfolders, const ScanPo
         at.front() += 1;
     auto it = m_jobs.find(path);
     if (it != m_jobs.end()) {
-        // Asked again: moved to where the walk needs it now, when no worker has begun it.
+        // Asked again: moved to where the walk needs it now, when no worker has begun it. Asked
+        // again where it already waits (a folder queued as a subfolder, then asked for by the
+        // walk at the same place), it stays: only its order among requests of the same position
+        // would change, which decides nothing the scan sees.
         const std::shared_ptr<Job> job = *it;
         job->subfolders = job->subfolders || withSubfolders;
-        if (job->state == Job::State::Queued) {
+        if (job->state == Job::State::Queued && job->position != at) {
             m_queue.erase(job);
             job->position = std::move(at);
             job->order = order;
