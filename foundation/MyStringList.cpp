@@ -1,9 +1,13 @@
 #include "foundation/MyStringList.h"
 
+#include "foundation/Collation.h"
+
 #include <QCollator>
 #include <QLocale>
 
 #include <algorithm>
+#include <numeric>
+#include <vector>
 
 namespace {
 
@@ -60,7 +64,11 @@ void TMyStringList::setCaseSensitive(bool caseSensitive)
 
 int TMyStringList::CompareStrings(const QString& s1, const QString& s2) const
 {
-    const int result = LocaleCompare(s1, s2, m_caseSensitive);
+    return settleTie(LocaleCompare(s1, s2, m_caseSensitive), s1, s2);
+}
+
+int TMyStringList::settleTie(int result, const QString& s1, const QString& s2) const
+{
     if (result != 0 || !m_sorted || m_duplicates != dupIgnore)
         return result;
     // The locale called two texts equal: order them by their code units, so that only exact
@@ -168,6 +176,31 @@ QStringList TMyStringList::texts() const
 
 void TMyStringList::sort()
 {
-    std::stable_sort(m_items.begin(), m_items.end(),
-                     [this](const Item& a, const Item& b) { return CompareStrings(a.text, b.text) < 0; });
+    // A list that ignores case and holds more than a few texts is sorted through the collation
+    // table, which gives the collator's order exactly without a call of the collator for each
+    // comparison of printable ASCII texts (a scan sorts the subfolders of every folder so); for
+    // a few texts, making the table on first use would cost more than it saves.
+    constexpr qsizetype TableFrom = 16;
+    if (m_caseSensitive || m_items.size() < TableFrom) {
+        std::stable_sort(m_items.begin(), m_items.end(),
+                         [this](const Item& a, const Item& b) { return CompareStrings(a.text, b.text) < 0; });
+        return;
+    }
+    const CollationTable& table = CollationTable::user();
+    const qsizetype n = m_items.size();
+    std::vector<qsizetype> order(static_cast<size_t>(n));
+    std::iota(order.begin(), order.end(), qsizetype(0));
+    std::vector<bool> ascii(static_cast<size_t>(n));
+    for (qsizetype i = 0; i < n; ++i)
+        ascii[static_cast<size_t>(i)] = IsPrintableAscii(m_items.at(i).text);
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+        const QString& x = m_items.at(a).text;
+        const QString& y = m_items.at(b).text;
+        return settleTie(table.compare(x, ascii[static_cast<size_t>(a)], y, ascii[static_cast<size_t>(b)]), x, y) < 0;
+    });
+    QList<Item> sorted;
+    sorted.reserve(n);
+    for (const qsizetype i : order)
+        sorted.append(std::move(m_items[i]));
+    m_items = std::move(sorted);
 }

@@ -79,6 +79,9 @@ public:
     bool operator==(const TMyStringList& other) const { return m_items == other.m_items; }
 
 private:
+    // CompareStrings given the locale's comparison of the two texts.
+    int settleTie(int result, const QString& s1, const QString& s2) const;
+
     QList<Item> m_items;
     bool m_sorted = false;
     Duplicates m_duplicates = dupIgnore;
