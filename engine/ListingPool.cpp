@@ -248,6 +248,9 @@ void ListingPool::request(const QString& path, bool withSubfolders, const ScanPo
     ScanPosition at = position.empty() ? newestFirst(order) : position;
     if (!position.empty())
         at.front() += 1;
+    // Only a job that was queued here, and may begin, wakes a worker: asked again for a folder
+    // already queued or listed, a woken worker would find nothing new and wait again.
+    const Job* queued = nullptr;
     auto it = m_jobs.find(path);
     if (it != m_jobs.end()) {
         // Asked again: moved to where the walk needs it now, when no worker has begun it. Asked
@@ -261,6 +264,7 @@ void ListingPool::request(const QString& path, bool withSubfolders, const ScanPo
             job->position = std::move(at);
             job->order = order;
             m_queue.insert(job);
+            queued = job.get();
         }
     } else {
         auto job = std::make_shared<Job>(path);
@@ -268,10 +272,14 @@ void ListingPool::request(const QString& path, bool withSubfolders, const ScanPo
         job->position = std::move(at);
         job->subfolders = withSubfolders;
         m_jobs.insert(path, job);
+        queued = job.get();
         m_queue.insert(std::move(job));
     }
+    if (!queued)
+        return;
     m_workers.grow(m_queue.size(), [this] { serve(); });
-    wakeWorkers(1);
+    if (mayBegin(*queued))
+        wakeWorkers(1);
 }
 
 FolderListing ListingPool::take(const QString& path)
@@ -280,6 +288,10 @@ FolderListing ListingPool::take(const QString& path)
     const auto it = m_jobs.find(path);
     std::shared_ptr<Job> job = it == m_jobs.end() ? nullptr : *it;
     if (job && job->state != Job::State::Queued) {
+        // While a worker lists it, this thread lists the folders queued next instead of
+        // waiting idle: on few cores the workers alone are what the scan waits for.
+        while (job->state != Job::State::Done && !m_queue.empty() && mayBegin(**m_queue.begin()))
+            runFirst(lock);
         m_awaited = job.get();
         m_jobDone.wait(lock, [&] { return job->state == Job::State::Done; });
         m_awaited = nullptr;
@@ -416,26 +428,31 @@ void ListingPool::serve()
         --m_idle;
         if (m_quit)
             return;
-        const std::shared_ptr<Job> job = *m_queue.begin();
-        m_queue.erase(m_queue.begin());
-        job->state = Job::State::Running;
-        lock.unlock();
-        std::exception_ptr failure;
-        try {
-            ReadFolder(job->path, job->listing);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        lock.lock();
-        job->failure = failure;
-        job->state = Job::State::Done;
-        if (job->wanted) {
-            m_ready.insert(job->position);
-            m_readyRecords += job->listing.records.size();
-            if (job->subfolders && !failure)
-                queueSubfolders(*job);
-        }
-        if (m_awaited == job.get())
-            m_jobDone.notify_all();
+        runFirst(lock);
     }
+}
+
+void ListingPool::runFirst(std::unique_lock<std::mutex>& lock)
+{
+    const std::shared_ptr<Job> job = *m_queue.begin();
+    m_queue.erase(m_queue.begin());
+    job->state = Job::State::Running;
+    lock.unlock();
+    std::exception_ptr failure;
+    try {
+        ReadFolder(job->path, job->listing);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    lock.lock();
+    job->failure = failure;
+    job->state = Job::State::Done;
+    if (job->wanted) {
+        m_ready.insert(job->position);
+        m_readyRecords += job->listing.records.size();
+        if (job->subfolders && !failure)
+            queueSubfolders(*job);
+    }
+    if (m_awaited == job.get())
+        m_jobDone.notify_all();
 }

@@ -95,6 +95,7 @@ private:
         bool operator()(const std::shared_ptr<Job>& a, const std::shared_ptr<Job>& b) const;
     };
     void serve();
+    void runFirst(std::unique_lock<std::mutex>& lock); // lists the first queued folder; under m_mutex
     void drop(std::shared_ptr<Job> job);  // under m_mutex; held here while it leaves m_jobs
     bool mayBegin(const Job& job) const;  // under m_mutex
     bool blocked() const;                 // under m_mutex: queued folders wait at the bounds
