@@ -356,6 +356,8 @@ public:
     {
         s_folders.clear();
         s_recording = recording;
+        // The listings carry their folder's identity only while a scan's folders are kept.
+        SetReadFolderIdentity(recording);
     }
     static void end() { begin(false); }
     static void record(const QString& folder, const FolderListing& listing)

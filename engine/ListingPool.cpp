@@ -12,7 +12,13 @@
 
 namespace {
 std::atomic<bool> g_readDosBits{true};
+std::atomic<bool> g_readFolderIdentity{true};
 } // namespace
+
+void SetReadFolderIdentity(bool read)
+{
+    g_readFolderIdentity.store(read, std::memory_order_relaxed);
+}
 
 void SetReadDosBits(bool read)
 {
@@ -179,7 +185,9 @@ void ReadFolder(const QString& path, FolderListing& listing)
     options.dosAttributes = ReadsDosBits();
     options.hideTemporary = true;
     options.temporaries = &listing.temporaries;
-    options.folderIdentity = &listing.identity;
+    if (g_readFolderIdentity.load(std::memory_order_relaxed))
+        options.folderIdentity = &listing.identity;
+    options.folderFacts = false;
     listing.code = FileSystem::findEntries(path, Wildcard(), listing.records, &listing.skipped, options);
     dropTrashFolders(path, listing.records);
     sortFiles(listing);

@@ -29,10 +29,11 @@ struct FolderListing
 // end in a dot, so the added one is known).
 QString FileKey(const QString& name);
 
-// Lists the folder `path` (a Windows path) into `listing`, the copy pipeline's temporary files
-// apart, and sorts its files by key as the string lists compare (the user locale, ignoring
-// case; equal keys in the order listed); a folder that cannot be listed gives nothing (or what
-// came before the failure) and the code of the failure.
+// Lists the folder `path` (a Windows path) into `listing`, its subfolders by name only (the
+// scan needs no times or attributes of them), the copy pipeline's temporary files apart, and
+// sorts its files by key as the string lists compare (the user locale, ignoring case; equal
+// keys in the order listed); a folder that cannot be listed gives nothing (or what came before
+// the failure) and the code of the failure.
 // Host work only: no log, no counters, no run state, so it may run on any thread.
 void ReadFolder(const QString& path, FolderListing& listing);
 // Whether ReadFolder reads the archive and system bits (user.DOSATTRIB) of every entry, a call
@@ -40,6 +41,9 @@ void ReadFolder(const QString& path, FolderListing& listing);
 // turns it off where its run's settings never look at those bits (ScanReadsDosBits).
 void SetReadDosBits(bool read);
 bool ReadsDosBits();
+// Whether ReadFolder takes the identity of the folder it lists (a call per folder): only runs
+// that keep a snapshot compare it, between their scan and the snapshot's rescan. On by default.
+void SetReadFolderIdentity(bool read);
 
 // Where a folder comes in the scan's walk: the positions among their siblings of the folders
 // on the way down to it. The scan visits folders in the order of these (a folder before what

@@ -428,6 +428,14 @@ quint32 findEntries(const QString& winFolder, const Wildcard& mask, QList<FindRe
             continue;
         }
 
+        if (type == DT_DIR && !options.folderFacts) {
+            FindRecord r;
+            r.name = std::move(qname);
+            r.attributes = modeAttributes(S_IFDIR | S_IRWXU, name[0] == '.');
+            records.append(std::move(r));
+            continue;
+        }
+
         Facts facts;
         if (const int err = statFacts(fd, name, false, facts)) {
             if (err != ENOENT) // gone since it was listed: nothing to report

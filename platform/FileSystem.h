@@ -74,6 +74,10 @@ struct FindOptions
     const QStringList* passOver = nullptr;
     // Receives the identity of the folder listed, as it was opened (unknown when it could not be).
     FileIdentity* folderIdentity = nullptr;
+    // Look at every folder entry for its times and attributes (a call per folder). Without, a
+    // folder that the listing itself shows as one (not a link, not of unknown type) is recorded
+    // by its name only: the directory bit, hidden for a dot name, no times.
+    bool folderFacts = true;
 };
 
 namespace FileSystem {
