@@ -12,7 +12,10 @@
 //
 // The destination must not exist. The source is listed and the target folders are made
 // before the clock starts; the figures (wall time, user and system CPU, files, bytes) cover
-// the copies alone and go to stdout on one line.
+// the copies alone and go to stdout on one line, with the time the listing and the making of
+// the folders took before (walk_s). Each thread opens the handles of the folders it copies in
+// as it comes to them and keeps those of one folder at a time, so that a tree of more folders
+// than the open-file limit allows handles is copied too.
 
 #include <atomic>
 #include <cerrno>
@@ -34,13 +37,49 @@ namespace {
 
 struct File
 {
-    int sourceDir = -1; // O_PATH handles of the two folders
-    int targetDir = -1;
+    size_t folder = 0; // in g_folders
     std::string name;
 };
 
+// A source folder and its target, by path.
+struct Folder
+{
+    std::string source, target;
+};
+
 std::vector<File> g_files;
-std::vector<int> g_handles;
+std::vector<Folder> g_folders;
+
+// The O_PATH handles of the folder pair a thread copies in now.
+struct FolderHandles
+{
+    size_t folder = SIZE_MAX;
+    int sourceDir = -1;
+    int targetDir = -1;
+
+    ~FolderHandles() { drop(); }
+    void drop()
+    {
+        if (sourceDir >= 0)
+            ::close(sourceDir);
+        if (targetDir >= 0)
+            ::close(targetDir);
+        sourceDir = targetDir = -1;
+        folder = SIZE_MAX;
+    }
+    bool at(size_t index)
+    {
+        if (index == folder)
+            return true;
+        drop();
+        sourceDir = ::open(g_folders[index].source.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        targetDir = ::open(g_folders[index].target.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (sourceDir < 0 || targetDir < 0)
+            return std::perror(g_folders[index].source.c_str()), false;
+        folder = index;
+        return true;
+    }
+};
 
 bool walk(const std::string& source, const std::string& dest)
 {
@@ -48,15 +87,14 @@ bool walk(const std::string& source, const std::string& dest)
         std::perror(dest.c_str());
         return false;
     }
-    const int sourceDir = ::open(source.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    const int targetDir = ::open(dest.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     DIR* dir = ::opendir(source.c_str());
-    if (sourceDir < 0 || targetDir < 0 || !dir) {
+    if (!dir) {
         std::perror(source.c_str());
         return false;
     }
-    g_handles.push_back(sourceDir);
-    g_handles.push_back(targetDir);
+    const int sourceDir = ::dirfd(dir);
+    const size_t index = g_folders.size();
+    g_folders.push_back({source, dest});
     std::vector<std::string> folders;
     while (const dirent* e = ::readdir(dir)) {
         const std::string name = e->d_name;
@@ -68,7 +106,7 @@ bool walk(const std::string& source, const std::string& dest)
         if (S_ISDIR(st.st_mode))
             folders.push_back(name);
         else if (S_ISREG(st.st_mode))
-            g_files.push_back({sourceDir, targetDir, name});
+            g_files.push_back({index, name});
     }
     ::closedir(dir);
     for (const std::string& f : folders) {
@@ -79,16 +117,18 @@ bool walk(const std::string& source, const std::string& dest)
 }
 
 // Copies one file; false after a failure (printed).
-bool copyOne(const File& f, bool safe, long long& bytes)
+bool copyOne(const File& f, FolderHandles& folders, bool safe, long long& bytes)
 {
-    const int in = ::openat(f.sourceDir, f.name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (!folders.at(f.folder))
+        return false;
+    const int in = ::openat(folders.sourceDir, f.name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (in < 0)
         return std::perror(f.name.c_str()), false;
     struct stat st;
     if (::fstat(in, &st) != 0)
         return std::perror("fstat"), ::close(in), false;
-    const int out = safe ? ::openat(f.targetDir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600)
-                         : ::openat(f.targetDir, f.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const int out = safe ? ::openat(folders.targetDir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600)
+                         : ::openat(folders.targetDir, f.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (out < 0)
         return std::perror("create"), ::close(in), false;
     bool ok = true;
@@ -108,7 +148,7 @@ bool copyOne(const File& f, bool safe, long long& bytes)
     if (ok && safe) {
         char self[64];
         std::snprintf(self, sizeof self, "/proc/self/fd/%d", out);
-        ok = ::linkat(AT_FDCWD, self, f.targetDir, f.name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+        ok = ::linkat(AT_FDCWD, self, folders.targetDir, f.name.c_str(), AT_SYMLINK_FOLLOW) == 0;
         if (!ok)
             std::perror("linkat");
     }
@@ -143,8 +183,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s --source DIR --dest DIR --mode plain|safe [--threads N]\n", argv[0]);
         return 3;
     }
+    const auto walkStart = std::chrono::steady_clock::now();
     if (!walk(source, dest))
         return 1;
+    const double walked = std::chrono::duration<double>(std::chrono::steady_clock::now() - walkStart).count();
     const bool safe = mode == "safe";
     rusage before{};
     ::getrusage(RUSAGE_SELF, &before);
@@ -154,8 +196,9 @@ int main(int argc, char** argv)
     std::atomic<bool> failed{false};
     const auto work = [&] {
         long long bytes = 0;
+        FolderHandles folders;
         for (size_t i; (i = next.fetch_add(1)) < g_files.size();) {
-            if (!copyOne(g_files[i], safe, bytes))
+            if (!copyOne(g_files[i], folders, safe, bytes))
                 failed = true;
         }
         total += bytes;
@@ -169,8 +212,9 @@ int main(int argc, char** argv)
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     rusage after{};
     ::getrusage(RUSAGE_SELF, &after);
-    std::printf("mode=%s threads=%d files=%zu bytes=%lld wall_s=%.3f user_s=%.3f sys_s=%.3f\n", mode.c_str(), threads,
-                g_files.size(), total.load(), wall, seconds(after.ru_utime) - seconds(before.ru_utime),
-                seconds(after.ru_stime) - seconds(before.ru_stime));
+    std::printf("mode=%s threads=%d files=%zu folders=%zu bytes=%lld wall_s=%.3f user_s=%.3f sys_s=%.3f walk_s=%.3f\n",
+                mode.c_str(), threads, g_files.size(), g_folders.size(), total.load(), wall,
+                seconds(after.ru_utime) - seconds(before.ru_utime), seconds(after.ru_stime) - seconds(before.ru_stime),
+                walked);
     return failed ? 1 : 0;
 }
