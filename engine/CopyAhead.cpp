@@ -52,7 +52,7 @@ constexpr int LowStock = 8;
 } // namespace
 
 void CopyAhead::stage(const void* key, const QString& source, const QString& dest, qint64 expectedSize, bool copySafely,
-                      const CopyFinish& finish)
+                      const CopyFinish& finish, const QString& stageFolder)
 {
     if (!enabled())
         return;
@@ -62,6 +62,7 @@ void CopyAhead::stage(const void* key, const QString& source, const QString& des
     job->copySafely = copySafely;
     job->staged.ExpectedSize = expectedSize;
     job->staged.Finish = finish;
+    job->staged.StageFolder = stageFolder;
     bool wake = false;
     {
         std::lock_guard lock(m_mutex);

@@ -30,10 +30,12 @@ public:
 
     bool enabled() const { return m_workers.maximum() > 0; }
     // Copies `source` to a temporary file beside `dest` ahead; `key` names the pair; `finish`
-    // says what the copy is to get and what the run knows (MyCopyFile's CopyFinish). The
-    // workers learn of new copies in batches (release), not one by one.
+    // says what the copy is to get and what the run knows (MyCopyFile's CopyFinish);
+    // `stageFolder`, when not empty, where the new file is made while `dest`'s folder does not
+    // exist yet (StagedCopy::StageFolder). The workers learn of new copies in batches
+    // (release), not one by one.
     void stage(const void* key, const QString& source, const QString& dest, qint64 expectedSize, bool copySafely,
-               const CopyFinish& finish);
+               const CopyFinish& finish, const QString& stageFolder = QString());
     // Wakes idle workers for the copies staged since the last wake-up when the copies made and
     // not yet taken run short; else they wait for a full batch.
     void release();

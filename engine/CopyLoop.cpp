@@ -23,6 +23,7 @@
 #include "platform/WinError.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QLocale>
 #include <QSet>
 
@@ -497,8 +498,11 @@ bool stageable(const cParameters& p, const cCandidate& pc)
 }
 
 // Stages the copies of the pairs after the one in hand, in the loop's order, as far as the
-// bounds allow. A pair whose folder does not exist yet waits, and the pairs after it with it:
-// the loop makes and logs the folder in its own turn (folderMade).
+// bounds allow. The loop makes and logs a missing folder in its own turn; until then the new
+// files of that folder are made without a name in the nearest folder above it that exists
+// (on the same file system, so that the loop can link them into the folder once made), where
+// the profile makes missing folders on that side. Else a pair whose folder does not exist yet
+// waits, and the pairs after it with it (folderMade).
 class Stager
 {
 public:
@@ -525,24 +529,37 @@ public:
             m_folders.at(m_p, pc.Index);
             const QString& fromDir = forward ? m_folders.srcDir : m_folders.destDir;
             const QString& toDir = forward ? m_folders.destDir : m_folders.srcDir;
+            const cFileInfo& from = forward ? pc.SrcFileInfo : pc.DestFileInfo;
+            const cFileInfo& to = forward ? pc.DestFileInfo : pc.SrcFileInfo;
             if (pc.Index != m_folderIndex) {
                 // A missing folder is looked for once. The look is for the exact name only: the
                 // loop's making of the folder looks for it in another case, right before making it.
                 if (pc.Index == m_missingIndex)
                     break;
+                m_stageFolder.clear();
                 if (!FileSystem::directoryExistsExactly(toDir)) {
-                    m_missingIndex = pc.Index;
-                    m_missingAt = m_next;
-                    break;
+                    if (forward ? m_p.CreateDestDirs : m_p.CreateSrcDirs)
+                        m_stageFolder = existingAbove(toDir);
+                    if (m_stageFolder.isEmpty()) {
+                        m_missingIndex = pc.Index;
+                        m_missingAt = m_next;
+                        break;
+                    }
+                } else {
+                    m_existing.insert(pc.Index);
                 }
                 m_folderIndex = pc.Index;
-                m_existing.insert(pc.Index);
+            }
+            if (!m_stageFolder.isEmpty() && to.Exists()) {
+                // Only new files go elsewhere: this one waits for its folder as before.
+                m_missingIndex = pc.Index;
+                m_missingAt = m_next;
+                m_folderIndex = -1;
+                break;
             }
             ++m_next;
-            const cFileInfo& from = forward ? pc.SrcFileInfo : pc.DestFileInfo;
-            const cFileInfo& to = forward ? pc.DestFileInfo : pc.SrcFileInfo;
             m_ahead.stage(&pc, joined(fromDir, pc.Filen, pc.Ext), joined(toDir, pc.Filen, pc.Ext), from.Size,
-                          m_p.SafeCopy, copyFinish(m_p, from, to, m_dosBitsScanned));
+                          m_p.SafeCopy, copyFinish(m_p, from, to, m_dosBitsScanned), m_stageFolder);
         }
         m_ahead.release();
     }
@@ -559,14 +576,49 @@ public:
     }
 
 private:
+    // The nearest folder above the missing folder `folder` that exists, or empty. The folders
+    // found missing are remembered with theirs: the folders below one of them, listed after
+    // it, find it without a look.
+    QString existingAbove(const QString& folder)
+    {
+        QStringList missing{folder};
+        QString current = folder;
+        QString found;
+        for (;;) {
+            const qsizetype cut = current.lastIndexOf(QLatin1Char('\\'), current.size() - 2);
+            if (cut < 0)
+                break;
+            current.truncate(cut + 1);
+            if (const auto it = m_above.constFind(current); it != m_above.cend()) {
+                found = it.value();
+                break;
+            }
+            if (FileSystem::directoryExistsExactly(current)) {
+                found = current;
+                break;
+            }
+            missing.append(current);
+        }
+        if (found.isEmpty())
+            return found;
+        if (m_above.size() + missing.size() > MaxRemembered)
+            m_above.clear();
+        for (const QString& m : std::as_const(missing))
+            m_above.insert(m, found);
+        return found;
+    }
+    static constexpr qsizetype MaxRemembered = 4096;
+
     const cParameters& m_p;
     CopyAhead& m_ahead;
     const int m_aheadPairs;
     FolderPlaces m_folders;
     const bool m_dosBitsScanned = ScanReadsDosBits(m_p);
     QSet<qint32> m_existing; // folder indices whose target folder exists
+    QHash<QString, QString> m_above; // missing folders and the folder above each that exists
+    QString m_stageFolder;           // where the new files of m_folderIndex are made
     qint32 m_next = 0;
-    qint32 m_folderIndex = -1;  // the folder last found to exist
+    qint32 m_folderIndex = -1;  // the folder last looked for
     qint32 m_missingIndex = -1; // the folder found missing, until the loop makes it
     qint32 m_missingAt = -1;    // the pair it was found missing for
 };
@@ -653,6 +705,7 @@ void CopyPairs(cParameters& p, bool& CopyWindowOpen)
     ui.openCopyWindow(wmCopy, !MuteMode);
     CopyWindowOpen = true;
     qint32 oldIndex = -1;
+    bool folderMade = true; // the folder of oldIndex's pairs exists or was made
     CopyAhead ahead(CopyAhead::defaultWorkers());
     Stager stager(p, ahead);
     FolderPlaces folders;
@@ -700,11 +753,20 @@ void CopyPairs(cParameters& p, bool& CopyWindowOpen)
             // there under its exact name goes to MyForceDirectories, which looks for each folder
             // on the way in any case (a listing of its parent) just before making it: one search
             // for the name, at the last moment.
+            folderMade = true;
             if (!stager.foundFolder(pc.Index) && !FileSystem::directoryExistsExactly(w.toDir)) {
+                const qint32 errors = cError;
                 (void)MyForceDirectories(w.toDir, w.fromDir);
+                folderMade = cError == errors;
                 stager.folderMade(i);
             }
             oldIndex = pc.Index;
+        }
+        // A copy made above its folder waits for that folder: where it could not be made, the
+        // pair is copied here, with the result it has without a folder.
+        if (wasStaged && !staged.StageFolder.isEmpty() && !folderMade) {
+            DiscardCopy(staged);
+            wasStaged = false;
         }
         bool attributesChanged = false;
         const quint32 targetAttributes = prepareTarget(p, w, attributesChanged);
@@ -721,6 +783,7 @@ void CopyPairs(cParameters& p, bool& CopyWindowOpen)
         qint64 size = w.expectedSize;
         CopyFinish finish = copyFinish(p, *w.fromInfo, *w.toInfo, dosBitsScanned);
         quint32 rc = FileReadOnly;
+        bool copyHere = false;
         if (targetAttributes & FileAttribute::ReadOnly) {
             DiscardCopy(staged);
         } else if (wasStaged && (fStop || fInterruption)) {
@@ -732,7 +795,16 @@ void CopyPairs(cParameters& p, bool& CopyWindowOpen)
             rc = CommitCopy(staged, w.toPath, p.SafeCopy, true);
             size = staged.Size;
             finish = staged.Finish;
+            if (staged.Redo) {
+                // Made on another file system than its folder's: made again, here.
+                size = w.expectedSize;
+                finish = copyFinish(p, *w.fromInfo, *w.toInfo, dosBitsScanned);
+                copyHere = true;
+            }
         } else {
+            copyHere = true;
+        }
+        if (copyHere) {
             rc = CheckDecryptingCopy(p, w.crypt);
             if (rc == 0)
                 rc = MyCopyFile(w.fromPath, w.toPath, size, w.zip, w.crypt, p.TAK,

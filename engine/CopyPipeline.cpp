@@ -303,14 +303,18 @@ namespace {
 // times, which therefore always belong to the contents.
 quint32 copyOnce(const QString& SourceFilePath, const QString& folder, const QString& name, qint64& Size, int zip,
                  int crypt, const QByteArray& Key, qint32 KeySize, bool CopySafely, bool ShowProgress, bool FixSize,
-                 CopyFinish* Finish, bool Worker, bool useKnown, HostFile& target, QString& tempPath, QString& message,
-                 bool& sourceChanged, bool& knownDiffered)
+                 CopyFinish* Finish, bool Worker, bool useKnown, const QString& stageFolder, HostFile& target,
+                 QString& tempPath, QString& message, bool& sourceChanged, bool& knownDiffered)
 {
     sourceChanged = false;
     knownDiffered = false;
     quint32 rc = WinError::NotSupported;
     if (Finish && Finish->NewTarget)
-        rc = target.createUnnamed(folder);
+        rc = target.createUnnamed(stageFolder.isEmpty() ? folder : stageFolder);
+    // Away from the target's folder only a file without a name is made: whatever stands in the
+    // way is left to the copy made in the target's folder, with its own result.
+    if (!stageFolder.isEmpty() && (rc != 0 || !Finish || !Finish->NewTarget))
+        return CopyStopped;
     if (rc == WinError::NotSupported)
         rc = target.createTemporary(folder, tempPath);
     if (rc) {
@@ -378,7 +382,8 @@ quint32 copyOnce(const QString& SourceFilePath, const QString& folder, const QSt
 // commitTemporary closes it and puts it in the target's place.
 quint32 copyToTemporary(const QString& SourceFilePath, const QString& DestFilePath, qint64& Size, int zip, int crypt,
                         const QByteArray& Key, qint32 KeySize, bool CopySafely, bool ShowProgress, bool FixSize,
-                        CopyFinish* Finish, bool Worker, QString& tempPath, QString& message, HostFile& Keep)
+                        CopyFinish* Finish, bool Worker, QString& tempPath, QString& message, HostFile& Keep,
+                        const QString& stageFolder = QString())
 {
     if (Finish) {
         Finish->StampCode = 1;
@@ -405,7 +410,7 @@ quint32 copyToTemporary(const QString& SourceFilePath, const QString& DestFilePa
         message.clear();
         tempPath.clear();
         rc = copyOnce(SourceFilePath, folder, name, Size, zip, crypt, Key, KeySize, CopySafely, ShowProgress, FixSize,
-                      Finish, Worker, useKnown, target, tempPath, message, sourceChanged, knownDiffered);
+                      Finish, Worker, useKnown, stageFolder, target, tempPath, message, sourceChanged, knownDiffered);
         if (knownDiffered)
             --attempt;
         useKnown = false;
@@ -472,12 +477,19 @@ bool targetChanged(const QString& DestFilePath, const CopyFinish* Finish, int zi
 
 // Closes a complete temporary file and puts it in the target's place: a file without a name
 // is linked to the target's name (never over a file), a named one replaces the target.
-quint32 commitTemporary(HostFile& file, QString& tempPath, const QString& DestFilePath, bool CopySafely, bool NewTarget)
+// With `crossDevice`, a file without a name made in another folder than the target's that
+// cannot be linked there, as that lies on another file system, sets it and ends in CopyStopped.
+quint32 commitTemporary(HostFile& file, QString& tempPath, const QString& DestFilePath, bool CopySafely, bool NewTarget,
+                        bool* crossDevice = nullptr)
 {
     if (file.isUnnamed()) {
         const quint32 rc = file.linkTo(DestFilePath);
         if (rc) {
             (void)file.close(); // the file goes with its descriptor
+            if (crossDevice && rc == WinError::NotSameDevice) {
+                *crossDevice = true;
+                return CopyStopped;
+            }
             return staged(CopySafely, CopyReplaceStage, rc);
         }
         if (const quint32 closeRc = file.close()) {
@@ -537,8 +549,9 @@ void StageCopy(const QString& SourceFilePath, const QString& DestFilePath, bool 
 {
     Staged.Size = Staged.ExpectedSize;
     try {
-        Staged.Code = copyToTemporary(SourceFilePath, DestFilePath, Staged.Size, 0, 0, QByteArray(), 0, CopySafely,
-                                      false, false, &Staged.Finish, true, Staged.TempPath, Staged.Message, Staged.File);
+        Staged.Code =
+            copyToTemporary(SourceFilePath, DestFilePath, Staged.Size, 0, 0, QByteArray(), 0, CopySafely, false, false,
+                            &Staged.Finish, true, Staged.TempPath, Staged.Message, Staged.File, Staged.StageFolder);
     } catch (const std::exception& e) {
         // Nothing may leave a worker thread; the temporary file, if any, was made and removed
         // inside, where every other failure is caught.
@@ -564,7 +577,8 @@ quint32 CommitCopy(StagedCopy& Staged, const QString& DestFilePath, bool CopySaf
         return discardForChangedTarget(Staged.File, Staged.TempPath);
     // Held open, and a named one so locked, until now: a run cleaning up the folder leaves it
     // alone.
-    return commitTemporary(Staged.File, Staged.TempPath, DestFilePath, CopySafely, Staged.Finish.NewTarget);
+    return commitTemporary(Staged.File, Staged.TempPath, DestFilePath, CopySafely, Staged.Finish.NewTarget,
+                           Staged.StageFolder.isEmpty() ? nullptr : &Staged.Redo);
 }
 
 void DiscardCopy(StagedCopy& Staged)

@@ -113,10 +113,19 @@ struct StagedCopy
     QString TempPath; // the temporary file's Windows path while it exists (none without a name)
     HostFile File;    // the temporary file, held open (and locked) until it is committed
     QString Message;  // the text of the pipeline's own failures
+    // For a new target whose folder does not exist yet: a folder above it, on the way to it,
+    // in which the file is made without a name (never with one), to be linked into the
+    // target's folder once the run has made that. Empty: the target's own folder.
+    QString StageFolder;
+    // Set by CommitCopy when a copy made in StageFolder could not be linked into the target's
+    // folder because that lies on another file system: nothing happened, and the pair is to
+    // be copied the usual way.
+    bool Redo = false;
 };
 // MyCopyFile's work up to the closed temporary file, for a plain copy of one piece without
 // progress; it touches nothing of the run, so it may run on any thread. A file longer than a
-// piece ends it with CopyStopped and no temporary file: it is left to MyCopyFile.
+// piece ends it with CopyStopped and no temporary file: it is left to MyCopyFile; so does a
+// copy to be made in StageFolder that cannot be made there as a file without a name.
 void StageCopy(const QString& SourceFilePath, const QString& DestFilePath, bool CopySafely, StagedCopy& Staged);
 // On the run's thread: the staged copy's failure, or the copy window's progress and the
 // replacing of the target, with MyCopyFile's result codes.

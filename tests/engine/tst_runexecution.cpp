@@ -660,6 +660,62 @@ private slots:
             QVERIFY2(!it.next().contains(QStringLiteral("~dvtmp")), qPrintable(it.filePath()));
     }
 
+    // New files of folders the loop has not made yet are copied ahead as files without a name in
+    // the destination's root, and linked into their folders once made. Where a folder cannot be
+    // made, or the link finds another file system, the pair is copied in its turn: the results
+    // and the log are those of copies made in turn.
+    void copiesMadeAboveTheirFolder_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("all linked") << "none";
+        QTest::newRow("a link across file systems") << "link";
+        QTest::newRow("a folder not made") << "folder";
+    }
+
+    void copiesMadeAboveTheirFolder()
+    {
+        QFETCH(QString, fault);
+        QStringList logs;
+        for (const bool ahead : {false, true}) {
+            Faults::clear();
+            CopyAhead::setEnabled(ahead);
+            SyncTree tree;
+            QStringList names;
+            for (int d = 0; d < 4; ++d)
+                for (int f = 0; f < 5; ++f) {
+                    names << QStringLiteral("d%1/e/k%2.txt").arg(d).arg(f);
+                    SyncTree::makeFile(tree.src() + u'/' + names.last(), Old, names.last().toUtf8());
+                }
+            backup(tree);
+            Parameters.Problem4Message = false;
+            Parameters.SafeCopy = true; // a failed copy's code tells the stage it failed in
+            LoopUi ui;
+            if (fault == u"link" && ahead)
+                Faults::failNth(Faults::Op::Rename, 2, EXDEV); // the second copy's link, into d0\e
+            if (fault == u"folder")
+                Faults::failNth(Faults::Op::MakeDir, 4, EACCES); // d1\e
+            const cResultType result = run();
+            QCOMPARE(result, fault == u"folder" ? rtError : rtOK);
+            for (const QString& name : std::as_const(names)) {
+                const bool lost = fault == u"folder" && name.startsWith(QStringLiteral("d1/"));
+                QCOMPARE(contents(tree.dest() + u'/' + name), lost ? QByteArray("<missing>") : name.toUtf8());
+            }
+            QCOMPARE(cError, fault == u"folder" ? 6 : 0);
+            QCOMPARE(
+                QDir(tree.dest()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                QStringList({QStringLiteral("d0"), QStringLiteral("d1"), QStringLiteral("d2"), QStringLiteral("d3")}));
+            // The log without its times and the tree's place.
+            QStringList lines;
+            for (const QString& line : readLog(tree).split(u'\n')) {
+                if (line.contains(QStringLiteral("D:\\")) || line.contains(QStringLiteral("S:\\")) ||
+                    line.contains(QStringLiteral("ERROR")) || line.trimmed().startsWith(u'!'))
+                    lines << line.mid(line.indexOf(u':')).simplified();
+            }
+            logs << lines.join(u'\n');
+        }
+        QCOMPARE(logs[1], logs[0]);
+    }
+
     // A copy that differs from its origin when verified: an error, the pair skipped. The copy
     // no longer passes for current: the next run copies it again.
     void verificationFails()
