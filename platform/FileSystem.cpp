@@ -437,20 +437,27 @@ quint32 findEntries(const QString& winFolder, const Wildcard& mask, QList<FindRe
         }
 
         Facts facts;
-        if (const int err = statFacts(fd, name, false, facts)) {
-            if (err != ENOENT) // gone since it was listed: nothing to report
-                skip(name, SkippedEntry::Reason::Unreadable, WinError::fromErrno(err));
-            continue;
+        // An entry the listing shows as a link is followed at once, one call instead of two;
+        // only where that fails is the entry itself looked at, which tells a link that leads
+        // nowhere from one gone since it was listed.
+        bool link = type == DT_LNK && statFacts(fd, name, true, facts) == 0;
+        if (!link) {
+            if (const int err = statFacts(fd, name, false, facts)) {
+                if (err != ENOENT) // gone since it was listed: nothing to report
+                    skip(name, SkippedEntry::Reason::Unreadable, WinError::fromErrno(err));
+                continue;
+            }
+            if (S_ISLNK(facts.mode)) {
+                if (const int err = statFacts(fd, name, true, facts)) {
+                    skip(name, SkippedEntry::Reason::BrokenLink, WinError::fromErrno(err));
+                    continue;
+                }
+                link = true;
+            }
         }
-        if (S_ISLNK(facts.mode)) {
-            if (const int err = statFacts(fd, name, true, facts)) {
-                skip(name, SkippedEntry::Reason::BrokenLink, WinError::fromErrno(err));
-                continue;
-            }
-            if (S_ISDIR(facts.mode)) {
-                skip(name, SkippedEntry::Reason::LinkToDirectory, WinError::Success);
-                continue;
-            }
+        if (link && S_ISDIR(facts.mode)) {
+            skip(name, SkippedEntry::Reason::LinkToDirectory, WinError::Success);
+            continue;
         }
         if (!S_ISREG(facts.mode) && !S_ISDIR(facts.mode)) {
             skip(name, SkippedEntry::Reason::Special, WinError::NotSupported);

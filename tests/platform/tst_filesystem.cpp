@@ -285,6 +285,17 @@ private slots:
                 QCOMPARE(s.code, WinError::FileNotFound);
             }
         }
+        // Listed without the folders' facts: the same entries, the link to a folder still
+        // left out, the folder still a folder.
+        FindOptions namesOnly;
+        namesOnly.folderFacts = false;
+        QList<FindRecord> quick;
+        QList<SkippedEntry> quickSkipped;
+        QCOMPARE(FileSystem::findEntries(winOf(), Wildcard(), quick, &quickSkipped, namesOnly), 0u);
+        QCOMPARE(names(quick), names(records));
+        QCOMPARE(quickSkipped.size(), 2);
+        for (const FindRecord& r : quick)
+            QCOMPARE(r.isDirectory(), r.name == QLatin1String("real"));
 
         // Deleting a link removes the link, never its target.
         QCOMPARE(FileSystem::deleteFile(winOf(QStringLiteral("filelink.txt"))), 0u);
