@@ -102,16 +102,17 @@ QStringList MarkPathsTooLong(const cParameters& p)
     UserInterface& ui = UserInterface::instance();
     for (int i = 0; i < Candidates.Count(); ++i) {
         cCandidate* c = Candidates[i];
-        const QString name = c->Filen + c->Ext;
-        const QString src = p.SrcDrive0 + p.SrcDirectories[c->Index] + name;
-        const QString dest = p.DestDrive0 + p.DestDirectories[c->Index] + name;
-        if (src.size() > MaxCheckedPathLength) {
+        // The paths are measured without being built: only one too long is written out.
+        const qsizetype name = c->Filen.size() + c->Ext.size();
+        const QString& srcDir = p.SrcDirectories[c->Index];
+        const QString& destDir = p.DestDirectories[c->Index];
+        if (p.SrcDrive0.size() + srcDir.size() + name > MaxCheckedPathLength) {
             c->Flags |= cfPathTooLong;
-            lines << pathLine(src);
+            lines << pathLine(p.SrcDrive0 + srcDir + c->Filen + c->Ext);
         }
-        if (dest.size() > MaxCheckedPathLength) {
+        if (p.DestDrive0.size() + destDir.size() + name > MaxCheckedPathLength) {
             c->Flags |= cfPathTooLong;
-            lines << pathLine(dest);
+            lines << pathLine(p.DestDrive0 + destDir + c->Filen + c->Ext);
         }
         if ((i + 1) % 1000 == 0)
             ui.processEvents();
