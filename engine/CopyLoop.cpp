@@ -537,14 +537,21 @@ public:
                 if (pc.Index == m_missingIndex)
                     break;
                 m_stageFolder.clear();
-                if (!FileSystem::directoryExistsExactly(toDir)) {
-                    if (forward ? m_p.CreateDestDirs : m_p.CreateSrcDirs)
+                const bool makes = forward ? m_p.CreateDestDirs : m_p.CreateSrcDirs;
+                // A folder in a folder found missing is missing too (or made meanwhile by
+                // another program, which the loop's making of it finds): not looked for.
+                if (makes)
+                    m_stageFolder = m_above.value(parentOf(toDir));
+                if (!m_stageFolder.isEmpty() || !FileSystem::directoryExistsExactly(toDir)) {
+                    if (makes && m_stageFolder.isEmpty())
                         m_stageFolder = existingAbove(toDir);
                     if (m_stageFolder.isEmpty()) {
                         m_missingIndex = pc.Index;
                         m_missingAt = m_next;
                         break;
                     }
+                    remember(toDir, m_stageFolder);
+                    m_missing.insert(pc.Index);
                 } else {
                     m_existing.insert(pc.Index);
                 }
@@ -566,6 +573,8 @@ public:
 
     // Whether the target folder of the pairs of `index` was found to exist while staging.
     bool foundFolder(qint32 index) const { return m_existing.contains(index); }
+    // Whether it was found missing while staging: its making looks for it anyway.
+    bool foundMissing(qint32 index) const { return m_missing.contains(index); }
 
     // The loop made the folder of the pair `at`.
     void folderMade(qint32 at)
@@ -581,14 +590,13 @@ private:
     // it, find it without a look.
     QString existingAbove(const QString& folder)
     {
-        QStringList missing{folder};
         QString current = folder;
         QString found;
+        QStringList missing;
         for (;;) {
-            const qsizetype cut = current.lastIndexOf(QLatin1Char('\\'), current.size() - 2);
-            if (cut < 0)
+            current = parentOf(current);
+            if (current.isEmpty())
                 break;
-            current.truncate(cut + 1);
             if (const auto it = m_above.constFind(current); it != m_above.cend()) {
                 found = it.value();
                 break;
@@ -599,15 +607,25 @@ private:
             }
             missing.append(current);
         }
-        if (found.isEmpty())
-            return found;
-        if (m_above.size() + missing.size() > MaxRemembered)
-            m_above.clear();
         for (const QString& m : std::as_const(missing))
-            m_above.insert(m, found);
+            remember(m, found);
         return found;
     }
+    void remember(const QString& missing, const QString& above)
+    {
+        if (above.isEmpty())
+            return;
+        if (m_above.size() >= MaxRemembered)
+            m_above.clear();
+        m_above.insert(missing, above);
+    }
     static constexpr qsizetype MaxRemembered = 4096;
+    // The folder above `folder` (both with their trailing backslash), or empty for a root.
+    static QString parentOf(const QString& folder)
+    {
+        const qsizetype cut = folder.lastIndexOf(QLatin1Char('\\'), folder.size() - 2);
+        return cut < 0 ? QString() : folder.left(cut + 1);
+    }
 
     const cParameters& m_p;
     CopyAhead& m_ahead;
@@ -615,6 +633,7 @@ private:
     FolderPlaces m_folders;
     const bool m_dosBitsScanned = ScanReadsDosBits(m_p);
     QSet<qint32> m_existing; // folder indices whose target folder exists
+    QSet<qint32> m_missing;  // and those whose target folder was missing
     QHash<QString, QString> m_above; // missing folders and the folder above each that exists
     QString m_stageFolder;           // where the new files of m_folderIndex are made
     qint32 m_next = 0;
@@ -754,7 +773,8 @@ void CopyPairs(cParameters& p, bool& CopyWindowOpen)
             // on the way in any case (a listing of its parent) just before making it: one search
             // for the name, at the last moment.
             folderMade = true;
-            if (!stager.foundFolder(pc.Index) && !FileSystem::directoryExistsExactly(w.toDir)) {
+            if (!stager.foundFolder(pc.Index) &&
+                (stager.foundMissing(pc.Index) || !FileSystem::directoryExistsExactly(w.toDir))) {
                 const qint32 errors = cError;
                 (void)MyForceDirectories(w.toDir, w.fromDir);
                 folderMade = cError == errors;
