@@ -731,28 +731,27 @@ public:
     {
         if (!readsAhead())
             return;
-        ListingPool& pool = ListingPool::instance();
         m_paths.reserve(2 * visits.size());
-        ScanPosition at = position;
-        at.push_back(0);
+        std::vector<quint32> places;
+        places.reserve(2 * visits.size());
         for (size_t i = 0; i < visits.size(); ++i) {
-            at.back() = static_cast<quint32>(i);
             const Visit& visit = visits[i];
             if (visit.flag & 1) {
                 m_paths.push_back(SrcDrive + visit.src);
-                pool.request(m_paths.back(), true, at);
+                places.push_back(static_cast<quint32>(i));
             }
             if (visit.flag & 2) {
                 m_paths.push_back(DestDrive + visit.dest);
-                pool.request(m_paths.back(), true, at);
+                places.push_back(static_cast<quint32>(i));
             }
         }
+        if (!m_paths.empty())
+            ListingPool::instance().request(m_paths, places, position);
     }
     ~ReadAhead()
     {
-        ListingPool& pool = ListingPool::instance();
-        for (const QString& path : m_paths)
-            pool.forget(path);
+        if (!m_paths.empty())
+            ListingPool::instance().forget(m_paths);
     }
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;

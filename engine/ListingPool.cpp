@@ -251,14 +251,45 @@ ListingPool::~ListingPool()
 void ListingPool::request(const QString& path, bool withSubfolders, const ScanPosition& position)
 {
     std::lock_guard lock(m_mutex);
+    const Job* queued = enqueue(path, withSubfolders, position);
+    if (!queued)
+        return;
+    m_workers.grow(m_queue.size(), [this] { serve(); });
+    if (mayBegin(*queued))
+        wakeWorkers(1);
+}
+
+void ListingPool::request(const std::vector<QString>& paths, const std::vector<quint32>& places,
+                          const ScanPosition& parent)
+{
+    ScanPosition at = parent;
+    at.push_back(0);
+    std::lock_guard lock(m_mutex);
+    size_t beginnable = 0;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        at.back() = places[i];
+        const Job* queued = enqueue(paths[i], true, at);
+        if (queued && mayBegin(*queued))
+            ++beginnable;
+    }
+    if (beginnable == 0)
+        return;
+    m_workers.grow(m_queue.size(), [this] { serve(); });
+    wakeWorkers(beginnable);
+}
+
+const ListingPool::Job* ListingPool::enqueue(const QString& path, bool withSubfolders, const ScanPosition& position)
+{
     const quint64 order = ++m_order;
     // Positions of the walk begin with 1: the requests without one come first.
-    ScanPosition at = position.empty() ? newestFirst(order) : position;
-    if (!position.empty())
-        at.front() += 1;
+    const auto placeOf = [&] {
+        ScanPosition at = position.empty() ? newestFirst(order) : position;
+        if (!position.empty())
+            at.front() += 1;
+        return at;
+    };
     // Only a job that was queued here, and may begin, wakes a worker: asked again for a folder
     // already queued or listed, a woken worker would find nothing new and wait again.
-    const Job* queued = nullptr;
     auto it = m_jobs.find(path);
     if (it != m_jobs.end()) {
         // Asked again: moved to where the walk needs it now, when no worker has begun it. Asked
@@ -267,27 +298,26 @@ void ListingPool::request(const QString& path, bool withSubfolders, const ScanPo
         // would change, which decides nothing the scan sees.
         const std::shared_ptr<Job> job = *it;
         job->subfolders = job->subfolders || withSubfolders;
-        if (job->state == Job::State::Queued && job->position != at) {
-            m_queue.erase(job);
-            job->position = std::move(at);
-            job->order = order;
-            m_queue.insert(job);
-            queued = job.get();
-        }
-    } else {
-        auto job = std::make_shared<Job>(path);
+        if (job->state != Job::State::Queued)
+            return nullptr;
+        const ScanPosition& now = job->position;
+        if (!position.empty() && now.size() == position.size() && now.front() == position.front() + 1 &&
+            std::equal(position.begin() + 1, position.end(), now.begin() + 1))
+            return nullptr;
+        m_queue.erase(job);
+        job->position = placeOf();
         job->order = order;
-        job->position = std::move(at);
-        job->subfolders = withSubfolders;
-        m_jobs.insert(path, job);
-        queued = job.get();
-        m_queue.insert(std::move(job));
+        m_queue.insert(job);
+        return job.get();
     }
-    if (!queued)
-        return;
-    m_workers.grow(m_queue.size(), [this] { serve(); });
-    if (mayBegin(*queued))
-        wakeWorkers(1);
+    auto job = std::make_shared<Job>(path);
+    job->order = order;
+    job->position = placeOf();
+    job->subfolders = withSubfolders;
+    m_jobs.insert(path, job);
+    const Job* queued = job.get();
+    m_queue.insert(std::move(job));
+    return queued;
 }
 
 FolderListing ListingPool::take(const QString& path)
@@ -319,10 +349,17 @@ FolderListing ListingPool::take(const QString& path)
 
 void ListingPool::forget(const QString& path)
 {
+    forget(std::vector<QString>{path});
+}
+
+void ListingPool::forget(const std::vector<QString>& paths)
+{
     std::lock_guard lock(m_mutex);
-    const auto it = m_jobs.find(path);
-    if (it != m_jobs.end())
-        drop(*it);
+    for (const QString& path : paths) {
+        const auto it = m_jobs.find(path);
+        if (it != m_jobs.end())
+            drop(*it);
+    }
 }
 
 void ListingPool::drop(std::shared_ptr<Job> job)
@@ -390,15 +427,16 @@ bool ListingPool::mayBegin(const Job& job) const
     return job.position < *m_ready.begin();
 }
 
-void ListingPool::queueSubfolders(const Job& job)
+std::vector<std::shared_ptr<ListingPool::Job>> ListingPool::subfolderJobs(const Job& job)
 {
     std::vector<const QString*> names;
     for (const FindRecord& record : job.listing.records) {
         if (record.isDirectory())
             names.push_back(&record.name);
     }
+    std::vector<std::shared_ptr<Job>> jobs;
     if (names.empty())
-        return;
+        return jobs;
     // The walk visits them in name order.
     if (names.size() > 1) {
         const CollationTable& table = CollationTable::user();
@@ -406,17 +444,25 @@ void ListingPool::queueSubfolders(const Job& job)
             return table.compare(*a, IsPrintableAscii(*a), *b, IsPrintableAscii(*b)) < 0;
         });
     }
-    qsizetype queued = 0;
+    jobs.reserve(names.size());
     for (size_t i = 0; i < names.size(); ++i) {
-        QString path = job.path + *names[i] + QLatin1Char('\\');
-        if (m_jobs.contains(path))
-            continue;
-        auto sub = std::make_shared<Job>(path);
-        sub->order = ++m_order;
+        auto sub = std::make_shared<Job>(job.path + *names[i] + QLatin1Char('\\'));
         sub->subfolders = true;
         sub->position = job.position;
         sub->position.push_back(static_cast<quint32>(i));
-        m_jobs.insert(std::move(path), sub);
+        jobs.push_back(std::move(sub));
+    }
+    return jobs;
+}
+
+void ListingPool::queueSubfolders(std::vector<std::shared_ptr<Job>> jobs)
+{
+    qsizetype queued = 0;
+    for (std::shared_ptr<Job>& sub : jobs) {
+        if (m_jobs.contains(sub->path))
+            continue;
+        sub->order = ++m_order;
+        m_jobs.insert(sub->path, sub);
         m_queue.insert(std::move(sub));
         ++queued;
     }
@@ -445,10 +491,17 @@ void ListingPool::runFirst(std::unique_lock<std::mutex>& lock)
     const std::shared_ptr<Job> job = *m_queue.begin();
     m_queue.erase(m_queue.begin());
     job->state = Job::State::Running;
+    const bool subfolders = job->subfolders;
     lock.unlock();
+    // The subfolders' jobs are made before the lock is taken again (their names sorted, their
+    // paths put together): the other threads wait for nothing of that. Only a running job's
+    // subfolder flag changes meanwhile, under the lock; its position stays.
     std::exception_ptr failure;
+    std::vector<std::shared_ptr<Job>> subs;
     try {
         ReadFolder(job->path, job->listing);
+        if (subfolders)
+            subs = subfolderJobs(*job);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -459,7 +512,7 @@ void ListingPool::runFirst(std::unique_lock<std::mutex>& lock)
         m_ready.insert(job->position);
         m_readyRecords += job->listing.records.size();
         if (job->subfolders && !failure)
-            queueSubfolders(*job);
+            queueSubfolders(subfolders ? std::move(subs) : subfolderJobs(*job));
     }
     if (m_awaited == job.get())
         m_jobDone.notify_all();

@@ -80,12 +80,16 @@ public:
     // everything asked for earlier. With `withSubfolders` the folders below it are listed ahead
     // too, as they are found.
     void request(const QString& path, bool withSubfolders = false, const ScanPosition& position = {});
+    // Asks for each of `paths` with its subfolders, at the position `parent` followed by its
+    // place: the subfolders of one folder in one call.
+    void request(const std::vector<QString>& paths, const std::vector<quint32>& places, const ScanPosition& parent);
     // The listing of `path`: the one made ahead (waiting for it while a worker lists it), or
     // one made here now when it was not asked for or no worker has begun it. Rethrows what
     // the listing threw.
     FolderListing take(const QString& path);
     // Drops what was asked for `path` and not taken.
     void forget(const QString& path);
+    void forget(const std::vector<QString>& paths);
     // Drops every request and every listing made ahead.
     void clear();
 
@@ -99,12 +103,15 @@ private:
         bool operator()(const std::shared_ptr<Job>& a, const std::shared_ptr<Job>& b) const;
     };
     void serve();
+    // Under m_mutex: asks for `path`; the job when it was queued here (new, or moved).
+    const Job* enqueue(const QString& path, bool withSubfolders, const ScanPosition& position);
     void runFirst(std::unique_lock<std::mutex>& lock); // lists the first queued folder; under m_mutex
     void drop(std::shared_ptr<Job> job);  // under m_mutex; held here while it leaves m_jobs
     bool mayBegin(const Job& job) const;  // under m_mutex
     bool blocked() const;                 // under m_mutex: queued folders wait at the bounds
     void wakeWorkers(size_t jobs);        // under m_mutex: as many idle workers as there are jobs
-    void queueSubfolders(const Job& job); // under m_mutex
+    static std::vector<std::shared_ptr<Job>> subfolderJobs(const Job& job); // its subfolders', in name order
+    void queueSubfolders(std::vector<std::shared_ptr<Job>> jobs);           // under m_mutex: those not asked for yet
 
     mutable std::mutex m_mutex;
     std::condition_variable m_workAvailable;

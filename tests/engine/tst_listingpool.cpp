@@ -85,6 +85,21 @@ private slots:
         QCOMPARE(pool.outstanding(), qsizetype(9));
         pool.clear();
         QCOMPARE(pool.outstanding(), qsizetype(0));
+
+        // Asked for together, as the subfolders of one folder are, and forgotten together.
+        std::vector<QString> paths;
+        std::vector<quint32> places;
+        for (int i = 0; i < 6; ++i) {
+            paths.push_back(folder(i));
+            places.push_back(static_cast<quint32>(i));
+        }
+        pool.request(paths, places, {0});
+        QCOMPARE(pool.outstanding(), qsizetype(6));
+        pool.forget(std::vector<QString>(paths.begin(), paths.begin() + 4));
+        QCOMPARE(pool.outstanding(), qsizetype(2));
+        QCOMPARE(pool.take(folder(5)).records.size(), qsizetype(6));
+        QCOMPARE(pool.take(folder(4)).records.size(), qsizetype(5));
+        QCOMPARE(pool.outstanding(), qsizetype(0));
     }
 
     // A folder asked for with its subfolders gets them listed unasked, at their places in the
