@@ -252,11 +252,8 @@ void ListingPool::request(const QString& path, bool withSubfolders, const ScanPo
 {
     std::lock_guard lock(m_mutex);
     const Job* queued = enqueue(path, withSubfolders, position);
-    if (!queued)
-        return;
-    m_workers.grow(m_queue.size(), [this] { serve(); });
-    if (mayBegin(*queued))
-        wakeWorkers(1);
+    if (queued)
+        queuedJobs(mayBegin(*queued) ? 1 : 0);
 }
 
 void ListingPool::request(const std::vector<QString>& paths, const std::vector<quint32>& places,
@@ -265,17 +262,17 @@ void ListingPool::request(const std::vector<QString>& paths, const std::vector<q
     ScanPosition at = parent;
     at.push_back(0);
     std::lock_guard lock(m_mutex);
+    size_t queued = 0;
     size_t beginnable = 0;
     for (size_t i = 0; i < paths.size(); ++i) {
         at.back() = places[i];
-        const Job* queued = enqueue(paths[i], true, at);
-        if (queued && mayBegin(*queued))
-            ++beginnable;
+        if (const Job* job = enqueue(paths[i], true, at)) {
+            ++queued;
+            beginnable += mayBegin(*job) ? 1 : 0;
+        }
     }
-    if (beginnable == 0)
-        return;
-    m_workers.grow(m_queue.size(), [this] { serve(); });
-    wakeWorkers(beginnable);
+    if (queued > 0)
+        queuedJobs(beginnable);
 }
 
 const ListingPool::Job* ListingPool::enqueue(const QString& path, bool withSubfolders, const ScanPosition& position)
@@ -466,11 +463,15 @@ void ListingPool::queueSubfolders(std::vector<std::shared_ptr<Job>> jobs)
         m_queue.insert(std::move(sub));
         ++queued;
     }
-    if (queued == 0)
-        return;
-    m_workers.grow(m_queue.size(), [this] { serve(); });
     // This worker takes one of them itself.
-    wakeWorkers(static_cast<size_t>(queued - 1));
+    if (queued > 0)
+        queuedJobs(static_cast<size_t>(queued - 1));
+}
+
+void ListingPool::queuedJobs(size_t wake)
+{
+    m_workers.grow(m_queue.size(), [this] { serve(); });
+    wakeWorkers(wake);
 }
 
 void ListingPool::serve()

@@ -110,6 +110,7 @@ private:
     bool mayBegin(const Job& job) const;  // under m_mutex
     bool blocked() const;                 // under m_mutex: queued folders wait at the bounds
     void wakeWorkers(size_t jobs);        // under m_mutex: as many idle workers as there are jobs
+    void queuedJobs(size_t wake);         // under m_mutex: workers started for the queue, `wake` woken
     static std::vector<std::shared_ptr<Job>> subfolderJobs(const Job& job); // its subfolders', in name order
     void queueSubfolders(std::vector<std::shared_ptr<Job>> jobs);           // under m_mutex: those not asked for yet
 
