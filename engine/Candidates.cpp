@@ -79,13 +79,12 @@ int compareCandidates(const cCandidate* a, const cCandidate* b, int ia, int ib, 
 
 struct DirectTexts
 {
-    // Whether the texts are printable ASCII, looked at once before a sort: per pair (bit 0 its
-    // name, bit 1 its extension) by the index the sort passes, and per folder index. Without
-    // them each comparison looks.
+    // Whether the texts are printable ASCII, looked at once before a sort per pair (bit 0 its
+    // name, bit 1 its extension) by the index the sort passes. Without them each comparison
+    // looks.
     static constexpr quint8 AsciiName = 1;
     static constexpr quint8 AsciiExt = 2;
     const std::vector<quint8>* pairs = nullptr;
-    const std::vector<quint8>* folders = nullptr;
     // The place of each folder's text in the collator's order, by folder index (the last slot
     // for a pair without a folder), made once before a sort: the pairs compare their folders as
     // numbers, and the collator sees each folder's text a few times rather than once per
@@ -110,12 +109,6 @@ struct DirectTexts
         const size_t count = folderRanks->size() - 1;
         return index >= 0 && static_cast<size_t>(index) < count ? static_cast<size_t>(index) : count;
     }
-    bool folderAscii(const cCandidate* c) const
-    {
-        if (folders && c->Index >= 0 && static_cast<size_t>(c->Index) < folders->size())
-            return (*folders)[static_cast<size_t>(c->Index)] != 0;
-        return IsPrintableAscii(sourceDirectory(c));
-    }
     int directory(const cCandidate* a, const cCandidate* b, int, int) const
     {
         // The pairs of one folder share its text: equal without asking the collator.
@@ -125,7 +118,9 @@ struct DirectTexts
             const int ra = (*folderRanks)[folderSlot(a->Index)], rb = (*folderRanks)[folderSlot(b->Index)];
             return ra < rb ? -1 : ra > rb ? 1 : 0;
         }
-        return cmp(sourceDirectory(a), folderAscii(a), sourceDirectory(b), folderAscii(b));
+        const QString& x = sourceDirectory(a);
+        const QString& y = sourceDirectory(b);
+        return cmp(x, IsPrintableAscii(x), y, IsPrintableAscii(y));
     }
     int name(const cCandidate* a, const cCandidate* b, int ia, int ib) const
     {
@@ -362,7 +357,6 @@ void SortCandidates()
         folders[static_cast<size_t>(i)] = IsPrintableAscii(dirs[i]) ? 1 : 0;
     DirectTexts texts;
     texts.pairs = &pairs;
-    texts.folders = &folders;
     // The folders in the collator's order once; folders whose texts compare equal share a rank.
     static const QString none;
     const int folderSlots = dirs.count() + 1;
