@@ -304,7 +304,8 @@ cResultType finish(cParameters& p, RunEnd& run)
 {
     restorePrivileges(run);
     const bool wanted = SnapshotWanted();
-    // The conflicts the run kept go into the new snapshot: taken before the run's lists go.
+    // The conflicts the run kept go into the new snapshot: taken before the run's lists go. A run
+    // that read no snapshot gets its empty one here, which is written below.
     if (wanted) {
         if (!Snapshot)
             Snapshot = std::make_unique<cSnapshot>();
@@ -319,8 +320,6 @@ cResultType finish(cParameters& p, RunEnd& run)
     bool replaced = false;
     if (!fStop && wanted && (!run.start.fNothingFound || run.start.fNoSnapshotRead)) {
         step(QStringLiteral("Writing snapshot"));
-        if (!Snapshot)
-            Snapshot = std::make_unique<cSnapshot>();
         const quint32 code = Snapshot->Write(SnapshotFileName());
         MyLog.Write(QStringLiteral("SNAPSHOTWRITTEN"), {SnapshotFileName()}, code);
         replaced = code == 0;
