@@ -3,7 +3,6 @@
 #include "foundation/UserInterface.h"
 
 #include <QLineEdit>
-#include <QPointer>
 #include <QToolTip>
 #include <QValidator>
 
