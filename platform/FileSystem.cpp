@@ -1,5 +1,6 @@
 #include "platform/FileSystem.h"
 
+#include "platform/DirectoryReader.h"
 #include "platform/Faults.h"
 #include "platform/FileTime.h"
 #include "platform/HostFile.h"
@@ -295,52 +296,6 @@ bool decodeName(const char* name, size_t length, QString& text)
     return length > 0 && bad == 0 && s[length - 1] != '.' && s[length - 1] != ' ';
 }
 
-namespace {
-
-// The entries of an open folder, read with getdents64 into a buffer of its own; closes the
-// folder when done.
-class DirectoryReader
-{
-public:
-    explicit DirectoryReader(int fd) : m_fd(fd) {}
-    ~DirectoryReader() { ::close(m_fd); }
-    DirectoryReader(const DirectoryReader&) = delete;
-    DirectoryReader& operator=(const DirectoryReader&) = delete;
-
-    // The next entry ("." and ".." included), or nullptr at the end or on a failure (error()).
-    const dirent64* next()
-    {
-        if (m_offset >= m_filled) {
-            if (m_done)
-                return nullptr;
-            const ssize_t n = ::getdents64(m_fd, m_buffer, sizeof m_buffer);
-            if (n <= 0) {
-                m_done = true;
-                // A folder removed while it is read says ENOENT: its end, as a stream of it says.
-                if (n < 0 && errno != ENOENT)
-                    m_error = errno;
-                return nullptr;
-            }
-            m_filled = static_cast<size_t>(n);
-            m_offset = 0;
-        }
-        const auto* entry = reinterpret_cast<const dirent64*>(m_buffer + m_offset);
-        m_offset += entry->d_reclen;
-        return entry;
-    }
-    int error() const { return m_error; }
-
-private:
-    int m_fd;
-    size_t m_filled = 0;
-    size_t m_offset = 0;
-    int m_error = 0;
-    bool m_done = false;
-    alignas(dirent64) char m_buffer[32768];
-};
-
-} // namespace
-
 quint32 findEntries(const QString& winFolder, const Wildcard& mask, QList<FindRecord>& records,
                     QList<SkippedEntry>* skipped, const FindOptions& options)
 {
@@ -357,9 +312,6 @@ quint32 findEntries(const QString& winFolder, const Wildcard& mask, QList<FindRe
         if (::fstat(fd, &st) == 0)
             *options.folderIdentity = FileIdentity{static_cast<quint64>(st.st_dev), static_cast<quint64>(st.st_ino)};
     }
-    // The folder is read straight from the kernel in blocks of entries, not through a DIR
-    // stream: making one checks the descriptor again (a stat and two fcntl calls per folder)
-    // for what O_DIRECTORY and O_CLOEXEC already made sure of.
     DirectoryReader dir(fd);
 
     // One reusable buffer for "folder/name": the path of a skipped entry, and the one that

@@ -1,8 +1,9 @@
 #include "platform/NameCache.h"
 
+#include "platform/DirectoryReader.h"
+
 #include <QFile>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -222,23 +223,21 @@ bool NameCache::readListing(const QString& folder, Listing& listing)
                 listing.watch = watch;
         }
     }
+    DirectoryReader dir(fd);
     struct stat st;
     // The times are taken before the names: a change during the read shows as a newer time.
-    DIR* dir = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) ? ::fdopendir(fd) : nullptr;
-    if (!dir) {
-        ::close(fd);
+    if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode)) {
         if (listing.watch >= 0)
             ::inotify_rm_watch(m_notices, listing.watch);
         return false;
     }
     ++m_reads;
-    while (const dirent* entry = ::readdir(dir)) {
+    while (const dirent64* entry = dir.next()) {
         const char* n = entry->d_name;
         if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
             continue;
         addName(listing, n);
     }
-    ::closedir(dir);
     listing.modifiedNs = nanoseconds(st.st_mtim);
     listing.changedNs = nanoseconds(st.st_ctim);
     listing.readNs = nanoseconds(now);
