@@ -4,6 +4,8 @@
 #include "platform/TrashFolder.h"
 #include "platform/Wildcard.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <atomic>
 #include <compare>
@@ -209,6 +211,7 @@ struct ListingPool::Job
     bool wanted = true;      // still in m_jobs: counts as ready once listed
     bool subfolders = false; // list the subfolders ahead once this one is listed
     ScanPosition position;   // where the walk needs it; fixed while queued or ready
+    size_t readyAt = 0;      // its place in m_ready while ready
     quint64 order = 0;       // when last asked for: unique
 };
 
@@ -236,7 +239,20 @@ ListingPool& ListingPool::instance()
     return pool;
 }
 
-ListingPool::ListingPool(int workers) : m_workers(workers) {}
+ListingPool::ListingPool(int workers) : m_workers(workers)
+{
+#ifdef PTHREAD_MUTEX_ADAPTIVE_NP
+    // The lock is held for short moments only, by the scan's thread and every worker: a thread
+    // that finds it taken spins a little before it sleeps (the condition variables' waits take
+    // it again the same way). A sleep and the wake-up that ends it cost far more than the wait.
+    pthread_mutexattr_t attributes;
+    if (pthread_mutexattr_init(&attributes) == 0) {
+        if (pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_ADAPTIVE_NP) == 0)
+            pthread_mutex_init(m_mutex.native_handle(), &attributes);
+        pthread_mutexattr_destroy(&attributes);
+    }
+#endif
+}
 
 ListingPool::~ListingPool()
 {
@@ -371,7 +387,12 @@ void ListingPool::drop(std::shared_ptr<Job> job)
         // the bounds: a wake-up on every taken listing would rouse every idle worker for
         // nothing, as often as the scan takes a folder.
         const bool wasBlocked = blocked();
-        m_ready.erase(m_ready.find(job->position));
+        Job* last = m_ready.back();
+        last->readyAt = job->readyAt;
+        m_ready[job->readyAt] = last;
+        m_ready.pop_back();
+        if (m_firstReady == job.get())
+            m_firstReady = nullptr;
         m_readyRecords -= job->listing.records.size();
         if (wasBlocked && !blocked())
             wakeWorkers(m_queue.size());
@@ -387,6 +408,7 @@ void ListingPool::clear()
     m_jobs.clear();
     m_queue.clear();
     m_ready.clear();
+    m_firstReady = nullptr;
     m_readyRecords = 0;
     m_workAvailable.notify_all();
 }
@@ -421,7 +443,14 @@ bool ListingPool::mayBegin(const Job& job) const
     // scan takes it before them, so it cannot be what keeps them waiting.
     if (static_cast<int>(m_ready.size()) < MaxReady && m_readyRecords < MaxReadyRecords)
         return true;
-    return job.position < *m_ready.begin();
+    if (!m_firstReady) {
+        m_firstReady = m_ready.front();
+        for (const Job* ready : m_ready) {
+            if (ready->position < m_firstReady->position)
+                m_firstReady = ready;
+        }
+    }
+    return job.position < m_firstReady->position;
 }
 
 std::vector<std::shared_ptr<ListingPool::Job>> ListingPool::subfolderJobs(const Job& job)
@@ -510,7 +539,10 @@ void ListingPool::runFirst(std::unique_lock<std::mutex>& lock)
     job->failure = failure;
     job->state = Job::State::Done;
     if (job->wanted) {
-        m_ready.insert(job->position);
+        job->readyAt = m_ready.size();
+        m_ready.push_back(job.get());
+        if (m_firstReady && job->position < m_firstReady->position)
+            m_firstReady = job.get();
         m_readyRecords += job->listing.records.size();
         if (job->subfolders && !failure)
             queueSubfolders(subfolders ? std::move(subs) : subfolderJobs(*job));

@@ -119,7 +119,8 @@ private:
     std::condition_variable m_jobDone;
     QHash<QString, std::shared_ptr<Job>> m_jobs;     // by path, until taken
     std::set<std::shared_ptr<Job>, Earlier> m_queue; // not begun, the first in the walk first
-    std::multiset<ScanPosition> m_ready;             // the positions of the listings not yet taken
+    std::vector<Job*> m_ready;                       // the listings not yet taken, in no order
+    mutable const Job* m_firstReady = nullptr;       // the first of them in the walk; null: not known
     qsizetype m_readyRecords = 0;
     quint64 m_order = 0;
     const Job* m_awaited = nullptr; // the job take() waits for
