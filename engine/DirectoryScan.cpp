@@ -28,6 +28,7 @@
 #include <QHash>
 #include <QLocale>
 #include <QSet>
+#include <QStringBuilder>
 #include <QThread>
 
 #include <algorithm>
@@ -852,18 +853,19 @@ std::vector<Visit> subdirectoryVisits(Side& src, Side& dest, const QString& SrcB
     std::vector<Visit> visits;
     visits.reserve(named.pairs.size());
     const QLatin1Char backslash('\\');
+    // Each path made in one piece (%): one allocation, where + makes one for every part.
     for (const auto& [a, b] : named.pairs) {
         if (a >= 0 && b >= 0) {
-            visits.push_back({SrcBase + *srcNames[static_cast<size_t>(a)] + backslash,
-                              destBase + *destNames[static_cast<size_t>(b)] + backslash, 3});
+            visits.push_back({SrcBase % *srcNames[static_cast<size_t>(a)] % backslash,
+                              destBase % *destNames[static_cast<size_t>(b)] % backslash, 3});
         } else if (a >= 0) {
             const QString& name = *srcNames[static_cast<size_t>(a)];
             if (!hidden(dest, name))
-                visits.push_back({SrcBase + name + backslash, destBase + name + backslash, 1});
+                visits.push_back({SrcBase % name % backslash, destBase % name % backslash, 1});
         } else {
             const QString& name = *destNames[static_cast<size_t>(b)];
             if (!hidden(src, name))
-                visits.push_back({SrcBase + name + backslash, destBase + name + backslash, 2});
+                visits.push_back({SrcBase % name % backslash, destBase % name % backslash, 2});
         }
     }
     return visits;

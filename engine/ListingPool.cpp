@@ -73,6 +73,7 @@ void sortFiles(FolderListing& listing)
     const QList<FindRecord>& records = listing.records;
     std::vector<quint32>& files = listing.files;
     files.clear();
+    files.reserve(static_cast<size_t>(records.size()));
     for (qsizetype i = 0; i < records.size(); ++i) {
         if (!records.at(i).isDirectory())
             files.push_back(static_cast<quint32>(i));
@@ -203,7 +204,7 @@ struct ListingPool::Job
         Running,
         Done
     };
-    explicit Job(const QString& p) : path(p) {}
+    explicit Job(QString p) : path(std::move(p)) {}
     QString path;
     FolderListing listing;
     std::exception_ptr failure;
@@ -456,6 +457,7 @@ bool ListingPool::mayBegin(const Job& job) const
 std::vector<std::shared_ptr<ListingPool::Job>> ListingPool::subfolderJobs(const Job& job)
 {
     std::vector<const QString*> names;
+    names.reserve(static_cast<size_t>(job.listing.records.size()));
     for (const FindRecord& record : job.listing.records) {
         if (record.isDirectory())
             names.push_back(&record.name);
@@ -472,9 +474,13 @@ std::vector<std::shared_ptr<ListingPool::Job>> ListingPool::subfolderJobs(const 
     }
     jobs.reserve(names.size());
     for (size_t i = 0; i < names.size(); ++i) {
-        auto sub = std::make_shared<Job>(job.path + *names[i] + QLatin1Char('\\'));
+        QString path;
+        path.reserve(job.path.size() + names[i]->size() + 1);
+        path.append(job.path).append(*names[i]).append(QLatin1Char('\\'));
+        auto sub = std::make_shared<Job>(std::move(path));
         sub->subfolders = true;
-        sub->position = job.position;
+        sub->position.reserve(job.position.size() + 1);
+        sub->position.assign(job.position.begin(), job.position.end());
         sub->position.push_back(static_cast<quint32>(i));
         jobs.push_back(std::move(sub));
     }

@@ -315,24 +315,37 @@ quint32 findEntries(const QString& winFolder, const Wildcard& mask, QList<FindRe
     DirectoryReader dir(fd);
 
     // One reusable buffer for "folder/name": the path of a skipped entry, and the one that
-    // user.DOSATTRIB is read from where the kernel has no getxattrat.
-    std::string path(folder.constData(), static_cast<size_t>(folder.size()));
-    if (path.empty() || path.back() != '/')
-        path.push_back('/');
-    const size_t folderLength = path.size();
-    path.reserve(folderLength + 256);
+    // user.DOSATTRIB is read from where the kernel has no getxattrat. Both are made when first
+    // needed: most folders need neither.
+    std::string path;
+    size_t folderLength = 0;
     bool readDos = options.dosAttributes;
-    // user.DOSATTRIB without getxattrat is read through the open folder's own entry in
-    // /proc, never by walking the folder's path again, which could lead elsewhere by now.
-    std::string xattrPath = procAvailable() ? "/proc/self/fd/" + std::to_string(fd) + "/" : path;
-    const size_t xattrFolderLength = xattrPath.size();
+    std::string xattrPath;
+    size_t xattrFolderLength = 0;
 
     auto fullPath = [&](const char* name) {
+        if (folderLength == 0) {
+            path.assign(folder.constData(), static_cast<size_t>(folder.size()));
+            if (path.empty() || path.back() != '/')
+                path.push_back('/');
+            folderLength = path.size();
+        }
         path.resize(folderLength);
         path.append(name);
         return path.c_str();
     };
     auto attributePath = [&](const char* name) {
+        if (xattrFolderLength == 0) {
+            // Read through the open folder's own entry in /proc, never by walking the folder's
+            // path again, which could lead elsewhere by now.
+            if (procAvailable()) {
+                xattrPath = "/proc/self/fd/" + std::to_string(fd) + "/";
+            } else {
+                fullPath("");
+                xattrPath = path;
+            }
+            xattrFolderLength = xattrPath.size();
+        }
         xattrPath.resize(xattrFolderLength);
         xattrPath.append(name);
         return xattrPath.c_str();
