@@ -630,12 +630,12 @@ void scanDirectoryPair(const QString& s, const QString& t, const QString& srcBas
     // the source. Sorting them into the sides, and all that may log or ask, stays here and
     // keeps its order: source first.
     ListingPool& pool = ListingPool::instance();
-    if (listSource && listDestination)
-        pool.request(t, subs && readsAhead(), position);
     FolderListing srcListing, destListing;
-    if (listSource)
+    if (listSource && listDestination)
+        pool.takePair(s, t, subs && readsAhead(), position, srcListing, destListing);
+    else if (listSource)
         srcListing = pool.take(s);
-    if (listDestination)
+    else if (listDestination)
         destListing = pool.take(t);
     if (!isSnapshot) {
         ScannedFolders::record(s, srcListing);

@@ -334,28 +334,62 @@ const ListingPool::Job* ListingPool::enqueue(const QString& path, bool withSubfo
     return queued;
 }
 
+std::shared_ptr<ListingPool::Job> ListingPool::takeMade(const QString& path, std::unique_lock<std::mutex>& lock)
+{
+    const auto it = m_jobs.find(path);
+    std::shared_ptr<Job> job = it == m_jobs.end() ? nullptr : *it;
+    if (!job)
+        return nullptr;
+    if (job->state == Job::State::Queued) {
+        drop(job); // not begun: listed by the caller
+        return nullptr;
+    }
+    // While a worker lists it, this thread lists the folders queued next instead of waiting
+    // idle: on few cores the workers alone are what the scan waits for.
+    while (job->state != Job::State::Done && !m_queue.empty() && mayBegin(**m_queue.begin()))
+        runFirst(lock);
+    m_awaited = job.get();
+    m_jobDone.wait(lock, [&] { return job->state == Job::State::Done; });
+    m_awaited = nullptr;
+    drop(job);
+    return job;
+}
+
 FolderListing ListingPool::take(const QString& path)
 {
     std::unique_lock lock(m_mutex);
-    const auto it = m_jobs.find(path);
-    std::shared_ptr<Job> job = it == m_jobs.end() ? nullptr : *it;
-    if (job && job->state != Job::State::Queued) {
-        // While a worker lists it, this thread lists the folders queued next instead of
-        // waiting idle: on few cores the workers alone are what the scan waits for.
-        while (job->state != Job::State::Done && !m_queue.empty() && mayBegin(**m_queue.begin()))
-            runFirst(lock);
-        m_awaited = job.get();
-        m_jobDone.wait(lock, [&] { return job->state == Job::State::Done; });
-        m_awaited = nullptr;
-        drop(job);
+    const std::shared_ptr<Job> job = takeMade(path, lock);
+    lock.unlock();
+    return listingOf(job, path);
+}
+
+void ListingPool::takePair(const QString& source, const QString& destination, bool withSubfolders,
+                           const ScanPosition& position, FolderListing& src, FolderListing& dest)
+{
+    std::unique_lock lock(m_mutex);
+    if (const Job* queued = enqueue(destination, withSubfolders, position))
+        queuedJobs(mayBegin(*queued) ? 1 : 0);
+    std::shared_ptr<Job> job = takeMade(source, lock);
+    if (!job) {
+        // Listed here while a worker lists the destination.
         lock.unlock();
+        ReadFolder(source, src);
+        lock.lock();
+    }
+    std::shared_ptr<Job> destJob = takeMade(destination, lock);
+    lock.unlock();
+    if (job)
+        src = listingOf(job, source);
+    dest = listingOf(destJob, destination);
+}
+
+FolderListing ListingPool::listingOf(const std::shared_ptr<Job>& job, const QString& path)
+{
+    if (job) {
         if (job->failure)
             std::rethrow_exception(job->failure);
         return std::move(job->listing);
     }
-    if (job)
-        drop(job); // not begun: listed here
-    lock.unlock();
     FolderListing listing;
     ReadFolder(path, listing);
     return listing;

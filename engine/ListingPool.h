@@ -87,6 +87,12 @@ public:
     // one made here now when it was not asked for or no worker has begun it. Rethrows what
     // the listing threw.
     FolderListing take(const QString& path);
+    // The listings of a folder pair, `source` first: asks for `destination` as request() does
+    // (a worker lists it while this thread may list the source), then takes both as take()
+    // does, holding the lock once where both were made ahead. A failure of the source's listing
+    // is thrown before the destination is taken.
+    void takePair(const QString& source, const QString& destination, bool withSubfolders, const ScanPosition& position,
+                  FolderListing& src, FolderListing& dest);
     // Drops what was asked for `path` and not taken.
     void forget(const QString& path);
     void forget(const std::vector<QString>& paths);
@@ -106,6 +112,12 @@ private:
     // Under m_mutex: asks for `path`; the job when it was queued here (new, or moved).
     const Job* enqueue(const QString& path, bool withSubfolders, const ScanPosition& position);
     void runFirst(std::unique_lock<std::mutex>& lock); // lists the first queued folder; under m_mutex
+    // Under m_mutex: the job of `path` once a worker has listed it (waiting for it, the lock
+    // given up meanwhile), dropped from the pool; null where the caller lists it (not asked
+    // for, or not begun: dropped here).
+    std::shared_ptr<Job> takeMade(const QString& path, std::unique_lock<std::mutex>& lock);
+    // Outside the lock: the taken job's listing (rethrowing its failure), or one made now.
+    static FolderListing listingOf(const std::shared_ptr<Job>& job, const QString& path);
     void drop(std::shared_ptr<Job> job);  // under m_mutex; held here while it leaves m_jobs
     bool mayBegin(const Job& job) const;  // under m_mutex
     bool blocked() const;                 // under m_mutex: queued folders wait at the bounds

@@ -73,6 +73,25 @@ private slots:
         QCOMPARE(pool.outstanding(), qsizetype(0));
         QCOMPARE(names(pool.take(folder(3))).size(), qsizetype(4));
         QVERIFY(pool.take(TestEnvironment::win(m_tree.src() + QStringLiteral("/missing"))).records.isEmpty());
+
+        // A folder pair taken at once: both sides asked for ahead, one of them, or neither (the
+        // source listed here, the destination asked for by the call); each side is its own
+        // folder's listing, and nothing stays asked for.
+        for (int asked = 0; asked < 3; ++asked) {
+            const QString source = folder(10 + asked), destination = folder(20 + asked);
+            if (asked >= 1)
+                pool.request(destination);
+            if (asked >= 2)
+                pool.request(source);
+            FolderListing src, dest;
+            pool.takePair(source, destination, false, {0}, src, dest);
+            FolderListing srcNow, destNow;
+            ReadFolder(source, srcNow);
+            ReadFolder(destination, destNow);
+            QCOMPARE(names(src), names(srcNow));
+            QCOMPARE(names(dest), names(destNow));
+            QCOMPARE(pool.outstanding(), qsizetype(0));
+        }
     }
 
     void forgottenAndClearedRequestsAreGone()
