@@ -4,6 +4,8 @@
 #include "platform/TrashFolder.h"
 #include "platform/Wildcard.h"
 
+#include <QStringBuilder>
+
 #include <pthread.h>
 
 #include <algorithm>
@@ -508,10 +510,7 @@ std::vector<std::shared_ptr<ListingPool::Job>> ListingPool::subfolderJobs(const 
     }
     jobs.reserve(names.size());
     for (size_t i = 0; i < names.size(); ++i) {
-        QString path;
-        path.reserve(job.path.size() + names[i]->size() + 1);
-        path.append(job.path).append(*names[i]).append(QLatin1Char('\\'));
-        auto sub = std::make_shared<Job>(std::move(path));
+        auto sub = std::make_shared<Job>(job.path % *names[i] % QLatin1Char('\\'));
         sub->subfolders = true;
         sub->position.reserve(job.position.size() + 1);
         sub->position.assign(job.position.begin(), job.position.end());
