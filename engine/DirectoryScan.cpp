@@ -432,8 +432,9 @@ void reportTwin(const QString& path, const QString& s, const QString& t)
 }
 
 // Sorts the listing of one folder into `side`: subdirectory names when `subs`, files of a
-// directory that is not excluded into their mask group, and what the listing left out.
-void fillSide(const FolderListing& listing, bool subs, bool excludeDir, bool isSnapshot, const ScanMasks& masks,
+// directory that is not excluded into their mask group, and what the listing left out. The
+// files' names move into their keys: the listing is done with once its side is filled.
+void fillSide(FolderListing& listing, bool subs, bool excludeDir, bool isSnapshot, const ScanMasks& masks,
               Side& side)
 {
     const cParameters& p = Parameters;
@@ -445,9 +446,9 @@ void fillSide(const FolderListing& listing, bool subs, bool excludeDir, bool isS
         side.leftOutByFold.insert(windowsFold(l.name), static_cast<int>(side.leftOut.size()));
         side.leftOut.push_back(std::move(l));
     }
-    const QList<FindRecord>& records = listing.records;
+    QList<FindRecord>& records = listing.records;
     if (subs) {
-        for (const FindRecord& record : records) {
+        for (const FindRecord& record : std::as_const(records)) {
             if (record.isDirectory())
                 side.subdirectories.add(record.name);
         }
@@ -459,8 +460,8 @@ void fillSide(const FolderListing& listing, bool subs, bool excludeDir, bool isS
     // Most files fall into the compare group.
     side.groups[CompareGroup].reserve(listing.files.size());
     for (const quint32 position : listing.files) {
-        const FindRecord& record = records.at(position);
-        QString key = FileKey(record.name);
+        FindRecord& record = records[position];
+        QString key = FileKey(std::move(record.name));
         Group group;
         if (masks.excludeFiles.matchesListedKey(key))
             continue;

@@ -184,6 +184,13 @@ QString FileKey(const QString& name)
     return hasDot(name) ? name : name + QLatin1Char('.');
 }
 
+QString FileKey(QString&& name)
+{
+    if (!hasDot(name))
+        name.append(QLatin1Char('.'));
+    return std::move(name);
+}
+
 void ReadFolder(const QString& path, FolderListing& listing)
 {
     FindOptions options;

@@ -28,6 +28,7 @@ struct FolderListing
 // The key of a file's name: the name, with a dot added where it has none (Windows names never
 // end in a dot, so the added one is known).
 QString FileKey(const QString& name);
+QString FileKey(QString&& name); // the name itself made the key
 
 // Lists the folder `path` (a Windows path) into `listing`, its subfolders by name only (the
 // scan needs no times or attributes of them), the copy pipeline's temporary files apart, and
