@@ -8,6 +8,7 @@
 #include "engine/RunExecution.h"
 #include "foundation/FileServices.h"
 #include "foundation/Parameters.h"
+#include "foundation/PathServices.h"
 #include "foundation/Problems.h"
 #include "foundation/RunFileServices.h"
 #include "foundation/RunLog.h"
@@ -21,6 +22,7 @@
 #include "platform/OpenFileLimit.h"
 #include "platform/TempFolder.h"
 #include "platform/WinError.h"
+#include "platform/WinPath.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -620,11 +622,13 @@ private:
         m_above.insert(missing, above);
     }
     static constexpr qsizetype MaxRemembered = 4096;
-    // The folder above `folder` (both with their trailing backslash), or empty for a root.
+    // The folder above `folder` (both with their trailing backslash), or empty at the drive's
+    // root ("D:\", "\\server\share\"): nothing above it holds the drive's folders.
     static QString parentOf(const QString& folder)
     {
-        const qsizetype cut = folder.lastIndexOf(QLatin1Char('\\'), folder.size() - 2);
-        return cut < 0 ? QString() : folder.left(cut + 1);
+        if (folder.size() <= WinPath::driveLength(folder) + 1)
+            return QString();
+        return GetParentDirectory(folder);
     }
 
     const cParameters& m_p;

@@ -716,6 +716,35 @@ private slots:
         QCOMPARE(logs[1], logs[0]);
     }
 
+    // The destination is a share whose folder is gone by the time the files are copied (a share
+    // that dropped after the run's checks): a copy made ahead looks for the nearest folder above
+    // its own that exists, and stops at the share's root, never going on to "\\NAS\" or "\"
+    // (which it would never find). The run ends, every copy an error.
+    void destinationShareGoneDuringTheCopies()
+    {
+        CopyAhead::setEnabled(true);
+        SyncTree tree;
+        for (int d = 0; d < 3; ++d)
+            SyncTree::makeFile(tree.src() + QStringLiteral("/d%1/e/k.txt").arg(d), Old, "k");
+        DriveEntry share;
+        share.drive = QStringLiteral("\\\\NAS\\Backup");
+        share.hostRoot = tree.dest();
+        QList<DriveEntry> drives = DriveTable::instance().entries();
+        drives << share;
+        DriveTable::instance().setEntries(drives);
+        backup(tree);
+        Parameters.DestDrive0 = share.drive;
+        Parameters.Problem4Message = false;
+        LoopUi ui;
+        const QString gone = tree.path() + QStringLiteral("/gone");
+        QVERIFY(QDir().rename(tree.dest(), gone));
+        QCOMPARE(run(), rtError);
+        QCOMPARE(cForward, 0);
+        QCOMPARE(cError, 9); // each pair: its two folders not made, its copy not made
+        QVERIFY(!QFileInfo::exists(tree.dest()));
+        QVERIFY(QDir(gone).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+    }
+
     // A copy that differs from its origin when verified: an error, the pair skipped. The copy
     // no longer passes for current: the next run copies it again.
     void verificationFails()
