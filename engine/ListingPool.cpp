@@ -181,7 +181,7 @@ void sortFiles(FolderListing& listing)
 
 QString FileKey(const QString& name)
 {
-    return hasDot(name) ? name : name + QLatin1Char('.');
+    return FileKey(QString(name));
 }
 
 QString FileKey(QString&& name)
@@ -277,8 +277,12 @@ ListingPool::~ListingPool()
 void ListingPool::request(const QString& path, bool withSubfolders, const ScanPosition& position)
 {
     std::lock_guard lock(m_mutex);
-    const Job* queued = enqueue(path, withSubfolders, position);
-    if (queued)
+    requestLocked(path, withSubfolders, position);
+}
+
+void ListingPool::requestLocked(const QString& path, bool withSubfolders, const ScanPosition& position)
+{
+    if (const Job* queued = enqueue(path, withSubfolders, position))
         queuedJobs(mayBegin(*queued) ? 1 : 0);
 }
 
@@ -376,8 +380,7 @@ void ListingPool::takePair(const QString& source, const QString& destination, bo
                            const ScanPosition& position, FolderListing& src, FolderListing& dest)
 {
     std::unique_lock lock(m_mutex);
-    if (const Job* queued = enqueue(destination, withSubfolders, position))
-        queuedJobs(mayBegin(*queued) ? 1 : 0);
+    requestLocked(destination, withSubfolders, position);
     std::shared_ptr<Job> job = takeMade(source, lock);
     if (!job) {
         // Listed here while a worker lists the destination.
@@ -402,11 +405,6 @@ FolderListing ListingPool::listingOf(const std::shared_ptr<Job>& job, const QStr
     FolderListing listing;
     ReadFolder(path, listing);
     return listing;
-}
-
-void ListingPool::forget(const QString& path)
-{
-    forget(std::vector<QString>{path});
 }
 
 void ListingPool::forget(const std::vector<QString>& paths)

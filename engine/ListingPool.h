@@ -94,8 +94,7 @@ public:
     // is thrown before the destination is taken.
     void takePair(const QString& source, const QString& destination, bool withSubfolders, const ScanPosition& position,
                   FolderListing& src, FolderListing& dest);
-    // Drops what was asked for `path` and not taken.
-    void forget(const QString& path);
+    // Drops what was asked for `paths` and not taken.
     void forget(const std::vector<QString>& paths);
     // Drops every request and every listing made ahead.
     void clear();
@@ -112,6 +111,8 @@ private:
     void serve();
     // Under m_mutex: asks for `path`; the job when it was queued here (new, or moved).
     const Job* enqueue(const QString& path, bool withSubfolders, const ScanPosition& position);
+    // Under m_mutex: request()'s work, a worker woken for a job queued that may begin.
+    void requestLocked(const QString& path, bool withSubfolders, const ScanPosition& position);
     void runFirst(std::unique_lock<std::mutex>& lock); // lists the first queued folder; under m_mutex
     // Under m_mutex: the job of `path` once a worker has listed it (waiting for it, the lock
     // given up meanwhile), dropped from the pool; null where the caller lists it (not asked

@@ -18,26 +18,31 @@ public:
     DirectoryReader(const DirectoryReader&) = delete;
     DirectoryReader& operator=(const DirectoryReader&) = delete;
 
-    // The next entry ("." and ".." included), or nullptr at the end or on a failure (error()).
+    // The next entry ("." and ".." passed over), or nullptr at the end or on a failure (error()).
     const dirent64* next()
     {
-        if (m_offset >= m_filled) {
-            if (m_done)
-                return nullptr;
-            const ssize_t n = ::getdents64(m_fd, m_buffer, sizeof m_buffer);
-            if (n <= 0) {
-                m_done = true;
-                // A folder removed while it is read says ENOENT: its end, as a stream of it says.
-                if (n < 0 && errno != ENOENT)
-                    m_error = errno;
-                return nullptr;
+        for (;;) {
+            if (m_offset >= m_filled) {
+                if (m_done)
+                    return nullptr;
+                const ssize_t n = ::getdents64(m_fd, m_buffer, sizeof m_buffer);
+                if (n <= 0) {
+                    m_done = true;
+                    // A folder removed while it is read says ENOENT: its end, as a stream of it
+                    // says.
+                    if (n < 0 && errno != ENOENT)
+                        m_error = errno;
+                    return nullptr;
+                }
+                m_filled = static_cast<size_t>(n);
+                m_offset = 0;
             }
-            m_filled = static_cast<size_t>(n);
-            m_offset = 0;
+            const auto* entry = reinterpret_cast<const dirent64*>(m_buffer + m_offset);
+            m_offset += entry->d_reclen;
+            const char* n = entry->d_name;
+            if (!(n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))))
+                return entry;
         }
-        const auto* entry = reinterpret_cast<const dirent64*>(m_buffer + m_offset);
-        m_offset += entry->d_reclen;
-        return entry;
     }
     int error() const { return m_error; }
 

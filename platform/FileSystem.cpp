@@ -367,8 +367,6 @@ quint32 findEntries(const QString& winFolder, const Wildcard& mask, QList<FindRe
             break;
         }
         const char* name = entry->d_name;
-        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
-            continue;
         const size_t length = std::strlen(name);
         QString qname;
         const bool valid = decodeName(name, length, qname);

@@ -232,12 +232,8 @@ bool NameCache::readListing(const QString& folder, Listing& listing)
         return false;
     }
     ++m_reads;
-    while (const dirent64* entry = dir.next()) {
-        const char* n = entry->d_name;
-        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
-            continue;
-        addName(listing, n);
-    }
+    while (const dirent64* entry = dir.next())
+        addName(listing, entry->d_name);
     listing.modifiedNs = nanoseconds(st.st_mtim);
     listing.changedNs = nanoseconds(st.st_ctim);
     listing.readNs = nanoseconds(now);

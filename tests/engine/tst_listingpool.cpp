@@ -99,8 +99,8 @@ private slots:
         ListingPool pool(2);
         for (int i = 0; i < 10; ++i)
             pool.request(folder(i));
-        pool.forget(folder(0));
-        pool.forget(folder(0));
+        pool.forget({folder(0)});
+        pool.forget({folder(0)});
         QCOMPARE(pool.outstanding(), qsizetype(9));
         pool.clear();
         QCOMPARE(pool.outstanding(), qsizetype(0));
