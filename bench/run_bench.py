@@ -18,7 +18,7 @@ Dorvan is measured as a user runs it: the real program, "dorvan7 /mute <profile>
 process from its start to its end, with an unattended profile (no preview, no dialogs, every
 file found, deletions not to the trash, no flush per copy: the peers flush nothing either;
 --safe-copy turns it on and adds --fsync to the rsync of B1 and B3). The program waits its
-specified start delay (0.5 s) after opening a profile that runs by itself; each ratio is also
+0.5 s start delay after opening a profile that runs by itself; each ratio is also
 printed with that delay taken out. The headless driver dorvan7_bench_run (built with the
 project) runs the same profile through the engine without windows, as a second column. Where
 dorvan7_bench_walk is built, B2 has a column "walk": the listings and one statx per entry of both
@@ -480,7 +480,7 @@ class Bench:
         say("Figures for %s (median of %d runs, B5 of at least 5; seconds; ratio = Dorvan / peer, lower is "
             "better; %d CPUs%s)" % (TREES[self.tree or "bench"].split(" (")[0], self.args.reps, cpus,
                                      " (taskset)" if cpus < os.cpu_count() else ""))
-        say("dorvan: the program, dorvan7 /mute, whole process; \"-delay\": the same with its specified "
+        say("dorvan: the program, dorvan7 /mute, whole process; \"-delay\": the same with the program's "
             "start delay of %.2f s taken out; driver: the headless driver (the engine's run only); "
             "cpu: user + system time of the whole process" % delay)
         med = {k: {t: statistics.median(v) for t, v in tools.items()} for k, tools in self.results.items()}
@@ -568,7 +568,7 @@ def main():
     parser.add_argument("--no-two-cpus", action="store_true",
                         help="leave out the second pass of B1, B2 and B3 pinned to 2 CPUs")
     parser.add_argument("--start-delay", type=float, default=START_DELAY,
-                        help="the program's specified wait before a run that starts after opening (0.5 s)")
+                        help="the program's 0.5 s start delay before a run that starts after opening")
     parser.add_argument("--only", default="B0,B1,B2,B3,B4,B5,L,F", help="which benchmarks, e.g. B2,L")
     parser.add_argument("--trees", default="bench,real,system",
                         help="the trees of B1-B4: bench (the benchmark's), real (real-shaped), system (%s)"

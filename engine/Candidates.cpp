@@ -32,7 +32,8 @@ const QString& sourceDirectory(const cCandidate* c)
     return c->Index >= 0 && c->Index < dirs.count() ? dirs[c->Index] : none;
 }
 
-// Step 2 of the order for the modes that need no text.
+// The first key of the order for the modes that compare numbers (size, stamp, category); the
+// text modes compare through the collator in compareCandidates.
 int compareNumbers(cSortMode mode, const cCandidate* a, const cCandidate* b)
 {
     switch (mode) {

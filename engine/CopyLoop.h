@@ -10,9 +10,9 @@ class cParameters;
 // verifying the copies. Both open the copy window and close it again; `CopyWindowOpen` says
 // whether it is open, so that an exception in the middle can close it.
 
-// Step 13 from the copy window on: every pair skipped, deleted, copied or given its properties.
+// The copy pass from the copy window on: every pair skipped, deleted, copied or given its properties.
 void CopyPairs(cParameters& p, bool& CopyWindowOpen);
-// Step 14 from the first pause on: every pair with the verify bit compared with its origin.
+// The verify pass from its first pause on: every pair with the verify bit compared with its origin.
 void VerifyPairs(cParameters& p, bool& CopyWindowOpen);
 
 // The run's pause (SetRunPause) and its event pump, which lets events through at most every

@@ -62,7 +62,8 @@ bool changedSinceLastRun(const cFileInfo& side)
     return !hasLastRun() || compareFileTime(side.LastWriteTime, LastRunStamp()) >= 0;
 }
 
-// Step 3 of the forward decisions: cft 0 compares sizes exactly, a newer source by ratio.
+// Whether a pair going forward has a size difference: with equal times (cft 0) any difference;
+// with a newer source only sizes apart by more than the size-difference check's factor.
 bool forwardSizeDifference(const cFileInfo& src, const cFileInfo& dest, qint32 cft)
 {
     if (cft == 0)

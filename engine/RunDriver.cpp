@@ -38,7 +38,7 @@ void wipeKey(QByteArray& key)
     key.clear();
 }
 
-// Step 2: the run's own copies of stored settings, which the check dialogs, the preview and the
+// Run copies: the run's own copies of stored settings, which the check dialogs, the preview and the
 // login prompt change instead of the profile, and the direction switches of the command line.
 void makeRunCopies(cParameters& p)
 {
@@ -89,7 +89,7 @@ void resolveList(const TMyStringList& from, TMyStringList& to)
         to.add(ResolveVariables(from[i]));
 }
 
-// Step 3.
+// Variables: the paths and search lists with their variables resolved, for this run only.
 void resolveVariables(cParameters& p)
 {
     resolveList(p.SearchDirectories, p.SearchDirectories0);
@@ -117,7 +117,7 @@ qint64 sizeLimit(qint64 value, qint64 unit, const char* which)
     return *size;
 }
 
-// Step 5: the age and size filters of the scan. Dates become file times without a zone shift,
+// Scan filters: the age and size limits of the scan. Dates become file times without a zone shift,
 // as the scan compares them with local file times.
 void setFilters(cParameters& p)
 {
@@ -144,7 +144,7 @@ void setFilters(cParameters& p)
     }
 }
 
-// Step 6: the snapshot of the last run, read only for a synchronisation that looks its
+// Snapshot read: the snapshot of the last run, read only for a synchronisation that looks its
 // one-sided files up. A snapshot that cannot be read is no error: the run decides without it.
 void readSnapshot(cParameters& p, bool& fNoSnapshotRead, bool lastRunAhead)
 {
@@ -171,7 +171,8 @@ void readSnapshot(cParameters& p, bool& fNoSnapshotRead, bool lastRunAhead)
         ui.setDetailLabel(QString());
 }
 
-// Step 7.
+// Scan: both sides into `Candidates`, then sorted. The snapshot is emptied once every pair is
+// decided.
 void scan()
 {
     Folders.Clear();
@@ -186,7 +187,7 @@ void scan()
     setStep(QString());
 }
 
-// Step 9: the folders and the preview.
+// Folders and preview: `Folders` built over the sorted pairs, then the preview when asked for.
 void preview(cParameters& p, bool fNothingFound, bool MustSave)
 {
     UserInterface& ui = UserInterface::instance();
@@ -225,7 +226,8 @@ void preview(cParameters& p, bool fNothingFound, bool MustSave)
     ui.setCancelHintVisible(true);
 }
 
-// Steps 1.6 to 9, guarded by the caller's exception handler.
+// The first half after the start entry, from the run copies to the preview, guarded by the
+// caller's exception handler.
 void prepareAndScan(cParameters& p, RunStart& start)
 {
     p.Midnight = 0.0;

@@ -88,7 +88,7 @@ void removeEmptyDirectory(const QString& path)
         ForgetScannedFolder(path);
 }
 
-// Step 10: the sort entry and the wake-up logins.
+// Wake-up: the sort entry and the wake-up logins.
 void wakeUp(cParameters& p, const RunStart& start)
 {
     if (!fStop && !start.fNothingFound)
@@ -107,7 +107,7 @@ void wakeUp(cParameters& p, const RunStart& start)
     PumpEvents(true);
 }
 
-// Step 11: the pairs to delete, before anything is copied. A stop ends the pass after the pair
+// Deletion pass: the pairs to delete, before anything is copied. A stop ends the pass after the pair
 // at hand, so that nothing more goes once the user has asked to stop.
 void deletePairs(cParameters& p)
 {
@@ -148,7 +148,8 @@ void deletePairs(cParameters& p)
     bar.setProgressPosition(0);
 }
 
-// Step 13's privileges: enabled for a run that transfers owners; step 18 restores them.
+// The copy pass's privileges: enabled for a run that transfers owners; the end of the work
+// restores them.
 void enablePrivileges(cParameters& p, RunEnd& run)
 {
     if (!p.TransferOwner && !(p.TransferDirProperties && p.ThisTouchDest))
@@ -170,7 +171,7 @@ void restorePrivileges(RunEnd& run)
     run.fPrivilege = false;
 }
 
-// Step 15: empty directories removed, the deepest first; never a drive's root.
+// Empty directories: removed, the deepest first; never a drive's root.
 void deleteEmptyDirectories(cParameters& p)
 {
     if (!p.DeleteEmptySrcDirs && !p.DeleteEmptyDestDirs)
@@ -191,7 +192,7 @@ void deleteEmptyDirectories(cParameters& p)
     step(QString());
 }
 
-// Step 16: the leaf directories of one side made on the other.
+// Directories made: the leaf directories of one side made on the other.
 void createDirectories(cParameters& p)
 {
     if (!p.CreateAllSrcDirs && !p.CreateAllDestDirs)
@@ -226,7 +227,7 @@ void createDirectories(cParameters& p)
     clearLabels(p);
 }
 
-// Step 17: stamps, security and attributes of the source directories given to their
+// Directory properties: stamps, security and attributes of the source directories given to their
 // destination counterparts. Only logged; no boxes.
 void transferDirectoryProperties(cParameters& p)
 {
@@ -298,7 +299,7 @@ void freeResolvedLists(cParameters& p)
     p.ExcludeFiles0.clear();
 }
 
-// Step 18: privileges back, the lists freed, the snapshot written, the destination ejected.
+// End of the work: privileges back, the lists freed, the snapshot written, the destination ejected.
 // Returns the result of the run.
 cResultType finish(cParameters& p, RunEnd& run)
 {
@@ -355,7 +356,7 @@ cResultType finish(cParameters& p, RunEnd& run)
     return result;
 }
 
-// Steps 10 to 18.
+// The second half from the wake-up to the end of the work.
 cResultType work(cParameters& p, RunEnd& run)
 {
     const bool nothingFound = run.start.fNothingFound;
@@ -408,7 +409,7 @@ cResultType failed(cParameters& p, RunEnd& run, const QString& message)
     return rtError;
 }
 
-// Step 19: the end entry, the log closed and cut, the key wiped, the temporary folder gone.
+// Closing: the end entry, the log closed and cut, the key wiped, the temporary folder gone.
 void closeRun(cParameters& p, const RunStart& start, bool endEntry)
 {
     if (endEntry)

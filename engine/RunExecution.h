@@ -37,7 +37,7 @@ struct RunStart
     QString ExceptionMessage;
 };
 
-// Steps 10 to 19 of a run on `p` (the settings object `Parameters`). Returns rtOK, rtCancel
+// The second half of a run on `p`, from the wake-up to the closing (RunDriver.h lists the steps), (the settings object `Parameters`). Returns rtOK, rtCancel
 // (fStop set, no error) or rtError (cError above 0, or an exception). Never throws: an
 // exception of its own steps is reported ("GENERALERROR") and the end steps still run.
 cResultType ContinueUpdate(cParameters& p, const RunStart& start);

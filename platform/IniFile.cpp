@@ -250,7 +250,7 @@ QString cut(const QString& value)
     return value.left(n);
 }
 
-// The class library's integer conversion: optional blanks and sign, then decimal digits, or
+// An integer value: optional blanks and sign, then decimal digits, or
 // hexadecimal after "$", "x" or "0x"; the whole text must be the number. Hexadecimal takes up
 // to 32 bits and wraps to negative ("$FFFFFFFF" is -1).
 bool parseInteger(QStringView s, qint32& result)

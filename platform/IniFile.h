@@ -51,7 +51,7 @@ public:
     quint32 readError() const;
 
     QString readString(const QString& section, const QString& key, const QString& def) const;
-    // An integer as the class library reads it: the whole value is an optionally signed decimal
+    // An integer: the whole value is an optionally signed decimal
     // number in 32 bits, or hexadecimal after "0x", "$" or "x" (up to 32 bits, "0xFFFFFFFF" is
     // -1); `def` when not an integer.
     qint32 readInteger(const QString& section, const QString& key, qint32 def) const;
@@ -67,7 +67,8 @@ public:
     // Removes every section of that name with all its lines, up to the next section.
     [[nodiscard]] quint32 eraseSection(const QString& section);
 
-    // As the class library: true when the section holds at least one key.
+    // True when the section holds at least one key: a heading whose keys were all deleted counts
+    // as absent, though readSections still lists it.
     bool sectionExists(const QString& section) const;
     bool valueExists(const QString& section, const QString& key) const;
     // The key names of a section, in file order.

@@ -29,7 +29,8 @@ public:
     explicit TListDlg(QWidget* parent = nullptr);
     ~TListDlg() override;
 
-    // The rows (Part of the model) and the figures above them.
+    // The rows (with `Rebuild`, the pairs sorted and the folders made again first) and the figures
+    // above them.
     void Fill(bool Rebuild);
     void Calculate();
     void ForwardSkipDeleteBackward(quint16 Flag);

@@ -253,7 +253,7 @@ private slots:
         QCOMPARE(ini.readSections(), (QStringList{"A", "C"}));
         QVERIFY(!ini.sectionExists(QStringLiteral("B")));
 
-        // A section with no key left counts as absent, as the class library's SectionExists says.
+        // A section with no key left counts as absent; its heading stays in the file and the list.
         QCOMPARE(ini.deleteKey(QStringLiteral("C"), QStringLiteral("c")), 0u);
         QVERIFY(!ini.sectionExists(QStringLiteral("C")));
         QCOMPARE(ini.readSections(), (QStringList{"A", "C"}));
