@@ -4,7 +4,7 @@
 // that a benchmark that suddenly asks something shows it instead of hanging.
 //
 //   dorvan7_bench_run --source DIR --dest DIR --state DIR [--mode backup|sync] [--no-log]
-//                     [--safe-copy] [--dir-properties] [--prepare]
+//                     [--safe-copy] [--dir-properties] [--new-profile-attributes] [--prepare]
 //
 // backup: the source is copied to the destination, files found only there are deleted (the
 // work of "rsync -a --delete"). sync: both sides are changed, files found on one side only are
@@ -12,7 +12,8 @@
 // that its snapshot lives beside it). Safe copies (each copy flushed to the disk before it
 // replaces the old file) are off unless --safe-copy is given, as the peers do not flush either.
 // With --dir-properties the folders' times, owner and permissions are transferred too (as
-// "rsync -a" does with folder times).
+// "rsync -a" does with folder times). With --new-profile-attributes hidden and system files are
+// left out, as a new profile has it, instead of found.
 // Settings, log, trash and temporary files stay in the state folder; the real home is never
 // touched.
 //
@@ -100,7 +101,7 @@ int usage(const char* why)
     std::fprintf(stderr,
                  "dorvan7_bench_run: %s\n"
                  "usage: dorvan7_bench_run --source DIR --dest DIR --state DIR [--mode backup|sync] [--no-log] "
-                 "[--safe-copy] [--dir-properties] [--prepare]\n",
+                 "[--safe-copy] [--dir-properties] [--new-profile-attributes] [--prepare]\n",
                  why);
     return 3;
 }
@@ -126,15 +127,19 @@ bool prepareState(const QString& state)
 
 // The profile of an unattended run: nothing is shown, nothing asks, every file is found (hidden
 // and system files too, as the peers copy them), and deleted files are gone rather than moved
-// to the trash, as the peers delete them.
-void buildProfile(cParameters& p, bool sync, bool log, bool safeCopy, bool dirProperties, const QString& logWinPath)
+// to the trash, as the peers delete them. With newProfileAttributes the attribute filter stays
+// as a new profile has it (hidden and system files left out), so the scan reads every entry's
+// attributes, as most users' runs do.
+void buildProfile(cParameters& p, bool sync, bool log, bool safeCopy, bool dirProperties, bool newProfileAttributes,
+                  const QString& logWinPath)
 {
     p.SrcDrive = QStringLiteral("S:");
     p.SearchDirectories.clear();
     p.SearchDirectories.add(QStringLiteral("\\*"));
     p.DestDrive = QStringLiteral("D:");
     p.DestDirectory = QStringLiteral("\\");
-    p.Attributes = 1 | 2 | 4;
+    if (!newProfileAttributes)
+        p.Attributes = 1 | 2 | 4;
     if (sync) {
         p.TouchSrc = true;
         p.TouchDest = true;
@@ -195,6 +200,7 @@ int main(int argc, char** argv)
     bool safeCopy = false;
     bool prepareOnly = false;
     bool dirProperties = false;
+    bool newProfileAttributes = false;
     for (int i = 1; i < argc; ++i) {
         const QString a = QString::fromLocal8Bit(argv[i]);
         const bool hasValue = i + 1 < argc;
@@ -212,6 +218,8 @@ int main(int argc, char** argv)
             safeCopy = true;
         else if (a == QLatin1String("--dir-properties"))
             dirProperties = true;
+        else if (a == QLatin1String("--new-profile-attributes"))
+            newProfileAttributes = true;
         else if (a == QLatin1String("--prepare"))
             prepareOnly = true;
         else
@@ -254,7 +262,7 @@ int main(int argc, char** argv)
 
     const bool sync = mode == QLatin1String("sync");
     const DriveTable& drives = DriveTable::instance();
-    buildProfile(Parameters, sync, log, safeCopy, dirProperties,
+    buildProfile(Parameters, sync, log, safeCopy, dirProperties, newProfileAttributes,
                  drives.toWindows(state + QStringLiteral("/bench.log")));
     // A saved profile: the snapshot of a synchronisation is kept beside it.
     const QString profile =

@@ -302,9 +302,16 @@ def mutate(args):
     stamp_base = MUTATION_STAMP_BASE + args.round * 86_400
 
     for rel in deleted:
-        os.unlink(os.path.join(root, rel))
+        os.unlink(os.path.join(root, rel))  # a link goes itself, never the file it points to
+    links_kept = 0
     for rel in changed:
         path = os.path.join(root, rel)
+        if os.path.islink(path):
+            # A link stays a link: its target is a file of the tree that a round changes or
+            # deletes on its own (a deleted one leaves the link dangling), so nothing is
+            # written through it.
+            links_kept += 1
+            continue
         old = os.stat(path)
         # Within a factor of 1.25, so that no size-difference check holds the change back; a
         # tiny file keeps its size (from 0 to 1 byte would be an unbounded factor).
@@ -337,7 +344,7 @@ def mutate(args):
         stamp = stamp_base + rng.randrange(3_000)
         write_file(os.path.join(root, rel), contents.make(rng, "new " + rel + "\n", file_size(rng)), stamp)
         made += 1
-    print("mutated %s: %d deleted, %d changed, %d new" % (root, len(deleted), len(changed), made))
+    print("mutated %s: %d deleted, %d changed, %d new" % (root, len(deleted), len(changed) - links_kept, made))
 
 
 def bigfile(args):

@@ -7,7 +7,9 @@
 
 B0 an empty tree: what one run of the program costs beyond its work
 B1 first backup into an empty destination, against "rsync -a" and "cp -a"
-B2 rerun with nothing changed, against "rsync -a -n" over identical trees
+B2 rerun with nothing changed, against "rsync -a -n" over identical trees; "B2-new" the same with
+   a new profile's attribute filter (hidden and system files left out, so every entry's
+   attributes are read), against "rsync -aX -n", which reads the extended attributes too
 B3 1 % new, 1 % changed, 1 % deleted, against "rsync -a --delete"
 B4 a synchronisation with the snapshot of the last run, changes on both sides, against unison
 B5 one large file (2 GiB at scale 1), against cp
@@ -279,27 +281,29 @@ class Bench:
         """A folder of the work folder for this tree's runs."""
         return os.path.join(self.work, (self.tree + "-" if self.tree else "") + name)
 
-    def driver_argv(self, source, dest, state, mode="backup"):
+    def driver_argv(self, source, dest, state, mode="backup", new_profile=False):
         argv = [self.args.driver_path, "--source", source, "--dest", dest, "--state", state, "--mode", mode]
+        if new_profile:
+            argv.append("--new-profile-attributes")
         if self.args.safe_copy:
             argv.append("--safe-copy")
         if self.args.dir_properties:
             argv.append("--dir-properties")
         return argv
 
-    def run_driver(self, source, dest, state, label, mode="backup"):
+    def run_driver(self, source, dest, state, label, mode="backup", new_profile=False):
         """A timed run of the headless driver: the engine's run without windows or start-up."""
-        wall, out, rc, _ = timed(self.driver_argv(source, dest, state, mode), check=False)
+        wall, out, rc, _ = timed(self.driver_argv(source, dest, state, mode, new_profile), check=False)
         fields = dict(kv.split("=", 1) for kv in out.split())
         if rc != 0 or fields.get("questions", "0") != "0":
             self.notes.append("%s (driver): the run ended with result %d, %s errors, %s questions"
                               % (label, rc, fields.get("errors"), fields.get("questions")))
         return wall, fields
 
-    def run_program(self, source, dest, state, label, mode="backup"):
+    def run_program(self, source, dest, state, label, mode="backup", new_profile=False):
         """A timed run of the real program on the profile that the driver prepares (untimed):
         "dorvan7 /mute <profile>", the whole process."""
-        profile = run(self.driver_argv(source, dest, state, mode) + ["--prepare"])[1].strip()
+        profile = run(self.driver_argv(source, dest, state, mode, new_profile) + ["--prepare"])[1].strip()
         env = dict(os.environ, HOME=state + "/home", XDG_CONFIG_HOME=state + "/config",
                    XDG_DATA_HOME=state + "/data", XDG_RUNTIME_DIR=state + "/run", TMPDIR=state + "/tmp",
                    QT_QPA_PLATFORM="offscreen")
@@ -308,11 +312,11 @@ class Bench:
             self.notes.append("%s: the program ended with exit status %d" % (label, rc))
         return wall, {"peak_rss_kib": str(peak)}
 
-    def dorvan(self, tool, source, dest, state, label, mode="backup"):
+    def dorvan(self, tool, source, dest, state, label, mode="backup", new_profile=False):
         """A timed run of one of the two Dorvan columns; each has its own state folder."""
         if tool == "driver":
-            return self.run_driver(source, dest, state + "-driver", label, mode)
-        return self.run_program(source, dest, state, label, mode)
+            return self.run_driver(source, dest, state + "-driver", label, mode, new_profile)
+        return self.run_program(source, dest, state, label, mode, new_profile)
 
     def record(self, key, tool, seconds):
         self.results.setdefault(key, {}).setdefault(tool, []).append(seconds)
@@ -354,6 +358,7 @@ class Bench:
                                                                   "B0")[0])
         tools["rsync -a"] = lambda rep: timed(["rsync", "-a", empty + "/", dst["rsync"] + "/"])[0]
         self.interleave("B0", tools)
+        self.report_key("B0")
 
     # B1, M
     def b1(self, src):
@@ -381,6 +386,7 @@ class Bench:
         self.interleave("B1", tools, prepare)
         for tool in self.dorvan_tools:
             self.check("B1", src, dst[tool], "the %s copy differs from the source" % tool)
+        self.report_key("B1")
         return dst
 
     def file_count(self, root):
@@ -404,6 +410,18 @@ class Bench:
             # The floor: the listings and one statx per entry of both trees, nothing else.
             tools["walk"] = lambda rep: timed([self.args.walk_path, src, dst["rsync"]])[0]
         self.interleave(key, tools)
+        self.report_key(key)
+
+    def b2_new(self, src, dst):
+        """B2 with a new profile's attribute filter: the scan reads every entry's attributes (an
+        extended attribute), as "rsync -aX -n" reads every entry's extended attributes."""
+        key = "B2-new"
+        tools = self.dorvan_columns(lambda tool, rep: self.dorvan(tool, src, dst[tool], self.state("state-b2-new"),
+                                                                  key, new_profile=True)[0])
+        tools["rsync -a -n"] = lambda rep: timed(["rsync", "-a", "-n", src + "/", dst["rsync"] + "/"])[0]
+        tools["rsync -aX -n"] = lambda rep: timed(["rsync", "-aX", "-n", src + "/", dst["rsync"] + "/"])[0]
+        self.interleave(key, tools)
+        self.report_key(key)
 
     # B3
     def b3(self, src, mutated, dst):
@@ -420,6 +438,7 @@ class Bench:
         self.interleave("B3", tools, prepare)
         for tool in self.dorvan_tools:
             self.check("B3", mutated, dst[tool], "the %s copy differs from the source" % tool)
+        self.report_key("B3")
 
     # B4
     def b4(self, src):
@@ -450,6 +469,7 @@ class Bench:
         self.interleave("B4", tools, prepare)
         for t, (a, b) in sides.items():
             self.check("B4", a, b, "after %s the two replicas differ" % t)
+        self.report_key("B4")
 
     # B5
     def b5(self):
@@ -472,6 +492,59 @@ class Bench:
         # One large copy varies most with the disk's write-back.
         self.interleave("B5", tools, prepare, max(self.args.reps, 5))
         self.big_size = size
+        self.report_key("B5")
+
+    def medians(self):
+        med = {k: {t: statistics.median(v) for t, v in tools.items()} for k, tools in self.results.items()}
+        cpu = {k: {t: statistics.median(v) for t, v in tools.items()} for k, tools in self.cpu.items()}
+        return med, cpu
+
+    def line(self, key):
+        """The figures of one benchmark, as the report prints them."""
+        delay = self.args.start_delay
+        cpus = self.cpus
+        med, cpu = self.medians()
+        if key == "B0":
+            d = med["B0"]["dorvan"]
+            line = "B0  dorvan %.3f s, %.3f s beyond the start delay" % (d, d - delay)
+            if "driver" in med["B0"]:
+                line += "   driver %.3f s" % med["B0"]["driver"]
+            line += "   rsync -a %.3f s   target at most %.2f s beyond the start delay: %s" % (
+                med["B0"]["rsync -a"], B0_TARGET, "met" if d - delay <= B0_TARGET else "MISSED")
+            return line
+        d = med[key]["dorvan"]
+        peers = [t for t in med[key] if t not in self.dorvan_tools]
+        line = "%s  dorvan %8.3f (-delay %8.3f, cpu %.3f)" % (key, d, d - delay, cpu[key]["dorvan"])
+        if "driver" in med[key]:
+            line += "  driver %8.3f (cpu %.3f)" % (med[key]["driver"], cpu[key]["driver"])
+        for t in peers:
+            p = med[key][t]
+            line += "  %s %8.3f (cpu %.3f): ratio %.2f, -delay %.2f" % (t, p, cpu[key][t], d / p, (d - delay) / p)
+            if "driver" in med[key]:
+                line += ", driver %.2f" % (med[key]["driver"] / p)
+            if cpu[key][t] > 0:
+                line += ", cpu %.2f" % (cpu[key]["dorvan"] / cpu[key][t])
+        targets = FEW_CPU_TARGETS[key] if key in FEW_CPU_TARGETS and cpus <= 2 else TARGETS.get(key, [])
+        for peer, limit, text in targets:
+            if peer in med[key]:
+                ratio = (d - delay) / med[key][peer]
+                line += "   target %s%s (-delay): %s" % (text, " on %d CPUs" % cpus if cpus <= 2 else "",
+                                                         "met" if ratio <= limit else "MISSED")
+        if key == CPU_TARGET[0] and CPU_TARGET[1] in cpu[key] and cpu[key][CPU_TARGET[1]] > 0:
+            ratio = cpu[key]["dorvan"] / cpu[key][CPU_TARGET[1]]
+            line += "   target cpu at most %.1f x %s: %s" % (CPU_TARGET[2], CPU_TARGET[1],
+                                                             "met" if ratio <= CPU_TARGET[2] else "MISSED")
+        if key == "B5":
+            line += "   throughput %.0f MB/s (-delay %.0f) vs cp %.0f MB/s" % (
+                self.big_size / d / 1e6, self.big_size / max(d - delay, 1e-3) / 1e6,
+                self.big_size / med[key]["cp"] / 1e6)
+            spread = self.results[key]
+            line += "   spread: " + ", ".join("%s %.3f-%.3f" % (t, min(v), max(v)) for t, v in spread.items())
+        return line
+
+    def report_key(self, key):
+        """Prints a benchmark's figures as soon as it ends, so that a later failure loses none."""
+        say("= " + self.line(key))
 
     def report(self):
         delay = self.args.start_delay
@@ -483,48 +556,10 @@ class Bench:
         say("dorvan: the program, dorvan7 /mute, whole process; \"-delay\": the same with the program's "
             "start delay of %.2f s taken out; driver: the headless driver (the engine's run only); "
             "cpu: user + system time of the whole process" % delay)
-        med = {k: {t: statistics.median(v) for t, v in tools.items()} for k, tools in self.results.items()}
-        cpu = {k: {t: statistics.median(v) for t, v in tools.items()} for k, tools in self.cpu.items()}
-        if "B0" in med:
-            d = med["B0"]["dorvan"]
-            line = "B0  dorvan %.3f s, %.3f s beyond the start delay" % (d, d - delay)
-            if "driver" in med["B0"]:
-                line += "   driver %.3f s" % med["B0"]["driver"]
-            line += "   rsync -a %.3f s   target at most %.2f s beyond the start delay: %s" % (
-                med["B0"]["rsync -a"], B0_TARGET, "met" if d - delay <= B0_TARGET else "MISSED")
-            say(line)
-        for key in ("B1", "B2", "B3", "B4", "B5"):
-            if key not in med:
-                continue
-            d = med[key]["dorvan"]
-            peers = [t for t in med[key] if t not in self.dorvan_tools]
-            line = "%s  dorvan %8.3f (-delay %8.3f, cpu %.3f)" % (key, d, d - delay, cpu[key]["dorvan"])
-            if "driver" in med[key]:
-                line += "  driver %8.3f (cpu %.3f)" % (med[key]["driver"], cpu[key]["driver"])
-            for t in peers:
-                p = med[key][t]
-                line += "  %s %8.3f (cpu %.3f): ratio %.2f, -delay %.2f" % (t, p, cpu[key][t], d / p, (d - delay) / p)
-                if "driver" in med[key]:
-                    line += ", driver %.2f" % (med[key]["driver"] / p)
-                if cpu[key][t] > 0:
-                    line += ", cpu %.2f" % (cpu[key]["dorvan"] / cpu[key][t])
-            targets = FEW_CPU_TARGETS[key] if key in FEW_CPU_TARGETS and cpus <= 2 else TARGETS[key]
-            for peer, limit, text in targets:
-                if peer in med[key]:
-                    ratio = (d - delay) / med[key][peer]
-                    line += "   target %s%s (-delay): %s" % (text, " on %d CPUs" % cpus if cpus <= 2 else "",
-                                                             "met" if ratio <= limit else "MISSED")
-            if key == CPU_TARGET[0] and CPU_TARGET[1] in cpu[key] and cpu[key][CPU_TARGET[1]] > 0:
-                ratio = cpu[key]["dorvan"] / cpu[key][CPU_TARGET[1]]
-                line += "   target cpu at most %.1f x %s: %s" % (CPU_TARGET[2], CPU_TARGET[1],
-                                                                 "met" if ratio <= CPU_TARGET[2] else "MISSED")
-            if key == "B5":
-                line += "   throughput %.0f MB/s (-delay %.0f) vs cp %.0f MB/s" % (
-                    self.big_size / d / 1e6, self.big_size / max(d - delay, 1e-3) / 1e6,
-                    self.big_size / med[key]["cp"] / 1e6)
-                spread = self.results[key]
-                line += "   spread: " + ", ".join("%s %.3f-%.3f" % (t, min(v), max(v)) for t, v in spread.items())
-            say(line)
+        med, cpu = self.medians()
+        for key in ("B0", "B1", "B2", "B2-new", "B3", "B4", "B5"):
+            if key in med:
+                say(self.line(key))
         for label, memory in (("dorvan", self.memory), ("driver", self.driver_memory)):
             if memory and self.report_memory:
                 per_pair, peak, pairs = max(memory)
@@ -691,6 +726,9 @@ def measure(bench, only):
     if only & {"B2", "L"} and dst:
         say("B2 rerun without changes")
         bench.b2(src, dst)
+        if "B2" in only:
+            say("B2-new rerun without changes, a new profile's attribute filter")
+            bench.b2_new(src, dst)
     if "L" in only and dst:
         large = make_tree(bench.work, "tree-l", args.seed, args.scale * args.l_factor)
         ldst = {t: os.path.join(bench.work, "l-" + t) for t in bench.dorvan_tools + ["rsync"]}
