@@ -37,9 +37,10 @@ struct RunStart
     QString ExceptionMessage;
 };
 
-// The second half of a run on `p`, from the wake-up to the closing (RunDriver.h lists the steps), (the settings object `Parameters`). Returns rtOK, rtCancel
-// (fStop set, no error) or rtError (cError above 0, or an exception). Never throws: an
-// exception of its own steps is reported ("GENERALERROR") and the end steps still run.
+// The second half of a run on `p` (the settings object `Parameters`), from the wake-up to the
+// closing (RunDriver.h lists the steps). Returns rtOK, rtCancel (fStop set, no error) or rtError
+// (cError above 0, or an exception). Never throws: an exception of its own steps is reported
+// ("GENERALERROR") and the end steps still run.
 cResultType ContinueUpdate(cParameters& p, const RunStart& start);
 
 // The run's fixed pauses (the wake-up logins, before verifying, between tries of the stamps,
