@@ -10,6 +10,7 @@
 #include "foundation/RunState.h"
 #include "foundation/UserInterface.h"
 #include "platform/FileSystem.h"
+#include "platform/Restore.h"
 #include "platform/TextFile.h"
 #include "platform/WinError.h"
 
@@ -149,21 +150,6 @@ void hideProgress()
     progress.setProgressPosition(0);
     UserInterface::pumpEvents(true);
 }
-
-// Puts a value back when the scope ends, whatever way it ends.
-template <class T>
-class Restore
-{
-public:
-    explicit Restore(T& value) : m_value(value), m_saved(value) {}
-    ~Restore() { m_value = m_saved; }
-    Restore(const Restore&) = delete;
-    Restore& operator=(const Restore&) = delete;
-
-private:
-    T& m_value;
-    T m_saved;
-};
 
 // Whether the two sides of a pair of the rescan are different versions: their times differ
 // beyond the profile's tolerance, or their sizes (not comparable with compressed copies, whose

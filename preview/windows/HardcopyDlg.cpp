@@ -8,6 +8,7 @@
 #include "foundation/windows/Help.h"
 #include "foundation/windows/ValueLabel.h"
 #include "foundation/windows/WindowPlacement.h"
+#include "platform/Restore.h"
 #include "preview/PreviewModel.h"
 #include "preview/windows/InfoWnd.h"
 
@@ -144,10 +145,8 @@ THardcopyDlg::THardcopyDlg(const cPreviewModel& AModel, QWidget* parent, QPrinte
     setObjectName(QStringLiteral("HardcopyDlg"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
                    Qt::WindowCloseButtonHint);
-    const int dpi = logicalDpiX();
-    const auto s = [dpi](int n) { return n * dpi / 96; };
-    setMinimumSize(s(680), s(600));
-    resize(s(670), s(566));
+    setMinimumSize(scaled(680), scaled(600));
+    resize(scaled(670), scaled(566));
     PaintCount = 0;
     ChooseFont = [this](QFont& font) {
         bool ok = false;
@@ -222,14 +221,12 @@ THardcopyDlg::~THardcopyDlg() = default;
 
 void THardcopyDlg::createControls()
 {
-    const int dpi = logicalDpiX();
-    const auto s = [dpi](int n) { return n * dpi / 96; };
     const bool metric = Parameters.MetricSystem;
 
     SettingsPnl = new QWidget(this);
     SettingsPnl->setObjectName(QStringLiteral("SettingsPnl"));
     auto* grid = new QGridLayout(SettingsPnl);
-    grid->setContentsMargins(s(8), s(8), s(4), s(4));
+    grid->setContentsMargins(scaled(8), scaled(8), scaled(4), scaled(4));
     int row = 0;
     HeaderBtn = new QPushButton(QStringLiteral("Header"), SettingsPnl);
     HeaderBtn->setObjectName(QStringLiteral("HeaderBtn"));
@@ -309,7 +306,7 @@ void THardcopyDlg::createControls()
     BottomPnl = new QWidget(this);
     BottomPnl->setObjectName(QStringLiteral("BottomPnl"));
     auto* buttons = new QGridLayout(BottomPnl);
-    buttons->setContentsMargins(s(8), s(4), s(4), s(8));
+    buttons->setContentsMargins(scaled(8), scaled(4), scaled(4), scaled(8));
     const auto button = [this](const char* name, const QString& caption) {
         auto* b = new QPushButton(caption, BottomPnl);
         b->setObjectName(QString::fromLatin1(name));
@@ -332,7 +329,7 @@ void THardcopyDlg::createControls()
     InfoPnl = new QWidget(this);
     InfoPnl->setObjectName(QStringLiteral("InfoPnl"));
     auto* infoGrid = new QGridLayout(InfoPnl);
-    infoGrid->setContentsMargins(0, s(8), s(8), s(4));
+    infoGrid->setContentsMargins(0, scaled(8), scaled(8), scaled(4));
     infoGrid->setVerticalSpacing(0);
     const auto info = [&](const QString& caption, const char* name, int line) {
         auto* value = new QLabel(InfoPnl);
@@ -350,11 +347,11 @@ void THardcopyDlg::createControls()
     PrinterMargin2Lbl = info(QStringLiteral("Printer margin:"), "PrinterMargin2Lbl", 2);
     PageUpd = new TPrintUpDown(InfoPnl, "PageUpd", true, false);
     PageUpd->setRange(1, 1);
-    PageUpd->setMinimumWidth(s(60));
+    PageUpd->setMinimumWidth(scaled(60));
     PagesLbl = new QLabel(QStringLiteral("of 1"), InfoPnl);
     PagesLbl->setObjectName(QStringLiteral("PagesLbl"));
     NameValueLabel(PagesLbl, QStringLiteral("Number of pages"));
-    infoGrid->setRowMinimumHeight(3, s(8));
+    infoGrid->setRowMinimumHeight(3, scaled(8));
     infoGrid->addWidget(label(InfoPnl, QStringLiteral("Page:"), PageUpd), 4, 0);
     infoGrid->addWidget(PageUpd, 4, 1);
     infoGrid->addWidget(PagesLbl, 4, 2);
@@ -367,14 +364,14 @@ void THardcopyDlg::createControls()
     QPalette gray = GrayPnl->palette();
     gray.setColor(QPalette::Window, QColor(128, 128, 128));
     GrayPnl->setPalette(gray);
-    GrayPnl->setGeometry(s(288), s(120), s(210), s(297));
+    GrayPnl->setGeometry(scaled(288), scaled(120), scaled(210), scaled(297));
     WhitePnl = new TPagePanel(this);
     WhitePnl->setObjectName(QStringLiteral("WhitePnl"));
     WhitePnl->setAccessibleName(QStringLiteral("Page as printed"));
     QPalette yellow = WhitePnl->palette();
     yellow.setColor(QPalette::Window, QColor(255, 255, 224));
     WhitePnl->setPalette(yellow);
-    WhitePnl->setGeometry(s(280), s(112), s(210), s(297));
+    WhitePnl->setGeometry(scaled(280), scaled(112), scaled(210), scaled(297));
 
     setTabOrder(HeaderBtn, DataBtn);
     setTabOrder(DataBtn, AllRdo);
@@ -401,28 +398,36 @@ void THardcopyDlg::createControls()
 void THardcopyDlg::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);
-    const int dpi = logicalDpiX();
-    const auto s = [dpi](int n) { return n * dpi / 96; };
     const int left = settingsWidth();
-    const int bottomTop = height() - std::max(dpi * 94 / 96, BottomPnl->layout()->minimumSize().height());
+    const int bottomTop = height() - bottomHeight();
     SettingsPnl->setGeometry(0, 0, left, bottomTop);
     BottomPnl->setGeometry(0, bottomTop, left, height() - bottomTop);
     // The printer's figures as high as their lines need in the font in use, the page below them.
-    const int infoWidth = std::max(0, width() - left - s(10));
+    const int infoWidth = std::max(0, width() - left - scaled(10));
     const QLayout* info = InfoPnl->layout();
-    const int infoHeight = std::max(s(110), info->hasHeightForWidth() ? info->totalHeightForWidth(infoWidth)
-                                                                      : info->minimumSize().height());
-    InfoPnl->setGeometry(left + s(10), 0, infoWidth, infoHeight);
-    WhitePnl->move(left + s(2), infoHeight + s(2));
-    GrayPnl->move(left + s(10), infoHeight + s(10));
+    const int infoHeight = std::max(scaled(110), info->hasHeightForWidth() ? info->totalHeightForWidth(infoWidth)
+                                                                           : info->minimumSize().height());
+    InfoPnl->setGeometry(left + scaled(10), 0, infoWidth, infoHeight);
+    WhitePnl->move(left + scaled(2), infoHeight + scaled(2));
+    GrayPnl->move(left + scaled(10), infoHeight + scaled(10));
     ScalePreviewWindow();
+}
+
+int THardcopyDlg::scaled(int n) const
+{
+    return n * logicalDpiX() / 96;
 }
 
 int THardcopyDlg::settingsWidth() const
 {
     // 278 pixels at 96 dots per inch, wider where the settings' texts need it in the font in use.
-    return std::max({logicalDpiX() * 278 / 96, SettingsPnl->layout()->minimumSize().width(),
-                     BottomPnl->layout()->minimumSize().width()});
+    return std::max(
+        {scaled(278), SettingsPnl->layout()->minimumSize().width(), BottomPnl->layout()->minimumSize().width()});
+}
+
+int THardcopyDlg::bottomHeight() const
+{
+    return std::max(scaled(94), BottomPnl->layout()->minimumSize().height());
 }
 
 void THardcopyDlg::fitInfoPanel()
@@ -430,7 +435,6 @@ void THardcopyDlg::fitInfoPanel()
     // The window is at least as wide as the settings and the printer's figures need, the
     // margins' text included, and as high as the settings need. Never larger than the screen:
     // there the window keeps all of its controls in reach.
-    const int dpi = logicalDpiX();
     const QSize room = WindowRoom(this);
     const auto* info = static_cast<const QGridLayout*>(InfoPnl->layout());
     int captions = 0;
@@ -444,12 +448,10 @@ void THardcopyDlg::fitInfoPanel()
     }
     const QMargins margins = info->contentsMargins();
     const int infoWidth = margins.left() + captions + info->horizontalSpacing() + figures + margins.right() + 2;
-    const int least = std::min(settingsWidth() + dpi * 10 / 96 + infoWidth, room.width());
+    const int least = std::min(settingsWidth() + scaled(10) + infoWidth, room.width());
     if (least > minimumWidth())
         setMinimumWidth(least);
-    const int high = std::min(SettingsPnl->layout()->minimumSize().height() +
-                                  std::max(dpi * 94 / 96, BottomPnl->layout()->minimumSize().height()),
-                              room.height());
+    const int high = std::min(SettingsPnl->layout()->minimumSize().height() + bottomHeight(), room.height());
     if (high > minimumHeight())
         setMinimumHeight(high);
 }
@@ -859,13 +861,11 @@ void THardcopyDlg::setControlsEnabled(bool enabled)
 
 void THardcopyDlg::Print()
 {
-    const bool saved = Parameters.ShowExtra;
-    Parameters.ShowExtra = false;
+    const Restore<bool> showExtra(Parameters.ShowExtra, false);
     WriteSettings();
     // The progress window's Cancel stops the print through the run's stop flag; the run (and
     // the preview's other commands, such as the byte comparison) get it back as it was.
-    const bool stopped = fStop;
-    fStop = false;
+    const Restore<bool> stopped(fStop, false);
     // The layout of the last repaint, moved into the printer's own coordinates.
     GetDisplaySizes();
     BreakPages();
@@ -917,7 +917,5 @@ void THardcopyDlg::Print()
     QCoreApplication::processEvents();
     m_printing = false;
     setControlsEnabled(true);
-    Parameters.ShowExtra = saved;
-    fStop = stopped;
     GetMargins(true);
 }

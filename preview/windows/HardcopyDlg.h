@@ -136,8 +136,11 @@ protected:
 private:
     // Widens the least size of the window so that the settings and the printer figures fit.
     void fitInfoPanel();
-    // The width of the settings at the left.
+    // `n` pixels at 96 dots per inch in the window's resolution.
+    int scaled(int n) const;
+    // The width of the settings at the left; the height of the buttons' panel below them.
     int settingsWidth() const;
+    int bottomHeight() const;
     void createControls();
     void HeaderBtnClick();
     void DataBtnClick();
