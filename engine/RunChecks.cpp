@@ -293,14 +293,23 @@ namespace {
 // The folders the run works in, held from when both drives are ready to the end of the run
 // (the caller's RunFolders::Scope): whatever is swapped on the disks meanwhile, what the run
 // makes, lists, writes and deletes in them is reached from the drive's root without following
-// a link.
+// a link. A folder that cannot be held is an error that stops the run: without its root's
+// handle the run would follow whatever links it meets there.
 void holdRunFolders(const cParameters& p)
 {
-    for (qsizetype i = 0; i < p.SearchDirectories0.count(); ++i) {
-        RunFolders::add(p.SrcDrive0 + searchFolderOf(p.SearchDirectories0[i]));
-    }
+    QStringList folders;
+    for (qsizetype i = 0; i < p.SearchDirectories0.count(); ++i)
+        folders.append(p.SrcDrive0 + searchFolderOf(p.SearchDirectories0[i]));
     // The destination with its variations and generations.
-    RunFolders::add(p.DestDrive0 + p.DestDirectory0);
+    folders.append(p.DestDrive0 + p.DestDirectory0);
+    for (const QString& folder : std::as_const(folders)) {
+        if (const quint32 code = RunFolders::add(folder)) {
+            const QString text =
+                QStringLiteral("Cannot open the drive of \"%1\" for the run: %2").arg(folder, GetErrorMessage(code));
+            reportError(QStringLiteral("GENERALERROR"), {text}, {text});
+            return;
+        }
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "platform/RunFolders.h"
 
 #include "platform/DriveTable.h"
+#include "platform/Faults.h"
 #include "platform/OpenFileLimit.h"
 #include "platform/WinError.h"
 #include "platform/WinPath.h"
@@ -68,17 +69,21 @@ bool covers(const Text& root, const Text& path)
 
 } // namespace
 
-bool add(const QString& winFolder)
+quint32 add(const QString& winFolder)
 {
     const qsizetype driveLength = WinPath::driveLength(winFolder);
+    if (driveLength == 0)
+        return WinError::InvalidDrive;
     QString rootText;
     QString folderText;
-    if (driveLength == 0 ||
-        DriveTable::instance().toHost(winFolder.left(driveLength) + QLatin1Char('\\'), rootText) != WinError::Success ||
-        DriveTable::instance().toHost(winFolder, folderText) != WinError::Success)
-        return false;
+    if (const quint32 code = DriveTable::instance().toHost(winFolder.left(driveLength) + QLatin1Char('\\'), rootText))
+        return code;
+    if (const quint32 code = DriveTable::instance().toHost(winFolder, folderText))
+        return code;
     const QByteArray root = QFile::encodeName(rootText);
     const QByteArray folder = QFile::encodeName(folderText);
+    if (!covers(root, folder))
+        return WinError::InvalidName;
 
     std::lock_guard lock(g_mutex);
     auto list = std::make_shared<HeldList>(g_held ? *g_held : HeldList());
@@ -88,20 +93,20 @@ bool add(const QString& winFolder)
             anchor = h.anchor;
     }
     if (!anchor) {
-        const int fd = ::open(root.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        const int err = Faults::check(Faults::Op::Open);
+        const int fd = err ? -1 : ::open(root.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0)
-            return false;
+            return WinError::fromErrno(err ? err : errno, WinError::Missing::Path);
         auto made = std::make_shared<Anchor>();
         made->root = root;
         made->fd = fd;
         anchor = std::move(made);
     }
-    if (covers(root, folder))
-        list->push_back(Held{folder, folderText.toCaseFolded(), anchor});
+    list->push_back(Held{folder, folderText.toCaseFolded(), anchor});
     g_held = std::move(list);
     g_folderCacheSize.store(OpenFileLimit::share(FolderCacheSize), std::memory_order_relaxed);
     g_active.store(true, std::memory_order_release);
-    return true;
+    return WinError::Success;
 }
 
 void clear()

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QtGlobal>
 
 #include <memory>
 
@@ -18,9 +19,9 @@ namespace RunFolders {
 // which need not exist yet. Its drive's root is opened now (the drive table's folder, links
 // on the way to it followed: that is where the user mapped the drive); one handle serves all
 // folders of a drive. Paths below the folder are held whatever the case of their names, as
-// Windows names them. Returns false when nothing could be held (an unmapped drive, a root that
-// cannot be opened).
-bool add(const QString& winFolder);
+// Windows names them. Returns 0, or the Windows code of why nothing is held (an unmapped drive,
+// a root that cannot be opened, a folder whose host path is not below its root's).
+[[nodiscard]] quint32 add(const QString& winFolder);
 // Lets every folder go; their handles close once no call uses them any more.
 void clear();
 // Whether any folder is held.

@@ -9,6 +9,7 @@
 #include "foundation/UserInterface.h"
 #include "foundation/Variables.h"
 #include "platform/DriveTable.h"
+#include "platform/Faults.h"
 #include "platform/FileTime.h"
 #include "platform/ProgramInfo.h"
 #include "support/ScriptedUi.h"
@@ -91,6 +92,33 @@ public:
 
 private:
     const SyncTree& m_tree;
+};
+
+// A user interface that answers the midnight question with No and, meanwhile, makes the next
+// opening of a file or folder fail: the drive's root that the run opens next to hold its folders.
+class RootFailsAfterMidnightUi final : public UserInterface
+{
+public:
+    RootFailsAfterMidnightUi() { setInstance(this); }
+    ~RootFailsAfterMidnightUi() override
+    {
+        Faults::clear();
+        setInstance(nullptr);
+    }
+    Button messageBox(const MessageRequest& request) override
+    {
+        keys << request.key;
+        texts << request.text;
+        if (request.key == QStringLiteral("MIDNIGHT")) {
+            Faults::failNth(Faults::Op::Open, 1, EACCES);
+            return No;
+        }
+        return defaultAnswer(request);
+    }
+    void timedError(const QString&, const QStringList&) override {}
+    bool showPreview() override { return false; }
+    QStringList keys;
+    QStringList texts;
 };
 
 } // namespace
@@ -355,6 +383,29 @@ private slots:
                  FileTime::fromDelphi(static_cast<double>(QDate(1899, 12, 30).daysTo(threshold))));
         QCOMPARE(readLog(tree).contains(QStringLiteral("It is past midnight")), yes);
         QCOMPARE(cError, 0);
+    }
+
+    // A run folder whose drive's root cannot be opened is an error that stops the run before
+    // the scan: without the root's handle the run would follow links it meets on the way.
+    void folderNotHeldStopsTheRun()
+    {
+        SyncTree tree;
+        setUpProfile(tree);
+        Parameters.AgeMode = amRelative;
+        Parameters.RelativeAge = 0;
+        Parameters.MidnightHours = 24;
+        VariableSources::setClock([] { return QDateTime(QDate(2024, 5, 10), QTime(0, 30)); });
+        SyncTree::makeFile(tree.src() + QStringLiteral("/a.txt"), Old);
+        RootFailsAfterMidnightUi ui;
+        QCOMPARE(CallUpdate(255, ctManually, false), rtError);
+        QCOMPARE(ui.keys, (QStringList{QStringLiteral("MIDNIGHT"), QStringLiteral("GENERALERROR")}));
+        QVERIFY2(ui.texts.last().startsWith(QStringLiteral("Cannot open the drive of \"S:\\")),
+                 qPrintable(ui.texts.last()));
+        const QString log = readLog(tree);
+        QVERIFY2(log.contains(QStringLiteral("ERROR: Cannot open the drive of \"S:\\")), qPrintable(log));
+        QCOMPARE(cError, 1);
+        QCOMPARE(cDirsSearched, 0);
+        QVERIFY(!QFile::exists(tree.dest() + QStringLiteral("/a.txt")));
     }
 
     // An empty scan is no error: no preview, the result stays rtOK, and a first synchronisation

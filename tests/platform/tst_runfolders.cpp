@@ -1,3 +1,4 @@
+#include "platform/Faults.h"
 #include "platform/FileSystem.h"
 #include "platform/HostFile.h"
 #include "platform/MountInfo.h"
@@ -66,6 +67,7 @@ private slots:
     }
     void cleanup()
     {
+        Faults::clear();
         RunFolders::clear();
         delete m_dir;
         m_dir = nullptr;
@@ -83,8 +85,8 @@ private slots:
     void callsThroughASwappedFolderFail()
     {
         QFETCH(QString, call);
-        QVERIFY(RunFolders::add(winOf(QStringLiteral("dest"))));
-        QVERIFY(RunFolders::add(winOf(QStringLiteral("src"))));
+        QCOMPARE(RunFolders::add(winOf(QStringLiteral("dest"))), 0u);
+        QCOMPARE(RunFolders::add(winOf(QStringLiteral("src"))), 0u);
         swapForLink();
         const QString z = winOf(QStringLiteral("dest/z")) + QLatin1Char('\\');
         quint32 rc = WinError::Success;
@@ -136,7 +138,7 @@ private slots:
     // leads nowhere.
     void heldFolderSwappedForLinkIsRefused()
     {
-        QVERIFY(RunFolders::add(winOf(QStringLiteral("dest/z"))));
+        QCOMPARE(RunFolders::add(winOf(QStringLiteral("dest/z"))), 0u);
         swapForLink();
         QCOMPARE(FileSystem::deleteFile(winOf(QStringLiteral("dest/z/orphan.txt"))), WinError::CantResolveFilename);
         QCOMPARE(readFile(QStringLiteral("outside/orphan.txt")), QByteArray("outside"));
@@ -147,7 +149,7 @@ private slots:
     // made again meanwhile (by the run or by someone else) is reached afresh.
     void sharedFolderHandleFollowsAFolderMadeAgain()
     {
-        QVERIFY(RunFolders::add(winOf(QStringLiteral("dest"))));
+        QCOMPARE(RunFolders::add(winOf(QStringLiteral("dest"))), 0u);
         QCOMPARE(FileSystem::createFile(winOf(QStringLiteral("dest/z/a.txt"))), WinError::Success);
         QVERIFY(QDir(host(QStringLiteral("dest/z"))).removeRecursively());
         QVERIFY(QDir().mkpath(host(QStringLiteral("dest/z"))));
@@ -164,7 +166,7 @@ private slots:
     // before any run: the settings, the log and the profiles may live behind links.
     void linksOutsideHeldFoldersAreFollowed()
     {
-        QVERIFY(RunFolders::add(winOf(QStringLiteral("src"))));
+        QCOMPARE(RunFolders::add(winOf(QStringLiteral("src"))), 0u);
         swapForLink();
         QCOMPARE(FileSystem::createFile(winOf(QStringLiteral("dest/z/made.txt"))), WinError::Success);
         QVERIFY(QFile::exists(host(QStringLiteral("outside/made.txt"))));
@@ -177,7 +179,7 @@ private slots:
     // same.
     void missingFolderIsHeldByItsAncestor()
     {
-        QVERIFY(RunFolders::add(winOf(QStringLiteral("dest/new/deeper"))));
+        QCOMPARE(RunFolders::add(winOf(QStringLiteral("dest/new/deeper"))), 0u);
         QVERIFY(::symlink(QFile::encodeName(host(QStringLiteral("outside"))).constData(),
                           QFile::encodeName(host(QStringLiteral("dest/new"))).constData()) == 0);
         QCOMPARE(FileSystem::makeDirectory(winOf(QStringLiteral("dest/new/deeper"))), WinError::CantResolveFilename);
@@ -190,7 +192,7 @@ private slots:
     {
         QVERIFY(::symlink(QFile::encodeName(host(QStringLiteral("outside/changed.txt"))).constData(),
                           QFile::encodeName(host(QStringLiteral("dest/z/link.txt"))).constData()) == 0);
-        QVERIFY(RunFolders::add(winOf(QStringLiteral("dest"))));
+        QCOMPARE(RunFolders::add(winOf(QStringLiteral("dest"))), 0u);
         HostFile reader;
         QCOMPARE(reader.openRead(winOf(QStringLiteral("dest/z/link.txt"))), WinError::Success);
         HostFile writer;
@@ -199,6 +201,20 @@ private slots:
                  WinError::CantResolveFilename);
         QCOMPARE(FileSystem::deleteFile(winOf(QStringLiteral("dest/z/link.txt"))), WinError::Success);
         QCOMPARE(readFile(QStringLiteral("outside/changed.txt")), QByteArray("outside"));
+    }
+
+    // A folder that cannot be held says why, and nothing is held: an unmapped drive, a root
+    // that cannot be opened.
+    void failureToHoldIsReported()
+    {
+        QVERIFY(RunFolders::add(QStringLiteral("Q:\\nowhere\\")) != 0u);
+        QVERIFY(!RunFolders::active());
+        Faults::failNth(Faults::Op::Open, 1, EACCES);
+        QCOMPARE(RunFolders::add(winOf(QStringLiteral("dest"))), WinError::AccessDenied);
+        Faults::clear();
+        QVERIFY(!RunFolders::active());
+        QCOMPARE(RunFolders::add(winOf(QStringLiteral("dest"))), 0u);
+        QVERIFY(RunFolders::active());
     }
 
     // Where two paths lie by the mounts that hold them: a bind mount of a folder is that
