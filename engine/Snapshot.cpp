@@ -314,22 +314,12 @@ QString snapshotText(const QSet<QString>& kept)
     return text.take();
 }
 
-// Writes the text over `FileName`. A read-only old file is replaced all the same: its
-// read-only attribute is cleared first and given back when the write fails.
+// Writes the text as the file `FileName`: a new file renamed over the name, replacing a
+// read-only old file too, and a link that has taken the name rather than the file it points to.
 quint32 save(const QString& FileName, const QString& text)
 {
-    quint32 attributes = 0;
-    bool wasReadOnly = false;
-    if (FileSystem::getAttributes(FileName, attributes) == WinError::Success && (attributes & 1) &&
-        !(attributes & 0x10)) {
-        if (const quint32 rc = FileSystem::setAttributes(FileName, attributes & ~1U))
-            return rc;
-        wasReadOnly = true;
-    }
-    const quint32 rc = TextFile::writeAtomically(FileName, TextFile::encode(text, TextEncoding::Utf8Bom));
-    if (rc && wasReadOnly)
-        (void)FileSystem::setAttributes(FileName, attributes);
-    return rc;
+    return TextFile::writeAtomically(FileName, TextFile::encode(text, TextEncoding::Utf8Bom),
+                                     TextFile::Target::OwnFile);
 }
 
 } // namespace

@@ -25,7 +25,8 @@
 // it skipped as double modifications whose sides still differ, or of which one side is left).
 // A reader of the blocks alone stops before that record; a file without it was written before
 // the record existed. Written as UTF-8 with a byte-order mark and CR LF, through a temporary
-// file renamed over the old one; read with any byte-order mark, or without one as UTF-8 when
+// file renamed over the name (a link that has taken the name is replaced, never written
+// through); read with any byte-order mark, or without one as UTF-8 when
 // valid, else Windows-1252 (the older 8-bit form). Reading never trusts a count beyond the
 // lines left.
 

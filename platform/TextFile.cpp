@@ -327,6 +327,11 @@ quint32 readLines(const QString& winPath, QStringList& lines, TextEncoding* dete
 
 quint32 writeAtomically(const QString& winPath, const QByteArray& bytes, bool ownerOnly)
 {
+    return writeAtomically(winPath, bytes, ownerOnly ? Target::OwnerOnly : Target::FollowLink);
+}
+
+quint32 writeAtomically(const QString& winPath, const QByteArray& bytes, Target target)
+{
     QString hostPath;
     if (const quint32 rc = DriveTable::instance().toHost(winPath, hostPath))
         return rc;
@@ -338,7 +343,7 @@ quint32 writeAtomically(const QString& winPath, const QByteArray& bytes, bool ow
         if (DriveTable::instance().matchCase(matched, false) || DriveTable::instance().matchCase(matched, true))
             hostPath = matched;
     }
-    return Host::writeAtomically(hostPath, bytes, ownerOnly);
+    return Host::writeAtomically(hostPath, bytes, target);
 }
 
 quint32 writeUtf16Lines(const QString& winPath, const QStringList& lines, bool ownerOnly)
@@ -445,11 +450,21 @@ quint32 readBytes(const QString& hostPath, QByteArray& bytes, FileStamp* readSta
 
 quint32 writeAtomically(const QString& hostPath, const QByteArray& bytes, bool ownerOnly, FileStamp* writtenStamp)
 {
+    return writeAtomically(hostPath, bytes, ownerOnly ? Target::OwnerOnly : Target::FollowLink, writtenStamp);
+}
+
+quint32 writeAtomically(const QString& hostPath, const QByteArray& bytes, Target mode, FileStamp* writtenStamp)
+{
+    const bool ownerOnly = mode == Target::OwnerOnly;
+    const bool ownFile = mode == Target::OwnFile;
     QByteArray target = QFile::encodeName(hostPath);
     struct stat old;
     bool exists = false;
     if (::lstat(target.constData(), &old) == 0) {
-        if (S_ISLNK(old.st_mode)) {
+        if (S_ISLNK(old.st_mode) && ownFile) {
+            // The name is the program's own: a link that has taken it is replaced by the new
+            // file, and the file it points to is left as it is.
+        } else if (S_ISLNK(old.st_mode)) {
             // Replace the file a link names, not the link itself.
             if (char* real = ::realpath(target.constData(), nullptr)) {
                 target = real;
@@ -465,9 +480,13 @@ quint32 writeAtomically(const QString& hostPath, const QByteArray& bytes, bool o
     // Only a regular file is replaced: never a folder, a device or a FIFO.
     if (exists && !S_ISREG(old.st_mode))
         return S_ISDIR(old.st_mode) ? WinError::AccessDenied : WinError::NotAFile;
-    // A file without its owner write bit is read-only, and Windows refuses to write it.
-    if (exists && !(old.st_mode & S_IWUSR))
-        return WinError::AccessDenied;
+    // A file without its owner write bit is read-only, and Windows refuses to write it; the
+    // program's own file is replaced all the same, by a writable one.
+    if (exists && !(old.st_mode & S_IWUSR)) {
+        if (!ownFile)
+            return WinError::AccessDenied;
+        old.st_mode |= S_IWUSR;
+    }
 
     const mode_t createMode = ownerOnly || exists ? 0600 : 0644;
     QByteArray tempPath;

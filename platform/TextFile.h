@@ -64,6 +64,17 @@ constexpr qint64 ProfileFile = qint64(16) << 20;  // profiles and batch files
 // (".<name>.<unique>.tmp"), made with O_EXCL; the folder is flushed after the rename.
 // Faults: Open, Write, Flush, Close, Rename (and Remove for the cleanup) are checked.
 [[nodiscard]] quint32 writeAtomically(const QString& winPath, const QByteArray& bytes, bool ownerOnly = false);
+// What writeAtomically writes to: `FollowLink` as above; `OwnerOnly` as above with `ownerOnly`;
+// `OwnFile` for a file that is the program's own (the snapshot): a symbolic link that has taken
+// its name is replaced by the new file, never written through, and a read-only old file is
+// replaced too (the new one is writable).
+enum class Target
+{
+    FollowLink,
+    OwnerOnly,
+    OwnFile
+};
+[[nodiscard]] quint32 writeAtomically(const QString& winPath, const QByteArray& bytes, Target target);
 // Each line followed by CR LF, UTF-16LE with byte-order mark, written atomically.
 [[nodiscard]] quint32 writeUtf16Lines(const QString& winPath, const QStringList& lines, bool ownerOnly = false);
 

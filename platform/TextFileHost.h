@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/TextFile.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -39,6 +41,8 @@ int openRegular(const QString& hostPath, struct stat& st, quint32& rc);
 
 // The atomic rewrite of TextFile::writeAtomically; `writtenStamp` gets the stamp of the new file.
 [[nodiscard]] quint32 writeAtomically(const QString& hostPath, const QByteArray& bytes, bool ownerOnly = false,
+                                      FileStamp* writtenStamp = nullptr);
+[[nodiscard]] quint32 writeAtomically(const QString& hostPath, const QByteArray& bytes, Target target,
                                       FileStamp* writtenStamp = nullptr);
 
 } // namespace TextFile::Host

@@ -449,6 +449,22 @@ private slots:
                                                 "1\r\n\\\r\n1\r\na.txt\r\n\\\r\n0\r\nLeft different\r\n0\r\n"));
     }
 
+    // A link that has taken the snapshot's name: the snapshot is written as a file of its own
+    // in its place, and the file the link points to keeps its contents.
+    void linkInPlaceOfTheSnapshotIsReplaced()
+    {
+        SyncTree tree;
+        SyncTree::makeFile(tree.src() + QStringLiteral("/a.txt"), Old);
+        const QString other = tree.path() + QStringLiteral("/other.txt");
+        writeAll(other, "someone else's");
+        QVERIFY(QFile::link(other, lst(tree)));
+        cSnapshot snapshot;
+        QCOMPARE(snapshot.Write(TestEnvironment::win(lst(tree))), 0u);
+        QCOMPARE(readAll(other), QByteArray("someone else's"));
+        QVERIFY(!QFileInfo(lst(tree)).isSymLink());
+        QVERIFY(readAll(lst(tree)).contains("a.txt"));
+    }
+
     void runConditions()
     {
         Parameters.ProfileName = QStringLiteral("C:\\Profiles\\Mail.dvp");
