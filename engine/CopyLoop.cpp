@@ -649,12 +649,20 @@ private:
 // A copy given up after its comparison failed still carries its origin's time and size, so the
 // next run would take it for current and never copy it again. It gets an old time instead
 // (1 January 1980, valid in every time zone): the next run finds its origin newer and copies
-// it anew. A copy the answer deleted is left alone.
+// it anew. A copy the answer deleted is left alone. A copy that keeps its time is an error of
+// its own: nothing else would tell the user that the next run will not copy it again.
 void markUnverified(const QString& target)
 {
     constexpr quint64 January1980 = 119600064000000000ULL; // UTC file time
-    if (FileSystem::fileExists(target))
-        (void)FileSystem::setTimes(target, 0, January1980);
+    if (!FileSystem::fileExists(target))
+        return;
+    if (const quint32 code = FileSystem::setTimes(target, 0, January1980)) {
+        MyLog.Write(QStringLiteral("GENERALERROR"),
+                    {QStringLiteral("Cannot set an old date-time stamp on \"%1\" after its failed comparison, so "
+                                    "the next run may take it for current: %2")
+                         .arg(target, GetErrorMessage(code))});
+        ++cError;
+    }
 }
 
 // Compressed or encrypted copies are verified through plain copies restored into the program's
@@ -779,9 +787,7 @@ void CopyPairs(cParameters& p, bool& CopyWindowOpen)
             folderMade = true;
             if (!stager.foundFolder(pc.Index) &&
                 (stager.foundMissing(pc.Index) || !FileSystem::directoryExistsExactly(w.toDir))) {
-                const qint32 errors = cError;
-                (void)MyForceDirectories(w.toDir, w.fromDir);
-                folderMade = cError == errors;
+                folderMade = MyForceDirectories(w.toDir, w.fromDir) == 0;
                 stager.folderMade(i);
             }
             oldIndex = pc.Index;

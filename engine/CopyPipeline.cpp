@@ -717,16 +717,10 @@ void DirectoryMakeTempFile(const QString& Drive, const QString& Path, const QStr
         ec = WinError::InvalidName;
     } else {
         QString folder = tempRoot;
-        for (const QString& part : parts) {
+        for (const QString& part : parts)
             folder += part + QLatin1Char('\\');
-            if (!FileSystem::directoryExists(folder)) {
-                const quint32 rc = FileSystem::makeDirectory(folder);
-                if (rc && !FileSystem::directoryExists(folder)) {
-                    ec = rc;
-                    break;
-                }
-            }
-        }
+        if (const quint32 rc = FileSystem::makeDirectories(folder))
+            ec = rc;
         if (ec == 1) {
             const QString restored = folder + Filen + Ext;
             quint32 attributes = 0;

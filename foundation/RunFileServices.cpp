@@ -49,70 +49,45 @@ cValues deleteValues(const cDeleteSide& side, bool full)
 
 } // namespace
 
-qint32 MyForceDirectories(const QString& Directory, const QString& Model)
+quint32 MyForceDirectories(const QString& Directory, const QString& Model)
 {
     const QString drive = ExtractFileDrive(Directory);
-    QString rest = Directory.mid(drive.size());
-    if (rest.size() > MaxPathChars) {
+    if (Directory.size() - drive.size() > MaxPathChars) {
         // A folder that is there already needs no making.
         if (FileSystem::directoryExists(Directory))
             return 0;
         // Cutting the path would create a different folder from the one asked for.
         MyLog.Write(QStringLiteral("DIRECTORYNOTCREATED"), {Directory}, WinError::FilenameExcedRange);
         ++cError;
-        return 0;
+        return WinError::FilenameExcedRange;
     }
-    RemoveLeadingBackslash(rest, false);
-    EnsureTrailingBackslash(rest);
-
-    const QStringList names = rest.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
     const QString modelDrive = ExtractFileDrive(Model);
     const QStringList modelNames = Model.mid(modelDrive.size()).split(QLatin1Char('\\'), Qt::SkipEmptyParts);
-    // The counterpart in Model of the folder made of the first `depth` names, or empty.
-    const auto modelOf = [&](qsizetype depth) {
-        const qsizetype modelDepth = depth - (names.size() - modelNames.size());
-        if (Model.isEmpty() || modelDepth < 0)
-            return QString();
-        return modelDrive + QLatin1Char('\\') + modelNames.mid(0, modelDepth).join(QLatin1Char('\\'));
-    };
-
-    // The path of the folder made of the first `depth` names.
-    const auto pathOf = [&](qsizetype depth) {
-        QString path = drive + QLatin1Char('\\');
-        for (qsizetype i = 0; i < depth; ++i)
-            path += names[i] + QLatin1Char('\\');
-        return path;
-    };
-    // The deepest folder on the way that exists, looked for from the folder asked for upward:
-    // a run makes its folders in order, so that mostly only the last is missing, and the folders
-    // above it are not looked at. The one below it was looked for last, just now; each further
-    // one is looked for again right before it is made.
-    qsizetype existing = names.size();
-    while (existing > 0 && !FileSystem::directoryExists(pathOf(existing)))
-        --existing;
-
-    qint32 created = 0;
-    QString path = pathOf(existing).mid(drive.size());
-    for (qsizetype i = existing; i < names.size(); ++i) {
-        path += names[i] + QLatin1Char('\\');
-        const QString full = drive + path;
-        if (i > existing && FileSystem::directoryExists(full))
-            continue;
-        quint32 permissions = 0777;
-        const QString model = modelOf(i + 1);
-        if (!model.isEmpty() && FileSystem::getPermissions(model, permissions) != 0)
-            permissions = 0777;
-        const quint32 code = FileSystem::makeDirectory(full, permissions);
+    FileSystem::DirectoryMaking how;
+    // The counterpart in Model of a folder, matched from the deepest level up.
+    if (!Model.isEmpty()) {
+        how.permissions = [&](qsizetype depth, qsizetype levels) {
+            quint32 permissions = 0777;
+            const qsizetype modelDepth = depth - (levels - modelNames.size());
+            if (modelDepth < 0)
+                return permissions;
+            const QString model =
+                modelDrive + QLatin1Char('\\') + modelNames.mid(0, modelDepth).join(QLatin1Char('\\'));
+            if (FileSystem::getPermissions(model, permissions) != 0)
+                permissions = 0777;
+            return permissions;
+        };
+    }
+    how.tried = [](const QString& folder, quint32 code) {
         if (code == 0) {
-            MyLog.Write(QStringLiteral("DIRECTORYCREATED"), {full});
+            MyLog.Write(QStringLiteral("DIRECTORYCREATED"), {folder});
             ++cCreateDir;
-            ++created;
         } else {
-            MyLog.Write(QStringLiteral("DIRECTORYNOTCREATED"), {full}, code);
+            MyLog.Write(QStringLiteral("DIRECTORYNOTCREATED"), {folder}, code);
             ++cError;
         }
-    }
-    return created;
+    };
+    return FileSystem::makeDirectories(Directory, how);
 }
 
 quint32 RecycleFile(const QString& FileName)

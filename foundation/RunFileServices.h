@@ -10,14 +10,14 @@
 // The file services of a run: each writes its own run-log entries (MyLog) and counts itself in
 // the run counters; none shows a message, but for `HandleIsDiskAlive`, which stops the run.
 
-// Creates `Directory` (a Windows path) with every missing parent; returns the number of
-// folders created. Each is logged ("DIRECTORYCREATED", or "DIRECTORYNOTCREATED" with the code)
+// Creates `Directory` (a Windows path) with every missing parent; returns 0 or the code of the
+// first folder that could not be made. Each is logged ("DIRECTORYCREATED", or "DIRECTORYNOTCREATED" with the code)
 // and counted (cCreateDir, cError); a failure does not stop the deeper levels from being tried.
 // A path longer than 260 characters after its drive is refused whole with code 206, never cut.
 // With `Model`, the folder on the other side that `Directory` copies, each folder made takes
 // the permissions of its counterpart in `Model` (matched from the deepest level up) limited by
 // the umask, as cp makes folders; a folder without one gets the umask's default.
-qint32 MyForceDirectories(const QString& Directory, const QString& Model = QString());
+[[nodiscard]] quint32 MyForceDirectories(const QString& Directory, const QString& Model = QString());
 
 // The code of a read-only file that the profile does not allow to change.
 inline constexpr quint32 FileReadOnly = 12102;

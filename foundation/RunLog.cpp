@@ -186,30 +186,6 @@ QString sortWord(cSortMode mode)
     return QString();
 }
 
-// Creates the folder `winFolder` with every missing parent.
-quint32 forceFolders(const QString& winFolder)
-{
-    QString folder = winFolder;
-    RemoveTrailingBackslash(folder, true);
-    if (folder.isEmpty() || FileSystem::directoryExists(folder))
-        return 0;
-    const qsizetype driveLength = ExtractFileDrive(folder).size();
-    qsizetype pos = driveLength;
-    while (pos < folder.size()) {
-        qsizetype next = folder.indexOf(u'\\', pos + 1);
-        if (next < 0)
-            next = folder.size();
-        const QString part = folder.left(next);
-        if (next > driveLength + 1 && !FileSystem::directoryExists(part)) {
-            const quint32 rc = FileSystem::makeDirectory(part);
-            if (rc != 0 && !FileSystem::directoryExists(part))
-                return rc;
-        }
-        pos = next;
-    }
-    return 0;
-}
-
 // Normal operations that `lNormal` keeps out of the log.
 bool isNormalOperation(const QString& key)
 {
@@ -451,7 +427,8 @@ cLog::Lock cLog::lockNamed(int fd, const QByteArray& encoded)
 
 quint32 cLog::openFile(const QString& winPath, bool append)
 {
-    if (const quint32 rc = forceFolders(EnhancePath(ExtractFilePath(winPath))))
+    const QString folder = ExtractFilePath(winPath);
+    if (const quint32 rc = folder.isEmpty() ? 0 : FileSystem::makeDirectories(folder))
         return rc;
     QString host;
     if (const quint32 rc = FileSystem::toHostPath(winPath, host, true))

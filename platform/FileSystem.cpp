@@ -7,6 +7,7 @@
 #include "platform/HostPath.h"
 #include "platform/TemporaryMark.h"
 #include "platform/WinError.h"
+#include "platform/WinPath.h"
 
 #include <QFile>
 
@@ -815,6 +816,43 @@ quint32 makeDirectory(const QString& winPath, quint32 permissions)
         return ::mkdirat(dir, name, mode) == 0 ? 0 : errno;
     });
     return rc == WinError::FileExists ? WinError::AlreadyExists : rc;
+}
+
+quint32 makeDirectories(const QString& winPath, const DirectoryMaking& how)
+{
+    // A Windows path names its folders between backslashes; a host path between slashes.
+    const qsizetype driveLength = WinPath::driveLength(winPath);
+    const QChar separator = driveLength == 0 && winPath.startsWith(u'/') ? u'/' : u'\\';
+    const QStringList names = winPath.mid(driveLength).split(separator, Qt::SkipEmptyParts);
+    const QString root = winPath.left(driveLength) + separator;
+    const auto pathOf = [&](qsizetype depth) {
+        QString path = root;
+        for (qsizetype i = 0; i < depth; ++i)
+            path += names[i] + separator;
+        return path;
+    };
+    qsizetype existing = names.size();
+    while (existing > 0 && !directoryExists(pathOf(existing)))
+        --existing;
+
+    quint32 first = WinError::Success;
+    QString path = pathOf(existing);
+    for (qsizetype i = existing; i < names.size(); ++i) {
+        path += names[i] + separator;
+        // The one below the deepest existing folder was looked for just now; each further one
+        // is looked for again right before it is made.
+        if (i > existing && directoryExists(path))
+            continue;
+        const quint32 permissions = how.permissions ? how.permissions(i + 1, names.size()) : 0777;
+        const quint32 code = makeDirectory(path, permissions);
+        if (code == WinError::AlreadyExists && directoryExists(path))
+            continue;
+        if (how.tried)
+            how.tried(path, code);
+        if (code != WinError::Success && first == WinError::Success)
+            first = code;
+    }
+    return first;
 }
 
 quint32 getPermissions(const QString& winPath, quint32& permissions)

@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <functional>
+
 // The file operations of the host layer, in place of the Windows file API. Every call takes
 // Windows paths ("C:\dir\file.txt"), translates them through the drive table (an exact lookup
 // first, then once more ignoring case when a name on the way was not found) and returns a
@@ -146,6 +148,20 @@ bool directoryExistsExactly(const QString& winPath);
 // Creates a folder with the permission bits `permissions`, limited by the umask (as mkdir
 // does); its owner may always read, write and enter it, as the run has to fill it.
 [[nodiscard]] quint32 makeDirectory(const QString& winPath, quint32 permissions = 0777);
+// How makeDirectories makes each folder. `permissions`: the bits of the folder `depth` names
+// below the drive (of `levels` in the whole path), 0777 when not given. `tried`: told of each
+// folder it tried to make, by its path with a trailing separator, and the result (0: made).
+struct DirectoryMaking
+{
+    std::function<quint32(qsizetype depth, qsizetype levels)> permissions;
+    std::function<void(const QString& winFolder, quint32 code)> tried;
+};
+// Makes the folder `winPath` with every missing folder above it. The deepest one that exists is
+// looked for from `winPath` upward: folders are mostly made in order, so only the last is
+// missing and those above it are not looked at. A failure does not stop the deeper levels from
+// being tried; a folder made meanwhile by another process counts as there. Returns 0 or the
+// code of the first folder that could not be made.
+[[nodiscard]] quint32 makeDirectories(const QString& winPath, const DirectoryMaking& how = {});
 // The permission bits of a file or folder (following a link).
 [[nodiscard]] quint32 getPermissions(const QString& winPath, quint32& permissions);
 // Removes an empty folder (DirNotEmpty otherwise).

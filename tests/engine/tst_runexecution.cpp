@@ -779,6 +779,29 @@ private slots:
         QCOMPARE(SyncTree::contents(tree.dest() + QStringLiteral("/b.txt")), QByteArray("beta"));
     }
 
+    // A copy that failed its comparison and cannot be given its old time would pass for current
+    // at the next run: that is an error of its own, in the log.
+    void unverifiedCopyKeepsItsTime()
+    {
+        SyncTree tree;
+        SyncTree::makeFile(tree.src() + QStringLiteral("/b.txt"), Old, "beta");
+        backup(tree);
+        Parameters.Verify = true;
+        Parameters.Problem4Message = false;
+        LoopUi ui;
+        ui.onOpen = [&tree](cWorkMode mode) {
+            if (mode != wmVerify)
+                return;
+            SyncTree::makeFile(tree.dest() + QStringLiteral("/b.txt"), Old, "BETA");
+            Faults::failNth(Faults::Op::SetTimes, 1, EACCES);
+        };
+        QCOMPARE(run(), rtError);
+        QCOMPARE(cError, 2);
+        const QString log = readLog(tree);
+        QCOMPARE(log.count(QStringLiteral("ERROR comparing:")), 1);
+        QVERIFY2(log.contains(QStringLiteral("Cannot set an old date-time stamp on")), qPrintable(log));
+    }
+
     // Nothing found: empty directories are still removed, but never a drive's root.
     void emptyDirectoriesButNeverTheRoot()
     {

@@ -163,13 +163,15 @@ private slots:
         QTest::addColumn<int>("created");
         QTest::addColumn<int>("errors");
         QTest::addColumn<bool>("exists");
-        QTest::newRow("existing path logs nothing") << "" << 0 << 0 << true;
-        QTest::newRow("three levels") << "a/b/c/" << 3 << 0 << true;
-        QTest::newRow("without trailing backslash") << "a/b" << 2 << 0 << true;
-        QTest::newRow("doubled backslash") << "a//b/" << 2 << 0 << true;
-        QTest::newRow("a file in the way fails every deeper level") << "file/b/c/" << 0 << 3 << false;
+        QTest::addColumn<quint32>("code"); // the first failure
+        QTest::newRow("existing path logs nothing") << "" << 0 << 0 << true << 0u;
+        QTest::newRow("three levels") << "a/b/c/" << 3 << 0 << true << 0u;
+        QTest::newRow("without trailing backslash") << "a/b" << 2 << 0 << true << 0u;
+        QTest::newRow("doubled backslash") << "a//b/" << 2 << 0 << true << 0u;
+        QTest::newRow("a file in the way fails every deeper level")
+            << "file/b/c/" << 0 << 3 << false << WinError::AlreadyExists;
         QTest::newRow("too long is refused, not cut")
-            << QString(250, u'n') + QStringLiteral("/sub/") << 0 << 1 << false;
+            << QString(250, u'n') + QStringLiteral("/sub/") << 0 << 1 << false << WinError::FilenameExcedRange;
     }
     void forceDirectories()
     {
@@ -177,9 +179,10 @@ private slots:
         QFETCH(int, created);
         QFETCH(int, errors);
         QFETCH(bool, exists);
+        QFETCH(quint32, code);
         file("file");
         const QString target = win(directory);
-        QCOMPARE(MyForceDirectories(target), created);
+        QCOMPARE(MyForceDirectories(target), code);
         QCOMPARE(cCreateDir, created);
         QCOMPARE(cError, errors);
         QCOMPARE(FileSystem::directoryExists(target), exists);
@@ -195,7 +198,7 @@ private slots:
     void forceDirectoriesGoesOnAfterAFailure()
     {
         Faults::failNth(Faults::Op::MakeDir, 2, EACCES);
-        QCOMPARE(MyForceDirectories(win("a/b/c/")), 1);
+        QCOMPARE(MyForceDirectories(win("a/b/c/")), WinError::AccessDenied);
         QCOMPARE(cCreateDir, 1);
         QCOMPARE(cError, 2);
         QVERIFY(QFileInfo(host("a")).isDir());
