@@ -273,14 +273,16 @@ namespace {
 
 // Opens the log for appending: every write lands at the end of the file as it is then, after
 // whatever another run appended meanwhile. Non-blocking, so that a FIFO in its place cannot
-// hang the run; only a regular file is a log.
+// hang the run; only a regular file is a log. A link in the log's place is refused: the log
+// is never written through a link that has taken its name.
 int openForAppend(const QByteArray& encoded, quint32& rc)
 {
     if (const int err = Faults::check(Faults::Op::Open)) {
         rc = WinError::fromErrno(err);
         return -1;
     }
-    const int fd = ::open(encoded.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK, 0644);
+    const int fd =
+        ::open(encoded.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, 0644);
     if (fd < 0) {
         rc = WinError::fromErrno(errno, WinError::Missing::Path);
         return -1;
@@ -404,25 +406,32 @@ void cLog::Open()
     }
 }
 
-// Takes the exclusive lock of the open log `fd` named `encoded`, without waiting. A cut
-// replaces the log by rename; a lock on the file that lost its name would guard nothing, and
-// whatever went into it would be lost with it.
-cLog::Lock cLog::lockNamed(int fd, const QByteArray& encoded)
+// Takes the exclusive lock of the open log `fd` named `encoded`, without waiting. The lock
+// counts only while the name still leads to that very file (not through a link): a cut replaces
+// the log by rename, and a log deleted or swapped for a link while this run waits for it would
+// take the record with it. Such a name is Stale whether the lock is free or not, so that no run
+// waits for the lock of a file that has lost its name. `err` receives errno where the file
+// system cannot lock.
+cLog::Lock cLog::lockNamed(int fd, const QByteArray& encoded, int& err)
 {
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
-        return errno == EWOULDBLOCK ? Lock::Busy : Lock::Failed;
+    const bool busy = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    if (busy && errno != EWOULDBLOCK) {
+        err = errno;
+        return Lock::Failed;
+    }
     struct stat opened
     {
     };
     struct stat named
     {
     };
-    if (::fstat(fd, &opened) != 0 || ::stat(encoded.constData(), &named) != 0 || opened.st_ino != named.st_ino ||
+    if (::fstat(fd, &opened) != 0 || ::lstat(encoded.constData(), &named) != 0 || opened.st_ino != named.st_ino ||
         opened.st_dev != named.st_dev) {
-        ::flock(fd, LOCK_UN);
+        if (!busy)
+            ::flock(fd, LOCK_UN);
         return Lock::Stale;
     }
-    return Lock::Taken;
+    return busy ? Lock::Busy : Lock::Taken;
 }
 
 quint32 cLog::openFile(const QString& winPath, bool append)
@@ -451,33 +460,37 @@ quint32 cLog::openFile(const QString& winPath, bool append)
     m_sinceFlush.start();
     // Another run that writes this log now keeps it until its end; this run's record waits in
     // memory until then, so that each run's record stands whole in the file.
-    if (takeLock() == Lock::Failed) {
-        const int err = errno;
+    quint32 code = 0;
+    const Lock lock = takeLock(code);
+    if (lock == Lock::Failed || lock == Lock::Lost) {
         closeFile();
-        return WinError::fromErrno(err);
+        return code;
     }
     return 0;
 }
 
-// Takes the log's lock when nobody else holds it, opening the name again where a cut replaced
-// the file. The record starts when the lock is first taken: a new log is emptied then (when the
-// settings do not append) and a file without content gets the byte-order mark.
-cLog::Lock cLog::takeLock()
+// Takes the log's lock when nobody else holds it, opening the name again where the file lost
+// it (a cut replaced it, or it was deleted: a new log is made there). A name that cannot be
+// opened again (a link in its place, its folder gone) is Lost, with its code in `code`; so is a
+// lock the file system cannot take (Failed). The record starts when the lock is first taken on
+// a file: a new log is emptied then (when the settings do not append) and a file without content
+// gets the byte-order mark.
+cLog::Lock cLog::takeLock(quint32& code)
 {
     Lock lock = Lock::Stale;
     for (int attempt = 0; attempt < 5 && lock == Lock::Stale; ++attempt) {
-        lock = lockNamed(m_fd, m_encoded);
+        int err = 0;
+        lock = lockNamed(m_fd, m_encoded, err);
+        if (lock == Lock::Failed)
+            code = WinError::fromErrno(err);
         if (lock != Lock::Stale)
             break;
-        quint32 rc = 0;
-        const int fd = openForAppend(m_encoded, rc);
-        if (fd < 0) {
-            lock = Lock::Failed;
-            errno = EIO;
-            break;
-        }
+        const int fd = openForAppend(m_encoded, code);
+        if (fd < 0)
+            return Lock::Lost;
         ::close(m_fd);
         m_fd = fd;
+        m_started = false; // nothing of the record is in this file yet
     }
     if (lock == Lock::Stale)
         lock = Lock::Busy;
@@ -517,11 +530,19 @@ void cLog::writeOut(bool wait)
     if (m_fd < 0 || m_buffer.isEmpty())
         return;
     if (!m_holding) {
-        Lock lock = takeLock();
+        quint32 code = 0;
+        Lock lock = takeLock(code);
         if (wait && lock == Lock::Busy)
-            lock = waitForLock();
+            lock = waitForLock(code);
         if (lock == Lock::Busy && !wait) {
             m_sinceFlush.restart(); // try again in a while, not at every entry
+            return;
+        }
+        if (lock == Lock::Lost) {
+            // No log this run may write is left at the name: the record reaches none.
+            noteWriteFailure(code);
+            m_buffer.resize(0);
+            m_sinceFlush.restart();
             return;
         }
         if (lock != Lock::Taken && !m_started) {
@@ -556,7 +577,7 @@ void cLog::writeOut(bool wait)
 // run after it. Past the limit, and at once for a program asked to end, the record is appended
 // without the lock, in one write that still keeps it whole. Once the limit has passed, the
 // lines written after the run do not wait again.
-cLog::Lock cLog::waitForLock()
+cLog::Lock cLog::waitForLock(quint32& code)
 {
     if (fTerminate || m_lockGivenUp)
         return Lock::Busy;
@@ -569,7 +590,7 @@ cLog::Lock cLog::waitForLock()
     while (lock == Lock::Busy && !fTerminate && waited.elapsed() < lockWaitMs) {
         UserInterface::pumpEvents(true);
         ::usleep(20000);
-        lock = takeLock();
+        lock = takeLock(code);
     }
     m_lockGivenUp = lock == Lock::Busy;
     ui.setStepLabel(step);
@@ -581,6 +602,12 @@ void cLog::closeFile()
     if (m_fd < 0)
         return;
     writeOut(true);
+    // A log deleted while this run wrote it took the record with it.
+    struct stat st
+    {
+    };
+    if (m_started && ::fstat(m_fd, &st) == 0 && st.st_nlink == 0)
+        noteWriteFailure(WinError::FileNotFound);
     // A close that fails may have lost what was written (NFS, quotas).
     const int fault = Faults::check(Faults::Op::Close);
     if (::close(m_fd) != 0 || fault)
@@ -640,22 +667,28 @@ QString cLog::ReadLn(const QByteArray& bytes, qsizetype& pos)
     return line;
 }
 
-void cLog::Write(const QString& Information, const cValues& Values, quint32 ErrorCode)
+bool cLog::Write(const QString& Information, const cValues& Values, quint32 ErrorCode)
 {
     const cLogParameters& log = Parameters.Log;
     if (!log.lAvailable || m_fd < 0)
-        return;
+        return true;
     if (log.lNormal && isNormalOperation(Information))
-        return;
+        return true;
+    const qsizetype before = m_buffer.size();
     if (log.lStamp && Information != u"INIT" && Information != u"EXIT") {
         const QLocale locale;
         const QDateTime t = now();
         WriteLn(locale.toString(t.time(), LongTimeFormat(locale)) + TimeSeparator(locale) +
                 QStringLiteral("%1").arg(t.time().msec(), 3, 10, QLatin1Char('0')) + TimeSeparator(locale));
     }
-    writeEntry(Information, Values, ErrorCode);
+    if (!writeEntry(Information, Values, ErrorCode)) {
+        // A key of no entry is a fault of its caller: not even its stamp line is written.
+        m_buffer.resize(before);
+        return false;
+    }
     if (m_buffer.size() >= FlushThreshold || m_sinceFlush.elapsed() >= FlushIntervalMs)
         Flush();
+    return true;
 }
 
 void cLog::writeInit(const cValues& v)
@@ -728,8 +761,10 @@ void cLog::AppendAfterRun(const QStringList& Lines)
     const cLogParameters& log = Parameters.Log;
     if (!log.lActive || !log.lAvailable || log.lThisFileName.isEmpty())
         return;
-    if (openFile(log.lThisFileName, true) != 0)
+    if (const quint32 rc = openFile(log.lThisFileName, true)) {
+        noteWriteFailure(rc);
         return;
+    }
     write();
     closeFile();
 }
@@ -747,7 +782,7 @@ void cLog::writeExit(const cValues& v)
     Flush();
 }
 
-void cLog::writeEntry(const QString& key, const cValues& v, quint32 errorCode)
+bool cLog::writeEntry(const QString& key, const cValues& v, quint32 errorCode)
 {
     const auto V = [&v](int n) { return v.at(n).text(); };
     const auto E = [errorCode] { return GetErrorMessage(errorCode); };
@@ -959,7 +994,10 @@ void cLog::writeEntry(const QString& key, const cValues& v, quint32 errorCode)
     } else if (key == u"ARCHIVEBITNOTCLEARED") {
         WriteLn(shortForm(QStringLiteral("ERROR clearing the archive bit:"), V(1)));
         WriteLn(errorLine(errorCode));
+    } else {
+        return false;
     }
+    return true;
 }
 
 namespace {
@@ -1052,19 +1090,20 @@ bool cLog::Cut()
         }
     } closer;
     Lock lock = Lock::Stale;
+    int lockErr = 0;
     for (int attempt = 0; attempt < 5 && lock == Lock::Stale; ++attempt) {
         if (closer.fd >= 0)
             ::close(std::exchange(closer.fd, -1));
         if (const int err = Faults::check(Faults::Op::Open))
             return fail(1, WinError::fromErrno(err));
-        // Non-blocking: a FIFO in place of the log cannot hang the program.
-        closer.fd = ::open(encoded.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        // Non-blocking: a FIFO in place of the log cannot hang the program. Never through a link.
+        closer.fd = ::open(encoded.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
         if (closer.fd < 0)
             return fail(1, WinError::fromErrno(errno));
-        lock = lockNamed(closer.fd, encoded);
+        lock = lockNamed(closer.fd, encoded, lockErr);
     }
     if (lock == Lock::Failed)
-        return fail(1, WinError::fromErrno(errno));
+        return fail(1, WinError::fromErrno(lockErr));
     if (lock != Lock::Taken)
         return true;
     const int fd = closer.fd;

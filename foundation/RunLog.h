@@ -31,8 +31,10 @@ public:
 // record stands whole in the file: a run appends (O_APPEND) only while it holds the log's
 // exclusive lock, which it keeps to its end; a run that finds the log locked by another copy of
 // the program keeps its record in memory until that lock is free, or at most a minute after its
-// end, and then appends it in one write without the lock. A log that cannot be opened or
-// written (a full disk) is an error of the run.
+// end, and then appends it in one write without the lock. The log is never written through a
+// link in its place; where its name stops leading to the file opened (deleted, replaced) while
+// the run waits, the name is opened again, and a record that reaches no log, like a log that
+// cannot be opened or written (a full disk), is an error of the run.
 class cLog
 {
 public:
@@ -47,7 +49,8 @@ public:
     // Writes the entry of the message key `Information`. Control characters of names are
     // escaped. Never stops the run: a failure to write is counted as an error of the run
     // (`WriteError`), said on standard error in mute mode, and the next entries are tried.
-    void Write(const QString& Information, const cValues& Values = {}, quint32 ErrorCode = 0);
+    // False when the key is no entry of the log (a fault of the caller): nothing is written.
+    bool Write(const QString& Information, const cValues& Values = {}, quint32 ErrorCode = 0);
     // Writes the buffered entries out and closes the log.
     void Close();
     // Trims the closed log to the limit of the log settings, keeping whole runs. The kept part
@@ -92,7 +95,7 @@ public:
 
 private:
     [[nodiscard]] quint32 openFile(const QString& winPath, bool append);
-    void writeEntry(const QString& key, const cValues& v, quint32 errorCode);
+    bool writeEntry(const QString& key, const cValues& v, quint32 errorCode);
     void writeInit(const cValues& v);
     void writeExit(const cValues& v);
     void closeFile();
@@ -100,12 +103,13 @@ private:
     {
         Taken,
         Busy,   // another run holds it
-        Stale,  // the file lost its name (a cut replaced it): open the name again
-        Failed, // the file system cannot lock (errno says why)
+        Stale,  // the file lost its name (a cut replaced it, it was deleted): open the name again
+        Failed, // the file system cannot lock
+        Lost,   // the name cannot be opened again (a link in its place): the record reaches no log
     };
-    static Lock lockNamed(int fd, const QByteArray& encoded);
-    Lock takeLock();
-    Lock waitForLock();
+    static Lock lockNamed(int fd, const QByteArray& encoded, int& err);
+    Lock takeLock(quint32& code);
+    Lock waitForLock(quint32& code);
     void writeOut(bool wait);
     void noteWriteFailure(quint32 code);
 

@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -382,16 +384,24 @@ private slots:
         return p.Write(TestEnvironment::win(profile)) ? profile : QString();
     }
 
+    // The host paths of the files the program holds open. A file without a name shows in /proc
+    // as "<folder>/#<inode> (deleted)".
+    static QStringList openFiles(const QProcess& program)
+    {
+        QStringList paths;
+        const QString fds = QStringLiteral("/proc/%1/fd").arg(program.processId());
+        for (const QFileInfo& fd : QDir(fds).entryInfoList(QDir::System | QDir::Files))
+            paths << fd.symLinkTarget();
+        return paths;
+    }
+
     // Whether the program holds a file in the host folder `folder` open: a copy is being
-    // written there. A file without a name shows in /proc as "<folder>/#<inode> (deleted)".
+    // written there.
     static bool writingIn(const QProcess& program, const QString& folder)
     {
-        const QString fds = QStringLiteral("/proc/%1/fd").arg(program.processId());
-        for (const QFileInfo& fd : QDir(fds).entryInfoList(QDir::System | QDir::Files)) {
-            if (fd.symLinkTarget().startsWith(folder + u'/'))
-                return true;
-        }
-        return false;
+        const QStringList paths = openFiles(program);
+        return std::any_of(paths.cbegin(), paths.cend(),
+                           [&folder](const QString& path) { return path.startsWith(folder + u'/'); });
     }
 
     // SIGTERM during a run is a cancel: the run stops at its next check (here within the copy of
@@ -678,6 +688,52 @@ private slots:
         }
         QCOMPARE(records, 2);
         QCOMPARE(readLog().count(QStringLiteral("File copied forward:")), 400);
+    }
+
+    // While another program holds the log's lock, the log is replaced by a link to a file
+    // elsewhere and the lock is let go: the run neither empties nor appends to that file; its
+    // record reaches no log, which is an error of the run, said on standard error.
+    void logSwappedForALinkWhileTheRunWaits_data()
+    {
+        QTest::addColumn<bool>("append");
+        QTest::newRow("appending") << true;
+        QTest::newRow("emptying") << false;
+    }
+    void logSwappedForALinkWhileTheRunWaits()
+    {
+        QFETCH(bool, append);
+        makeFile(src() + QStringLiteral("/one/a.txt"), "alpha");
+        cParameters p;
+        setUpProfile(p, QStringLiteral("one"));
+        p.Log.lAppend = append;
+        p.AutoRun = p.AutoExit = true;
+        const QString profile = m_root + QStringLiteral("/backup.dvp");
+        QVERIFY(p.Write(TestEnvironment::win(profile)));
+        const QString outside = TestEnvironment::home() + QStringLiteral("/outside.txt");
+        makeFile(outside, "not the log's");
+        makeFile(logHost(), QByteArray("\xFF\xFEk\0", 4));
+        int holder = ::open(QFile::encodeName(logHost()).constData(), O_WRONLY | O_CLOEXEC);
+        QVERIFY(holder >= 0);
+        QCOMPARE(::flock(holder, LOCK_EX | LOCK_NB), 0);
+
+        QProcess program;
+        QVERIFY(startProgram(program, profile, QString(), true));
+        QTRY_VERIFY_WITH_TIMEOUT(openFiles(program).contains(logHost()), 60000);
+        const QString link = logHost() + QStringLiteral(".link");
+        QVERIFY(QFile::link(outside, link));
+        QCOMPARE(::rename(QFile::encodeName(link).constData(), QFile::encodeName(logHost()).constData()), 0);
+        ::close(holder);
+        const int status = waitForEnd(program);
+        const QString errors = QString::fromUtf8(program.readAllStandardError());
+
+        QFile f(outside);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("not the log's"));
+        QVERIFY(QFileInfo(logHost()).isSymLink());
+        QCOMPARE(status, 2);
+        QVERIFY2(errors.contains(QStringLiteral("Dorvan 7: Cannot write the log ") + TestEnvironment::win(logHost())),
+                 qPrintable(errors));
+        QVERIFY(QFile::exists(dest() + QStringLiteral("/one/a.txt")));
     }
 
     void batchRunsBothProfiles()

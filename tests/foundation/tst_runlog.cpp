@@ -179,7 +179,7 @@ private slots:
                      QStringLiteral("12:00:00"), QStringLiteral("D:\\a.txt"), QString(), QString(), QString()},
                     5);
         MyLog.Write(QStringLiteral("DIRECTORYCREATED"), {QStringLiteral("D:\\new folder\\")});
-        MyLog.Write(QStringLiteral("NO SUCH KEY"));
+        QVERIFY(!MyLog.Write(QStringLiteral("NO SUCH KEY"))); // no entry, not even a stamp line
         MyLog.Write(QStringLiteral("EXIT"), {cmAlways});
         MyLog.Close();
 
@@ -209,7 +209,6 @@ private slots:
             QStringLiteral("  ! Error 5 - File/directory read-only/hidden/system or insufficient permissions."),
             stamp,
             QStringLiteral("  Directory created:                      D:\\new folder\\"),
-            stamp,
             QStringLiteral("Tuesday 05/03/2024 13:05:10"),
             QStringLiteral("Total running time: 1 min 5 sec"),
             QStringLiteral("--- END ") + QString(141, u'-'),
@@ -466,6 +465,115 @@ private slots:
         QCOMPARE(lines.count(QStringLiteral("Canceled")), 1);
         QCOMPARE(lines.at(lines.size() - 2).left(8), QStringLiteral("--- END "));
         QCOMPARE(lines.last(), QStringLiteral("ERROR: after the run"));
+    }
+
+    // The log's name stops leading to the file the run opened: deleted, its folder removed, or
+    // replaced by a link to a file elsewhere, while another copy of the program holds the log
+    // (this run waits with its record) or while this run writes it. The record goes into a log
+    // at the name where one can be made there, and is never written through a link; a record
+    // that reaches no log is an error of the run, said on standard error in mute mode.
+    void logNameLostDuringTheRun_data()
+    {
+        QTest::addColumn<int>("held"); // 0 not by another copy, 1 to the end, 2 until the name changes
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("append");
+        QTest::addColumn<quint32>("code"); // 0: the record is in a new log at the name
+        QTest::newRow("deleted while waiting: a new log") << 1 << "delete" << true << 0u;
+        QTest::newRow("folder removed while waiting") << 1 << "folder" << true << 3u;
+        QTest::newRow("link while waiting, appending") << 2 << "link" << true << 1921u;
+        QTest::newRow("link while waiting, emptying") << 2 << "link" << false << 1921u;
+        QTest::newRow("link while waiting for ever") << 1 << "link" << false << 1921u;
+        QTest::newRow("deleted while this run writes") << 0 << "delete" << true << 2u;
+        QTest::newRow("link while this run writes") << 0 << "link" << false << 2u;
+    }
+    void logNameLostDuringTheRun()
+    {
+        QFETCH(int, held);
+        QFETCH(QString, change);
+        QFETCH(bool, append);
+        QFETCH(quint32, code);
+        PumpingUi ui;
+        const QString folder = TestEnvironment::home() + QStringLiteral("/logs");
+        const QString outside = TestEnvironment::home() + QStringLiteral("/outside.txt");
+        const QByteArray secret("not the log's");
+        writeAll(outside, secret);
+        writeAll(m_hostLog, utf16({QStringLiteral("kept")}));
+        int other = -1;
+        if (held) {
+            other = ::open(QFile::encodeName(m_hostLog).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+            QVERIFY(other >= 0);
+            QCOMPARE(::flock(other, LOCK_EX | LOCK_NB), 0);
+        }
+        const auto changeName = [&] {
+            if (change == u"delete") {
+                QVERIFY(QFile::remove(m_hostLog));
+            } else if (change == u"folder") {
+                QVERIFY(QDir(folder).removeRecursively());
+            } else {
+                const QString link = m_hostLog + QStringLiteral(".link");
+                QVERIFY(QFile::link(outside, link));
+                QCOMPARE(::rename(QFile::encodeName(link).constData(), QFile::encodeName(m_hostLog).constData()), 0);
+            }
+            if (held == 2)
+                ::close(std::exchange(other, -1));
+        };
+        Parameters.Log.lAppend = append;
+        cLog::setLockWait(held ? 2000 : -1); // the lock is never given back in this test
+        MuteMode = true;
+        cError = 0;
+        const QString errors = TestEnvironment::capturedStandardError([&] {
+            MyLog.Open();
+            MyLog.Write(QStringLiteral("INIT"), {ctManually});
+            MyLog.Flush();
+            if (held)
+                ui.onPump = changeName; // while the run waits for the lock at its end
+            else
+                changeName();
+            MyLog.Write(QStringLiteral("CANCELED"));
+            MyLog.Write(QStringLiteral("EXIT"), {cmAlways});
+            MyLog.Close();
+        });
+        MuteMode = false;
+        cLog::setLockWait(-1);
+        if (other >= 0)
+            ::close(other);
+        QDir().mkpath(folder);
+
+        QVERIFY(!ui.onPump);
+        QCOMPARE(readAll(outside), secret);
+        QCOMPARE(MyLog.WriteError(), code);
+        if (code != 0) {
+            QCOMPARE(cError, 1);
+            QCOMPARE(errors.count(QStringLiteral("Dorvan 7: Cannot write the log ")), 1);
+            return;
+        }
+        QCOMPARE(errors, QString());
+        QCOMPARE(cError, 0);
+        const QByteArray bytes = readAll(m_hostLog);
+        QVERIFY(bytes.startsWith("\xFF\xFE"));
+        const QStringList lines = linesOf(bytes);
+        QCOMPARE(lines.value(1).left(14), QStringLiteral("--- BEGIN --- "));
+        QCOMPARE(lines.count(QStringLiteral("Canceled")), 1);
+        QCOMPARE(lines.last().left(8), QStringLiteral("--- END "));
+    }
+
+    // The lines after the run (a mail not sent) that cannot reach the log are an error too.
+    void linesAfterTheRunThatReachNoLogAreAnError()
+    {
+        MyLog.Open();
+        MyLog.Write(QStringLiteral("INIT"), {ctManually});
+        MyLog.Close();
+        QVERIFY(QFile::remove(m_hostLog));
+        QVERIFY(QDir().mkpath(m_hostLog)); // a folder in the log's place
+        MuteMode = true;
+        cError = 0;
+        const QString errors =
+            TestEnvironment::capturedStandardError([] { MyLog.AppendAfterRun({QStringLiteral("ERROR: mail")}); });
+        MuteMode = false;
+        QVERIFY(QDir().rmdir(m_hostLog));
+        QCOMPARE(MyLog.WriteError(), 5u);
+        QCOMPARE(cError, 1);
+        QCOMPARE(errors.count(QStringLiteral("Dorvan 7: Cannot write the log ")), 1);
     }
 
     // A log that cannot be opened (a pipe, with or without a reader, or a folder in its place) is
