@@ -559,8 +559,8 @@ private slots:
         QVERIFY(QDir(host()).mkdir(QStringLiteral("Folder")));
         writeFile(QStringLiteral("Folder/File.TXT"), "abc");
         QString probe = host(QStringLiteral("folder/file.txt"));
-        if (!DriveTable::instance().matchCase(probe, false))
-            QSKIP("the drive table does not match names without regard to case");
+        QVERIFY(DriveTable::instance().matchCase(probe, false));
+        QCOMPARE(probe, host(QStringLiteral("Folder/File.TXT")));
         quint64 size = 0;
         QCOMPARE(FileSystem::fileSize(winOf(QStringLiteral("FOLDER/file.txt")), size), 0u);
         QCOMPARE(size, quint64(3));
