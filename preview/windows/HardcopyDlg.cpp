@@ -907,7 +907,11 @@ void THardcopyDlg::Print()
             top = bottom + l.Spacing;
             QCoreApplication::processEvents();
         }
-        p.end();
+        // Ending the document hands the job to the print system, which may refuse it.
+        if (!p.end())
+            MakeMessage(QStringLiteral("The printer could not finish the document on ") + PrinterEntry() +
+                            QLatin1Char('.'),
+                        QStringLiteral("PRINT"));
     } else {
         MakeMessage(QStringLiteral("The printer could not start the document on ") + PrinterEntry() + QLatin1Char('.'),
                     QStringLiteral("PRINT"));

@@ -17,7 +17,9 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QPrintEngine>
 #include <QPrinter>
 #include <QProcess>
 #include <QProgressBar>
@@ -107,6 +109,123 @@ QStringList pdfText(const QString& pdf)
     return pages;
 }
 
+// A print system that takes every page and refuses the job when the document ends. It draws
+// nothing; it keeps the page layout, the resolution and the other properties a printer has.
+class RefusingEngine final : public QPaintEngine, public QPrintEngine
+{
+public:
+    static constexpr int Resolution = 600;
+
+    RefusingEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+    bool begin(QPaintDevice*) override
+    {
+        m_state = QPrinter::Active;
+        return true;
+    }
+    bool end() override
+    {
+        m_state = QPrinter::Error;
+        return false;
+    }
+    void updateState(const QPaintEngineState&) override {}
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    void drawPath(const QPainterPath&) override {}
+    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+    void drawTextItem(const QPointF&, const QTextItem&) override {}
+    Type type() const override { return QPaintEngine::User; }
+
+    void setProperty(PrintEnginePropertyKey key, const QVariant& value) override
+    {
+        switch (key) {
+        case PPK_QPageLayout:
+            m_layout = value.value<QPageLayout>();
+            break;
+        case PPK_QPageSize:
+            m_layout.setPageSize(value.value<QPageSize>());
+            break;
+        case PPK_QPageMargins: {
+            const auto margins = value.value<QPair<QMarginsF, QPageLayout::Unit>>();
+            m_layout.setUnits(margins.second);
+            m_layout.setMargins(margins.first);
+            break;
+        }
+        case PPK_Orientation:
+            m_layout.setOrientation(QPageLayout::Orientation(value.toInt()));
+            break;
+        default:
+            m_properties.insert(key, value);
+        }
+    }
+    QVariant property(PrintEnginePropertyKey key) const override
+    {
+        switch (key) {
+        case PPK_QPageLayout:
+            return QVariant::fromValue(m_layout);
+        case PPK_QPageSize:
+            return QVariant::fromValue(m_layout.pageSize());
+        case PPK_Orientation:
+            return int(m_layout.orientation());
+        case PPK_Resolution:
+            return Resolution;
+        case PPK_PaperRect:
+            return m_layout.fullRectPixels(Resolution);
+        case PPK_PageRect:
+            return m_layout.paintRectPixels(Resolution);
+        default:
+            return m_properties.value(key);
+        }
+    }
+    bool newPage() override { return true; }
+    bool abort() override { return false; }
+    QPrinter::PrinterState printerState() const override { return m_state; }
+    int metric(QPaintDevice::PaintDeviceMetric id) const override
+    {
+        const QRect paint = m_layout.paintRectPixels(Resolution);
+        const QRectF mm = m_layout.paintRect(QPageLayout::Millimeter);
+        switch (id) {
+        case QPaintDevice::PdmWidth:
+            return paint.width();
+        case QPaintDevice::PdmHeight:
+            return paint.height();
+        case QPaintDevice::PdmWidthMM:
+            return qRound(mm.width());
+        case QPaintDevice::PdmHeightMM:
+            return qRound(mm.height());
+        case QPaintDevice::PdmDpiX:
+        case QPaintDevice::PdmDpiY:
+        case QPaintDevice::PdmPhysicalDpiX:
+        case QPaintDevice::PdmPhysicalDpiY:
+            return Resolution;
+        case QPaintDevice::PdmDepth:
+            return 32;
+        case QPaintDevice::PdmNumColors:
+            return INT_MAX;
+        case QPaintDevice::PdmDevicePixelRatio:
+            return 1;
+        case QPaintDevice::PdmDevicePixelRatioScaled:
+            return int(QPaintDevice::devicePixelRatioFScale());
+        default:
+            return 0;
+        }
+    }
+
+private:
+    QPageLayout m_layout{QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()};
+    QHash<int, QVariant> m_properties;
+    QPrinter::PrinterState m_state = QPrinter::Idle;
+};
+
+// The engine lives longer than the printer that uses it.
+struct RefusingEngineHolder
+{
+    RefusingEngine engine;
+};
+class RefusingPrinter final : private RefusingEngineHolder, public QPrinter
+{
+public:
+    RefusingPrinter() : QPrinter(QPrinter::HighResolution) { setEngines(&engine, &engine); }
+};
+
 // Every word of every page with its top and bottom in points.
 struct Word
 {
@@ -172,13 +291,17 @@ class TestHardcopyDlg : public QObject
     QString m_pdf;
     int m_pdfCount = 0;
 
-    // A PDF printer on A4 whose unprintable borders are 5, 6, 7 and 8 millimetres.
-    std::unique_ptr<THardcopyDlg> dialog()
+    // A PDF printer (or `printer`) on A4 whose unprintable borders are 5, 6, 7 and 8 millimetres.
+    std::unique_ptr<THardcopyDlg> dialog(std::unique_ptr<QPrinter> printer = {})
     {
         m_pdf = m_dir.filePath(QStringLiteral("out%1.pdf").arg(++m_pdfCount));
-        m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-        m_printer->setOutputFormat(QPrinter::PdfFormat);
-        m_printer->setOutputFileName(m_pdf);
+        if (printer) {
+            m_printer = std::move(printer);
+        } else {
+            m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+            m_printer->setOutputFormat(QPrinter::PdfFormat);
+            m_printer->setOutputFileName(m_pdf);
+        }
         m_printer->setPageSize(QPageSize(QPageSize::A4));
         m_printer->setPageMargins(QMarginsF(5, 6, 7, 8), QPageLayout::Millimeter);
         auto dlg = std::make_unique<THardcopyDlg>(m_model, nullptr, m_printer.get());
@@ -731,6 +854,19 @@ private slots:
         QVERIFY(m_ui->requests().first().text.contains(QStringLiteral("could not start the document")));
         QVERIFY(dlg->OkBtn->isEnabled());
         QVERIFY(Parameters.ShowExtra);
+    }
+
+    // A print system that refuses the job when the document ends: reported, and the dialog is
+    // usable again.
+    void unfinishedPrintIsReported()
+    {
+        auto dlg = dialog(std::make_unique<RefusingPrinter>());
+        QVERIFY(dlg->PagesTotal >= 1);
+        QTest::mouseClick(dlg->OkBtn, Qt::LeftButton);
+        QCOMPARE(m_ui->requests().size(), 1);
+        QVERIFY2(m_ui->requests().first().text.contains(QStringLiteral("could not finish the document")),
+                 qPrintable(m_ui->requests().first().text));
+        QVERIFY(dlg->OkBtn->isEnabled());
     }
 
     // On a dark desktop the paper keeps dark text on light bands.
