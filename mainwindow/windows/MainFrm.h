@@ -145,8 +145,9 @@ public:
     void Go(cCallType ct);
     // SIGTERM or SIGINT: during a run a cancel as the tray's Cancel, after which the program
     // ends with status 1; every box or dialog open or opened until then is
-    // answered as its Cancel or No would be. Outside a run an open message box is answered so,
-    // or else the window closes the normal way.
+    // answered as its Cancel or No would be. Outside a run every open dialog is answered so,
+    // and once they are gone the window closes the normal way, with the save question of a
+    // changed file. During that question a second request answers it as Cancel.
     void TerminationRequested();
     // One run of the profile now in `Parameters`, with everything around the engine's run.
     cResultType RunUpdate(quint8 cm, cCallType ct, bool MustSave);
@@ -303,6 +304,8 @@ private:
     bool available(ConfigDialog which) const;
     bool hasFactory(ConfigDialog which) const;
     void configuringChanged(int delta);
+    // Closes the window for a pending termination request once no dialog holds it back.
+    void closeOnRequest();
     void setTrayIconVisible(bool visible);
     void delay2Tick();
 
@@ -315,6 +318,8 @@ private:
     QStringList m_saveFilters;
     QIcon m_trayImages[2];
     bool m_muteWithoutTray = false;
+    bool m_closeRequested = false; // a termination request waits for the open dialogs to go
+    bool m_closing = false;        // the close query is under way
     bool m_contentReady = false;
     bool m_trayIconVisible = false;
     TClickWnd* m_clickWnd = nullptr;

@@ -270,6 +270,8 @@ void TMainFrm::configuringChanged(int delta)
 {
     IsConfiguring += delta;
     ShutdownBlock::Sync();
+    if (IsConfiguring == 0 && m_closeRequested)
+        QMetaObject::invokeMethod(this, &TMainFrm::closeOnRequest, Qt::QueuedConnection);
 }
 
 bool TMainFrm::Configure(const QString& title, bool novice, const DialogFactory& factory,

@@ -5,7 +5,6 @@
 #include "foundation/Parameters.h"
 #include "foundation/Problems.h"
 #include "foundation/RunState.h"
-#include "foundation/windows/MessageForm.h"
 #include "foundation/windows/SimpleImageButton.h"
 #include "mainwindow/ShutdownBlock.h"
 #include "mainwindow/StartupRules.h"
@@ -59,10 +58,34 @@ void TMainFrm::TerminationRequested()
         decline(modal);
         return;
     }
-    if (qobject_cast<TMessageForm*>(modal)) {
+    if (m_closing) {
         decline(modal);
         return;
     }
+    // Every open dialog goes as its Cancel would; the dialogs a configuration command counts
+    // let the window close when the last of them is gone (configuringChanged), the others
+    // once their answers have been delivered.
+    m_closeRequested = true;
+    bool declined = false;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && window->isModal() && qobject_cast<QDialog*>(window)) {
+            decline(window);
+            declined = true;
+        }
+    }
+    if (IsConfiguring > 0)
+        return;
+    if (declined)
+        QMetaObject::invokeMethod(this, &TMainFrm::closeOnRequest, Qt::QueuedConnection);
+    else
+        closeOnRequest();
+}
+
+void TMainFrm::closeOnRequest()
+{
+    if (!m_closeRequested || IsUpdating || IsConfiguring > 0)
+        return;
+    m_closeRequested = false;
     close();
 }
 
@@ -149,7 +172,10 @@ bool TMainFrm::CanExit(bool /*IsShutdown*/)
 
 void TMainFrm::closeEvent(QCloseEvent* event)
 {
-    if (!CanExit(false)) {
+    m_closing = true;
+    const bool canExit = CanExit(false);
+    m_closing = false;
+    if (!canExit) {
         event->ignore();
         return;
     }

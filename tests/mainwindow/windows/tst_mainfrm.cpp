@@ -4,6 +4,7 @@
 #include "foundation/RunState.h"
 #include "foundation/windows/SimpleImageButton.h"
 #include "mainwindow/ShutdownBlock.h"
+#include "mainwindow/TerminationSignal.h"
 #include "mainwindow/windows/MainFrm.h"
 #include "mainwindow/windows/NewDlg.h"
 #include "mainwindow/windows/NoviceDlg.h"
@@ -36,6 +37,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <csignal>
 #include <memory>
 
 class TestMainFrm : public QObject, private MainFrmFixture
@@ -431,6 +433,65 @@ private slots:
             QCOMPARE(m_ui->requests().first().text, QStringLiteral("Save changes?"));
         IsUpdating = false;
         IsConfiguring = 0;
+    }
+
+    // A request from outside to end the program (SIGTERM) while an ordinary dialog is open
+    // closes that dialog as Cancel would and then ends the program, after the save question
+    // when the file has changed; Cancel there keeps the program.
+    void terminationWithADialogOpen_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<bool>("dirty");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("Top 12") << "TopTwelveDlg" << false << 0 << true;
+        QTest::newRow("log viewer") << "ViewLogDlg" << false << 0 << true;
+        QTest::newRow("Top 12, changed, No") << "TopTwelveDlg" << true << int(UserInterface::No) << true;
+        QTest::newRow("log viewer, changed, Cancel") << "ViewLogDlg" << true << int(UserInterface::Cancel) << false;
+    }
+    void terminationWithADialogOpen()
+    {
+        QFETCH(QString, dialog);
+        QFETCH(bool, dirty);
+        QFETCH(int, answer);
+        QFETCH(bool, closes);
+        const QString log = m_dir + QStringLiteral("/terminate.log");
+        QFile logFile(log);
+        QVERIFY(logFile.open(QIODevice::WriteOnly));
+        logFile.write("one line\n");
+        logFile.close();
+        Parameters.Log.lFileName = TestEnvironment::win(log);
+        Parameters.Log.lViewer = 0;
+        auto frm = makeWindow();
+        frm->ExecDialog = [](QDialog& d) { return d.exec(); };
+        TerminationSignal termination;
+        connect(&termination, &TerminationSignal::requested, frm.get(), &TMainFrm::TerminationRequested);
+        QSignalSpy closed(frm.get(), &TMainFrm::closed);
+        if (dirty) {
+            Parameters.IsDirty = true;
+            m_ui->answer(UserInterface::Button(answer));
+        }
+        // The signal comes while the dialog runs its own loop.
+        QString shown;
+        QTimer::singleShot(0, frm.get(), [&] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                shown = modal->objectName();
+                // Should the request be lost, the test fails rather than hang on the dialog.
+                if (auto* open = qobject_cast<QDialog*>(modal))
+                    QTimer::singleShot(5000, open, &QDialog::reject);
+            }
+            ::raise(SIGTERM);
+        });
+        (dialog == QLatin1String("TopTwelveDlg") ? frm->TopTwelveItm : frm->ViewItm)->trigger();
+        QCOMPARE(shown, dialog);
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+        QTRY_VERIFY(closed.count() > 0 || !m_ui->requests().isEmpty());
+        QCOMPARE(closed.count(), closes ? 1 : 0);
+        QCOMPARE(frm->isVisible(), !closes);
+        if (dirty)
+            QCOMPARE(m_ui->requests().first().text, QStringLiteral("Save changes?"));
+        QCOMPARE(IsConfiguring, 0);
+        Parameters.IsDirty = false;
     }
 
     // A save that fails stops the exit: the changes stay, and so does the file's flag.
