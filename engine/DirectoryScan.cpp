@@ -357,8 +357,9 @@ public:
     {
         s_folders.clear();
         s_recording = recording;
-        // The listings carry their folder's identity only while a scan's folders are kept.
-        SetReadFolderIdentity(recording);
+        // The listings carry their folder's identity only while a scan's folders are kept or
+        // compared with those of a snapshot.
+        SetReadFolderIdentity(recording || SnapshotLookup);
     }
     static void end() { begin(false); }
     static void record(const QString& folder, const FolderListing& listing)
@@ -612,6 +613,46 @@ void pairGroup(Group group, Side& src, Side& dest, const QString& srcBase, const
     cFilesExamined += examined;
 }
 
+// The identities of the folders of each directory pair of the last scan, by its index.
+std::vector<std::pair<FileIdentity, FileIdentity>> g_pairIdentities;
+// The folders the decisions are told of, for each folder on the walk's way down to where it is.
+std::vector<cFolderPair> g_foldersOnTheWay;
+
+// Notes the identities the listings found for the directory pair `index`; for the run's scan
+// that decides by a snapshot, tells the decisions which folders they are in.
+void noteIdentities(const QString& srcBase, const QString& destBase, qint32 index, const ScanPosition& position,
+                    bool isSnapshot, const FolderListing& src, const FolderListing& dest)
+{
+    if (index >= 0) {
+        if (g_pairIdentities.size() <= static_cast<size_t>(index))
+            g_pairIdentities.resize(static_cast<size_t>(index) + 1);
+        g_pairIdentities[static_cast<size_t>(index)] = {src.identity, dest.identity};
+    }
+    if (isSnapshot || !SnapshotLookup)
+        return;
+    cFolderPair folders{srcBase, destBase, src.identity, dest.identity};
+    const size_t depth = position.size();
+    // A side missing here stands for the nearest folder above it that is there: below a disk
+    // mounted on a folder and gone since, its folders are missing, and that folder tells why.
+    if (depth > 0 && depth <= g_foldersOnTheWay.size()) {
+        const cFolderPair& above = g_foldersOnTheWay[depth - 1];
+        if (!folders.Src.known()) {
+            folders.SrcDirectory = above.SrcDirectory;
+            folders.Src = above.Src;
+        }
+        if (!folders.Dest.known()) {
+            folders.DestDirectory = above.DestDirectory;
+            folders.Dest = above.Dest;
+        }
+    }
+    g_foldersOnTheWay.resize(depth + 1);
+    g_foldersOnTheWay[depth] = folders;
+    // The walk begins each search entry at its search folders.
+    if (depth == 0)
+        SetScannedSearchFolders(folders);
+    SetScannedFolders(folders);
+}
+
 // Whether the scan has folders listed ahead of it; not where it is slowed down on purpose.
 bool readsAhead()
 {
@@ -647,6 +688,7 @@ void scanDirectoryPair(const QString& s, const QString& t, const QString& srcBas
         if (listDestination)
             checkRescanned(t, destListing);
     }
+    noteIdentities(srcBase, destBase, index, position, isSnapshot, srcListing, destListing);
     // What killed copies left behind goes from the folders this run may write to.
     if (!isSnapshot && !excludeDir) {
         if (listSource && Parameters.ThisTouchSrc)
@@ -1053,6 +1095,11 @@ void ScanSearchDirectories(bool IsSnapshot)
     RunProgress& progress = RunProgress::instance();
     const TMyStringList entries = p.SearchDirectories0;
     const RecordedFolders recorded(entries.count() > 1);
+    g_pairIdentities.clear();
+    g_foldersOnTheWay.clear();
+    // The snapshot records the identity of every folder it lists.
+    if (IsSnapshot)
+        SetReadFolderIdentity(true);
     for (qsizetype i = 0; i < entries.count(); ++i) {
         const QString& e = entries[i];
         // Two calls per search entry: whether the search folder exists on each side. A side
@@ -1097,6 +1144,15 @@ void ScanSearchDirectories(bool IsSnapshot)
             break;
     }
     SetSearchFolderPresent(true, true);
+    SetScannedSearchFolders(cFolderPair());
+    SetScannedFolders(cFolderPair());
+}
+
+std::pair<FileIdentity, FileIdentity> ScannedFolderIdentities(qsizetype index)
+{
+    return index >= 0 && static_cast<size_t>(index) < g_pairIdentities.size()
+               ? g_pairIdentities[static_cast<size_t>(index)]
+               : std::pair<FileIdentity, FileIdentity>();
 }
 
 void BuildCandidates()

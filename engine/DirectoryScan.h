@@ -1,7 +1,11 @@
 #pragma once
 
+#include "platform/FileSystem.h"
+
 #include <QString>
 #include <QtGlobal>
+
+#include <utility>
 
 class TMyStringList;
 struct cParameters;
@@ -34,6 +38,11 @@ void ForgetScannedFolders();
 // alone, one with a wildcard below its base directory. The progress bar advances per entry;
 // the loop ends when fStop is set. `IsSnapshot`: the snapshot's rescan.
 void ScanSearchDirectories(bool IsSnapshot);
+
+// The identities that the last scan's listings found for the source and the destination folder
+// of its directory pair `index` (of SrcDirectories and DestDirectories); unknown where a folder
+// was not listed or its identity not taken (the snapshot's rescan always takes them).
+std::pair<FileIdentity, FileIdentity> ScannedFolderIdentities(qsizetype index);
 
 // Scans one directory pair and, with `Subs`, its subdirectories. `Flag`: 1 the source side
 // only, 2 the destination side only, 3 both. `IsSpecial`: process only directories that match

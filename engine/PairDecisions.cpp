@@ -101,6 +101,15 @@ quint16 skipped()
 
 bool g_srcSearchFolderPresent = true;
 bool g_destSearchFolderPresent = true;
+cFolderPair g_searchFolders, g_folders;
+
+// Whether the snapshot's word counts in the folders being scanned: they are the folders it
+// described. Asked after the other checks of a lookup, so that a side that lost all its files
+// is reported as such.
+bool foldersAsDescribed()
+{
+    return SnapshotLookup->FoldersAsDescribed(g_searchFolders, g_folders);
+}
 
 // A pair that the last run kept as a conflict (a double modification skipped) stays one until
 // its two sides are equal again or the user decides it in the preview. Neither the last run's
@@ -137,7 +146,7 @@ quint16 lookedUp(bool existedBefore, bool conflict, OtherSideHolds otherSideHold
 bool destinationLookupHolds()
 {
     return Parameters.VariationMode != vmGenerations && SnapshotLookup->AnyDestFileRemains() &&
-           g_destSearchFolderPresent;
+           g_destSearchFolderPresent && foldersAsDescribed();
 }
 
 } // namespace
@@ -199,6 +208,16 @@ void SetSearchFolderPresent(bool src, bool dest)
 {
     g_srcSearchFolderPresent = src;
     g_destSearchFolderPresent = dest;
+}
+
+void SetScannedSearchFolders(const cFolderPair& searchFolders)
+{
+    g_searchFolders = searchFolders;
+}
+
+void SetScannedFolders(const cFolderPair& folders)
+{
+    g_folders = folders;
 }
 
 bool CheckAge(const cFileInfo& SrcFileInfo, const cFileInfo& DestFileInfo)
@@ -328,8 +347,10 @@ bool CheckCompareBackward(const QString& SrcDirectory, const QString& DestDirect
                 category = lookedUp(
                     SnapshotLookup->BwExistedBefore(SrcDirectory, Filen),
                     keptConflict(SrcDirectory, DestDirectory, Filen, false),
-                    [] { return SnapshotLookup->AnySrcFileRemains() && g_srcSearchFolderPresent; }, DestFileInfo,
-                    cfBackward, doubleModified);
+                    [] {
+                        return SnapshotLookup->AnySrcFileRemains() && g_srcSearchFolderPresent && foldersAsDescribed();
+                    },
+                    DestFileInfo, cfBackward, doubleModified);
             break;
         case RunMode::Restore:
             if (p.OrphanModeS1 == omSkip)

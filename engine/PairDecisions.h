@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Candidates.h"
+#include "engine/SnapshotLookup.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -32,6 +33,12 @@ bool CheckDeleteBackward(const cFileInfo& SrcFileInfo, const cFileInfo& DestFile
 // tell files deleted there from a lost side: its word on that side counts for nothing, and the
 // other side's files are copied, never deleted.
 void SetSearchFolderPresent(bool src, bool dest);
+// The folders the scan decides pairs in next, as it found them: the search folders of the entry
+// it scans (set once per entry) and the directory pair it is in (set once per pair). The
+// snapshot deletes nothing through folders that are not the ones it described (see
+// cSnapshotLookup::FoldersAsDescribed).
+void SetScannedSearchFolders(const cFolderPair& searchFolders);
+void SetScannedFolders(const cFolderPair& folders);
 // Whether a one-sided file was left alone since the last call, instead of being deleted by the
 // orphan settings, because the other side's search folder is missing; clears the mark.
 bool TakeDeletionWithheld();

@@ -170,13 +170,62 @@ QString directoryPair(const QString& SrcDirectory, const QString& DestDirectory)
     return SrcDirectory + QLatin1Char('\n') + DestDirectory;
 }
 
-// The text that tells a kept conflict apart, with "A" to "Z" folded as MySameText compares.
-QString conflictKey(const QString& SrcDirectory, const QString& DestDirectory, const QString& key)
+// The text with "A" to "Z" folded, as MySameText compares.
+QString foldedText(QString text)
 {
-    QString text = directoryPair(SrcDirectory, DestDirectory) + QLatin1Char('\n') + key;
     for (QChar& c : text)
         c = QChar(asciiFolded(c.unicode()));
     return text;
+}
+
+// The text that tells a kept conflict apart, folded.
+QString conflictKey(const QString& SrcDirectory, const QString& DestDirectory, const QString& key)
+{
+    return foldedText(directoryPair(SrcDirectory, DestDirectory) + QLatin1Char('\n') + key);
+}
+
+// The line that opens the record of the folders' identities, after the blocks. It is neither a
+// directory (those begin with a backslash) nor a key (those hold a dot).
+const QString FolderIdentitiesHeading = QStringLiteral("Folder identities");
+
+QString identityText(const FileIdentity& identity)
+{
+    return QString::number(identity.device) + QLatin1Char(' ') + QString::number(identity.inode);
+}
+
+// "device inode"; unknown when the line is not two numbers.
+FileIdentity identityOf(QStringView line)
+{
+    const qsizetype space = line.indexOf(QLatin1Char(' '));
+    if (space < 0)
+        return {};
+    bool deviceOk = false, inodeOk = false;
+    const FileIdentity identity{line.left(space).toULongLong(&deviceOk), line.sliced(space + 1).toULongLong(&inodeOk)};
+    return deviceOk && inodeOk ? identity : FileIdentity();
+}
+
+// Reads the record of the folders' identities when it follows the blocks (`pos` is the line after
+// them): per entry the source directory and its identity, then the destination's. The first
+// entry of a directory counts; unknown identities are not kept.
+void readIdentities(const std::vector<QStringView>& lines, size_t pos, QHash<QString, FileIdentity>& src,
+                    QHash<QString, FileIdentity>& dest)
+{
+    while (pos < lines.size() && lines.at(pos) != FolderIdentitiesHeading)
+        ++pos;
+    if (pos >= lines.size())
+        return;
+    ++pos;
+    const qint64 entries = pos < lines.size() ? countOf(lines.at(pos++)) : 0;
+    const auto note = [](QHash<QString, FileIdentity>& side, QStringView directory, QStringView identity) {
+        const FileIdentity id = identityOf(identity);
+        const QString folded = foldedText(directory.toString());
+        if (id.known() && !side.contains(folded))
+            side.insert(folded, id);
+    };
+    for (qint64 e = 0; e < entries && pos + 3 < lines.size() && !fStop; ++e, pos += 4) {
+        note(src, lines.at(pos), lines.at(pos + 1));
+        note(dest, lines.at(pos + 2), lines.at(pos + 3));
+    }
 }
 
 // Reads the record of the pairs left different at `pos`, when it is there: its heading, the
@@ -307,10 +356,22 @@ QString snapshotText(const QSet<QString>& kept)
         body << p.DestDirectories[i] << eol;
         appendKeys(body, destKeys);
     }
-    const QString bodyText = body.take(), leftText = leftBody.take();
-    TextBuilder text(bodyText.size() + leftText.size() + LeftDifferentHeading.size() + 64);
+    // The identity of every folder pair listed, so that the next run can tell whether its
+    // folders are still these.
+    TextBuilder identities(directories * 64);
+    qsizetype identified = 0;
+    for (qsizetype i = 0; i < directories; ++i) {
+        const auto [src, dest] = ScannedFolderIdentities(i);
+        if (!src.known() && !dest.known())
+            continue;
+        ++identified;
+        identities << p.SrcDirectories[i] << eol << identityText(src) << eol << p.DestDirectories[i] << eol
+                   << identityText(dest) << eol;
+    }
+    const QString bodyText = body.take(), leftText = leftBody.take(), identityLines = identities.take();
+    TextBuilder text(bodyText.size() + leftText.size() + identityLines.size() + 128);
     text << QString::number(blocks) << eol << bodyText << LeftDifferentHeading << eol << QString::number(leftBlocks)
-         << eol << leftText;
+         << eol << leftText << FolderIdentitiesHeading << eol << QString::number(identified) << eol << identityLines;
     return text.take();
 }
 
@@ -473,6 +534,53 @@ bool cSnapshot::AnySrcFileRemains() const
     return anyFileRemains(Src, p.SrcDrive0, Dest, p.DestDrive0, m_anySrcRemains);
 }
 
+bool cSnapshot::sameFolder(const QHash<QString, FileIdentity>& recorded, const QString& drive, const QString& Directory,
+                           const FileIdentity& now, bool whole, const cFolderPair& pair) const
+{
+    if (!now.known())
+        return true;
+    const QString folded = foldedText(Directory);
+    const auto it = recorded.constFind(folded);
+    if (it == recorded.cend())
+        return true;
+    const QString verdictKey = (&recorded == &m_srcFolders ? u'S' : u'D') + QString(whole ? u'w' : u'd') + folded;
+    if (const auto known = m_folderVerdicts.constFind(verdictKey); known != m_folderVerdicts.cend())
+        return known.value();
+    const FileIdentity& then = it.value();
+    const QString folder = drive + Directory;
+    // FAT and user-space file systems number their folders anew at each mount: there the
+    // device alone tells.
+    const bool same =
+        then.device == now.device && (!whole || then.inode == now.inode || !FileSystem::keepsInodeNumbers(folder));
+    m_folderVerdicts.insert(verdictKey, same);
+    if (same)
+        return true;
+    const cParameters& p = Parameters;
+    const QString withheld = QStringLiteral("so the snapshot deletes no file in \"%1\" or \"%2\" in this run")
+                                 .arg(p.SrcDrive0 + pair.SrcDirectory, p.DestDrive0 + pair.DestDirectory);
+    MyLog.Write(QStringLiteral("GENERALERROR"),
+                {whole ? QStringLiteral("\"%1\" is not the folder that the snapshot of the last run describes (the "
+                                        "drive or the folder leads to another one now), %2")
+                             .arg(folder, withheld)
+                       : QStringLiteral("\"%1\" lies on another device than when the snapshot of the last run "
+                                        "listed it (a disk mounted there is gone, or another one is), %2")
+                             .arg(folder, withheld)});
+    ++cError;
+    return false;
+}
+
+bool cSnapshot::FoldersAsDescribed(const cFolderPair& searchFolders, const cFolderPair& folders) const
+{
+    if (m_srcFolders.isEmpty() && m_destFolders.isEmpty())
+        return true;
+    const cParameters& p = Parameters;
+    return sameFolder(m_srcFolders, p.SrcDrive0, searchFolders.SrcDirectory, searchFolders.Src, true, searchFolders) &&
+           sameFolder(m_destFolders, p.DestDrive0, searchFolders.DestDirectory, searchFolders.Dest, true,
+                      searchFolders) &&
+           sameFolder(m_srcFolders, p.SrcDrive0, folders.SrcDirectory, folders.Src, false, folders) &&
+           sameFolder(m_destFolders, p.DestDrive0, folders.DestDirectory, folders.Dest, false, folders);
+}
+
 void cSnapshot::forgetIndexes()
 {
     m_srcIndex.reset();
@@ -480,6 +588,7 @@ void cSnapshot::forgetIndexes()
     m_leftIndex.reset();
     m_anySrcRemains.reset();
     m_anyDestRemains.reset();
+    m_folderVerdicts.clear();
 }
 
 void cSnapshot::Clear()
@@ -490,6 +599,8 @@ void cSnapshot::Clear()
     Src.Clear();
     Dest.Clear();
     Left.Clear();
+    m_srcFolders.clear();
+    m_destFolders.clear();
     m_text.clear();
     m_withoutRecord = false;
 }
@@ -513,6 +624,8 @@ quint32 cSnapshot::Read(const QString& FileName)
     Src.Clear();
     Dest.Clear();
     Left.Clear();
+    m_srcFolders.clear();
+    m_destFolders.clear();
     m_text.clear();
     m_withoutRecord = false;
     RunProgress& progress = RunProgress::instance();
@@ -545,8 +658,10 @@ quint32 cSnapshot::Read(const QString& FileName)
             progress.setProgressPosition(static_cast<int>(std::min<qint64>(b + 1, INT_MAX)));
         }
         // Only right after every block: a file cut short or a count gone wrong records nothing.
-        if (b == blocks && !fStop)
+        if (b == blocks && !fStop) {
             readLeft(lines, pos, Left);
+            readIdentities(lines, pos, m_srcFolders, m_destFolders);
+        }
         // The heading is no directory (those begin with a backslash) and no key (those hold a
         // dot), so a file without it anywhere was written before the record existed.
         m_withoutRecord = !fStop && std::none_of(lines.begin(), lines.end(),

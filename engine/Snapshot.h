@@ -4,6 +4,7 @@
 #include "foundation/EraseList.h"
 #include "foundation/MyStringList.h"
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QtGlobal>
@@ -24,11 +25,14 @@
 // destination directory, the number of keys and the keys of the conflicts the run kept (pairs
 // it skipped as double modifications whose sides still differ, or of which one side is left).
 // A reader of the blocks alone stops before that record; a file without it was written before
-// the record existed. Written as UTF-8 with a byte-order mark and CR LF, through a temporary
-// file renamed over the name (a link that has taken the name is replaced, never written
-// through); read with any byte-order mark, or without one as UTF-8 when
-// valid, else Windows-1252 (the older 8-bit form). Reading never trusts a count beyond the
-// lines left.
+// the record existed. Then a line "Folder identities" and the number of its entries, per entry
+// the source directory, its device and inode ("0 0" when not known), the destination directory
+// and its device and inode: the folders of every directory pair the rescan listed. A file
+// without it says nothing about which folders it described. Written as UTF-8 with a byte-order
+// mark and CR LF, through a temporary file renamed over the name (a link that has taken the
+// name is replaced, never written through); read with any byte-order mark, or without one as
+// UTF-8 when valid, else Windows-1252 (the older 8-bit form). Reading never trusts a count
+// beyond the lines left.
 
 // One directory of one side with the keys of the files that were in it.
 class cSnapItem
@@ -90,6 +94,10 @@ public:
     bool AnySrcFileRemains() const override;
     bool LeftDifferent(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen,
                        bool BothSides) const override;
+    // Compares with the identities the file records: the search folders by device and inode (the
+    // inode only where the file system keeps its numbers), the directory pair by device. A
+    // folder found to be another one is said once in the log, as an error of the run.
+    bool FoldersAsDescribed(const cFolderPair& searchFolders, const cFolderPair& folders) const override;
 
     // Takes the conflicts that the run kept from Candidates (pairs in the category skip flagged
     // as double modifications), before the run's lists are freed; Write records those of them
@@ -113,6 +121,11 @@ private:
     bool anyFileRemains(const cEraseList<cSnapItem>& side, const QString& drive, const cEraseList<cSnapItem>& other,
                         const QString& otherDrive, std::optional<bool>& cache) const;
     bool knownOnNeitherSide(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen) const;
+    // Whether the folder `Directory` of one side (its `drive`, the identities the file records
+    // for that side) is the one the file describes: the same object with `whole`, else on the
+    // same device. `pair` names the folders whose deletions it withholds in the log.
+    bool sameFolder(const QHash<QString, FileIdentity>& recorded, const QString& drive, const QString& Directory,
+                    const FileIdentity& now, bool whole, const cFolderPair& pair) const;
     void forgetIndexes();
 
     // The text of the file last read: the keys of the lists are views into it.
@@ -122,6 +135,11 @@ private:
     // The file read has no record of the pairs left different: it was written before the
     // record existed, when a pair whose key neither side's block lists was such a pair.
     bool m_withoutRecord = false;
+    // The identities of the folders the file describes, by their directories folded as MySameText
+    // compares; empty for a file without them.
+    QHash<QString, FileIdentity> m_srcFolders, m_destFolders;
+    // The answers of sameFolder, by side, kind and folded directory: each folder is judged once.
+    mutable QHash<QString, bool> m_folderVerdicts;
     // The folded keys (see Snapshot.cpp) of the conflicts the run kept.
     QSet<QString> m_keptConflicts;
 };

@@ -1,6 +1,17 @@
 #pragma once
 
+#include "platform/FileSystem.h"
+
 #include <QString>
+
+// Two folders of a run, a source and a destination directory (relative to their drives, with
+// leading and trailing backslash), with the identities the scan found for them (unknown where a
+// folder is missing).
+struct cFolderPair
+{
+    QString SrcDirectory, DestDirectory;
+    FileIdentity Src, Dest;
+};
 
 // What the pair decisions ask of the snapshot of the last run. The snapshot implements it;
 // the run registers it in `SnapshotLookup` while a snapshot was read, and clears it after the
@@ -22,6 +33,18 @@ public:
     // Whether the last run kept the pair of `Filen` in these two directories as a conflict
     // (the snapshot records such pairs apart); `BothSides` tells whether both sides exist now.
     // A pair the last run did not look at (filtered out then) is not one.
+    // Whether the folders that the scan decides pairs in are the ones the snapshot described:
+    // the search folders of the entry (`searchFolders`: the same objects, device and inode) and
+    // the directory pair (`folders`: on the same device). Where they are not (a drive pointed at
+    // another folder, a disk mounted on a folder gone or another one there) the snapshot's word
+    // on their pairs counts for nothing. A folder missing now, or one the snapshot has no
+    // identity for, is no sign. Asked only before a decision that it would change.
+    virtual bool FoldersAsDescribed(const cFolderPair& searchFolders, const cFolderPair& folders) const
+    {
+        (void)searchFolders;
+        (void)folders;
+        return true;
+    }
     virtual bool LeftDifferent(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen,
                                bool BothSides) const
     {

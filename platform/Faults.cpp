@@ -16,6 +16,7 @@ struct Plan
 };
 std::mutex mutex;
 std::array<Plan, static_cast<size_t>(Op::Count)> plans;
+FolderIdentityAlteration folderAlteration;
 } // namespace
 
 namespace detail {
@@ -41,6 +42,15 @@ int checkSlow(Op op)
         action();
     return err;
 }
+
+void folderIdentitySlow(const QByteArray& hostFolder, quint64& device, quint64& inode)
+{
+    std::unique_lock lock(mutex);
+    const FolderIdentityAlteration alter = folderAlteration;
+    lock.unlock();
+    if (alter)
+        alter(hostFolder, device, inode);
+}
 } // namespace detail
 
 void failNth(Op op, int nth, int err, bool repeat)
@@ -57,10 +67,18 @@ void runBeforeNth(Op op, int nth, std::function<void()> action, bool repeat)
     detail::armed.store(true);
 }
 
+void alterFolderIdentity(FolderIdentityAlteration alter)
+{
+    std::lock_guard lock(mutex);
+    folderAlteration = std::move(alter);
+    detail::armed.store(true);
+}
+
 void clear()
 {
     std::lock_guard lock(mutex);
     plans.fill(Plan{});
+    folderAlteration = nullptr;
     detail::armed.store(false);
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QByteArray>
+#include <QtGlobal>
+
 #include <atomic>
 #include <functional>
 
@@ -34,18 +37,31 @@ void failNth(Op op, int nth, int err, bool repeat = false);
 // between two host calls with it (a file rewritten between two reads of a copy). The action
 // runs on the thread that makes the call, outside the seam's lock.
 void runBeforeNth(Op op, int nth, std::function<void()> action, bool repeat = false);
+// From now on, `alter` sees the device and inode that a folder listing takes for the folder it
+// lists (its host path) and may change them, as a disk mounted on the folder, or taken off it,
+// would. It runs on the listing's thread, outside the seam's lock.
+using FolderIdentityAlteration = std::function<void(const QByteArray& hostFolder, quint64& device, quint64& inode)>;
+void alterFolderIdentity(FolderIdentityAlteration alter);
 // Disarms every fault.
 void clear();
 
 namespace detail {
 extern std::atomic<bool> armed;
 int checkSlow(Op op);
+void folderIdentitySlow(const QByteArray& hostFolder, quint64& device, quint64& inode);
 } // namespace detail
 
 // 0, or the errno this call must fail with.
 inline int check(Op op)
 {
     return detail::armed.load(std::memory_order_relaxed) ? detail::checkSlow(op) : 0;
+}
+
+// The identity a listing reports for the folder `hostFolder`, as the armed alteration makes it.
+inline void folderIdentity(const QByteArray& hostFolder, quint64& device, quint64& inode)
+{
+    if (detail::armed.load(std::memory_order_relaxed))
+        detail::folderIdentitySlow(hostFolder, device, inode);
 }
 
 } // namespace Faults

@@ -113,6 +113,9 @@ bool directoryExists(const QString& winPath); // a folder or a link to one
 // The same, under exactly the names given: no folder is listed to look for a name in another
 // case, so false does not rule out a folder whose name differs only in case.
 bool directoryExistsExactly(const QString& winPath);
+// Whether the file system that holds the folder keeps its inode numbers from one mount to the
+// next: FAT, exFAT and user-space file systems hand them out anew (true when it cannot be told).
+bool keepsInodeNumbers(const QString& winFolder);
 // The size of a file; FileNotFound/PathNotFound when missing, AccessDenied for a folder.
 [[nodiscard]] quint32 fileSize(const QString& winPath, quint64& size);
 

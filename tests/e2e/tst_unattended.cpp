@@ -164,6 +164,41 @@ class TestUnattended : public QObject
         return waitForEnd(program);
     }
 
+    // Maps "D:" to the host folder `hostFolder` in the Drives.ini ("S:" stays the source).
+    void mapDestination(const QString& hostFolder)
+    {
+        QFile drives(settingsFolder() + QStringLiteral("/Drives.ini"));
+        QVERIFY(drives.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        drives.write(QStringLiteral("S: | %1\nD: | %2\n").arg(src(), hostFolder).toUtf8());
+    }
+
+    // Writes a synchronisation of S:\ with D:\ by the snapshot, run on opening and exit; its
+    // host path, empty when it could not be written.
+    QString writeSynchronisation()
+    {
+        cParameters p;
+        setUpProfile(p, QString());
+        p.SearchDirectories.clear();
+        p.SearchDirectories.add(QStringLiteral("\\*"));
+        p.DestDirectory = QStringLiteral("\\");
+        p.TouchSrc = p.TouchDest = true;
+        p.OrphanModeB = omLookup;
+        p.CreateSrcDirs = p.CreateDestDirs = true;
+        p.Recycle = false;
+        p.AutoRun = p.AutoExit = true;
+        const QString profile = m_root + QStringLiteral("/sync.dvp");
+        return p.Write(TestEnvironment::win(profile)) ? profile : QString();
+    }
+
+    // Makes the file `name` below `folder`, holding its name, last written well before any run.
+    static void makeOldFile(const QString& folder, const QString& name)
+    {
+        makeFile(folder + QLatin1Char('/') + name, name.toUtf8());
+        QFile f(folder + QLatin1Char('/') + name);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(QDateTime(QDate(2024, 3, 1), QTime(10, 0)), QFileDevice::FileModificationTime));
+    }
+
     int runsCounted() const
     {
         const IniFile ini(TestEnvironment::win(settingsFolder() + QStringLiteral("/Dorvan7.ini")));
@@ -224,35 +259,18 @@ private slots:
         const QStringList names = {QStringLiteral("a.txt"),     QStringLiteral("b.txt"),
                                    QStringLiteral("c.txt"),     QStringLiteral("sub/d.txt"),
                                    QStringLiteral("sub/e.txt"), QStringLiteral("sub/deep/f.txt")};
-        for (const QString& name : names) {
-            makeFile(src() + QLatin1Char('/') + name, name.toUtf8());
-            // Written well before the first run, so that no file counts as changed since.
-            QFile f(src() + QLatin1Char('/') + name);
-            QVERIFY(f.open(QIODevice::ReadWrite));
-            QVERIFY(f.setFileTime(QDateTime(QDate(2024, 3, 1), QTime(10, 0)), QFileDevice::FileModificationTime));
-        }
+        // Written well before the first run, so that no file counts as changed since.
+        for (const QString& name : names)
+            makeOldFile(src(), name);
         const QString first = m_root + QStringLiteral("/disk1");
         const QString second = m_root + QStringLiteral("/disk2");
         const QString link = m_root + QStringLiteral("/drive-d");
         QVERIFY(QDir().mkpath(first));
         QVERIFY(QDir().mkpath(second));
         QVERIFY(QFile::link(first, link));
-        QFile drives(settingsFolder() + QStringLiteral("/Drives.ini"));
-        QVERIFY(drives.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        drives.write(QStringLiteral("S: | %1\nD: | %2\n").arg(src(), link).toUtf8());
-        drives.close();
-        cParameters p;
-        setUpProfile(p, QString());
-        p.SearchDirectories.clear();
-        p.SearchDirectories.add(QStringLiteral("\\*"));
-        p.DestDirectory = QStringLiteral("\\");
-        p.TouchSrc = p.TouchDest = true;
-        p.OrphanModeB = omLookup;
-        p.CreateSrcDirs = p.CreateDestDirs = true;
-        p.Recycle = false;
-        p.AutoRun = p.AutoExit = true;
-        const QString profile = m_root + QStringLiteral("/sync.dvp");
-        QVERIFY(p.Write(TestEnvironment::win(profile)));
+        mapDestination(link);
+        const QString profile = writeSynchronisation();
+        QVERIFY(!profile.isEmpty());
 
         QCOMPARE(runProgram(profile), 0);
         for (const QString& name : names) {
@@ -278,6 +296,64 @@ private slots:
                                           "more (an empty or missing drive or folder), so the snapshot deletes no "
                                           "file in \"S:\\\" in this run")),
                  1);
+    }
+
+    // Between two synchronisations by the snapshot, D: is pointed at another folder that holds
+    // one of the files the snapshot lists (or only the "desktop.ini" that every profile's tree
+    // holds) and many files of its own, so that neither a side without its files nor the share
+    // of deletions gives the change away. The snapshot describes other folders: nothing is
+    // deleted, both sides' files are copied across as in a first run, and the log says why.
+    void synchronisationWithADriveRepointed_data()
+    {
+        QTest::addColumn<QString>("shared");
+        QTest::newRow("one listed file") << QStringLiteral("a/a0.txt");
+        QTest::newRow("only desktop.ini") << QStringLiteral("desktop.ini");
+    }
+    void synchronisationWithADriveRepointed()
+    {
+        QFETCH(QString, shared);
+        QStringList names = {shared};
+        for (int i = 1; i <= 10; ++i)
+            names << QStringLiteral("%1/f%2.txt").arg(i % 2 ? QStringLiteral("a") : QStringLiteral("b/c")).arg(i);
+        for (const QString& name : names)
+            makeOldFile(src(), name);
+        const QString first = m_root + QStringLiteral("/disk1");
+        const QString other = m_root + QStringLiteral("/other");
+        QVERIFY(QDir().mkpath(first));
+        QStringList own = {shared};
+        for (int i = 0; i < 120; ++i)
+            own << QStringLiteral("own/o%1.txt").arg(i);
+        for (const QString& name : own)
+            makeOldFile(other, name);
+        mapDestination(first);
+        const QString profile = writeSynchronisation();
+        QVERIFY(!profile.isEmpty());
+        QCOMPARE(runProgram(profile), 0);
+        QVERIFY(QFile::exists(first + QStringLiteral("/b/c/f10.txt")));
+
+        mapDestination(other);
+        const int status = runProgram(profile);
+        const QString log = readLog();
+        for (const QString& name : names + own) {
+            for (const QString& folder : {src(), other}) {
+                QFile f(folder + QLatin1Char('/') + name);
+                QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(f.fileName() + QLatin1Char('\n') + log));
+                QCOMPARE(f.readAll(), name.toUtf8());
+            }
+        }
+        QVERIFY2(!log.contains(QStringLiteral("File deleted:")), qPrintable(log));
+        QCOMPARE(log.count(QStringLiteral("ERROR: \"D:\\\" is not the folder that the snapshot of the last run "
+                                          "describes (the drive or the folder leads to another one now), so the "
+                                          "snapshot deletes no file in \"S:\\\" or \"D:\\\" in this run")),
+                 1);
+        QCOMPARE(status, 2);
+
+        // The snapshot written then describes the folder D: leads to now: a file deleted there
+        // is deleted in S: at the next run.
+        QVERIFY(QFile::remove(other + QStringLiteral("/a/f1.txt")));
+        QCOMPARE(runProgram(profile), 0);
+        QVERIFY(!QFile::exists(src() + QStringLiteral("/a/f1.txt")));
+        QVERIFY(QFile::exists(src() + QStringLiteral("/a/f3.txt")));
     }
 
     // A backup of a deep tree (a chain of 220 folders, 300 folders side by side) under a low

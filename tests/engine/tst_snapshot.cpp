@@ -3,6 +3,7 @@
 #include "engine/Snapshot.h"
 
 #include "foundation/Parameters.h"
+#include "foundation/RunLog.h"
 #include "foundation/RunState.h"
 #include "platform/Faults.h"
 #include "platform/FileTime.h"
@@ -15,6 +16,9 @@
 
 #include <cerrno>
 #include <limits>
+#include <sys/stat.h>
+
+Q_DECLARE_METATYPE(cFolderPair)
 
 namespace {
 
@@ -36,6 +40,15 @@ QByteArray readAll(const QString& hostPath)
 {
     QFile f(hostPath);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The device and inode of a host folder as the snapshot records them, "0 0" when it is missing.
+QString identityLine(const QString& hostPath)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(hostPath).constData(), &st) != 0)
+        return QStringLiteral("0 0");
+    return QStringLiteral("%1 %2").arg(quint64(st.st_dev)).arg(quint64(st.st_ino));
 }
 
 void writeAll(const QString& hostPath, const QByteArray& bytes)
@@ -107,6 +120,15 @@ class TestSnapshot : public QObject
         snapshot.NoteKeptConflicts();
     }
 
+    // synchronise(), with the log of the tree's profile.
+    static void synchroniseWithLog(const SyncTree& tree)
+    {
+        tree.setUpBackupProfile();
+        const cLogParameters logSettings = Parameters.Log;
+        synchronise();
+        Parameters.Log = logSettings;
+    }
+
     QString lst(const SyncTree& tree) const { return tree.path() + QStringLiteral("/Mail.dvp.lst"); }
 
 private slots:
@@ -137,12 +159,57 @@ private slots:
         // delete and excluded files are not listed; README is stored as its key. The kept
         // conflicts x.txt (two versions) and k.txt (one side left) are listed on neither side but
         // in the record after the blocks; e.txt, equal again, is no conflict any more; f.txt,
-        // whose two versions differ without a kept conflict, is listed nowhere.
+        // whose two versions differ without a kept conflict, is listed nowhere. Then the identity
+        // of every folder pair listed, the empty folder too ("0 0" for a side without it).
         const QStringList lines = {
-            "3",       "\\",       "3",        "e.txt",   "README.",  "same.txt", "\\",      "3",
-            "e.txt",   "same.txt", "b.txt",    "\\Ünï\\", "1",        "Zoë.txt",  "\\Ünï\\", "2",
-            "Zoë.txt", "日本.txt", "\\only\\", "0",       "\\only\\", "1",        "o.txt",   "Left different",
-            "1",       "\\",       "\\",       "2",       "k.txt",    "x.txt",
+            "3",
+            "\\",
+            "3",
+            "e.txt",
+            "README.",
+            "same.txt",
+            "\\",
+            "3",
+            "e.txt",
+            "same.txt",
+            "b.txt",
+            "\\Ünï\\",
+            "1",
+            "Zoë.txt",
+            "\\Ünï\\",
+            "2",
+            "Zoë.txt",
+            "日本.txt",
+            "\\only\\",
+            "0",
+            "\\only\\",
+            "1",
+            "o.txt",
+            "Left different",
+            "1",
+            "\\",
+            "\\",
+            "2",
+            "k.txt",
+            "x.txt",
+            "Folder identities",
+            "4",
+            "\\",
+            identityLine(tree.src()),
+            "\\",
+            identityLine(tree.dest()),
+            "\\empty\\",
+            identityLine(tree.src() + "/empty"),
+            "\\empty\\",
+            "0 0",
+            "\\Ünï\\",
+            identityLine(tree.src() + "/Ünï"),
+            "\\Ünï\\",
+            identityLine(tree.dest() + "/Ünï"),
+            "\\only\\",
+            "0 0",
+            "\\only\\",
+            identityLine(tree.dest() + "/only"),
         };
         const QByteArray expected = QByteArray("\xEF\xBB\xBF") + (lines.join(QStringLiteral("\r\n")) + "\r\n").toUtf8();
         QCOMPARE(readAll(file), expected);
@@ -397,6 +464,134 @@ private slots:
         QCOMPARE(cError, 2);
     }
 
+    // The identities a file records decide whether the folders a run scans are the ones it
+    // described: the search folders must be the same objects, the other folders on the same
+    // device. A folder missing now, or one the file has no identity for, tells nothing.
+    void foldersAsDescribed_data()
+    {
+        QTest::addColumn<cFolderPair>("searchFolders");
+        QTest::addColumn<cFolderPair>("folders");
+        QTest::addColumn<bool>("described");
+        QTest::addColumn<QString>("said");
+        const auto pair = [](const char* s, FileIdentity src, const char* d, FileIdentity dest) {
+            return cFolderPair{QString::fromUtf8(s), QString::fromUtf8(d), src, dest};
+        };
+        const cFolderPair roots = pair("\\", {7, 100}, "\\Backup\\", {8, 200});
+        const cFolderPair mail = pair("\\Mail\\", {7, 101}, "\\Backup\\Mail\\", {8, 201});
+        QTest::newRow("the same folders") << roots << mail << true << QString();
+        QTest::newRow("folded case, missing folders, unknown ones")
+            << pair("\\", {7, 100}, "\\BACKUP\\", {}) << pair("\\mail\\", {}, "\\Elsewhere\\", {9, 1}) << true
+            << QString();
+        QTest::newRow("a folder made anew on its device")
+            << roots << pair("\\Mail\\", {7, 555}, "\\Backup\\Mail\\", {8, 201}) << true << QString();
+        QTest::newRow("destination pointed at another folder")
+            << pair("\\", {7, 100}, "\\Backup\\", {8, 999}) << mail << false
+            << QStringLiteral("\"D:\\Backup\\\" is not the folder that the snapshot of the last run describes (the "
+                              "drive or the folder leads to another one now), so the snapshot deletes no file in "
+                              "\"S:\\\" or \"D:\\Backup\\\" in this run");
+        QTest::newRow("source on another disk") << pair("\\", {6, 100}, "\\Backup\\", {8, 200}) << mail << false
+                                                << QStringLiteral("\"S:\\\" is not the folder");
+        QTest::newRow("a disk mounted on a folder is gone")
+            << roots << pair("\\Mail\\", {7, 101}, "\\Backup\\Mail\\", {7, 201}) << false
+            << QStringLiteral("\"D:\\Backup\\Mail\\\" lies on another device than when the snapshot of the last run "
+                              "listed it (a disk mounted there is gone, or another one is), so the snapshot deletes no "
+                              "file in \"S:\\Mail\\\" or \"D:\\Backup\\Mail\\\" in this run");
+    }
+
+    void foldersAsDescribed()
+    {
+        QFETCH(cFolderPair, searchFolders);
+        QFETCH(cFolderPair, folders);
+        QFETCH(bool, described);
+        QFETCH(QString, said);
+        SyncTree tree;
+        synchroniseWithLog(tree);
+        MyLog.Open();
+        writeAll(lst(tree), "1\r\n\\Mail\\\r\n1\r\na.txt\r\n\\Backup\\Mail\\\r\n0\r\nLeft different\r\n0\r\n"
+                            "Folder identities\r\n2\r\n\\\r\n7 100\r\n\\Backup\\\r\n8 200\r\n"
+                            "\\Mail\\\r\n7 101\r\n\\Backup\\Mail\\\r\n8 201\r\n");
+        cSnapshot snapshot;
+        QCOMPARE(snapshot.Read(TestEnvironment::win(lst(tree))), 0u);
+        cError = 0;
+        QCOMPARE(snapshot.FoldersAsDescribed(searchFolders, folders), described);
+        // Each folder is judged, and said, once.
+        QCOMPARE(snapshot.FoldersAsDescribed(searchFolders, folders), described);
+        MyLog.Close();
+        QCOMPARE(cError, described ? 0 : 1);
+        const QString log = tree.readLog();
+        QVERIFY2(said.isEmpty() ? !log.contains(QStringLiteral("ERROR")) : log.count(said) == 1, qPrintable(log));
+
+        // A file written before the identities were recorded describes any folders.
+        writeAll(lst(tree), "1\r\n\\Mail\\\r\n1\r\na.txt\r\n\\Backup\\Mail\\\r\n0\r\nLeft different\r\n0\r\n");
+        QCOMPARE(snapshot.Read(TestEnvironment::win(lst(tree))), 0u);
+        QVERIFY(snapshot.FoldersAsDescribed(searchFolders, folders));
+    }
+
+    // A folder of the source was a disk mounted there when the snapshot was written; the disk
+    // is gone and the folder is empty (or another disk hides what the folder held). The copies
+    // of its files on the other side are not deleted for being gone from it: they come back;
+    // a file deleted elsewhere since is still deleted on the other side.
+    void folderOnAnotherDeviceDeletesNothing_data()
+    {
+        QTest::addColumn<bool>("mountedThen");
+        QTest::newRow("a disk mounted then, gone now") << true;
+        QTest::newRow("a disk mounted since") << false;
+    }
+
+    void folderOnAnotherDeviceDeletesNothing()
+    {
+        QFETCH(bool, mountedThen);
+        SyncTree tree;
+        synchroniseWithLog(tree);
+        for (const QString& name : {QStringLiteral("m/one.txt"), QStringLiteral("m/two.txt"),
+                                    QStringLiteral("m/deep/three.txt"), QStringLiteral("kept.txt")}) {
+            SyncTree::makeFile(tree.src() + QLatin1Char('/') + name, Old);
+            SyncTree::makeFile(tree.dest() + QLatin1Char('/') + name, Old);
+        }
+        const QByteArray mountPoint = QFile::encodeName(tree.src() + QStringLiteral("/m"));
+        const auto mounted = [mountPoint](const QByteArray& hostFolder, quint64& device, quint64&) {
+            if (hostFolder == mountPoint || hostFolder.startsWith(mountPoint + '/'))
+                device = 4242;
+        };
+        const QString file = TestEnvironment::win(lst(tree));
+        {
+            if (mountedThen)
+                Faults::alterFolderIdentity(mounted);
+            cSnapshot snapshot;
+            QCOMPARE(snapshot.Write(file), 0u);
+            Faults::clear();
+        }
+        QVERIFY(QDir(tree.src() + QStringLiteral("/m")).removeRecursively());
+        QVERIFY(QDir().mkpath(tree.src() + QStringLiteral("/m")));
+        QVERIFY(QFile::remove(tree.dest() + QStringLiteral("/kept.txt")));
+        Parameters.LastRun = FileTime::fromDateTime(New);
+        if (!mountedThen)
+            Faults::alterFolderIdentity(mounted);
+
+        MyLog.Open();
+        cSnapshot snapshot;
+        QCOMPARE(snapshot.Read(file), 0u);
+        SnapshotLookup = &snapshot;
+        Candidates.Clear();
+        cError = 0;
+        BuildCandidates();
+        Faults::clear();
+        MyLog.Close();
+        QStringList found;
+        for (const auto& c : Candidates)
+            found << QStringLiteral("%1%2 %3").arg(c->Filen, c->Ext).arg(c->Flags & cfCategory);
+        found.sort();
+        QCOMPARE(found,
+                 QStringList({QStringLiteral("kept.txt %1").arg(cfDelete), QStringLiteral("one.txt %1").arg(cfBackward),
+                              QStringLiteral("three.txt %1").arg(cfBackward),
+                              QStringLiteral("two.txt %1").arg(cfBackward)}));
+        // Said once, for the folder that stands for those below it.
+        QCOMPARE(cError, 1);
+        const QString log = tree.readLog();
+        QCOMPARE(log.count(QStringLiteral("\"S:\\m\\\" lies on another device than when the snapshot")), 1);
+        snapshot.Clear();
+    }
+
     void failedWriteKeepsTheOldFile_data()
     {
         QTest::addColumn<int>("op");
@@ -445,8 +640,11 @@ private slots:
         QVERIFY(QFile::setPermissions(lst(tree), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
         cSnapshot snapshot;
         QCOMPARE(snapshot.Write(TestEnvironment::win(lst(tree))), 0u);
-        QCOMPARE(readAll(lst(tree)), QByteArray("\xEF\xBB\xBF"
-                                                "1\r\n\\\r\n1\r\na.txt\r\n\\\r\n0\r\nLeft different\r\n0\r\n"));
+        QCOMPARE(
+            readAll(lst(tree)),
+            QByteArray("\xEF\xBB\xBF"
+                       "1\r\n\\\r\n1\r\na.txt\r\n\\\r\n0\r\nLeft different\r\n0\r\nFolder identities\r\n1\r\n\\\r\n") +
+                QStringLiteral("%1\r\n\\\r\n%2\r\n").arg(identityLine(tree.src()), identityLine(tree.dest())).toUtf8());
     }
 
     // A link that has taken the snapshot's name: the snapshot is written as a file of its own
