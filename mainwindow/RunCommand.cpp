@@ -11,7 +11,11 @@
 #include "platform/FileTime.h"
 #include "platform/ProcessLauncher.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 
 namespace {
 
@@ -24,7 +28,35 @@ void clearRunLists(cParameters& p)
         *list = TMyStringList(false);
 }
 
+// How often a pause looks whether the run was stopped.
+constexpr int StopCheckMs = 100;
+
 } // namespace
+
+void WaitUnlessStopped(double seconds)
+{
+    const qint64 ms = static_cast<qint64>(seconds * 1000.0);
+    if (ms <= 0 || fStop)
+        return;
+    if (!QCoreApplication::instance()) {
+        MyWait(seconds);
+        return;
+    }
+    // The stop window, Esc, the tray's Cancel and a request to end the program all set fStop
+    // from an event handler that runs inside this loop; a short timer notices it.
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QEventLoop loop;
+    QTimer check;
+    check.setInterval(StopCheckMs);
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (fStop || elapsed.hasExpired(ms))
+            loop.quit();
+    });
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    check.start();
+    loop.exec();
+}
 
 quint64 LocalNowFileTime()
 {
@@ -69,11 +101,14 @@ void RunExecs(const TMyStringList& execs, const QString& caption, const QString&
     UserInterface& ui = UserInterface::instance();
     for (qsizetype i = 0; i < execs.count(); ++i) {
         if (execs[i].isEmpty()) {
+            // A stopped run waits out no pause: the commands after it start at once.
+            if (fStop)
+                continue;
             const double seconds = execs.objects(i);
             if (wait)
                 wait(seconds);
             else
-                MyWait(seconds);
+                WaitUnlessStopped(seconds);
             continue;
         }
         const ExecCommand c = SplitExecEntry(execs[i]);
@@ -109,7 +144,11 @@ cResultType RunUpdateSteps(cParameters& p, quint8 cm, cCallType ct, bool MustSav
         hooks.startHeartbeat();
     ui.processEvents();
 
-    cResultType result = hooks.engine ? hooks.engine(cm, ct, MustSave) : rtError;
+    // A stop while the commands before waited cancels the run before it begins (the engine
+    // would clear the flag and go on).
+    cResultType result = rtCancel;
+    if (!fStop)
+        result = hooks.engine ? hooks.engine(cm, ct, MustSave) : rtError;
 
     ui.setCancelHintVisible(false);
     ui.processEvents();
@@ -117,7 +156,11 @@ cResultType RunUpdateSteps(cParameters& p, quint8 cm, cCallType ct, bool MustSav
         hooks.stopHeartbeat();
     ui.processEvents();
 
+    const bool stoppedBeforeAfterExecs = fStop;
     RunExecs(p.AfterExecs, hooks.caption, QStringLiteral("After command"), hooks.wait);
+    // A stop while the commands after waited cancels a run that had gone well.
+    if (fStop && !stoppedBeforeAfterExecs && result == rtOK)
+        result = rtCancel;
 
     HandleMessage(p.Event2Message, p.Event2Centered, p.Event2File2, RunEvent::Started, RunEvent::Finished);
     HandleSound(p.Event2Sound, p.Event2Beep, p.Event2File1);

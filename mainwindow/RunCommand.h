@@ -34,8 +34,7 @@ struct RunUpdateHooks
     // The log viewer and the log mail; nothing happens without them.
     std::function<void()> viewLog;
     std::function<void()> mailLog;
-    // How a pause entry of the commands waits (seconds); default MyWait, which keeps events
-    // running in an event loop.
+    // How a pause entry of the commands waits (seconds); default WaitUnlessStopped.
     std::function<void(double seconds)> wait;
     // The caption of boxes about commands (the main window's caption).
     QString caption;
@@ -46,12 +45,18 @@ struct RunUpdateHooks
 cResultType RunUpdateSteps(cParameters& p, quint8 cm, cCallType ct, bool MustSave, const RunUpdateHooks& hooks);
 
 // The commands before or after a run, in order: a pause entry (empty text, the seconds as its
-// object) waits; any other entry is split at its first "?" into the program and its parameters
-// (before its variables are resolved), the parameters split into arguments, then each part
-// resolved, and started without waiting and without a shell. A command that cannot be started
-// is skipped silently. `friendlyName` is "Before command" or "After command".
+// object) waits, unless the run has been stopped; any other entry is split at its first "?"
+// into the program and its parameters (before its variables are resolved), the parameters split
+// into arguments, then each part resolved, and started without waiting and without a shell. A
+// command that cannot be started is skipped silently. `friendlyName` is "Before command" or
+// "After command".
 void RunExecs(const TMyStringList& execs, const QString& caption, const QString& friendlyName,
               const std::function<void(double seconds)>& wait);
+
+// A pause of the commands before or after a run: waits `seconds` with events running, and ends
+// within a fraction of a second once fStop is set (a stop, or a request to end the program), so
+// that a long pause never keeps a stopped run or a program asked to end waiting.
+void WaitUnlessStopped(double seconds);
 
 // The program and arguments of one command entry, as RunExecs starts it.
 struct ExecCommand

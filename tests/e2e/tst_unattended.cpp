@@ -524,6 +524,41 @@ private slots:
         QVERIFY(QDir(target).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty());
     }
 
+    // SIGTERM while a pause of 40 s in the commands before or after the run waits: the pause
+    // ends at once, the run counts as cancelled and the program ends with status 1 within a few
+    // seconds. A command before the pause leaves a marker, so the test knows the pause has begun.
+    void terminationEndsPause_data()
+    {
+        QTest::addColumn<bool>("before");
+        QTest::newRow("before the run") << true;
+        QTest::newRow("after the run") << false;
+    }
+    void terminationEndsPause()
+    {
+        QFETCH(bool, before);
+        makeFile(src() + QStringLiteral("/one/a.txt"), "alpha");
+        const QString marker = m_root + QStringLiteral("/pausing");
+        cParameters p;
+        setUpProfile(p, QStringLiteral("one"));
+        TMyStringList& execs = before ? p.BeforeExecs : p.AfterExecs;
+        execs.add(QStringLiteral("touch?\"%1\"").arg(marker));
+        execs.add(QString(), 40);
+        p.AutoRun = true;
+        p.AutoExit = true;
+        const QString profile = m_root + QStringLiteral("/pause.dvp");
+        QVERIFY(p.Write(TestEnvironment::win(profile)));
+
+        QProcess program;
+        QVERIFY(startProgram(program, profile));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), 60000);
+        ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+        QVERIFY2(program.waitForFinished(10000), "the program still waits after SIGTERM");
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 1);
+        // Stopped before it began, the run copied nothing.
+        QCOMPARE(QFile::exists(dest() + QStringLiteral("/one/a.txt")), !before);
+    }
+
     // A problem box open in a run without a window: SIGTERM answers it as No, the run stops,
     // and the program ends with status 1 instead of waiting for ever.
     void terminationAnswersOpenBox()

@@ -294,6 +294,66 @@ private slots:
         ProcessLauncher::setInstance(nullptr);
     }
 
+    // A stop ends a pause within a fraction of a second (an hour's pause must not hold a stopped
+    // run); the commands after it still start, and a later pause of the same list waits nothing.
+    void pauseEndsAtStop()
+    {
+        FakeProcessLauncher launcher;
+        ProcessLauncher::setInstance(&launcher);
+        TMyStringList execs(false);
+        execs.add(QString(), 3600);
+        execs.add(QStringLiteral("next"));
+        execs.add(QString(), 3600);
+        QTimer::singleShot(200, [] { fStop = true; });
+        QElapsedTimer clock;
+        clock.start();
+        RunExecs(execs, QStringLiteral("cap"), QStringLiteral("After command"), {});
+        QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(launcher.calls.size(), 1);
+        QCOMPARE(launcher.calls[0].program, QStringLiteral("next"));
+        fStop = false;
+        ProcessLauncher::setInstance(nullptr);
+    }
+
+    // A stop during a pause of the commands before cancels the run before the engine starts;
+    // one during a pause of the commands after turns a successful run into a cancelled one
+    // (errors stay errors). A cancelled run stores no time of a successful run.
+    void stopDuringPause_data()
+    {
+        QTest::addColumn<bool>("before");
+        QTest::addColumn<int>("engineResult");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<bool>("engineRan");
+        QTest::newRow("before") << true << int(rtOK) << int(rtCancel) << false;
+        QTest::newRow("after a good run") << false << int(rtOK) << int(rtCancel) << true;
+        QTest::newRow("after a failed run") << false << int(rtError) << int(rtError) << true;
+    }
+    void stopDuringPause()
+    {
+        QFETCH(bool, before);
+        QFETCH(int, engineResult);
+        QFETCH(int, result);
+        QFETCH(bool, engineRan);
+        QVERIFY(Parameters.Read(win(QStringLiteral("a.dvp"))));
+        (void)PutLastRunFileTime(Parameters.ProfileName, 0);
+        Parameters.LastRun = 0;
+        Parameters.ShowSummary = 2;
+        (before ? Parameters.BeforeExecs : Parameters.AfterExecs).add(QString(), 40);
+        fStop = false;
+        bool ran = false;
+        RunUpdateHooks hooks;
+        hooks.engine = [&](quint8, cCallType, bool) {
+            ran = true;
+            return cResultType(engineResult);
+        };
+        hooks.wait = [](double) { fStop = true; };
+        QCOMPARE(int(RunUpdateSteps(Parameters, NoBatchContinueMode, ctScheduler, false, hooks)), result);
+        QCOMPARE(ran, engineRan);
+        QCOMPARE(Parameters.LastRun, quint64(0));
+        QCOMPARE(GetLastRun(Parameters.ProfileName), quint64(0));
+        fStop = false;
+    }
+
     // One run: the steps around the engine in their order, the run counter, the summary (its
     // success box makes an error a success), the last successful run, and the log viewer and
     // mail chosen by the result.
