@@ -6,6 +6,7 @@
 #include "foundation/RunState.h"
 #include "foundation/Variables.h"
 #include "mainwindow/RunCommand.h"
+#include "mainwindow/StartupRules.h"
 #include "platform/FileTime.h"
 
 #include <QDateTime>
@@ -72,8 +73,12 @@ BatchRunOutcome RunBatch(cParameters& p, const BatchRunHooks& hooks)
         const QString path = ResolveVariables(batch.bDrives.strings(i)) +
                              ResolveVariables(batch.bDirectories.strings(i)) +
                              ResolveVariables(batch.bProfiles.strings(i));
-        if (!p.Read(path)) {
-            // Read has shown its own box. The entry does not count against the batch's success.
+        // A mute program has nobody to read the box: the failure goes to standard error instead.
+        QString failure;
+        if (!p.Read(path, MuteMode ? &failure : nullptr)) {
+            if (MuteMode)
+                ReportUnattendedReadFailure(path, failure);
+            // The entry does not count against the batch's success.
             out.unread << i;
             out.result = rtError;
             if (mode == cmSuccess)

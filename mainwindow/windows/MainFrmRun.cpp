@@ -4,6 +4,7 @@
 
 #include "engine/RunDriver.h"
 #include "foundation/Parameters.h"
+#include "foundation/ProblemTable.h"
 #include "foundation/Problems.h"
 #include "foundation/RunState.h"
 #include "foundation/windows/Heartbeat.h"
@@ -91,8 +92,16 @@ void TMainFrm::Go(cCallType ct)
     Parameters.SourceAltered = false;
     if (Parameters.FileType == ftBatch && Parameters.Batch.bProfiles.isEmpty()) {
         Info3Lbl->hide();
-        ShowProblem(QStringLiteral("BATCHEMPTY"));
+        // A mute program says it on standard error; one that is to end after the run has nobody
+        // to answer the box and ends at once, as after a failed run.
+        const QString problem = QStringLiteral("BATCHEMPTY");
+        ReportInMuteMode(ProblemTable::text(problem, {}, 0));
+        const bool exitNow = MuteMode && Parameters.Batch.bAutoExit && !ui.shiftHeld();
+        if (!exitNow)
+            ShowProblem(problem);
         GoBtn->setPixmap(GoBtn->PictureUnpressed());
+        if (exitNow)
+            emit exitRequested(ExitCodeOf(rtError));
         return;
     }
     bool exitAfter = false;

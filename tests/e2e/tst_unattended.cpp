@@ -879,6 +879,38 @@ private slots:
         QVERIFY(ini.readSections().contains(QStringLiteral("Last Successful Run")));
         QVERIFY(ini.readInteger(QStringLiteral("Last Successful Run"), QStringLiteral("nightly.dvb Hi"), 0) != 0);
     }
+    // A batch set to run after opening and to exit that can run no profile, because it has no
+    // entry or its only entry is missing: the program ends with status 2 and says why on
+    // standard error instead of staying for ever.
+    void batchThatRunsNothingEndsWithTwo_data()
+    {
+        QTest::addColumn<bool>("withEntry");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no entry") << false << "This batch file contains no profiles.";
+        QTest::newRow("only entry missing") << true << "Error 2 - File not found.";
+    }
+    void batchThatRunsNothingEndsWithTwo()
+    {
+        QFETCH(bool, withEntry);
+        QFETCH(QString, message);
+        cParameters b;
+        b.InitBatch();
+        if (withEntry) {
+            const QString folder = TestEnvironment::win(m_root) + QStringLiteral("\\");
+            b.Batch.bDrives.add(folder.left(2));
+            b.Batch.bDirectories.add(folder.mid(2));
+            b.Batch.bProfiles.add(QStringLiteral("absent.dvp"), cmAlways);
+        }
+        b.Batch.bAutoRun = true;
+        b.Batch.bAutoExit = true;
+        const QString batch = m_root + QStringLiteral("/empty.dvb");
+        QVERIFY(b.Write(TestEnvironment::win(batch)));
+
+        QString errors;
+        QCOMPARE(runProgram(batch, QString(), &errors), 2);
+        QVERIFY2(errors.contains(message), qPrintable(errors));
+        QCOMPARE(runsCounted(), 0);
+    }
 };
 
 DORVAN_TEST_MAIN(TestUnattended)
