@@ -557,7 +557,11 @@ void TExpressSetupDlg::GetFileNamesFromString(QString s, TMyStringList& FileName
         if (p2 > p1 + 260)
             p2 = -1;
     }
-    // 2. Runs of blanks count as one.
+    // 2. Leading blanks go (the masks after them count), and runs of blanks count as one.
+    qsizetype lead = 0;
+    while (lead < s.size() && s.at(lead) == u' ')
+        ++lead;
+    s.remove(0, lead);
     for (qsizetype d = s.indexOf(QLatin1StringView("  ")); d > 0; d = s.indexOf(QLatin1StringView("  ")))
         s.remove(d, 1);
     // 3. Every mask ends with a blank.

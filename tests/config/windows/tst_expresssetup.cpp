@@ -140,7 +140,8 @@ private slots:
         QTest::newRow("double blanks") << "*.doc   *.xls  " << QStringList({"*.doc", "*.xls"});
         QTest::newRow("unmatched quote") << "\"a b" << QStringList({"\"a", "b"});
         QTest::newRow("empty") << "" << QStringList();
-        QTest::newRow("leading blank") << " *.doc" << QStringList();
+        QTest::newRow("leading blanks") << "  *.doc *.xls" << QStringList({"*.doc", "*.xls"});
+        QTest::newRow("blanks only") << "   " << QStringList();
     }
     void masksSplitAndJoin()
     {
@@ -286,6 +287,31 @@ private slots:
         dlg.reset();
         QCOMPARE(Parameters.DestDrive, drive);
         QCOMPARE(Parameters.DestDirectory, wantDirectory);
+    }
+
+    // Masks typed after a leading blank reach the profile: none is dropped, and the compare
+    // list is not taken for empty (which would offer "*.*" in place of the user's masks).
+    void masksAfterALeadingBlank()
+    {
+        loadProfile([](cParameters& p) {
+            p.SearchDirectories.add("\\Music\\*");
+            p.CompareFiles.add("*.*");
+            p.ExcludeFiles.add("*.old");
+        });
+        QStringList asked;
+        auto dlg = open({}, &asked);
+        for (QLineEdit* edit : {dlg->CompareEdt, dlg->ExcludeEdt}) {
+            edit->setFocus();
+            edit->selectAll();
+            QTest::keyClicks(edit, edit == dlg->CompareEdt ? QStringLiteral(" *.txt") : QStringLiteral(" *.tmp *.bak"));
+        }
+        dlg->DontRunChk->setChecked(true);
+        QTest::mouseClick(dlg->BackupBtn, Qt::LeftButton);
+        QCOMPARE(asked, QStringList());
+        QCOMPARE(dlg->result(), int(QDialog::Accepted));
+        dlg.reset();
+        QCOMPARE(Parameters.CompareFiles.texts(), QStringList{"*.txt"});
+        QCOMPARE(Parameters.ExcludeFiles.texts(), QStringList({"*.bak", "*.tmp"}));
     }
 
     // Mask lists longer than the edits' typing limit come back whole: the limit is for typing.
