@@ -1,4 +1,0 @@
-// Keeps the library non-empty until its first unit lands.
-namespace {
-[[maybe_unused]] constexpr int enginePlaceholder = 0;
-}
