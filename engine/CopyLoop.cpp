@@ -24,7 +24,6 @@
 #include "platform/WinError.h"
 #include "platform/WinPath.h"
 
-#include <QElapsedTimer>
 #include <QHash>
 #include <QLocale>
 #include <QSet>
@@ -164,21 +163,11 @@ void setCategory(cCandidate& pc, quint16 category)
     pc.Flags = static_cast<quint16>((pc.Flags & ~cfCategory) | category);
 }
 
-// A problem box in the pattern of a run: the cancel hint hidden meanwhile.
-qint32 askProblem(const QString& key, const cValues& values, quint32 code)
-{
-    UserInterface& ui = UserInterface::instance();
-    ui.setCancelHintVisible(false);
-    const qint32 answer = ShowProblem(key, values, code);
-    ui.setCancelHintVisible(true);
-    return answer;
-}
-
 // A failed transfer of a property: logged, asked about, counted. True to try again.
 bool transferFailed(const QString& key, const Pass& w, quint32 code)
 {
     MyLog.Write(key, w.eight(), code);
-    const qint32 answer = askProblem(key, {w.fromPath, w.toPath}, code);
+    const qint32 answer = UserInterface::askProblem(key, {w.fromPath, w.toPath}, code);
     ++cError;
     if (answer == mrCancel)
         fStop = true;
@@ -366,7 +355,7 @@ void applyAnswer(cParameters& p, qint32 answer, qint32 index, cWorkMode mode, co
             giveUpRange(folder->Last);
         } else {
             MyLog.Write(QStringLiteral("CURRENTFOLDERNOTFOUND"));
-            (void)askProblem(QStringLiteral("CURRENTFOLDERNOTFOUND"), {}, 0);
+            (void)UserInterface::askProblem(QStringLiteral("CURRENTFOLDERNOTFOUND"));
             ++cError;
             giveUp(pc);
         }
@@ -413,7 +402,7 @@ void pairFailed(cParameters& p, const Pass& w, qint32 index, cWorkMode mode, qui
                                       QString(), QString(), wmVerify, code);
     }
     applyAnswer(p, answer, index, mode, w);
-    PumpEvents(true);
+    UserInterface::pumpEvents(true);
     fInterruption = false;
     ui.setCopyTimerBlocked(false);
 }
@@ -719,15 +708,6 @@ void RunPause(qint32 Milliseconds)
         MyWait(Milliseconds / 1000.0);
 }
 
-void PumpEvents(bool Force)
-{
-    static QElapsedTimer since;
-    if (Force || !since.isValid() || since.elapsed() >= 30) {
-        UserInterface::instance().processEvents();
-        since.start();
-    }
-}
-
 void CopyPairs(cParameters& p, bool& CopyWindowOpen)
 {
     UserInterface& ui = UserInterface::instance();
@@ -746,7 +726,7 @@ void CopyPairs(cParameters& p, bool& CopyWindowOpen)
         if (fStop)
             break;
         ui.enableCopyInterruption();
-        PumpEvents();
+        UserInterface::pumpEvents();
         cCandidate& pc = *Candidates[i];
         stager.topUp(i);
         // A copy made ahead is used only while the pair still asks for it (an answer to an
@@ -778,7 +758,7 @@ void CopyPairs(cParameters& p, bool& CopyWindowOpen)
             continue;
 
         ui.setCopyWindowPair(w.texts());
-        PumpEvents();
+        UserInterface::pumpEvents();
         if ((w.forward ? p.CreateDestDirs : p.CreateSrcDirs) && pc.Index != oldIndex) {
             // A folder the copies made ahead went into exists: not looked for again. One not
             // there under its exact name goes to MyForceDirectories, which looks for each folder
@@ -885,9 +865,9 @@ void VerifyPairs(cParameters& p, bool& CopyWindowOpen)
 {
     UserInterface& ui = UserInterface::instance();
     ui.setStepLabel(QStringLiteral("Verifying"));
-    PumpEvents(true);
+    UserInterface::pumpEvents(true);
     RunPause(1000);
-    PumpEvents(true);
+    UserInterface::pumpEvents(true);
 
     p.TransferSize = 0;
     bool any = false;
@@ -912,7 +892,7 @@ void VerifyPairs(cParameters& p, bool& CopyWindowOpen)
         if (fStop)
             break;
         ui.enableCopyInterruption();
-        PumpEvents();
+        UserInterface::pumpEvents();
         cCandidate& pc = *Candidates[i];
         if (!(pc.Flags & cfVerify))
             continue;

@@ -15,7 +15,5 @@ void CopyPairs(cParameters& p, bool& CopyWindowOpen);
 // The verify pass from its first pause on: every pair with the verify bit compared with its origin.
 void VerifyPairs(cParameters& p, bool& CopyWindowOpen);
 
-// The run's pause (SetRunPause) and its event pump, which lets events through at most every
-// 30 ms unless `Force`.
+// The run's pause (SetRunPause).
 void RunPause(qint32 Milliseconds);
-void PumpEvents(bool Force = false);

@@ -639,9 +639,7 @@ qint64 GetZlibSize(const QString& Path)
     if (key.isEmpty())
         key = QStringLiteral("DIRZLIBFAILED");
     MyLog.Write(key, {Path}, code);
-    UserInterface::instance().setCancelHintVisible(false);
-    const qint32 answer = ShowProblem(key, {Path}, code);
-    UserInterface::instance().setCancelHintVisible(true);
+    const qint32 answer = UserInterface::askProblem(key, {Path}, code);
     // The answer decides whether the run goes on: No stops it, any other answer lets it go on.
     fStop = answer == mrNo || fTerminate;
     ++cError;
@@ -741,9 +739,6 @@ void DirectoryMakeTempFile(const QString& Drive, const QString& Path, const QStr
             }
         }
     }
-    if (ec != 0 && !Canceled && ReportError) {
-        UserInterface::instance().setCancelHintVisible(false);
-        (void)ShowProblem(QStringLiteral("DIRNOTRETRIEVED"), {backup}, ec);
-        UserInterface::instance().setCancelHintVisible(true);
-    }
+    if (ec != 0 && !Canceled && ReportError)
+        (void)UserInterface::askProblem(QStringLiteral("DIRNOTRETRIEVED"), {backup}, ec);
 }

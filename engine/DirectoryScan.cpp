@@ -716,10 +716,7 @@ void scanDirectoryPair(const QString& s, const QString& t, const QString& srcBas
 void reportProblem(const QString& key, const cValues& values)
 {
     MyLog.Write(key, values);
-    UserInterface& ui = UserInterface::instance();
-    ui.setCancelHintVisible(false);
-    ShowProblem(key, values);
-    ui.setCancelHintVisible(true);
+    (void)UserInterface::askProblem(key, values);
     ++cError;
     fStop = true;
 }

@@ -30,11 +30,8 @@ void reportWrongKey(const QString& keyFile, bool box)
         MyLog.Write(QStringLiteral("DIRWRONGKEY"), {keyFile});
         ++cError;
     }
-    if (box) {
-        UserInterface::instance().setCancelHintVisible(false);
-        (void)ShowProblem(QStringLiteral("DIRWRONGKEY"), {keyFile});
-        UserInterface::instance().setCancelHintVisible(true);
-    }
+    if (box)
+        (void)UserInterface::askProblem(QStringLiteral("DIRWRONGKEY"), {keyFile});
 }
 
 } // namespace
@@ -64,9 +61,7 @@ void RAK(cParameters& p, QString& v, QString& Result)
         const cValues values{RunKeyBits, fileName, bits};
         if (IsUpdating)
             MyLog.Write(QStringLiteral("DIRKEYNOTREAD"), values, code);
-        UserInterface::instance().setCancelHintVisible(false);
-        const qint32 answer = ShowProblem(QStringLiteral("DIRKEYNOTREAD"), values, code);
-        UserInterface::instance().setCancelHintVisible(true);
+        const qint32 answer = UserInterface::askProblem(QStringLiteral("DIRKEYNOTREAD"), values, code);
         if (answer != mrYes)
             break;
         // The user may have inserted the key medium meanwhile.

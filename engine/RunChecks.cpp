@@ -43,21 +43,11 @@ QString searchFolderOf(const QString& entry)
 constexpr quint32 InvalidPasswordCode = 86;
 constexpr quint32 LogonFailureCode = 1326;
 
-// Shows a problem box with the cancel hint hidden meanwhile; returns the answer.
-qint32 askProblem(const QString& key, const cValues& values = {}, quint32 code = 0)
-{
-    UserInterface& ui = UserInterface::instance();
-    ui.setCancelHintVisible(false);
-    const qint32 answer = ShowProblem(key, values, code);
-    ui.setCancelHintVisible(true);
-    return answer;
-}
-
 // A failed check: logged, shown, counted as an error, and the run stops.
 void reportError(const QString& key, const cValues& logValues, const cValues& boxValues, quint32 code = 0)
 {
     MyLog.Write(key, logValues, code);
-    askProblem(key, boxValues, code);
+    (void)UserInterface::askProblem(key, boxValues, code);
     ++cError;
     fStop = true;
 }
@@ -89,7 +79,7 @@ void awaitDriveReady(const QString& drive, QString& userName, QString& password,
         }
         mayLogin = true;
         MyLog.Write(QStringLiteral("DRIVENOTREADY"), {drive}, code);
-        const qint32 answer = askProblem(QStringLiteral("DRIVENOTREADY"), {drive}, code);
+        const qint32 answer = UserInterface::askProblem(QStringLiteral("DRIVENOTREADY"), {drive}, code);
         ++cError;
         if (answer == mrNo)
             fStop = true;
@@ -132,7 +122,7 @@ void askMidnight(cParameters& p)
         return;
     if (VariableSources::now().time().hour() >= p.MidnightHours)
         return;
-    if (askProblem(QStringLiteral("MIDNIGHT")) == mrYes) {
+    if (UserInterface::askProblem(QStringLiteral("MIDNIGHT")) == mrYes) {
         MyLog.Write(QStringLiteral("MIDNIGHT"));
         p.Midnight = 1.0;
     }

@@ -96,15 +96,15 @@ void wakeUp(cParameters& p, const RunStart& start)
     if (fStop || !p.WakeUp)
         return;
     // Whether the logins worked shows in the steps that follow.
-    PumpEvents(true);
+    UserInterface::pumpEvents(true);
     (void)DoLogin(p.DestDrive0, ResolveVariables(p.ThisDestUserName), ResolveVariables(p.ThisDestPassword));
-    PumpEvents(true);
+    UserInterface::pumpEvents(true);
     RunPause(1000);
-    PumpEvents(true);
+    UserInterface::pumpEvents(true);
     (void)DoLogin(p.SrcDrive0, ResolveVariables(p.ThisSrcUserName), ResolveVariables(p.ThisSrcPassword));
-    PumpEvents(true);
+    UserInterface::pumpEvents(true);
     RunPause(1000);
-    PumpEvents(true);
+    UserInterface::pumpEvents(true);
 }
 
 // Deletion pass: the pairs to delete, before anything is copied. A stop ends the pass after the pair
@@ -141,7 +141,7 @@ void deletePairs(cParameters& p)
         }
         pc->Flags |= cfDone;
         bar.setProgressPosition(++position);
-        PumpEvents();
+        UserInterface::pumpEvents();
     }
     clearLabels(p);
     bar.setProgressVisible(false);
@@ -276,7 +276,7 @@ void transferDirectoryProperties(cParameters& p)
             MyLog.Write(QStringLiteral("ATTRIBUTESNOTCOPIED"), paths, code);
             ++cError;
         }
-        PumpEvents();
+        UserInterface::pumpEvents();
     }
     clearLabels(p);
 }
@@ -390,13 +390,11 @@ cResultType failed(cParameters& p, RunEnd& run, const QString& message)
 {
     UserInterface& ui = UserInterface::instance();
     MyLog.Write(QStringLiteral("GENERALERROR"), {message});
-    ui.setCancelHintVisible(false);
-    (void)ShowProblem(QStringLiteral("GENERALERROR"), {message});
-    ui.setCancelHintVisible(true);
+    (void)UserInterface::askProblem(QStringLiteral("GENERALERROR"), {message});
     if (run.copyWindowOpen) {
         ui.closeCopyWindow();
         run.copyWindowOpen = false;
-        PumpEvents(true);
+        UserInterface::pumpEvents(true);
     }
     ++cError;
     // Nothing of this run is needed any more; the snapshot is not written after a failure.

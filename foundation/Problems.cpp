@@ -447,12 +447,9 @@ qint32 HandleInvalidStamp(const QString& Path, const QString& Filen, quint64 ft)
     const QString path = Path + Filen;
     const cValues values{path, st};
     MyLog.Write(QStringLiteral("INVALIDSTAMP1"), values);
-    UserInterface& ui = UserInterface::instance();
     // Whether the user is asked: only an answer given in the box may change the profile.
     const bool asked = Parameters.Problem3Message;
-    ui.setCancelHintVisible(false);
-    const qint32 answer = ShowProblem(QStringLiteral("INVALIDSTAMP1"), values);
-    ui.setCancelHintVisible(true);
+    const qint32 answer = UserInterface::askProblem(QStringLiteral("INVALIDSTAMP1"), values);
     ++cError;
     if (answer == mrYes) {
         const QString mask = ExactFileMask(Filen);

@@ -189,10 +189,7 @@ void HandleIsDiskAlive()
         if (IsDiskAlive(*drive, code))
             continue;
         MyLog.Write(QStringLiteral("DRIVEDEAD"), {*drive}, code);
-        UserInterface& ui = UserInterface::instance();
-        ui.setCancelHintVisible(false);
-        ShowProblem(QStringLiteral("DRIVEDEAD"), {*drive}, code);
-        ui.setCancelHintVisible(true);
+        (void)UserInterface::askProblem(QStringLiteral("DRIVEDEAD"), {*drive}, code);
         ++cError;
         fStop = true;
     }

@@ -384,13 +384,10 @@ void cLog::Open()
     }
     log.lAvailable = true;
     MakeThisFileName(log, true);
-    UserInterface& ui = UserInterface::instance();
     if (log.lThisFileName.isEmpty()) {
         log.lAvailable = false;
-        ui.setCancelHintVisible(false);
-        if (ShowProblem(QStringLiteral("NOLOGSPECIFIED")) == mrNo)
+        if (UserInterface::askProblem(QStringLiteral("NOLOGSPECIFIED")) == mrNo)
             fStop = true;
-        ui.setCancelHintVisible(true);
         return;
     }
     const quint32 rc = openFile(log.lThisFileName, log.lAppend);
@@ -399,10 +396,8 @@ void cLog::Open()
         // A run without its record (the log a folder or a pipe) is no success, as for a full
         // disk; the run may still go on without it.
         noteWriteFailure(rc);
-        ui.setCancelHintVisible(false);
-        if (ShowProblem(QStringLiteral("LOGUNAVAILABLE"), {log.lThisFileName}, rc) == mrNo)
+        if (UserInterface::askProblem(QStringLiteral("LOGUNAVAILABLE"), {log.lThisFileName}, rc) == mrNo)
             fStop = true;
-        ui.setCancelHintVisible(true);
     }
 }
 
@@ -1063,11 +1058,8 @@ int firstRunToKeep(const cEraseList<cCutInfo>& runs, qint64 fileSize, qint32 uni
 bool cLog::Cut()
 {
     const cLogParameters& log = Parameters.Log;
-    UserInterface& ui = UserInterface::instance();
-    const auto fail = [&ui](qint32 phase, quint32 code) {
-        ui.setCancelHintVisible(false);
-        ShowProblem(QStringLiteral("LOGCUTFAILED"), {phase}, code);
-        ui.setCancelHintVisible(true);
+    const auto fail = [](qint32 phase, quint32 code) {
+        (void)UserInterface::askProblem(QStringLiteral("LOGCUTFAILED"), {phase}, code);
         return false;
     };
 

@@ -1,5 +1,7 @@
 #include "foundation/UserInterface.h"
 
+#include "foundation/Problems.h"
+
 #include <QElapsedTimer>
 
 #include <cstdio>
@@ -47,6 +49,15 @@ UserInterface::Button UserInterface::defaultAnswer(const MessageRequest& request
             return b;
     }
     return Ok;
+}
+
+qint32 UserInterface::askProblem(const QString& key, const cValues& values, quint32 code)
+{
+    UserInterface& ui = instance();
+    ui.setCancelHintVisible(false);
+    const qint32 answer = ShowProblem(key, values, code);
+    ui.setCancelHintVisible(true);
+    return answer;
 }
 
 void UserInterface::pumpEvents(bool force)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/MessageValues.h"
+
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -75,6 +77,9 @@ public:
     // Lets the current implementation's pending events run, at most every 30 ms unless
     // `force`: long loops (the scan, the copy, the snapshot) call this after every item.
     static void pumpEvents(bool force = false);
+    // A run's question in a keyed problem box (ShowProblem), asked while the cancel hint is
+    // hidden, as for every modal window of a run. Returns the answer.
+    static qint32 askProblem(const QString& key, const cValues& values = {}, quint32 code = 0);
     // The primary screen's size in pixels (default window positions are centred on it).
     virtual QSize primaryScreenSize() const { return QSize(1024, 768); }
 
