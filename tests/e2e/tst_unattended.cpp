@@ -117,8 +117,10 @@ class TestUnattended : public QObject
 
     // Starts the program with "/mute" and the file as given, in `workingDirectory` when one is
     // given, without a display; its standard error is kept for the test with `keepErrors`.
+    // With `under`, the program is started by that command line (its first word the command),
+    // which is given the program's own command line after its words.
     static bool startProgram(QProcess& program, const QString& file, const QString& workingDirectory = QString(),
-                             bool keepErrors = false, const QStringList& qtOptions = {})
+                             bool keepErrors = false, const QStringList& qtOptions = {}, const QStringList& under = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -126,7 +128,11 @@ class TestUnattended : public QObject
         program.setProcessChannelMode(keepErrors ? QProcess::ForwardedOutputChannel : QProcess::ForwardedChannels);
         if (!workingDirectory.isEmpty())
             program.setWorkingDirectory(workingDirectory);
-        program.start(QStringLiteral(DORVAN_EXECUTABLE), qtOptions + QStringList{QStringLiteral("/mute"), file});
+        const QStringList arguments = qtOptions + QStringList{QStringLiteral("/mute"), file};
+        if (under.isEmpty())
+            program.start(QStringLiteral(DORVAN_EXECUTABLE), arguments);
+        else
+            program.start(under.first(), under.mid(1) + QStringList{QStringLiteral(DORVAN_EXECUTABLE)} + arguments);
         return program.waitForStarted();
     }
 
@@ -354,6 +360,53 @@ private slots:
         QCOMPARE(runProgram(profile), 0);
         QVERIFY(!QFile::exists(src() + QStringLiteral("/a/f1.txt")));
         QVERIFY(QFile::exists(src() + QStringLiteral("/a/f3.txt")));
+    }
+
+    // A folder of S: is a disk mounted there (a tmpfs in a mount namespace of the run's own) when
+    // the first synchronisation by the snapshot runs; at the second the disk is gone and the
+    // folder is empty. Its files on D: are not deleted for being gone from it: they are copied
+    // back, and the log says why. Needs a mount namespace (root, unshare); skipped without one.
+    void synchronisationWithADiskGoneFromAFolder()
+    {
+        const QString mountPoint = src() + QStringLiteral("/m");
+        QVERIFY(QDir().mkpath(mountPoint));
+        const QString mountAndRun = QStringLiteral(
+            "folder=$1; files=$2; shift 2; mount --make-rprivate / && mount -t tmpfs none \"$folder\" && "
+            "cp -a \"$files/.\" \"$folder/\" && exec \"$@\"");
+        if (QProcess::execute(QStringLiteral("unshare"),
+                              {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"),
+                               QStringLiteral("mount --make-rprivate / && mount -t tmpfs none \"$0\""), mountPoint}) !=
+            0)
+            QSKIP("No mount namespace can be made here");
+        const QString staged = m_root + QStringLiteral("/disk");
+        const QStringList onDisk = {QStringLiteral("one.txt"), QStringLiteral("two.txt"),
+                                    QStringLiteral("deep/three.txt"), QStringLiteral("deep/four.txt")};
+        for (const QString& name : onDisk)
+            makeOldFile(staged, name);
+        makeOldFile(src(), QStringLiteral("kept.txt"));
+        mapDestination(dest());
+        const QString profile = writeSynchronisation();
+        QVERIFY(!profile.isEmpty());
+        QProcess first;
+        QVERIFY(startProgram(first, profile, QString(), false, {},
+                             {QStringLiteral("unshare"), QStringLiteral("-m"), QStringLiteral("sh"),
+                              QStringLiteral("-c"), mountAndRun, QStringLiteral("sh"), mountPoint, staged}));
+        QCOMPARE(waitForEnd(first), 0);
+        QVERIFY(QDir(mountPoint).isEmpty());
+        for (const QString& name : onDisk)
+            QVERIFY(QFile::exists(dest() + QStringLiteral("/m/") + name));
+
+        const int status = runProgram(profile);
+        const QString log = readLog();
+        for (const QString& name : onDisk) {
+            QFile copy(mountPoint + QLatin1Char('/') + name);
+            QVERIFY2(copy.open(QIODevice::ReadOnly), qPrintable(copy.fileName() + QLatin1Char('\n') + log));
+            QCOMPARE(copy.readAll(), name.toUtf8());
+            QVERIFY(QFile::exists(dest() + QStringLiteral("/m/") + name));
+        }
+        QVERIFY2(!log.contains(QStringLiteral("File deleted:")), qPrintable(log));
+        QCOMPARE(log.count(QStringLiteral("ERROR: \"S:\\m\\\" lies on another device than when the snapshot")), 1);
+        QCOMPARE(status, 2);
     }
 
     // A backup of a deep tree (a chain of 220 folders, 300 folders side by side) under a low
