@@ -259,6 +259,7 @@ struct LeftOut
     QString name;
     SkippedEntry entry;
     bool hides = false; // an entry of the other side was left alone for it
+    bool inUse = false; // one of the run's own files (SetSetAsideFiles): no error, only a line
 };
 
 struct Side
@@ -332,6 +333,14 @@ void reportSides(const Side& src, const Side& dest, const QString& s, const QStr
             if ((excludeDir && !l.hides) || masks.excludeFiles.matches(FileKey(l.name)) ||
                 masks.excludeDirectories.matches(base + l.name + QLatin1Char('\\')))
                 continue;
+            if (l.inUse) {
+                // Said only where the file would have been a pair.
+                const QString key = FileKey(l.name);
+                if (l.hides || masks.compareFiles.matches(key) || masks.enforceFiles.matches(key) ||
+                    masks.deleteFiles.matches(key))
+                    MyLog.Write(QStringLiteral("OWNFILELEFTOUT"), {folder + l.name});
+                continue;
+            }
             QString reason = l.entry.reason == SkippedEntry::Reason::LinkToDirectory
                                  ? QStringLiteral("It is a link to a folder, which is not followed.")
                                  : GetErrorMessage(l.entry.code);
@@ -446,6 +455,13 @@ void fillSide(FolderListing& listing, bool subs, bool excludeDir, bool isSnapsho
         LeftOut l{entry.hostPath.mid(entry.hostPath.lastIndexOf(QLatin1Char('/')) + 1), entry};
         side.leftOutByFold.insert(windowsFold(l.name), static_cast<int>(side.leftOut.size()));
         side.leftOut.push_back(std::move(l));
+    }
+    // The run's own files in use are left out as a file in use is where names are Windows
+    // names: copying the log half-written, deleting it as one-sided or writing another file
+    // over it would lose the record, and the namesake on the other side is left alone with it.
+    for (QString& name : listing.setAside) {
+        side.leftOutByFold.insert(windowsFold(name), static_cast<int>(side.leftOut.size()));
+        side.leftOut.push_back(LeftOut{std::move(name), SkippedEntry{}, false, true});
     }
     QList<FindRecord>& records = listing.records;
     if (subs) {
@@ -830,6 +846,26 @@ private:
 
 } // namespace
 
+namespace {
+
+// The identities of the files the run uses for itself (its log, its profile and its snapshot):
+// a stat for each, once per run.
+std::vector<FileIdentity> runOwnFiles()
+{
+    std::vector<FileIdentity> files;
+    const FileIdentity log = MyLog.identity();
+    if (log.known())
+        files.push_back(log);
+    for (const QString& file : {Parameters.ProfileName, SnapshotFileName()}) {
+        FileIdentity identity;
+        if (!file.isEmpty() && FileSystem::getIdentity(file, identity) == WinError::Success && identity.known())
+            files.push_back(identity);
+    }
+    return files;
+}
+
+} // namespace
+
 bool ScanReadsDosBits(const cParameters& p)
 {
     // Leaving system files out, comparing or transferring properties, and the preview's rows
@@ -1060,6 +1096,7 @@ void ForgetScannedFolder(const QString& Folder)
 void ForgetScannedFolders()
 {
     ScannedFolders::end();
+    SetSetAsideFiles({});
 }
 
 QString ExistingName(const QString& Folder, const QString& Name)
@@ -1164,6 +1201,7 @@ void BuildCandidates()
     p.DestDirectories.clear();
     // Only a run's scan, which holds the run's folders until its end, records them.
     ScannedFolders::begin(SnapshotWanted() && RunFolders::active());
+    SetSetAsideFiles(runOwnFiles());
     if (!fStop) {
         switch (p.ShortenPaths) {
         case 1:

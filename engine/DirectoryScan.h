@@ -22,6 +22,9 @@ bool AreDrivesIdentical(const QString& sd, const QString& dd);
 // The whole scan of a run, from Parameters' resolved lists (SearchDirectories0, ...,
 // CompareFiles0, ...) into Parameters.SrcDirectories / DestDirectories / CommonDirectory /
 // TransferDirs, `Candidates`, cDirsSearched and cFilesExamined. The masks are compiled once.
+// The run's own files (the log it writes, its profile and its snapshot) are never pairs of the
+// run, nor is the entry of the same name on the other side: the log says so in a line that
+// is no error. They are known by identity until ForgetScannedFolders.
 void BuildCandidates();
 
 // The scan of a run that keeps a snapshot (SnapshotWanted) records the identity of every folder
@@ -31,7 +34,7 @@ void BuildCandidates();
 // next run deletes nothing for it. The run removed the folder `Folder` (a Windows path with its
 // trailing backslash) itself: what stands there later is the run's own and is not checked.
 void ForgetScannedFolder(const QString& Folder);
-// Ends the record at the end of a run.
+// Ends the record, and the set of the run's own files, at the end of a run.
 void ForgetScannedFolders();
 
 // Scans every entry of Parameters.SearchDirectories0 in list order: an entry without a wildcard

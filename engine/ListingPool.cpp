@@ -12,12 +12,31 @@
 #include <atomic>
 #include <compare>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <utility>
 
 namespace {
 std::atomic<bool> g_readDosBits{true};
 std::atomic<bool> g_readFolderIdentity{true};
+// Set between scans and read by every listing, on any thread: each listing takes the list as
+// it is then.
+std::mutex g_setAsideMutex;
+std::shared_ptr<const std::vector<FileIdentity>> g_setAsideFiles;
+
+std::shared_ptr<const std::vector<FileIdentity>> setAsideFiles()
+{
+    const std::lock_guard lock(g_setAsideMutex);
+    return g_setAsideFiles;
+}
 } // namespace
+
+void SetSetAsideFiles(std::vector<FileIdentity> files)
+{
+    auto list = files.empty() ? nullptr : std::make_shared<const std::vector<FileIdentity>>(std::move(files));
+    const std::lock_guard lock(g_setAsideMutex);
+    g_setAsideFiles = std::move(list);
+}
 
 void SetReadFolderIdentity(bool read)
 {
@@ -199,6 +218,9 @@ void ReadFolder(const QString& path, FolderListing& listing)
     options.temporaries = &listing.temporaries;
     if (g_readFolderIdentity.load(std::memory_order_relaxed))
         options.folderIdentity = &listing.identity;
+    const std::shared_ptr<const std::vector<FileIdentity>> setAside = setAsideFiles();
+    options.setAsideFiles = setAside.get();
+    options.setAside = &listing.setAside;
     options.folderFacts = false;
     listing.code = FileSystem::findEntries(path, Wildcard(), listing.records, &listing.skipped, options);
     dropTrashFolders(path, listing.records);

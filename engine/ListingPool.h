@@ -21,6 +21,7 @@ struct FolderListing
     std::vector<quint32> files; // the positions in `records` of the files (not folders), sorted by key
     QList<SkippedEntry> skipped;
     QStringList temporaries; // the names of the copy pipeline's temporary files
+    QStringList setAside;    // the names of the files left out as the run's own (SetSetAsideFiles)
     quint32 code = 0;        // 0, or why the folder could not be listed (or not to its end)
     FileIdentity identity;   // the folder listed; unknown when it could not be opened
 };
@@ -45,6 +46,9 @@ bool ReadsDosBits();
 // Whether ReadFolder takes the identity of the folder it lists (a call per folder): only runs
 // that keep a snapshot compare it, between their scan and the snapshot's rescan. On by default.
 void SetReadFolderIdentity(bool read);
+// The files ReadFolder leaves out by identity (into `setAside`): the run's own files in use.
+// Empty by default.
+void SetSetAsideFiles(std::vector<FileIdentity> files);
 
 // Where a folder comes in the scan's walk: the positions among their siblings of the folders
 // on the way down to it. The scan visits folders in the order of these (a folder before what

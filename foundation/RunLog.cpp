@@ -614,6 +614,16 @@ void cLog::closeFile()
     m_encoded.clear();
 }
 
+FileIdentity cLog::identity() const
+{
+    struct stat st
+    {
+    };
+    if (m_fd < 0 || ::fstat(m_fd, &st) != 0)
+        return {};
+    return FileIdentity{static_cast<quint64>(st.st_dev), static_cast<quint64>(st.st_ino)};
+}
+
 void cLog::Close()
 {
     // Closing whatever is open, whatever lAvailable says, never leaves the log locked.
@@ -954,6 +964,8 @@ bool cLog::writeEntry(const QString& key, const cValues& v, quint32 errorCode)
     } else if (key == u"DIRECTORYNOTDELETED") {
         WriteLn(directoryForm(QStringLiteral("ERROR deleting directory:"), V(1)));
         WriteLn(errorLine(errorCode));
+    } else if (key == u"OWNFILELEFTOUT") {
+        WriteLn(directoryForm(QStringLiteral("File in use by this run, left out:"), V(1)));
     } else if (key == u"TEMPORARYREMOVED") {
         WriteLn(shortForm(QStringLiteral("Leftover temporary file removed:"), V(1)));
     } else if (key == u"RENAMED") {

@@ -2,6 +2,7 @@
 
 #include "foundation/EraseList.h"
 #include "foundation/MessageValues.h"
+#include "platform/FileSystem.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -61,6 +62,8 @@ public:
     void Flush();
 
     bool isOpen() const { return m_fd >= 0; }
+    // The file the log writes into while it is open; unknown otherwise.
+    FileIdentity identity() const;
     // 0, or the code of the first failure to open or write the log since `Open`.
     quint32 WriteError() const { return m_writeError; }
 

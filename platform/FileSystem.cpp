@@ -11,6 +11,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <string>
@@ -432,6 +433,14 @@ quint32 findEntries(const QString& winFolder, const Wildcard& mask, QList<FindRe
             continue;
         }
 
+        if (options.setAsideFiles && S_ISREG(facts.mode) &&
+            std::find(options.setAsideFiles->cbegin(), options.setAsideFiles->cend(),
+                      FileIdentity{facts.device, facts.inode}) != options.setAsideFiles->cend()) {
+            if (options.setAside)
+                options.setAside->append(std::move(qname));
+            continue;
+        }
+
         FindRecord r;
         r.name = std::move(qname);
         r.attributes = modeAttributes(facts.mode, name[0] == '.');
@@ -485,6 +494,16 @@ quint32 getInfo(const QString& winPath, FindRecord& record)
     record.attributes = effectiveAttributes(facts, host, dosBits);
     fillTimes(facts, record);
     record.size = S_ISDIR(facts.mode) ? 0 : facts.size;
+    return WinError::Success;
+}
+
+quint32 getIdentity(const QString& winPath, FileIdentity& identity)
+{
+    Facts facts;
+    QByteArray host;
+    if (const quint32 rc = statPath(winPath, facts, host))
+        return rc;
+    identity = FileIdentity{facts.device, facts.inode};
     return WinError::Success;
 }
 

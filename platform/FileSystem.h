@@ -9,6 +9,7 @@
 #include <QtGlobal>
 
 #include <functional>
+#include <vector>
 
 // The file operations of the host layer, in place of the Windows file API. Every call takes
 // Windows paths ("C:\dir\file.txt"), translates them through the drive table (an exact lookup
@@ -76,6 +77,11 @@ struct FindOptions
     const QStringList* passOver = nullptr;
     // Receives the identity of the folder listed, as it was opened (unknown when it could not be).
     FileIdentity* folderIdentity = nullptr;
+    // Files (or links to them) left out of the listing by identity, such as the program's own
+    // files in use; the names of those met are appended to `setAside`. A comparison per file, no
+    // call.
+    const std::vector<FileIdentity>* setAsideFiles = nullptr;
+    QStringList* setAside = nullptr;
     // Look at every folder entry for its times and attributes (a call per folder). Without, a
     // folder that the listing itself shows as one (not a link, not of unknown type) is recorded
     // by its name only: the directory bit, hidden for a dot name, no times.
@@ -105,6 +111,8 @@ bool decodeName(const char* name, size_t length, QString& text);
 
 // The facts of one file or folder, following a link. `record.name` is the last component.
 [[nodiscard]] quint32 getInfo(const QString& winPath, FindRecord& record);
+// The identity of one file or folder, following a link.
+[[nodiscard]] quint32 getIdentity(const QString& winPath, FileIdentity& identity);
 bool fileExists(const QString& winPath); // a file or a link to one
 // The same, under exactly the last name given: a name that differs only in case is another
 // file on this host.

@@ -900,6 +900,69 @@ private slots:
         QVERIFY(QFile::exists(dest() + QStringLiteral("/one/a.txt")));
     }
 
+    // The run's own log and profile inside the folders of a mirroring backup are no pairs of the
+    // run: a log in the destination is neither deleted as one-sided nor replaced by a newer file
+    // of its name in the source, and a log or profile in the source is not copied half-written.
+    // The log says so in a line that is no error.
+    void ownFilesAreNoPairs_data()
+    {
+        QTest::addColumn<QString>("side");
+        QTest::addColumn<bool>("namesake"); // the other side holds a newer file of the same name
+        QTest::newRow("log in the destination") << "dest" << false;
+        QTest::newRow("log in the destination, newer namesake") << "dest" << true;
+        QTest::newRow("log and profile in the source") << "src" << false;
+    }
+    void ownFilesAreNoPairs()
+    {
+        QFETCH(QString, side);
+        QFETCH(bool, namesake);
+        makeFile(src() + QStringLiteral("/one/a.txt"), "alpha");
+        const QString own = side == u"dest" ? dest() : src();
+        const QString other = side == u"dest" ? src() : dest();
+        const QString log = own + QStringLiteral("/one/run.log");
+        const QString profile =
+            (side == u"dest" ? m_root : src() + QStringLiteral("/one")) + QStringLiteral("/backup.dvp");
+        cParameters p;
+        setUpProfile(p, QStringLiteral("one"));
+        p.TouchSrc = false;
+        p.TouchDest = true;
+        p.OrphanModeD2 = omDelete; // a mirror: what only the destination holds is deleted
+        p.Recycle = false;
+        p.Log.lFileName = TestEnvironment::win(log);
+        p.AutoRun = p.AutoExit = true;
+        QVERIFY(p.Write(TestEnvironment::win(profile)));
+        makeFile(log, QByteArray("\xFF\xFEo\0l\0d\0\r\0\n\0", 12));
+        {
+            QFile older(log);
+            QVERIFY(older.open(QIODevice::ReadWrite));
+            QVERIFY(older.setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime));
+        }
+        if (namesake)
+            makeFile(other + QStringLiteral("/one/run.log"), "newer");
+
+        QCOMPARE(runProgram(profile), 0);
+        QVERIFY(QFile::exists(dest() + QStringLiteral("/one/a.txt")));
+        QFile f(log);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        const QString text(reinterpret_cast<const QChar*>(bytes.constData() + 2), (bytes.size() - 2) / 2);
+        QVERIFY2(text.startsWith(QStringLiteral("old\r\n")), qPrintable(text));
+        QCOMPARE(text.count(QStringLiteral("--- END ")), 1);
+        QVERIFY2(!text.contains(QStringLiteral("ERROR")), qPrintable(text));
+        const QString drive = side == u"dest" ? QStringLiteral("D:") : QStringLiteral("S:");
+        QVERIFY2(text.contains(QStringLiteral("  File in use by this run, left out:      ") + drive +
+                               QStringLiteral("\\one\\run.log")),
+                 qPrintable(text));
+        if (namesake) {
+            QFile n(other + QStringLiteral("/one/run.log"));
+            QVERIFY(n.open(QIODevice::ReadOnly));
+            QCOMPARE(n.readAll(), QByteArray("newer"));
+        } else {
+            QVERIFY(!QFile::exists(other + QStringLiteral("/one/run.log")));
+        }
+        QVERIFY(!QFile::exists(dest() + QStringLiteral("/one/backup.dvp")));
+    }
+
     void batchRunsBothProfiles()
     {
         makeFile(src() + QStringLiteral("/one/a.txt"), "alpha");

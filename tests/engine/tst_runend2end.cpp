@@ -187,6 +187,34 @@ private slots:
         QCOMPARE(log.count(QStringLiteral("File deleted:")), 1);
     }
 
+    // A synchronisation whose profile, and so its snapshot, lie in its source folder: neither is
+    // a pair of the run, and the log says so; the files of their names on the other side are
+    // left as they are.
+    void profileAndSnapshotAreNoPairs()
+    {
+        SyncTree tree;
+        SyncTree::makeFile(tree.src() + QStringLiteral("/a.txt"), Old, "alpha");
+        SyncTree::makeFile(tree.dest() + QStringLiteral("/Job.dvp"), Old, "a file of the same name");
+        setUpProfile(tree);
+        Parameters.TouchSrc = Parameters.TouchDest = true;
+        Parameters.ProfileName = TestEnvironment::win(tree.src() + QStringLiteral("/Job.dvp"));
+        SyncTree::makeFile(tree.src() + QStringLiteral("/Job.dvp"), Changed, "the profile");
+        ScriptedUi ui;
+        QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+        QVERIFY(QFile::exists(tree.src() + QStringLiteral("/Job.dvp.lst")));
+        ui.clear();
+        QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+
+        QCOMPARE(contents(tree.dest() + QStringLiteral("/a.txt")), QByteArray("alpha"));
+        QCOMPARE(contents(tree.dest() + QStringLiteral("/Job.dvp")), QByteArray("a file of the same name"));
+        QCOMPARE(contents(tree.src() + QStringLiteral("/Job.dvp")), QByteArray("the profile"));
+        QVERIFY(!QFile::exists(tree.dest() + QStringLiteral("/Job.dvp.lst")));
+        QCOMPARE(cError, 0);
+        const QString log = readLog(tree);
+        QCOMPARE(log.count(QStringLiteral("  File in use by this run, left out:      S:\\Job.dvp\r\n")), 2);
+        QCOMPARE(log.count(QStringLiteral("  File in use by this run, left out:      S:\\Job.dvp.lst\r\n")), 1);
+    }
+
     // A last run stored while the clock was a day ahead lies in the future: a file changed in
     // the source since would look older than that run, and the snapshot would delete it. The
     // last run counts as unknown: nothing is deleted by the snapshot, and the log says why.
