@@ -75,12 +75,16 @@ int minuteOfTime(QTime time)
 
 bool cSchedulerClock::take(const QDateTime& local)
 {
-    // The wall-clock minute, not the instant: when the clock goes back an hour, the minute
-    // that comes twice starts one run.
+    // A minute is known by what the clock shows and by the instant it was taken: the same
+    // wall-clock minute within the window is that minute again, whether a second tick fell in it
+    // or the clock went back an hour. Older minutes are forgotten, so the list stays short.
+    const qint64 now = local.toMSecsSinceEpoch();
     const int minute = local.time().hour() * 60 + local.time().minute();
-    if (m_lastDate == local.date() && m_lastMinute == minute)
-        return false;
-    m_lastDate = local.date();
-    m_lastMinute = minute;
+    m_taken.removeIf([now](const Taken& t) { return qAbs(now - t.instant) >= RepeatWindowMs; });
+    for (const Taken& t : std::as_const(m_taken)) {
+        if (t.date == local.date() && t.minute == minute)
+            return false;
+    }
+    m_taken.append({local.date(), minute, now});
     return true;
 }

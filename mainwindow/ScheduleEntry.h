@@ -61,20 +61,27 @@ int minuteOfTime(QTime time);
 
 } // namespace ScheduleEntry
 
-// The scheduler timer's memory of the minute it last started a run in, so that a tick that
-// comes early or late never starts a second run in the same minute.
+// The scheduler timer's memory of the wall-clock minutes it started runs in, so that a tick that
+// comes early or late never starts a second run in the same minute, and neither does a minute
+// that comes again because the clock went back (the night summer time ends).
 class cSchedulerClock
 {
 public:
-    // Whether a due entry at `local` may start a run now; notes the minute when it may.
+    // How long a minute that started a run is remembered, counted in real time.
+    static constexpr qint64 RepeatWindowMs = 2 * 60 * 60 * 1000;
+
+    // Whether a due entry at `local` may start a run now: not when the same wall-clock minute
+    // (date, hour and minute) started one less than two hours before. Notes the minute when it
+    // may.
     bool take(const QDateTime& local);
-    void reset()
-    {
-        m_lastDate = QDate();
-        m_lastMinute = -1;
-    }
+    void reset() { m_taken.clear(); }
 
 private:
-    QDate m_lastDate;
-    int m_lastMinute = -1;
+    struct Taken
+    {
+        QDate date;
+        int minute = 0;
+        qint64 instant = 0; // milliseconds since the epoch
+    };
+    QList<Taken> m_taken;
 };

@@ -99,7 +99,8 @@ private slots:
         QVERIFY(hasActiveEntry(entries({qint32(OffBit | Monday), 5})));
     }
 
-    // A tick that comes twice in one minute starts one run; the next minute may start another.
+    // A tick that comes twice in one minute starts one run; the next minute may start another,
+    // and so may a minute that comes again more than two hours later.
     void schedulerClockOncePerMinute()
     {
         cSchedulerClock clock;
@@ -107,6 +108,11 @@ private slots:
         QVERIFY(!clock.take(at(2026, 12, 14, 9, 30, 58)));
         QVERIFY(clock.take(at(2026, 12, 14, 9, 31, 0)));
         QVERIFY(clock.take(at(2026, 12, 21, 9, 31, 0))); // a week later
+        // The clock put back three hours: the minute comes again after the window and runs.
+        QVERIFY(clock.take(at(2026, 12, 21, 12, 0, 0)));
+        QVERIFY(clock.take(at(2026, 12, 21, 9, 0, 0)));
+        QVERIFY(!clock.take(at(2026, 12, 21, 9, 0, 40)));
+        QVERIFY(clock.take(at(2026, 12, 21, 12, 0, 0)));
     }
 
     void fill_data()

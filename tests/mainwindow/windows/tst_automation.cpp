@@ -22,6 +22,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTimeZone>
 
 #include <memory>
 
@@ -148,6 +149,34 @@ private slots:
         frm->UpdateAutomation();
         QVERIFY(!frm->SchedulerTmr.isActive());
         QVERIFY(!frm->automationRow(AutomationRow::Scheduleds).OffImg->isHidden());
+    }
+
+    // The night summer time ends in Berlin (25 October 2026, 03:00 CEST becomes 02:00 CET):
+    // ticks every minute from 01:50 to 03:10 pass 02:15 and 02:30 twice, and each entry starts
+    // one run.
+    void schedulerOnceInTheRepeatedHour()
+    {
+        const QTimeZone berlin("Europe/Berlin");
+        if (!berlin.isValid())
+            QSKIP("no time zone data for Europe/Berlin");
+        constexpr qint32 SundayBit = 1 << 24;
+        auto frm = openProfile([](cParameters& p) {
+            p.Scheduleds.add(QString(), SundayBit | 135); // 02:15
+            p.Scheduleds.add(QString(), SundayBit | 150); // 02:30
+        });
+        QVERIFY(frm);
+        QDateTime now = QDateTime(QDate(2026, 10, 25), QTime(1, 50, 20), berlin);
+        frm->Clock = [&now] { return now; };
+        QList<QTime> runAt;
+        for (int tick = 0; tick < 140; ++tick) {
+            const qsizetype before = m_runs.size();
+            frm->SchedulerTmrTimer();
+            if (m_runs.size() > before)
+                runAt << now.time();
+            now = now.addSecs(60);
+        }
+        QCOMPARE(now.time(), QTime(3, 10, 20));
+        QCOMPARE(runAt, (QList<QTime>{QTime(2, 15, 20), QTime(2, 30, 20)}));
     }
 
     // The watched application appears, then goes: one run. A process without a window counts
