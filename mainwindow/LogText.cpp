@@ -1,17 +1,7 @@
 #include "mainwindow/LogText.h"
 
-#include "platform/DriveTable.h"
 #include "platform/TextFile.h"
 #include "platform/WinError.h"
-
-#include <QFile>
-
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstring>
 
 #include <algorithm>
 
@@ -48,62 +38,10 @@ LogText::LogText()
 
 quint32 LogText::loadFile(const QString& winPath)
 {
-    QString hostPath;
-    if (const quint32 rc = DriveTable::instance().toHost(winPath, hostPath))
+    QString text;
+    if (const quint32 rc = TextFile::readText(winPath, text))
         return rc;
-    // Non-blocking, so that a FIFO in place of the file cannot hang the window.
-    int fd = ::open(QFile::encodeName(hostPath).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0 && errno == ENOENT && DriveTable::instance().matchCase(hostPath, false))
-        fd = ::open(QFile::encodeName(hostPath).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return errno == ENOENT ? WinError::FileNotFound : WinError::fromErrno(errno);
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return WinError::AccessDenied;
-    }
-    const auto readAll = [fd](char* out, qsizetype size, qsizetype& done) -> quint32 {
-        done = 0;
-        while (done < size) {
-            const ssize_t n = ::read(fd, out + done, static_cast<size_t>(size - done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                return WinError::fromErrno(errno);
-            if (n == 0)
-                break;
-            done += n;
-        }
-        return WinError::Success;
-    };
-    const qsizetype size = static_cast<qsizetype>(st.st_size);
-    unsigned char bom[2] = {0, 0};
-    const bool utf16le = QSysInfo::ByteOrder == QSysInfo::LittleEndian && size >= 2 && ::pread(fd, bom, 2, 0) == 2 &&
-                         bom[0] == 0xFF && bom[1] == 0xFE;
-    qsizetype done = 0;
-    quint32 rc = WinError::Success;
-    if (utf16le) {
-        // A run log: read straight into the text's own memory and take it over in place, so
-        // that a large log costs one buffer and one pass.
-        QString text((size - 2) / 2, Qt::Uninitialized);
-        if (::lseek(fd, 2, SEEK_SET) != 2)
-            rc = WinError::fromErrno(errno);
-        if (rc == WinError::Success)
-            rc = readAll(reinterpret_cast<char*>(text.data()), text.size() * 2, done);
-        ::close(fd);
-        if (rc != WinError::Success)
-            return rc;
-        text.truncate(done / 2);
-        take(std::move(text));
-        return WinError::Success;
-    }
-    QByteArray bytes(size, Qt::Uninitialized);
-    rc = readAll(bytes.data(), size, done);
-    ::close(fd);
-    if (rc != WinError::Success)
-        return rc;
-    bytes.truncate(done);
-    setText(TextFile::decode(bytes));
+    take(std::move(text));
     return WinError::Success;
 }
 

@@ -13,7 +13,8 @@ public:
 
     // Loads a file (Windows path): UTF-16 or UTF-8 by its byte-order mark, else UTF-8 when
     // valid, else Windows-1252. Returns 0 or a Windows result code; the text is unchanged on
-    // failure. A run log (UTF-16LE) is read straight into the text without a decode.
+    // failure: WinError::NotAFile for a FIFO, socket or device, 5 for a folder (TextFile::readText).
+    // A run log (UTF-16LE) is read straight into the text without a decode.
     [[nodiscard]] quint32 loadFile(const QString& winPath);
     // Takes a decoded text; CR LF, LF CR and lone CR become "\n".
     void setText(const QString& text);

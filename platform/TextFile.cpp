@@ -98,6 +98,29 @@ QString parentOf(const QString& hostPath)
     return hostPath.left(slash);
 }
 
+// Reads from `fd` into `out` until `size` bytes are in or the file ends; `done` counts them.
+// The Read fault is checked before each read.
+quint32 readInto(int fd, char* out, qint64 size, qint64& done)
+{
+    done = 0;
+    while (done < size) {
+        int e = Faults::check(Faults::Op::Read);
+        ssize_t got = -1;
+        if (e == 0) {
+            got = ::read(fd, out + done, static_cast<size_t>(size - done));
+            e = got < 0 ? errno : 0;
+        }
+        if (e == EINTR)
+            continue;
+        if (e)
+            return WinError::fromErrno(e);
+        if (got == 0)
+            break;
+        done += got;
+    }
+    return WinError::Success;
+}
+
 // ENOENT names the file itself only when its folder is there.
 quint32 missingCode(int err, const QString& hostPath)
 {
@@ -282,17 +305,62 @@ QStringList splitLines(const QString& text)
 
 namespace {
 
-quint32 readThroughWindowsPath(const QString& winPath, QByteArray& bytes, qint64 maxBytes, qint64 limit)
+// Runs `read` on the host path of `winPath`. Windows names ignore case: only when the exact name
+// is missing, it runs again on the name's one match.
+template <class Read>
+quint32 throughWindowsPath(const QString& winPath, const Read& read)
 {
     QString hostPath;
     if (const quint32 rc = DriveTable::instance().toHost(winPath, hostPath))
         return rc;
-    const quint32 rc = Host::readBytes(hostPath, bytes, nullptr, maxBytes, limit);
-    // Windows names ignore case: only when the exact name is missing, look for its one match.
+    const quint32 rc = read(hostPath);
     if ((rc == WinError::FileNotFound || rc == WinError::PathNotFound) &&
         DriveTable::instance().matchCase(hostPath, false))
-        return Host::readBytes(hostPath, bytes, nullptr, maxBytes, limit);
+        return read(hostPath);
     return rc;
+}
+
+quint32 readThroughWindowsPath(const QString& winPath, QByteArray& bytes, qint64 maxBytes, qint64 limit)
+{
+    return throughWindowsPath(
+        winPath, [&](const QString& hostPath) { return Host::readBytes(hostPath, bytes, nullptr, maxBytes, limit); });
+}
+
+// The text of `hostPath` as readText reads it.
+quint32 readHostText(const QString& hostPath, QString& text)
+{
+    struct stat st;
+    quint32 rc = 0;
+    const int fd = Host::openRegular(hostPath, st, rc);
+    if (fd < 0)
+        return rc;
+    const qint64 size = static_cast<qint64>(st.st_size);
+    QByteArray bytes(static_cast<qsizetype>(std::min<qint64>(size, 2)), Qt::Uninitialized);
+    qint64 done = 0;
+    rc = readInto(fd, bytes.data(), bytes.size(), done);
+    bytes.truncate(static_cast<qsizetype>(done));
+    const auto* mark = reinterpret_cast<const unsigned char*>(bytes.constData());
+    if (rc == WinError::Success && QSysInfo::ByteOrder == QSysInfo::LittleEndian && done == 2 && mark[0] == 0xFF &&
+        mark[1] == 0xFE) {
+        QString read((size - 2) / 2, Qt::Uninitialized);
+        rc = readInto(fd, reinterpret_cast<char*>(read.data()), read.size() * 2, done);
+        ::close(fd);
+        if (rc != WinError::Success)
+            return rc;
+        read.truncate(static_cast<qsizetype>(done / 2));
+        text = std::move(read);
+        return WinError::Success;
+    }
+    if (rc == WinError::Success && done == 2) {
+        bytes.resize(static_cast<qsizetype>(size));
+        rc = readInto(fd, bytes.data() + 2, size - 2, done);
+        bytes.truncate(static_cast<qsizetype>(2 + done));
+    }
+    ::close(fd);
+    if (rc != WinError::Success)
+        return rc;
+    text = decode(bytes);
+    return WinError::Success;
 }
 
 } // namespace
@@ -314,6 +382,11 @@ quint32 read(const QString& winPath, QString& text, TextEncoding* detected, qint
         return rc;
     text = decode(bytes, detected);
     return WinError::Success;
+}
+
+quint32 readText(const QString& winPath, QString& text)
+{
+    return throughWindowsPath(winPath, [&](const QString& hostPath) { return readHostText(hostPath, text); });
 }
 
 quint32 readLines(const QString& winPath, QStringList& lines, TextEncoding* detected, qint64 limit)
@@ -411,9 +484,9 @@ quint32 readBytes(const QString& hostPath, QByteArray& bytes, FileStamp* readSta
     const qint64 wanted = maxBytes < 0 ? static_cast<qint64>(st.st_size) : std::min<qint64>(maxBytes, st.st_size);
     QByteArray data;
     data.reserve(static_cast<qsizetype>(wanted));
-    char buffer[65536];
+    constexpr qint64 Piece = 65536;
     for (;;) {
-        const qint64 left = maxBytes < 0 ? qint64(sizeof buffer) : maxBytes - data.size();
+        const qint64 left = maxBytes < 0 ? Piece : maxBytes - data.size();
         if (left <= 0)
             break;
         // A file that grows while it is read is held to the limit all the same.
@@ -421,21 +494,19 @@ quint32 readBytes(const QString& hostPath, QByteArray& bytes, FileStamp* readSta
             ::close(fd);
             return WinError::FileTooLarge;
         }
-        int e = Faults::check(Faults::Op::Read);
-        ssize_t got = -1;
-        if (e == 0) {
-            got = ::read(fd, buffer, static_cast<size_t>(std::min<qint64>(left, qint64(sizeof buffer))));
-            e = got < 0 ? errno : 0;
-        }
-        if (e == EINTR)
-            continue;
-        if (e) {
+        // Up to the size the file had first, then on in pieces until it ends.
+        const qsizetype at = data.size();
+        const qint64 asked = std::min(wanted > at ? wanted - at : Piece, std::min(left, Piece));
+        data.resize(at + static_cast<qsizetype>(asked));
+        qint64 got = 0;
+        const quint32 code = readInto(fd, data.data() + at, asked, got);
+        data.truncate(at + static_cast<qsizetype>(got));
+        if (code != WinError::Success) {
             ::close(fd);
-            return WinError::fromErrno(e);
+            return code;
         }
-        if (got == 0)
+        if (got < asked)
             break;
-        data.append(buffer, got);
     }
     if (readStamp) {
         // The size read, not the size stat'ed before: the stamp must describe these bytes.

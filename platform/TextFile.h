@@ -50,6 +50,9 @@ constexpr qint64 ProfileFile = qint64(16) << 20;  // profiles and batch files
 [[nodiscard]] quint32 readHead(const QString& winPath, qint64 maxBytes, QByteArray& bytes);
 [[nodiscard]] quint32 read(const QString& winPath, QString& text, TextEncoding* detected = nullptr,
                            qint64 limit = Limit::None);
+// Reads a whole file as text, as read does; a file in UTF-16LE with its mark (a run log) goes
+// straight into the text's memory, without a second buffer or a decoding pass.
+[[nodiscard]] quint32 readText(const QString& winPath, QString& text);
 [[nodiscard]] quint32 readLines(const QString& winPath, QStringList& lines, TextEncoding* detected = nullptr,
                                 qint64 limit = Limit::None);
 

@@ -1,11 +1,16 @@
 #include "foundation/Parameters.h"
 #include "mainwindow/LogText.h"
 #include "mainwindow/LogViewerLaunch.h"
+#include "platform/Faults.h"
 #include "platform/TextFile.h"
+#include "platform/WinError.h"
 
 #include "support/TestEnvironment.h"
 
+#include <QFile>
 #include <QTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -131,6 +136,16 @@ private slots:
         QCOMPARE(t.loadFile(TestEnvironment::win(host + QStringLiteral(".missing"))), 2u);
         QCOMPARE(t.buffer(), QStringLiteral("Ä1\nb"));
         QCOMPARE(t.loadFile(TestEnvironment::win(TestEnvironment::home())), 5u);
+        // A pipe in the log's place is no file, and the read goes through the host's fault seam.
+        const QString fifo = TestEnvironment::home() + QStringLiteral("/fifo.log");
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QCOMPARE(t.loadFile(TestEnvironment::win(fifo)), WinError::NotAFile);
+        Faults::failNth(Faults::Op::Read, 1, EIO, true);
+        const quint32 failed = t.loadFile(TestEnvironment::win(host));
+        Faults::clear();
+        QCOMPARE(failed, WinError::fromErrno(EIO));
+        QCOMPARE(t.buffer(), QStringLiteral("Ä1\nb"));
+        QVERIFY(QFile::remove(fifo));
     }
 
     // "Notepad" stands for the desktop's plain-text application, started with an argument list:
