@@ -151,10 +151,15 @@ bool isPrivilegeHeld(const QString& name)
 
 } // namespace
 
-void MyShellExecute(const QString& Caption, const QString& FileName, bool TryDefault, const QString& HelpCtx)
+QString CannotOpenFileText(const QString& FileName, quint32 Code)
 {
     QString quoted = FileName;
     EnsureQuotes(quoted);
+    return QStringLiteral("Cannot open file\r\r  %1:\r\r%2").arg(quoted, GetErrorMessage(Code));
+}
+
+void MyShellExecute(const QString& Caption, const QString& FileName, bool TryDefault, const QString& HelpCtx)
+{
     QString hostPath;
     quint32 code = documentHostPath(FileName, hostPath);
     if (code == WinError::Success)
@@ -172,7 +177,7 @@ void MyShellExecute(const QString& Caption, const QString& FileName, bool TryDef
     }
     if (code == ProcessLauncher::OpenerMissing && !reportMissing(QString::fromLatin1(ProcessLauncher::OpenerProgram)))
         return;
-    errorBox(Caption, QStringLiteral("Cannot open file\r\r  %1:\r\r%2").arg(quoted, GetErrorMessage(code)), HelpCtx);
+    errorBox(Caption, CannotOpenFileText(FileName, code), HelpCtx);
 }
 
 MissingProgramReportScope::MissingProgramReportScope()

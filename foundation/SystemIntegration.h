@@ -15,6 +15,9 @@
 // option pOpenA names a default program, that program starts with the arguments of the template
 // pOpenB, every "%1" standing for the document. Other failures show an error box.
 void MyShellExecute(const QString& Caption, const QString& FileName, bool TryDefault, const QString& HelpCtx);
+// The shell's text for a document that cannot be opened: its name in double quotes and the
+// reason for `Code`, which names a missing desktop opener and its package.
+QString CannotOpenFileText(const QString& FileName, quint32 Code);
 
 // Starts `Command` (a program: host path, Windows path or a name on PATH) with the argument list
 // `Params` and does not wait. 0 when it started, else -1 after an error box (unless `Silent`).

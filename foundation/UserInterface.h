@@ -5,7 +5,6 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
-#include <QUrl>
 
 // The mode of the copy window and of the interruption dialog: copying or verifying.
 enum cWorkMode : qint32
@@ -103,9 +102,6 @@ public:
     virtual void closeRunEvent(RunEvent /*which*/) {}
     // Puts a text into the clipboard.
     virtual void setClipboardText(const QString& /*text*/) {}
-    // Opens a URL (a web page, or a local document with an optional fragment) with the program
-    // the desktop associates with it. False when the desktop has none or it cannot be started.
-    virtual bool openUrl(const QUrl& /*url*/) { return false; }
     // The main window's detail label during a run (Info2Lbl), shortened to fit by the window;
     // an empty text clears it.
     virtual void setDetailLabel(const QString& /*text*/) {}

@@ -10,6 +10,7 @@ DORVAN_PACKAGES=(
     libacl1-dev libattr1-dev libxcb1-dev
     xvfb # the window list is tested against an X server of its own
     desktop-file-utils
+    xdg-utils # xdg-open: help, folders and documents open with the desktop's programs
     python3 python3-aiosmtpd
     rsync unison util-linux # the peers of bench/run_bench.py
     poppler-utils fonts-dejavu-core # the print tests read their PDF files back

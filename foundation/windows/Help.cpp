@@ -1,7 +1,7 @@
 #include "foundation/windows/Help.h"
 
-#include "foundation/PathServices.h"
 #include "foundation/Problems.h"
+#include "foundation/SystemIntegration.h"
 #include "foundation/UserInterface.h"
 #include "platform/ProcessLauncher.h"
 #include "platform/ProgramInfo.h"
@@ -30,15 +30,6 @@ QString manualShownPath()
     return folder.isEmpty() ? ManualHostPath() : folder + ManualName;
 }
 
-// The shell's box for a document that cannot be opened. It has no Help button: help is what
-// failed.
-void cannotOpen(quint32 code)
-{
-    QString quoted = manualShownPath();
-    EnsureQuotes(quoted);
-    errorBox(QStringLiteral("Cannot open file\r\r  %1:\r\r%2").arg(quoted, GetErrorMessage(code)));
-}
-
 } // namespace
 
 QString ManualHostPath()
@@ -63,9 +54,15 @@ void ShowHelp(const QString& Topic)
                      .arg(manualShownPath()));
         return;
     }
-    // The topic is only the URL's fragment: it never reaches a command line.
-    if (!UserInterface::instance().openUrl(ManualUrl(Topic)))
-        cannotOpen(WinError::NoAssociation);
+    // The topic is only the URL's fragment: the opener gets the URL as its one argument.
+    quint32 code = ProcessLauncher::instance().openDocument(ManualUrl(Topic).toString(QUrl::FullyEncoded));
+    if (code == WinError::Success)
+        return;
+    // The opener ran but nothing took the manual.
+    if (code == ProcessLauncher::NoAssociation)
+        code = WinError::NoAssociation;
+    // The shell's box without a Help button: help is what failed.
+    errorBox(CannotOpenFileText(manualShownPath(), code));
 }
 
 void ShowWebPage(const QString& Page)

@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
@@ -138,11 +137,6 @@ void WidgetUserInterface::closeRunEvent(RunEvent which)
 void WidgetUserInterface::setClipboardText(const QString& text)
 {
     QGuiApplication::clipboard()->setText(text);
-}
-
-bool WidgetUserInterface::openUrl(const QUrl& url)
-{
-    return QDesktopServices::openUrl(url);
 }
 
 bool WidgetUserInterface::checkDialog(CheckRequest& request)

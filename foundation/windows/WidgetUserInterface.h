@@ -64,7 +64,6 @@ public:
     bool showRunEvent(RunEvent which, bool centered, const QString& fileName, QString& error) override;
     void closeRunEvent(RunEvent which) override;
     void setClipboardText(const QString& text) override;
-    bool openUrl(const QUrl& url) override;
     void setDetailLabel(const QString& text) override;
     void setStepLabel(const QString& text) override;
     QString stepLabel() const override;

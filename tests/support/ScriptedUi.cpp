@@ -72,12 +72,6 @@ void ScriptedUi::setClipboardText(const QString& text)
     m_events.append(QStringLiteral("clipboard %1").arg(text));
 }
 
-bool ScriptedUi::openUrl(const QUrl& url)
-{
-    m_events.append(QStringLiteral("open %1").arg(url.toString()));
-    return !m_failUrls;
-}
-
 namespace {
 QString checkName(UserInterface::CheckKind kind)
 {

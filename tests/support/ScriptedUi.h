@@ -45,9 +45,6 @@ public:
     bool showRunEvent(RunEvent which, bool centered, const QString& fileName, QString& error) override;
     void closeRunEvent(RunEvent which) override;
     void setClipboardText(const QString& text) override;
-    // Recorded as the event "open <url>"; answers true unless failUrls(true).
-    bool openUrl(const QUrl& url) override;
-    void failUrls(bool fail) { m_failUrls = fail; }
     // The step label holds its text; every text it was given is kept in order in stepLabels().
     // An action given with atStep runs when the label is given its text.
     void setStepLabel(const QString& text) override
@@ -168,5 +165,4 @@ private:
     bool m_hintVisible = false;
     bool m_shift = false;
     bool m_ctrl = false;
-    bool m_failUrls = false;
 };

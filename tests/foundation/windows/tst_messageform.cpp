@@ -3,6 +3,7 @@
 #include "foundation/windows/Help.h"
 #include "foundation/windows/MessageForm.h"
 #include "foundation/windows/WidgetUserInterface.h"
+#include "platform/FakeProcessLauncher.h"
 #include "platform/ProgramInfo.h"
 
 #include "support/GuiTestMain.h"
@@ -195,6 +196,8 @@ private slots:
     void help()
     {
         ScriptedUi ui;
+        FakeProcessLauncher launcher;
+        ProcessLauncher::setInstance(&launcher);
         const QString folder = TestEnvironment::home() + QStringLiteral("/program");
         QDir().mkpath(folder);
         ProgramInfo::setExecutablePathOverride(folder + QStringLiteral("/dorvan7"));
@@ -207,30 +210,40 @@ private slots:
                                                           "directory. Please copy the manual there.")
                                                .arg(shown));
         QCOMPARE(ui.requests().at(0).buttons, unsigned(UserInterface::Ok));
-        QVERIFY(ui.events().filter(QStringLiteral("open ")).isEmpty());
+        QVERIFY(launcher.calls.isEmpty());
 
-        // The manual opens through the desktop at the topic; the topic is only the fragment.
+        // The manual opens through the desktop's opener at the topic; the topic is only the
+        // URL's fragment.
         QFile manual(folder + QStringLiteral("/Dorvan7.html"));
         QVERIFY(manual.open(QIODevice::WriteOnly));
         manual.close();
         ShowHelp(QStringLiteral("Log \"x\"; $(rm)"));
         ShowHelp(QString());
-        const QStringList opened = ui.events().filter(QStringLiteral("open "));
-        QCOMPARE(opened.size(), 2);
-        const QUrl url(opened.at(0).mid(5));
+        QCOMPARE(launcher.calls.size(), 2);
+        QCOMPARE(launcher.calls.at(0).kind, FakeProcessLauncher::Kind::Open);
+        const QUrl url(launcher.calls.at(0).program);
         QCOMPARE(url.toLocalFile(), folder + QStringLiteral("/Dorvan7.html"));
         QCOMPARE(url.fragment(), QStringLiteral("Log \"x\"; $(rm)"));
-        QVERIFY(!QUrl(opened.at(1).mid(5)).hasFragment());
+        QVERIFY(!QUrl(launcher.calls.at(1).program).hasFragment());
         QCOMPARE(ui.requests().size(), 1);
 
-        // No program for it on this desktop: the same box with the reason, not silence.
-        ui.failUrls(true);
+        // No program for it on this desktop, or no opener at all: the shell's box with the
+        // reason, and a missing opener by name and package, as for any other document.
+        launcher.script(ProcessLauncher::NoAssociation);
         ShowHelp(QStringLiteral("Express"));
         QCOMPARE(ui.requests().size(), 2);
         QCOMPARE(ui.requests().at(1).text,
                  QStringLiteral("Cannot open file\r\r  \"%1\":\r\rError 1155 - No application is associated with "
                                 "the specified file for this operation.")
                      .arg(shown));
+        launcher.script(ProcessLauncher::OpenerMissing);
+        ShowHelp(QStringLiteral("Contents"));
+        QCOMPARE(ui.requests().size(), 3);
+        QCOMPARE(ui.requests().at(2).text, QStringLiteral("Cannot open file\r\r  \"%1\":\r\r").arg(shown) +
+                                               GetErrorMessage(ProcessLauncher::OpenerMissing));
+        QVERIFY(ui.requests().at(2).text.contains(QLatin1String("xdg-open")));
+        QVERIFY(ui.requests().at(2).text.contains(QLatin1String("package xdg-utils")));
+        QCOMPARE(ui.requests().at(2).buttons, unsigned(UserInterface::Ok));
 
         ProgramInfo::setExecutablePathOverride(QString());
     }
