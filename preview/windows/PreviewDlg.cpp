@@ -1,13 +1,13 @@
 #include "preview/windows/PreviewDlg.h"
 
 #include "foundation/Parameters.h"
+#include "foundation/Problems.h"
 #include "foundation/windows/Help.h"
 #include "foundation/windows/ReadableColour.h"
 #include "foundation/windows/WindowPlacement.h"
 #include "preview/windows/ListDrawing.h"
 #include "preview/windows/PreviewPictures.h"
 
-#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QColorDialog>
@@ -122,7 +122,7 @@ TPreviewDlg::TPreviewDlg(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Cus
     PreviewDlg = this;
     setObjectName(QStringLiteral("PreviewDlg"));
     MyHelpContext = QStringLiteral("Preview");
-    setWindowTitle(QStringLiteral("Preview - ") + QApplication::applicationName());
+    setWindowTitle(QStringLiteral("Preview - ") + ApplicationTitle());
 
     auto* outer = new QVBoxLayout(this);
     outer->setSizeConstraint(QLayout::SetFixedSize);

@@ -1,4 +1,5 @@
 #include "foundation/Parameters.h"
+#include "foundation/Problems.h"
 #include "foundation/windows/ReadableColour.h"
 #include "preview/windows/PreviewDlg.h"
 
@@ -56,6 +57,8 @@ private slots:
     void newProfileShowsItsDefaults()
     {
         newProfile();
+        // The caption follows the application's title, which the main window keeps as its own.
+        SetApplicationTitle(QStringLiteral("profile.dvp - Dorvan 7"));
         TPreviewDlg dlg;
         QVERIFY(dlg.OpenRdo->isChecked());
         QVERIFY(dlg.TwoLineRdo->isChecked());
@@ -71,7 +74,7 @@ private slots:
         QVERIFY(dlg.ForcePathsChk->isChecked());
         QCOMPARE(dlg.FontBtn->font().family(), QStringLiteral("Microsoft Sans Serif"));
         QCOMPARE(dlg.FontBtn->font().pointSize(), 8);
-        QCOMPARE(dlg.windowTitle().left(10), QStringLiteral("Preview - "));
+        QCOMPARE(dlg.windowTitle(), QStringLiteral("Preview - profile.dvp - Dorvan 7"));
     }
 
     // The sample follows the System/custom choice at once; a colour picked while "System" is
