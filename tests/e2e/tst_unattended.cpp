@@ -818,6 +818,11 @@ private slots:
         QVERIFY(QFile::exists(dest() + QStringLiteral("/one/a.txt")));
         QVERIFY2(errors.contains(QStringLiteral("Dorvan 7: Cannot write the log ") + TestEnvironment::win(logHost())),
                  qPrintable(errors));
+        if (!standIn.target().isEmpty()) {
+            QFile target(standIn.target());
+            QVERIFY(target.open(QIODevice::ReadOnly));
+            QCOMPARE(target.readAll(), FileStandIn::TargetContents);
+        }
     }
 
     // Two programs write one log at the same time: both records are there, each whole.

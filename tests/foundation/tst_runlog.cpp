@@ -599,6 +599,8 @@ private slots:
         QCOMPARE(ui.requests().size(), 1);
         QCOMPARE(ui.requests().at(0).key, QStringLiteral("LOGUNAVAILABLE"));
         QVERIFY(!fStop);
+        if (!standIn.target().isEmpty())
+            QCOMPARE(readAll(standIn.target()), FileStandIn::TargetContents);
     }
 
     // A log that cannot be written (a full disk, a close that fails) is an error of the run,

@@ -16,6 +16,13 @@ FileStandIn::FileStandIn(const QString& hostPath, const QString& kind)
         m_made = QDir().mkpath(hostPath);
         return;
     }
+    if (kind == u"link") {
+        m_target = hostPath + QStringLiteral(".target");
+        QFile target(m_target);
+        m_made = target.open(QIODevice::WriteOnly) && target.write(TargetContents) == TargetContents.size() &&
+                 QFile::link(m_target, hostPath);
+        return;
+    }
     m_made = ::mkfifo(encoded.constData(), 0644) == 0;
     if (m_made && kind == u"read pipe") {
         m_reader = ::open(encoded.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -31,6 +38,8 @@ FileStandIn::~FileStandIn()
         QDir().rmdir(m_hostPath);
     else
         QFile::remove(m_hostPath);
+    if (!m_target.isEmpty())
+        QFile::remove(m_target);
 }
 
 void FileStandIn::addRows()
@@ -39,4 +48,5 @@ void FileStandIn::addRows()
     QTest::newRow("pipe without a reader") << QStringLiteral("pipe");
     QTest::newRow("pipe with a reader") << QStringLiteral("read pipe");
     QTest::newRow("folder") << QStringLiteral("folder");
+    QTest::newRow("link to a file elsewhere") << QStringLiteral("link");
 }
