@@ -92,15 +92,15 @@ void TMainFrm::Go(cCallType ct)
     Parameters.SourceAltered = false;
     if (Parameters.FileType == ftBatch && Parameters.Batch.bProfiles.isEmpty()) {
         Info3Lbl->hide();
-        // A mute program says it on standard error; one that is to end after the run has nobody
-        // to answer the box and ends at once, as after a failed run.
+        // A mute program has nobody to read the box: it says it on standard error and, when the
+        // file asks to exit, ends at once as after a failed run.
         const QString problem = QStringLiteral("BATCHEMPTY");
-        ReportInMuteMode(ProblemTable::text(problem, {}, 0));
-        const bool exitNow = MuteMode && Parameters.Batch.bAutoExit && !ui.shiftHeld();
-        if (!exitNow)
+        if (MuteMode)
+            ReportInMuteMode(ProblemTable::text(problem, {}, 0));
+        else
             ShowProblem(problem);
         GoBtn->setPixmap(GoBtn->PictureUnpressed());
-        if (exitNow)
+        if (MuteMode && Parameters.Batch.bAutoExit && !ui.shiftHeld())
             emit exitRequested(ExitCodeOf(rtError));
         return;
     }

@@ -167,7 +167,8 @@ private slots:
     }
 
     // A batch through Go: the info panel names the entry while it runs and the batch afterwards;
-    // the program's exit status is the worst entry's.
+    // the program's exit status is the worst entry's. A batch without entries shows its problem
+    // and runs nothing.
     void batchThroughGo()
     {
         const QString a = writeProfile(QStringLiteral("ba.dvp"));
@@ -201,6 +202,20 @@ private slots:
         frm->Go(ctManually);
         QVERIFY(labels.isEmpty());
         QCOMPARE(m_ui->requests().last().text, QStringLiteral("This batch file contains no profiles."));
+        QCOMPARE(exit.count(), 1);
+        // Without a window nobody reads the box: a batch file that asks to exit ends the program
+        // as a failed run, unless Shift is held.
+        MuteMode = true;
+        const qsizetype boxes = m_ui->requests().size();
+        m_ui->setShiftHeld(true);
+        frm->Go(ctManually);
+        QCOMPARE(exit.count(), 1);
+        m_ui->setShiftHeld(false);
+        frm->Go(ctManually);
+        QCOMPARE(exit.count(), 2);
+        QCOMPARE(exit.last().first().toInt(), 2);
+        QCOMPARE(m_ui->requests().size(), boxes);
+        QVERIFY(labels.isEmpty());
     }
 
     // A batch run through the real engine. The entry whose preview changed its profile offers to
