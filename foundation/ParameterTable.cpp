@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 namespace ParameterTable {
@@ -17,8 +18,12 @@ namespace {
 constexpr bool Opt = true;  // default from the section "Options"
 constexpr bool Fix = false; // default set whatever that section holds
 
-// The field's name as a text, and where it lives in the object.
-#define FIELD(member) #member, [](cParameters & p) -> void* { return &p.member; }
+// Where a field lives in the object: a lambda that returns the member's address, typed by the
+// member. The builders below check that type against the row's kind, so a row cannot bind a
+// field of another type; only then is the address handed on untyped.
+#define AT(member) [](cParameters& p) { return &p.member; }
+// The field's name as a text, and where it lives.
+#define FIELD(member) #member, AT(member)
 
 #define SOUNDS "%DORVAN_DRIVE%%DORVAN_DIRECTORY%Sounds\\"
 #define MESSAGES "%DORVAN_DRIVE%%DORVAN_DIRECTORY%Messages\\"
@@ -26,45 +31,86 @@ constexpr bool Fix = false; // default set whatever that section holds
 constexpr qint32 IntMin = std::numeric_limits<qint32>::min();
 constexpr qint32 IntMax = std::numeric_limits<qint32>::max();
 
-constexpr Spec B(const char* name, Ref ref, bool def, bool options)
+// The type of the member that the lambda `At` of AT returns.
+template <class At>
+using MemberOf = std::remove_pointer_t<std::invoke_result_t<At, cParameters&>>;
+
+// The untyped access of a row, once `At` is known to return a `Wanted`.
+template <class Wanted, class At>
+constexpr Ref bind(At)
 {
-    return Spec{.row = Row::Field, .kind = Kind::Bool, .name = name, .ref = ref, .defInt = def, .options = options};
+    static_assert(std::is_same_v<MemberOf<At>, Wanted>, "the row's kind does not match its field's type");
+    return [](cParameters& p) -> void* { return At{}(p); };
 }
-constexpr Spec I(const char* name, Ref ref, qint32 def, bool options, qint32 min = IntMin, qint32 max = IntMax,
+
+template <class At>
+constexpr Spec B(const char* name, At at, bool def, bool options)
+{
+    return Spec{
+        .row = Row::Field, .kind = Kind::Bool, .name = name, .ref = bind<bool>(at), .defInt = def, .options = options};
+}
+template <class At>
+constexpr Spec I(const char* name, At at, qint32 def, bool options, qint32 min = IntMin, qint32 max = IntMax,
                  Special special = Special::None)
 {
     return Spec{.row = Row::Field,
                 .kind = Kind::Int,
                 .name = name,
-                .ref = ref,
+                .ref = bind<qint32>(at),
                 .defInt = def,
                 .options = options,
                 .min = min,
                 .max = max,
                 .special = special};
 }
-constexpr Spec E(const char* name, Ref ref, int def, bool options, int max)
+template <class T>
+constexpr bool isByteEnum()
 {
+    if constexpr (std::is_enum_v<T>)
+        return std::is_same_v<std::underlying_type_t<T>, quint8>;
+    else
+        return false;
+}
+// An enumeration stored as its ordinal, read and written through its one byte.
+template <class At>
+constexpr Spec E(const char* name, At at, int def, bool options, int max)
+{
+    using Enum = MemberOf<At>;
+    static_assert(isByteEnum<Enum>(), "an enumeration row needs an enumeration of one byte");
     return Spec{.row = Row::Field,
                 .kind = Kind::Enum,
                 .name = name,
-                .ref = ref,
+                .ref = bind<Enum>(at),
                 .defInt = def,
                 .options = options,
                 .min = 0,
                 .max = max};
 }
-constexpr Spec T(const char* name, Ref ref, const char* def, bool options)
+template <class At>
+constexpr Spec T(const char* name, At at, const char* def, bool options, Special special = Special::None)
 {
-    return Spec{.row = Row::Field, .kind = Kind::Text, .name = name, .ref = ref, .defText = def, .options = options};
+    return Spec{.row = Row::Field,
+                .kind = Kind::Text,
+                .name = name,
+                .ref = bind<QString>(at),
+                .defText = def,
+                .options = options,
+                .special = special};
 }
-constexpr Spec V(const char* name, Ref ref, const char* def, bool options)
+template <class At>
+constexpr Spec V(const char* name, At at, const char* def, bool options)
 {
-    return Spec{.row = Row::Field, .kind = Kind::Veiled, .name = name, .ref = ref, .defText = def, .options = options};
+    return Spec{.row = Row::Field,
+                .kind = Kind::Veiled,
+                .name = name,
+                .ref = bind<QString>(at),
+                .defText = def,
+                .options = options};
 }
-constexpr Spec H(const char* name, Ref ref, bool options)
+template <class At>
+constexpr Spec H(const char* name, At at, bool options)
 {
-    return Spec{.row = Row::Field, .kind = Kind::Hash, .name = name, .ref = ref, .options = options};
+    return Spec{.row = Row::Field, .kind = Kind::Hash, .name = name, .ref = bind<qint64>(at), .options = options};
 }
 constexpr Spec Literal(const char* text)
 {
@@ -78,17 +124,21 @@ constexpr Spec Heading(const char* text)
 {
     return Spec{.row = Row::Heading, .name = text};
 }
-constexpr Spec PathList(const char* header, const char* name, Ref ref)
+template <class At>
+constexpr Spec PathList(const char* header, const char* name, At at)
 {
-    return Spec{.row = Row::PathList, .kind = Kind::List, .name = header, .ref = ref, .field = name};
+    return Spec{
+        .row = Row::PathList, .kind = Kind::List, .name = header, .ref = bind<TMyStringList>(at), .field = name};
 }
-constexpr Spec ExecList(const char* name, Ref ref)
+template <class At>
+constexpr Spec ExecList(const char* name, At at)
 {
-    return Spec{.row = Row::ExecList, .kind = Kind::List, .name = name, .ref = ref};
+    return Spec{.row = Row::ExecList, .kind = Kind::List, .name = name, .ref = bind<TMyStringList>(at)};
 }
-constexpr Spec ScheduleList(const char* name, Ref ref)
+template <class At>
+constexpr Spec ScheduleList(const char* name, At at)
 {
-    return Spec{.row = Row::ScheduleList, .kind = Kind::List, .name = name, .ref = ref};
+    return Spec{.row = Row::ScheduleList, .kind = Kind::List, .name = name, .ref = bind<TMyStringList>(at)};
 }
 
 // Every line of a profile file after its first, in file order.
@@ -357,44 +407,24 @@ const Spec batch[] = {
 
 // The section "Program Options", keys in file order (the key is the field name without "p").
 const Spec programOptions[] = {
-    B(
-        "Splash", [](cParameters& p) -> void* { return &p.Programm.pSplash; }, true, Fix),
-    B(
-        "Link", [](cParameters& p) -> void* { return &p.Programm.pLink; }, false, Fix),
-    B(
-        "Reopen", [](cParameters& p) -> void* { return &p.Programm.pReopen; }, false, Fix),
-    T(
-        "LastFile", [](cParameters& p) -> void* { return &p.Programm.pLastFile; }, "", Fix),
-    B(
-        "Tooltips", [](cParameters& p) -> void* { return &p.Programm.pTooltips; }, true, Fix),
-    T(
-        "ShowA", [](cParameters& p) -> void* { return &p.Programm.pShowA; }, "xdg-open", Fix),
-    B(
-        "ShowTwo", [](cParameters& p) -> void* { return &p.Programm.pShowTwo; }, true, Fix),
-    T(
-        "ShowB", [](cParameters& p) -> void* { return &p.Programm.pShowB; }, "%1", Fix),
-    T(
-        "ShowC", [](cParameters& p) -> void* { return &p.Programm.pShowC; }, "%2", Fix),
-    Spec{.row = Row::Field,
-         .kind = Kind::Text,
-         .name = "CompareA",
-         .ref = [](cParameters& p) -> void* { return &p.Programm.pCompareA; },
-         .special = Special::Comparer},
-    T(
-        "CompareB", [](cParameters& p) -> void* { return &p.Programm.pCompareB; }, "%1 %2", Fix),
-    B(
-        "ShowInfo", [](cParameters& p) -> void* { return &p.Programm.pShowInfo; }, true, Fix),
-    B(
-        "ShowTop12", [](cParameters& p) -> void* { return &p.Programm.pShowTop12; }, false, Fix),
-    B(
-        "ShowRecents", [](cParameters& p) -> void* { return &p.Programm.pShowRecents; }, false, Fix),
-    B(
-        "ShowAutomation", [](cParameters& p) -> void* { return &p.Programm.pShowAutomation; }, false, Fix),
+    B("Splash", AT(Programm.pSplash), true, Fix),
+    B("Link", AT(Programm.pLink), false, Fix),
+    B("Reopen", AT(Programm.pReopen), false, Fix),
+    T("LastFile", AT(Programm.pLastFile), "", Fix),
+    B("Tooltips", AT(Programm.pTooltips), true, Fix),
+    T("ShowA", AT(Programm.pShowA), "xdg-open", Fix),
+    B("ShowTwo", AT(Programm.pShowTwo), true, Fix),
+    T("ShowB", AT(Programm.pShowB), "%1", Fix),
+    T("ShowC", AT(Programm.pShowC), "%2", Fix),
+    T("CompareA", AT(Programm.pCompareA), "", Fix, Special::Comparer),
+    T("CompareB", AT(Programm.pCompareB), "%1 %2", Fix),
+    B("ShowInfo", AT(Programm.pShowInfo), true, Fix),
+    B("ShowTop12", AT(Programm.pShowTop12), false, Fix),
+    B("ShowRecents", AT(Programm.pShowRecents), false, Fix),
+    B("ShowAutomation", AT(Programm.pShowAutomation), false, Fix),
     // The default program for documents that no program opens, kept like the other templates.
-    T(
-        "OpenA", [](cParameters& p) -> void* { return &p.Programm.pOpenA; }, "", Fix),
-    T(
-        "OpenB", [](cParameters& p) -> void* { return &p.Programm.pOpenB; }, "%1", Fix),
+    T("OpenA", AT(Programm.pOpenA), "", Fix),
+    T("OpenB", AT(Programm.pOpenB), "%1", Fix),
 };
 
 // The order of the section "Options".
@@ -527,6 +557,7 @@ const char* const optionsOrder[] = {
 };
 
 #undef FIELD
+#undef AT
 #undef SOUNDS
 #undef MESSAGES
 
