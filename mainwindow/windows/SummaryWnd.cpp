@@ -17,7 +17,6 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QScreen>
-#include <algorithm>
 
 #include <memory>
 #include <optional>
@@ -73,16 +72,6 @@ QString formatCount(qint32 count)
     return locale.toString(static_cast<qint64>(count));
 }
 
-// A category colour that stays readable on the window's background: on a dark background (a
-// dark desktop theme) the same hue, made light.
-QRgb readableOn(QRgb colour, const QColor& background)
-{
-    if (background.lightness() >= 128)
-        return colour;
-    const QColor c(colour);
-    return QColor::fromHsl(c.hslHue() < 0 ? 0 : c.hslHue(), c.hslSaturation(), std::max(c.lightness(), 170)).rgb();
-}
-
 void setColors(QWidget* w, QRgb text, std::optional<QRgb> background = std::nullopt)
 {
     QPalette pal = w->palette();
@@ -124,7 +113,7 @@ TSummaryDlg::TSummaryDlg(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Cus
             value->setFont(bold);
         }
         if (def.look == Look::Category)
-            setColors(value, readableOn(def.color, value->palette().color(QPalette::Window)));
+            setColors(value, ReadableOn(QColor(def.color), value->palette().color(QPalette::Window)).rgb());
         Rows[r] = {caption, value};
     }
 

@@ -173,7 +173,7 @@ private slots:
             QCOMPARE(big, grouped.toString(1234567));
             QVERIFY(big.contains(grouped.groupSeparator()));
             QVERIFY(dlg.Rows[TSummaryDlg::ForwardRow].Value->font().bold());
-            QCOMPARE(dlg.Rows[TSummaryDlg::ForwardRow].Value->palette().color(QPalette::WindowText), QColor(0, 128, 0));
+            QCOMPARE(dlg.Rows[TSummaryDlg::ForwardRow].Value->palette().color(QPalette::WindowText).hslHue(), 120);
             QLabel* errors = dlg.Rows[TSummaryDlg::ErrorRow].Value;
             QVERIFY(errors->autoFillBackground());
             QCOMPARE(errors->palette().color(QPalette::Window), QColor(Qt::red));
@@ -185,25 +185,40 @@ private slots:
         QCOMPARE(dlg.Rows[TSummaryDlg::ErrorRow].Value->palette().color(QPalette::Window), QColor(Qt::green));
     }
 
-    // With a dark desktop theme every text stays readable: the category colours turn light, the
-    // run-event window keeps dark text on its white box.
-    void darkPalette()
+    // In a light and a dark desktop theme every text stays readable: the category counts keep
+    // their hue with the contrast the preview's rows keep (darker on a light window, lighter on
+    // a dark one), and the run-event window keeps dark text on its white box.
+    void categoryCountsRead_data()
     {
+        QTest::addColumn<QColor>("window");
+        QTest::addColumn<QColor>("text");
+        QTest::newRow("light") << QColor(0xEF, 0xEF, 0xEF) << QColor(Qt::black);
+        QTest::newRow("dark") << QColor(0x22, 0x20, 0x20) << QColor(230, 230, 230);
+    }
+    void categoryCountsRead()
+    {
+        QFETCH(QColor, window);
+        QFETCH(QColor, text);
         const QPalette saved = QApplication::palette();
-        QPalette dark = saved;
-        dark.setColor(QPalette::Window, QColor(40, 40, 40));
-        dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
-        dark.setColor(QPalette::Base, QColor(30, 30, 30));
-        dark.setColor(QPalette::Text, QColor(230, 230, 230));
-        QApplication::setPalette(dark);
+        QPalette scheme = saved;
+        scheme.setColor(QPalette::Window, window);
+        scheme.setColor(QPalette::WindowText, text);
+        scheme.setColor(QPalette::Base, window);
+        scheme.setColor(QPalette::Text, text);
+        QApplication::setPalette(scheme);
         setCounters(0);
         {
             TSummaryDlg dlg;
-            for (int row :
-                 {TSummaryDlg::ForwardRow, TSummaryDlg::BackwardRow, TSummaryDlg::SkipRow, TSummaryDlg::DeleteRow}) {
+            const std::pair<int, int> rows[] = {{TSummaryDlg::ForwardRow, 120},
+                                                {TSummaryDlg::BackwardRow, 240},
+                                                {TSummaryDlg::SkipRow, 60},
+                                                {TSummaryDlg::DeleteRow, 0}};
+            for (const auto& [row, hue] : rows) {
                 const QPalette pal = dlg.Rows[row].Value->palette();
-                QVERIFY2(pal.color(QPalette::WindowText).lightness() - pal.color(QPalette::Window).lightness() >= 100,
-                         qPrintable(dlg.Rows[row].Caption->text()));
+                const QColor colour = pal.color(QPalette::WindowText);
+                const QString name = dlg.Rows[row].Caption->text();
+                QVERIFY2(ContrastRatio(colour, pal.color(QPalette::Window)) >= 4.5, qPrintable(name));
+                QVERIFY2(colour.hslHue() == hue || colour.hslSaturation() == 0, qPrintable(name));
             }
             TRunEventWnd wnd;
             const QPalette pal = wnd.MessageMmo->palette();
