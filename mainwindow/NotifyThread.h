@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QMutex>
 #include <QString>
+#include <QStringList>
 #include <QThread>
 #include <QWaitCondition>
 
@@ -11,8 +13,8 @@
 
 // The change monitor's watchers: one thread per watched folder waits for the kernel's change
 // notifications (inotify) and sets `NotifyHit`; the main window's monitor timer takes the hit
-// and starts a run. Nothing here polls: a watcher sleeps until the kernel reports a change or
-// it is told to stop.
+// and starts a run. Nothing here polls: a watcher sleeps until the kernel reports a change, the
+// mount table changes, or it is told to stop or to arm again.
 
 class TNotifyThread;
 
@@ -23,6 +25,17 @@ extern QMutex NotifyCS;
 // The running watchers; touched only on the user-interface thread. Clearing it stops and frees
 // every watcher.
 extern std::vector<std::unique_ptr<TNotifyThread>> NotifyList;
+
+// A file the program writes for itself, by the identity of its folder and its name.
+struct cOwnFile
+{
+    quint64 device = 0;
+    quint64 inode = 0;
+    QByteArray name;
+    bool operator==(const cOwnFile&) const = default;
+};
+// The files of `winPaths` (those whose folder exists) as the watchers know them.
+std::vector<cOwnFile> OwnFilesOf(const QStringList& winPaths);
 
 class TNotifyThread : public QThread
 {
@@ -40,8 +53,18 @@ public:
     bool SubTree() const { return m_subTree; }
     quint32 NotifyFilter() const { return m_filter; }
 
-    // Blocks until the watches are in place or the thread has given up (tests; the program
-    // never needs to wait). True when the folder is being watched.
+    // On the user-interface thread (the drive table is its own), at each tick of the monitor:
+    // while the folder is not watched (it was removed, moved away, its drive went or another
+    // file system was mounted on it), looks it up again and hands it to the thread, which
+    // watches it and counts its return as a change. Returns the text to report when the folder
+    // cannot be watched, once each time watching it stops; empty otherwise.
+    QString keepArmed();
+    // The files the program writes for itself (log, snapshot, profile, settings): their changes
+    // and those of their temporary files start no run.
+    void setOwnFiles(const std::vector<cOwnFile>& files);
+
+    // Blocks until the thread has tried to watch the folder it was last given (tests; the
+    // program never needs to wait). True when the folder is being watched.
     bool waitUntilWatching();
     // The number of folders watched now, and of reads of the kernel's events so far (tests).
     int watchedFolders() const { return m_watchCount.load(); }
@@ -51,19 +74,30 @@ protected:
     void run() override;
 
 private:
-    void announce(bool watching);
+    void wake();
+    void armed(int err);
+    void lost();
 
     QString m_directory;
-    QString m_hostPath;
     bool m_subTree;
     quint32 m_filter;
-    int m_killEvent = -1; // an eventfd, polled with the inotify descriptor
+    bool m_foundAtStart = false; // set before the thread starts
+    int m_killEvent = -1;        // an eventfd, polled with the inotify descriptor: stop or arm again
     std::atomic<int> m_watchCount{0};
     std::atomic<int> m_readCount{0};
-    QMutex m_startLock;
-    QWaitCondition m_startedCondition;
-    bool m_started = false;
+
+    // Guarded by m_lock.
+    QMutex m_lock;
+    QWaitCondition m_triedCondition;
+    QByteArray m_pending; // the host folder to watch next; empty: none
     bool m_watching = false;
+    bool m_trying = false; // the thread is watching the folder it took from m_pending
+    bool m_stopping = false;
+    int m_failure = 0;       // errno of the last attempt that failed
+    bool m_reported = false; // the failure since watching stopped has been reported
+    int m_ticksToSkip = 0;   // user-interface thread only
+    std::vector<cOwnFile> m_ownFiles;
+    quint64 m_ownGeneration = 0;
 };
 
 // The inotify events for a Windows notification filter.

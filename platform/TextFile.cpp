@@ -631,6 +631,11 @@ quint32 writeAtomically(const QString& hostPath, const QByteArray& bytes, Target
 
 } // namespace Host
 
+bool isOwnTemporary(QByteArrayView name)
+{
+    return writerOf(name) == ::getpid();
+}
+
 int removeStaleTemporaries(const QString& winFolder)
 {
     QString hostFolder;

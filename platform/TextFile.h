@@ -85,6 +85,8 @@ enum class Target
 // its process was killed: only files of its exact form, marked as the program's own
 // (TemporaryMark), whose writing process has ended and that nobody holds. Returns how many went.
 int removeStaleTemporaries(const QString& winFolder);
+// Whether the file name `name` is that of a temporary file writeAtomically made in this process.
+bool isOwnTemporary(QByteArrayView name);
 
 } // namespace TextFile
 

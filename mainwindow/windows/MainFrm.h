@@ -183,6 +183,9 @@ public:
     void Sense1TmrTimer();
     void Sense2TmrTimer();
     void MonitorTmrTimer();
+    // Keeps the change monitor's watchers on their folders and tells them the run's own files;
+    // says when a folder cannot be watched.
+    void keepWatching();
     void AutomationClick(QObject* Sender);
     // The local wall-clock time the scheduler compares with; tests set their own.
     std::function<QDateTime()> Clock;

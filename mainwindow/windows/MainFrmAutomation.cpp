@@ -3,7 +3,10 @@
 #include "mainwindow/windows/MainFrm.h"
 
 #include "engine/Login.h"
+#include "engine/Snapshot.h"
 #include "foundation/Parameters.h"
+#include "foundation/ProgramSettings.h"
+#include "foundation/RunLog.h"
 #include "foundation/RunState.h"
 #include "foundation/Variables.h"
 #include "foundation/windows/SimpleImageButton.h"
@@ -153,6 +156,7 @@ void TMainFrm::UpdateAutomation()
         const quint32 filter = MonitorFilterOf(Parameters);
         for (const cWatchedFolder& folder : WatchedFoldersOf(Parameters))
             NotifyList.push_back(std::make_unique<TNotifyThread>(folder.directory, folder.subTree, filter));
+        keepWatching();
         MonitorTmr.start();
     }
 
@@ -214,8 +218,38 @@ void TMainFrm::Sense2TmrTimer()
     }
 }
 
+// The files the open profile's runs write for themselves: the log (today's, when it is daily),
+// the snapshot, the profile and the program's settings.
+static QStringList ownFilesOfRuns()
+{
+    cLogParameters log = Parameters.Log;
+    MakeThisFileName(log, true);
+    QStringList files{log.lThisFileName, IniFileName};
+    if (!Parameters.ProfileName.isEmpty())
+        files << Parameters.ProfileName << SnapshotFileName();
+    return files;
+}
+
+void TMainFrm::keepWatching()
+{
+    if (NotifyList.empty())
+        return;
+    const std::vector<cOwnFile> own = OwnFilesOf(ownFilesOfRuns());
+    for (const std::unique_ptr<TNotifyThread>& watcher : NotifyList) {
+        watcher->setOwnFiles(own);
+        const QString problem = watcher->keepArmed();
+        if (problem.isEmpty())
+            continue;
+        ReportInMuteMode(problem);
+        MyLog.Note(problem);
+    }
+}
+
 void TMainFrm::MonitorTmrTimer()
 {
+    // Even during a run: a folder that went is looked for, and the run's own files follow the
+    // log's name of the day.
+    keepWatching();
     if (automationPaused() || !NotifyHit.load())
         return;
     {

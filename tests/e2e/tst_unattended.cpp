@@ -9,12 +9,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -80,9 +82,9 @@ class TestUnattended : public QObject
         return p.Write(TestEnvironment::win(hostPath));
     }
 
-    QString readLog() const
+    QString readLog(const QString& hostPath = QString()) const
     {
-        QFile f(logHost());
+        QFile f(hostPath.isEmpty() ? logHost() : hostPath);
         if (!f.open(QIODevice::ReadOnly))
             return QString();
         QByteArray bytes = f.readAll();
@@ -1031,6 +1033,224 @@ private slots:
         QCOMPARE(runProgram(batch, QString(), &errors), 2);
         QVERIFY2(errors.contains(message), qPrintable(errors));
         QCOMPARE(runsCounted(), 0);
+    }
+
+    // The change monitor of a running program, watching S:\data\* and backing it up to D:\data\.
+
+    // A profile that backs `folder` up, runs once after opening, and then after each change in
+    // its folder, without ending.
+    bool writeMonitored(const QString& folder, const QString& hostPath)
+    {
+        cParameters p;
+        setUpProfile(p, folder);
+        p.AutoRun = true;
+        p.AutoMonitor = true;
+        return p.Write(TestEnvironment::win(hostPath));
+    }
+
+    // Waits until the log holds `count` ended runs; a run takes well under a second here, and
+    // the monitor looks for changes every 2 s.
+    bool waitForRuns(int count, const QString& log = QString())
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (readLog(log).count(QStringLiteral("--- END ")) < count) {
+            if (timer.elapsed() > 30000)
+                return false;
+            QTest::qWait(50);
+        }
+        return true;
+    }
+
+    // The file's copy in D: as it is in S: (contents and last-write time), within 30 s.
+    bool waitForCopy(const QString& relative)
+    {
+        const QFileInfo source(src() + relative);
+        QElapsedTimer timer;
+        timer.start();
+        for (;;) {
+            const QFileInfo copy(dest() + relative);
+            if (copy.exists() && copy.lastModified() == source.lastModified() &&
+                TestEnvironment::readFile(copy.filePath()) == TestEnvironment::readFile(source.filePath()))
+                return true;
+            if (timer.elapsed() > 30000)
+                return false;
+            QTest::qWait(50);
+        }
+    }
+
+    // The folder the monitor watches is replaced: removed and made again, renamed away and made
+    // again, or replaced by a link to another folder. The monitor follows the folder the profile
+    // names: its return is a change, and a later change in it starts a run.
+    void monitorFollowsReplacedFolder_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("removed and made again") << "remove";
+        QTest::newRow("renamed away and made again") << "rename";
+        QTest::newRow("replaced by a link") << "link";
+    }
+    void monitorFollowsReplacedFolder()
+    {
+        QFETCH(QString, kind);
+        const QString folder = src() + QStringLiteral("/data");
+        makeFile(folder + QStringLiteral("/a.txt"), "alpha");
+        const QString profile = m_root + QStringLiteral("/monitor.dvp");
+        QVERIFY(writeMonitored(QStringLiteral("data"), profile));
+        QProcess program;
+        QVERIFY(startProgram(program, profile));
+        QVERIFY(waitForRuns(1));
+        QVERIFY(waitForCopy(QStringLiteral("/data/a.txt")));
+
+        QString inside = folder;
+        if (kind == u"remove") {
+            QVERIFY(QDir(folder).removeRecursively());
+            QVERIFY(QDir().mkpath(folder));
+        } else if (kind == u"rename") {
+            QVERIFY(QDir().rename(folder, src() + QStringLiteral("/data.old")));
+            QVERIFY(QDir().mkpath(folder));
+        } else {
+            inside = m_root + QStringLiteral("/elsewhere");
+            QVERIFY(QDir().mkpath(inside));
+            QVERIFY(QDir(folder).removeRecursively());
+            QVERIFY(QFile::link(inside, folder));
+        }
+        makeFile(inside + QStringLiteral("/b.txt"), "beta");
+        QVERIFY(waitForRuns(2));
+        const int runs = readLog().count(QStringLiteral("--- END "));
+        makeFile(inside + QStringLiteral("/c.txt"), "gamma");
+        QVERIFY2(waitForRuns(runs + 1), qPrintable(readLog()));
+        if (kind != u"link")
+            QVERIFY(waitForCopy(QStringLiteral("/data/c.txt")));
+        QVERIFY(terminate(program) >= 0);
+    }
+
+    // A new last-write time alone is a change, however it was set: moved by `touch -m` or set
+    // by utimensat with both times (os.utime, as rsync -t, cp -p and restores set it), into the
+    // past or the future. Each starts a run.
+    void monitorTakesNewLastWriteTimes()
+    {
+        struct Case
+        {
+            const char* name;
+            QStringList command; // "%1" stands for the file
+        };
+        const QString python = QStringLiteral("import os, sys; os.utime(sys.argv[1], (int(sys.argv[2]),) * 2)");
+        const Case cases[] = {
+            {"touch-past",
+             {QStringLiteral("touch"), QStringLiteral("-m"), QStringLiteral("-d"),
+              QStringLiteral("2001-02-03 04:05:06"), QStringLiteral("%1")}},
+            {"touch-future",
+             {QStringLiteral("touch"), QStringLiteral("-m"), QStringLiteral("-d"),
+              QStringLiteral("2031-02-03 04:05:06"), QStringLiteral("%1")}},
+            {"touch-now", {QStringLiteral("touch"), QStringLiteral("-m"), QStringLiteral("%1")}},
+            {"utime-past",
+             {QStringLiteral("python3"), QStringLiteral("-c"), python, QStringLiteral("%1"),
+              QStringLiteral("981173106")}},
+            {"utime-future",
+             {QStringLiteral("python3"), QStringLiteral("-c"), python, QStringLiteral("%1"),
+              QStringLiteral("1928036706")}},
+        };
+        for (const Case& c : cases) {
+            const QString file = src() + QStringLiteral("/data/") + QString::fromLatin1(c.name);
+            makeFile(file, c.name);
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(QDateTime(QDate(2020, 5, 6), QTime(7, 8, 9)), QFileDevice::FileModificationTime));
+        }
+        const QString profile = m_root + QStringLiteral("/monitor.dvp");
+        QVERIFY(writeMonitored(QStringLiteral("data"), profile));
+        QProcess program;
+        QVERIFY(startProgram(program, profile));
+        QVERIFY(waitForRuns(1));
+        for (const Case& c : cases) {
+            const int runs = readLog().count(QStringLiteral("--- END "));
+            QStringList arguments = c.command;
+            const QString command = arguments.takeFirst();
+            arguments.replaceInStrings(QStringLiteral("%1"),
+                                       src() + QStringLiteral("/data/") + QString::fromLatin1(c.name));
+            QCOMPARE(QProcess::execute(command, arguments), 0);
+            QVERIFY2(waitForRuns(runs + 1), c.name);
+        }
+        QVERIFY(terminate(program) >= 0);
+    }
+
+    // A drive that is a volume mounted after the program started: until it is mounted the
+    // monitor says that it cannot watch its folder, and does not take the folder of the same
+    // name on the bare mount point for it; once it is mounted, the folder on it is watched.
+    void monitorWaitsForVolume()
+    {
+        const QString mountPoint = m_root + QStringLiteral("/volume");
+        QVERIFY(QDir().mkpath(mountPoint + QStringLiteral("/data")));
+        makeFile(settingsFolder() + QStringLiteral("/Drives.ini"),
+                 QStringLiteral("S: | %1 | | volume\nD: | %2\n").arg(mountPoint, dest()).toUtf8());
+        cParameters p;
+        setUpProfile(p, QStringLiteral("data"));
+        p.AutoMonitor = true;
+        const QString profile = m_root + QStringLiteral("/monitor.dvp");
+        QVERIFY(p.Write(TestEnvironment::win(profile)));
+        QProcess program;
+        QVERIFY(startProgram(program, profile, QString(), true));
+        QString errors;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (errors += QString::fromUtf8(program.readAllStandardError()))
+                .contains(QStringLiteral("Dorvan 7: The change monitor cannot watch \"S:\\data\\\"")),
+            30000);
+        if (::mount("dorvan-test", QFile::encodeName(mountPoint).constData(), "tmpfs", 0, "size=4m") != 0) {
+            QVERIFY(terminate(program) >= 0);
+            QSKIP("this user cannot mount a file system");
+        }
+        const auto unmount = qScopeGuard([&] { ::umount2(QFile::encodeName(mountPoint).constData(), MNT_DETACH); });
+        makeFile(mountPoint + QStringLiteral("/data/a.txt"), "alpha");
+        QVERIFY(waitForRuns(1));
+        const int runs = readLog().count(QStringLiteral("--- END "));
+        makeFile(mountPoint + QStringLiteral("/data/b.txt"), "beta");
+        QVERIFY(waitForRuns(runs + 1));
+        QVERIFY(terminate(program) >= 0);
+        QCOMPARE(TestEnvironment::readFile(dest() + QStringLiteral("/data/b.txt")), QByteArray("beta"));
+    }
+
+    // The profile, its log and snapshot, and the program's settings all in the watched folder:
+    // what the run writes for itself starts no other run; a change of the user's still does.
+    void monitorLeavesOwnFilesAlone()
+    {
+        const QString folder = src() + QStringLiteral("/data");
+        makeFile(folder + QStringLiteral("/a.txt"), "alpha");
+        const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+        const auto restore = qScopeGuard([&] { qputenv("XDG_DATA_HOME", dataHome); });
+        const QString drives =
+            QFile::exists(settingsFolder() + QStringLiteral("/Drives.ini"))
+                ? QString::fromUtf8(TestEnvironment::readFile(settingsFolder() + QStringLiteral("/Drives.ini")))
+                : QString();
+        qputenv("XDG_DATA_HOME", QFile::encodeName(folder + QStringLiteral("/settings")));
+        makeFile(settingsFolder() + QStringLiteral("/Drives.ini"), drives.toUtf8());
+        const QString log = folder + QStringLiteral("/run.log");
+        cParameters p;
+        setUpProfile(p, QStringLiteral("data"));
+        // A synchronisation by the snapshot, which it keeps beside the profile.
+        p.TouchSrc = p.TouchDest = true;
+        p.OrphanModeB = omLookup;
+        p.CreateSrcDirs = p.CreateDestDirs = true;
+        p.Log.lFileName = TestEnvironment::win(log);
+        p.AutoRun = p.AutoMonitor = true;
+        const QString profile = folder + QStringLiteral("/data.dvp");
+        QVERIFY(p.Write(TestEnvironment::win(profile)));
+        QProcess program;
+        QVERIFY(startProgram(program, profile));
+        QVERIFY(waitForRuns(1, log));
+        QVERIFY(QFile::exists(profile + QStringLiteral(".lst")));
+        QVERIFY(QFile::exists(settingsFolder() + QStringLiteral("/Dorvan7.ini")));
+        // Three ticks of the monitor: no run of its own.
+        QElapsedTimer quiet;
+        quiet.start();
+        while (quiet.elapsed() < 6500) {
+            QCOMPARE(readLog(log).count(QStringLiteral("--- BEGIN --- ")), 1);
+            QTest::qWait(100);
+        }
+        makeFile(folder + QStringLiteral("/b.txt"), "beta");
+        QVERIFY(waitForCopy(QStringLiteral("/data/b.txt")));
+        QVERIFY(waitForRuns(2, log));
+        QVERIFY(terminate(program) >= 0);
+        QCOMPARE(readLog(log).count(QStringLiteral("--- BEGIN --- ")), 2);
     }
 };
 

@@ -6,6 +6,7 @@
 #include "mainwindow/ScheduleEntry.h"
 #include "mainwindow/WatchedApplication.h"
 #include "platform/DriveTable.h"
+#include "platform/TextFile.h"
 
 #include "support/SyncTree.h"
 #include "support/TestEnvironment.h"
@@ -13,6 +14,9 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 using namespace ScheduleEntry;
 
@@ -292,7 +296,8 @@ private slots:
     }
 
     // Without the attributes in the filter, a change of permissions is no change; a new
-    // last-write time is.
+    // last-write time is, whether it moves to now, into the past or the future, however it was
+    // set. With the attributes, a change of permissions is a change.
     void watcherFilter()
     {
         SyncTree tree;
@@ -301,19 +306,82 @@ private slots:
         TNotifyThread watcher(QStringLiteral("S:\\"), false, 0x13);
         QVERIFY(watcher.waitUntilWatching());
         NotifyHit = false;
-        int reads = watcher.readCount();
-        QVERIFY(QFile::setPermissions(file, QFile::ReadOwner));
-        QTRY_VERIFY(watcher.readCount() > reads);
-        QVERIFY(!NotifyHit.load());
-        QFile f(file);
-        QVERIFY(f.open(QIODevice::ReadWrite));
-        QVERIFY(f.setFileTime(QDateTime::currentDateTime(), QFileDevice::FileModificationTime));
-        QTRY_VERIFY(NotifyHit.load());
+        const auto permissionsAlone = [&](QFile::Permissions permissions) {
+            const int reads = watcher.readCount();
+            QVERIFY(QFile::setPermissions(file, permissions));
+            QTRY_VERIFY(watcher.readCount() > reads);
+            QVERIFY(!NotifyHit.load());
+        };
+        permissionsAlone(QFile::ReadOwner);
+        // Both times set at once, as rsync -t, cp -p and restores set them.
+        for (const QDateTime& time : {at(2001, 2, 3, 4, 5), at(2031, 2, 3, 4, 5), QDateTime::currentDateTime()}) {
+            const timespec t{time_t(time.toSecsSinceEpoch()), 0};
+            const timespec times[2] = {t, t};
+            QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0), 0);
+            QTRY_VERIFY(NotifyHit.load());
+            NotifyHit = false;
+            permissionsAlone(QFile::ReadOwner | QFile::WriteOwner);
+            permissionsAlone(QFile::ReadOwner);
+            if (QTest::currentTestFailed())
+                return;
+        }
 
         TNotifyThread properties(QStringLiteral("S:\\"), false, 0x117);
         QVERIFY(properties.waitUntilWatching());
         NotifyHit = false;
         QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner));
+        QTRY_VERIFY(NotifyHit.load());
+    }
+
+    // A watched folder renamed away is no longer watched: its old place is left alone, and the
+    // new folder of that name is watched once it is there, its coming counting as a change. A
+    // folder missing from the start is said once and watched when it comes.
+    void watcherFollowsItsFolder()
+    {
+        SyncTree tree;
+        const QString folder = tree.src() + QStringLiteral("/data");
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("/sub")));
+        TNotifyThread watcher(QStringLiteral("S:\\data\\"), true, 0x13);
+        QVERIFY(watcher.waitUntilWatching());
+        QCOMPARE(watcher.watchedFolders(), 2);
+        QVERIFY(watcher.keepArmed().isEmpty());
+
+        QVERIFY(QDir().rename(folder, tree.src() + QStringLiteral("/old")));
+        QTRY_COMPARE(watcher.watchedFolders(), 0);
+        const QString said = watcher.keepArmed();
+        QVERIFY2(said.startsWith(QStringLiteral("The change monitor cannot watch \"S:\\data\\\"")), qPrintable(said));
+        QVERIFY(watcher.keepArmed().isEmpty()); // once
+        NotifyHit = false;
+        touch(tree.src() + QStringLiteral("/old/sub/late.txt"));
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(watcher.keepArmed().isEmpty());
+        QVERIFY(watcher.waitUntilWatching());
+        QCOMPARE(watcher.watchedFolders(), 1);
+        QVERIFY(NotifyHit.load());
+        NotifyHit = false;
+        const int reads = watcher.readCount();
+        touch(tree.src() + QStringLiteral("/old/sub/later.txt"));
+        touch(folder + QStringLiteral("/new.txt"));
+        QTRY_VERIFY(watcher.readCount() > reads);
+        QVERIFY(NotifyHit.load());
+    }
+
+    // The program's own files in the watched folder (its log, snapshot, profile and settings,
+    // and the temporary files it rewrites them through) are no changes.
+    void watcherLeavesOwnFilesAlone()
+    {
+        SyncTree tree;
+        TNotifyThread watcher(QStringLiteral("S:\\"), true, 0x13);
+        QVERIFY(watcher.waitUntilWatching());
+        watcher.setOwnFiles(OwnFilesOf(
+            {QStringLiteral("S:\\run.log"), QStringLiteral("S:\\job.dvp.lst"), QStringLiteral("S:\\nowhere\\x.ini")}));
+        NotifyHit = false;
+        const int reads = watcher.readCount();
+        touch(tree.src() + QStringLiteral("/run.log"));
+        QCOMPARE(TextFile::writeAtomically(QStringLiteral("S:\\job.dvp.lst"), "1\r\n"), 0u);
+        QTRY_VERIFY(watcher.readCount() > reads);
+        QVERIFY(!NotifyHit.load());
+        touch(tree.src() + QStringLiteral("/other.log"));
         QTRY_VERIFY(NotifyHit.load());
     }
 
