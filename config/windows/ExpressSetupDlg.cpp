@@ -350,6 +350,9 @@ void TExpressSetupDlg::BuildLayout()
     columns->setRowStretch(2, 1);
 
     const auto caption = [](QLabel* label, QLabel* example) {
+        // Where the window is narrow the example wraps; the caption keeps its whole text.
+        example->setWordWrap(true);
+        label->setSizePolicy(QSizePolicy::Fixed, label->sizePolicy().verticalPolicy());
         auto* row = new QHBoxLayout;
         row->addWidget(label);
         row->addStretch(1);

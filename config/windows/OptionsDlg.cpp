@@ -8,6 +8,7 @@
 #include "foundation/Problems.h"
 #include "foundation/UserInterface.h"
 #include "foundation/windows/Help.h"
+#include "foundation/windows/WindowPlacement.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -97,6 +98,7 @@ QString chooseWithDialog(QWidget* parent, const QString& title, const QString& s
                          const QString& defaultSuffix)
 {
     QFileDialog dlg(parent, title, start, filter);
+    KeepOnScreen(&dlg);
     dlg.setFileMode(QFileDialog::ExistingFile);
     dlg.setDefaultSuffix(defaultSuffix);
     if (QFileInfo(start).isFile())

@@ -49,6 +49,7 @@ QString hostOf(const QString& winPath)
 QString chooseWith(QWidget* parent, const QString& title, const QString& directory, const QString& fileName)
 {
     QFileDialog dlg(parent, title, directory);
+    KeepOnScreen(&dlg);
     dlg.setNameFilters({QStringLiteral("All files (*)")});
     dlg.setAcceptMode(QFileDialog::AcceptOpen);
     dlg.setFileMode(QFileDialog::ExistingFile);
@@ -275,6 +276,9 @@ TProgrammDlg::TProgrammDlg(QWidget* parent)
     ShowChkClick();
 
     SetHintDisplay(this, Parameters.Programm.pTooltips);
+    // On a narrow screen the program groups stand below the general ones, and the window scrolls
+    // up and down rather than sideways.
+    StackRowsToFit(this, {columns});
     setFixedSize(qMax(784, sizeHint().width()), sizeHint().height());
     OKBtn->setFocus();
     FixWindowSize(this);

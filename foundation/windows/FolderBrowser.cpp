@@ -1,6 +1,7 @@
 #include "foundation/windows/FolderBrowser.h"
 
 #include "foundation/PathServices.h"
+#include "foundation/windows/WindowPlacement.h"
 #include "platform/DriveTable.h"
 #include "platform/FileSystem.h"
 #include "platform/WinError.h"
@@ -15,6 +16,7 @@ QString BrowseForFolder(QWidget* Handle, const QString& StartFrom, const QString
             start.clear();
     }
     QFileDialog dialog(Handle, Info, start);
+    KeepOnScreen(&dialog);
     dialog.setObjectName(QStringLiteral("BrowseForFolderDlg"));
     dialog.setFileMode(QFileDialog::Directory);
     // The dialog of our own, so that the new-folder button can be left out.

@@ -3,9 +3,11 @@
 #include "foundation/InterfaceHelpers.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QLayout>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -150,6 +152,13 @@ void placeOuter(QWidget* form, const QRect& outer, const QMargins& m)
         new FramePlacer(form, outer);
 }
 
+// Whether the window manager has framed a shown window otherwise than with the margins `counted`.
+bool framedAnew(const QWidget* form, const QMargins& counted)
+{
+    const QMargins own = ownMargins(form);
+    return form->isVisible() && !own.isNull() && own != counted;
+}
+
 // Each time a fixed-size window is shown, before the window manager sees it: a window laid out
 // freely keeps the size its layout gave it; when the window does not fit its screen's work area,
 // its contents move into a scroll area and the window takes the size that fits.
@@ -171,8 +180,7 @@ protected:
             if (!m_area && m_form->minimumSize() != m_form->maximumSize())
                 m_form->setFixedSize(m_form->size().expandedTo(layoutMinimum()));
             fit();
-        } else if (event->type() == QEvent::Move && m_form->isVisible() && !ownMargins(m_form).isNull() &&
-                   ownMargins(m_form) != m_margins) {
+        } else if (event->type() == QEvent::Move && framedAnew(m_form, m_margins)) {
             // The window manager has framed the window since: fitted again with the frame counted.
             fit();
         } else if (event->type() == QEvent::LayoutRequest && !m_area &&
@@ -192,13 +200,30 @@ private:
     {
         m_margins = WindowFrameMargins(m_form);
         const QSize room = WindowRoom(m_form);
-        const QSize content = m_area ? m_area->widget()->size() : m_form->size();
+        QSize content = m_area ? m_area->widget()->size() : m_form->size();
         if (!m_area) {
             if (content.width() <= room.width() && content.height() <= room.height())
                 return;
+            // A laid out window first gives up the room its layout can spare (wider fields,
+            // stretches); only what its layout cannot shrink scrolls, the least in each direction.
+            if (m_form->layout()) {
+                const QSize shrunk = content.boundedTo(room).expandedTo(layoutMinimum());
+                if (shrunk.width() <= room.width() && shrunk.height() <= room.height()) {
+                    m_form->setFixedSize(shrunk);
+                    MoveOntoScreen(m_form);
+                    return;
+                }
+                content = shrunk;
+            }
             scrollContents(content);
         }
-        const int bar = m_form->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_area);
+        // Laid out contents that scroll up and down leave room for the scroll bar beside them.
+        if (const QLayout* l = m_area->widget()->layout(); l && content.height() > room.height()) {
+            content.setWidth(
+                qMax(l->totalMinimumSize().width(), qMin(content.width(), room.width() - scrollBarRoom())));
+            m_area->widget()->resize(content);
+        }
+        const int bar = scrollBarRoom();
         QSize fitted = content.boundedTo(room);
         if (fitted.height() < content.height())
             fitted.setWidth(qMin(content.width() + bar, room.width()));
@@ -210,6 +235,18 @@ private:
             return;
         m_form->setFixedSize(fitted);
         MoveOntoScreen(m_form);
+    }
+
+    // What a scroll bar takes from the scroll area's contents: its width, and the gap some styles
+    // leave between it and the contents.
+    int scrollBarRoom() const
+    {
+        QScrollBar* bar = m_area->verticalScrollBar();
+        bar->ensurePolished(); // the style gives the bar its width
+        int room = bar->sizeHint().width();
+        if (m_area->style()->styleHint(QStyle::SH_ScrollView_FrameOnlyAroundContents, nullptr, m_area))
+            room += m_area->style()->pixelMetric(QStyle::PM_ScrollView_ScrollBarSpacing, nullptr, m_area);
+        return room;
     }
 
     // Moves the window's contents into a scroll area that fills it.
@@ -253,6 +290,55 @@ private:
     QWidget* m_form;
     QScrollArea* m_area = nullptr;
     QMargins m_margins; // the frame that the last fitting counted with
+};
+
+// Each time a window is shown, and once more when the window manager has framed it: the window
+// is bounded by its screen's work area and moved onto it.
+class ScreenKeeper : public QObject
+{
+public:
+    explicit ScreenKeeper(QWidget* form) : QObject(form), m_form(form)
+    {
+        setObjectName(QStringLiteral("ScreenKeeper"));
+        form->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != m_form)
+            return false;
+        if (event->type() == QEvent::Hide) {
+            m_kept = false;
+        } else if (event->type() == QEvent::Show) {
+            // Once a showing: placing the window may add filters to it, and Qt then hands the
+            // same event on again.
+            if (!m_kept) {
+                m_kept = true;
+                keep();
+            }
+        } else if (event->type() == QEvent::Move && framedAnew(m_form, m_margins)) {
+            keep();
+        }
+        return false;
+    }
+
+private:
+    void keep()
+    {
+        m_margins = WindowFrameMargins(m_form);
+        if (m_form->isMaximized() || m_form->isFullScreen())
+            return;
+        boundMinimumSize(m_form, WindowWorkArea(m_form), m_margins);
+        const QSize room = WindowRoom(m_form);
+        if (m_form->width() > room.width() || m_form->height() > room.height())
+            m_form->resize(m_form->size().boundedTo(room));
+        MoveOntoScreen(m_form);
+    }
+
+    QWidget* m_form;
+    QMargins m_margins;  // the frame that the last keeping counted with
+    bool m_kept = false; // since the window was last shown
 };
 
 // The top left of an outer size centred over the window that owns `form` (the main window for
@@ -418,6 +504,24 @@ void BringToFront(QWidget* Form)
         return;
     Form->raise();
     Form->activateWindow();
+}
+
+void KeepOnScreen(QWidget* Form)
+{
+    if (Form && !Form->findChild<QObject*>(QStringLiteral("ScreenKeeper"), Qt::FindDirectChildrenOnly))
+        new ScreenKeeper(Form);
+}
+
+void StackRowsToFit(QWidget* Form, std::initializer_list<QBoxLayout*> Rows)
+{
+    if (!Form || !Form->layout())
+        return;
+    const int room = WindowRoom(Form).width();
+    for (QBoxLayout* row : Rows) {
+        if (Form->layout()->totalMinimumSize().width() <= room)
+            return;
+        row->setDirection(QBoxLayout::TopToBottom);
+    }
 }
 
 void FixWindowSize(QWidget* Form, bool ScrollWhenTooLarge)

@@ -5,6 +5,9 @@
 #include <QMargins>
 #include <QRect>
 
+#include <initializer_list>
+
+class QBoxLayout;
 class QWidget;
 
 // Placing a window at its stored position and storing it again (each window with its own
@@ -38,6 +41,18 @@ void MoveOntoScreen(QWidget* Form);
 void CentreWindowOnScreen(QWidget* Form);
 // Brings a window that a run opens to the front and gives it the focus.
 void BringToFront(QWidget* Form);
+
+// Keeps a window that may be resized within its screen's work area each time it is shown: its
+// least size and its size are bounded by the room there, its frame counted (again once the window
+// manager has framed it), and it is moved to lie fully on the screen. For windows that are not
+// placed at a stored position (dialogs that open at their own size, the file dialogs).
+void KeepOnScreen(QWidget* Form);
+
+// Lays each of `Rows` (rows of the window's layout, in the order given) out top to bottom instead
+// of left to right, one after the other, until the window's layout fits the width its screen's
+// work area leaves it; rows of a window that fits stay as they are. Called before the window is
+// sized for the screen (and again when it is shown anew: rows once stacked stay stacked).
+void StackRowsToFit(QWidget* Form, std::initializer_list<QBoxLayout*> Rows);
 
 // Makes a top-level window one of fixed size, before it is first shown: the size its layout gives
 // it (without a layout, the size it has now) cannot be changed, and the window manager is told

@@ -43,6 +43,7 @@ QString chooseWith(QWidget* parent, const QString& title, const QStringList& fil
                    const QString& fileName)
 {
     QFileDialog dlg(parent, title, directory);
+    KeepOnScreen(&dlg);
     dlg.setNameFilters(filters);
     dlg.setAcceptMode(QFileDialog::AcceptOpen);
     dlg.setFileMode(QFileDialog::AnyFile);

@@ -44,6 +44,7 @@ TMailCommWnd::TMailCommWnd(QWidget* parent) : QWidget(parent, Qt::Window)
     setWindowTitle(caption);
     ChooseFile = [this, caption](const QString& directory, const QString& fileName) {
         QFileDialog dlg(this, caption, directory);
+        KeepOnScreen(&dlg);
         dlg.setNameFilters({QStringLiteral("Text Files (*.txt)"), QStringLiteral("All files (*)")});
         dlg.setAcceptMode(QFileDialog::AcceptSave);
         dlg.selectFile(fileName);

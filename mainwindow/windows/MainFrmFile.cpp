@@ -13,6 +13,7 @@
 #include "foundation/windows/MessageForm.h"
 #include "foundation/windows/SimpleImageButton.h"
 #include "foundation/windows/TextFitting.h"
+#include "foundation/windows/WindowPlacement.h"
 #include "mainwindow/ShutdownBlock.h"
 #include "mainwindow/windows/NewDlg.h"
 #include "mainwindow/windows/NoviceDlg.h"
@@ -58,6 +59,7 @@ QString hostOf(const QString& winPath)
 QString defaultChooseFile(QWidget* parent, const TMainFrm::FileRequest& r)
 {
     QFileDialog dlg(parent, r.title, r.directory);
+    KeepOnScreen(&dlg);
     dlg.setNameFilters(r.filters);
     dlg.setDefaultSuffix(r.defaultSuffix);
     if (r.save) {

@@ -3,6 +3,7 @@
 #include "foundation/Parameters.h"
 #include "foundation/Problems.h"
 #include "foundation/windows/Help.h"
+#include "foundation/windows/WindowPlacement.h"
 #include "mainwindow/ScheduleEntry.h"
 #include "mainwindow/windows/FillDlg.h"
 
@@ -190,6 +191,8 @@ TSchedulerDlg::TSchedulerDlg(QWidget* parent) : QDialog(parent)
 
     setMinimumSize(scaled(692), scaled(600));
     resize(minimumSize());
+    // On a screen too small for that size (a large scale) the clock faces give up their room.
+    KeepOnScreen(this);
 }
 
 int TSchedulerDlg::scaled(int pixels) const

@@ -29,6 +29,7 @@ namespace {
 QString defaultChooseFile(QWidget* parent, const QString& directory, const QString& fileName)
 {
     QFileDialog dlg(parent, QStringLiteral("File or Batch File"), directory);
+    KeepOnScreen(&dlg);
     dlg.setNameFilters({QStringLiteral("Files, batch files (*.dvp *.dvb)"), QStringLiteral("Files (*.dvp)"),
                         QStringLiteral("Batch files (*.dvb)"), QStringLiteral("All files (*.*)")});
     dlg.setAcceptMode(QFileDialog::AcceptOpen);

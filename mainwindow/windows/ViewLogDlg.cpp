@@ -62,6 +62,7 @@ const QStringList Filters = {QStringLiteral("Text and log files (*.txt *.log)"),
 QString defaultChooseFile(QWidget* parent, bool save, const QString& directory, const QString& fileName)
 {
     QFileDialog dlg(parent, save ? QStringLiteral("Write Log") : QStringLiteral("Read Log"), directory);
+    KeepOnScreen(&dlg);
     dlg.setNameFilters(Filters);
     dlg.setDefaultSuffix(QStringLiteral("txt"));
     dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
@@ -188,34 +189,44 @@ TViewLogDlg::TViewLogDlg(QWidget* parent) : QDialog(parent)
 
     for (QPushButton* b : {SearchUpBtn, SearchDownBtn})
         b->setFixedWidth(36);
-    auto* top = new QHBoxLayout;
-    top->addWidget(searchLbl);
-    top->addWidget(SearchCbo, 1);
-    top->addWidget(SearchUpBtn);
-    top->addWidget(SearchDownBtn);
-    top->addSpacing(16);
-    top->addWidget(RunUpBtn);
-    top->addWidget(RunDownBtn);
-    top->addSpacing(8);
-    top->addWidget(ErrorUpBtn);
-    top->addWidget(ErrorDownBtn);
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(Total1Lbl);
-    bottom->addWidget(Total2Lbl);
-    bottom->addSpacing(16);
-    bottom->addWidget(Current1Lbl);
-    bottom->addWidget(Current2Lbl);
-    bottom->addStretch(1);
-    bottom->addWidget(FontBtn);
-    bottom->addWidget(ReadBtn);
-    bottom->addWidget(WriteBtn);
-    bottom->addSpacing(16);
-    bottom->addWidget(CloseBtn);
-    bottom->addWidget(HelpBtn);
+    // Each row has two halves, which stand one below the other on a screen too narrow for both.
+    auto* search = new QHBoxLayout;
+    search->addWidget(searchLbl);
+    search->addWidget(SearchCbo, 1);
+    search->addWidget(SearchUpBtn);
+    search->addWidget(SearchDownBtn);
+    auto* jumps = new QHBoxLayout;
+    jumps->addWidget(RunUpBtn);
+    jumps->addWidget(RunDownBtn);
+    jumps->addSpacing(8);
+    jumps->addWidget(ErrorUpBtn);
+    jumps->addWidget(ErrorDownBtn);
+    m_topRow = new QHBoxLayout;
+    m_topRow->addLayout(search, 1);
+    m_topRow->addSpacing(16);
+    m_topRow->addLayout(jumps);
+    auto* counts = new QHBoxLayout;
+    counts->addWidget(Total1Lbl);
+    counts->addWidget(Total2Lbl);
+    counts->addSpacing(16);
+    counts->addWidget(Current1Lbl);
+    counts->addWidget(Current2Lbl);
+    counts->addStretch(1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(FontBtn);
+    buttons->addWidget(ReadBtn);
+    buttons->addWidget(WriteBtn);
+    buttons->addSpacing(16);
+    buttons->addWidget(CloseBtn);
+    buttons->addWidget(HelpBtn);
+    m_bottomRow = new QHBoxLayout;
+    m_bottomRow->addLayout(counts, 1);
+    m_bottomRow->addLayout(buttons);
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(top);
+    layout->addLayout(m_topRow);
     layout->addWidget(Memo, 1);
-    layout->addLayout(bottom);
+    layout->addLayout(m_bottomRow);
 
     t1 = QStringLiteral("Beginning of file reached.\r\rDo you want to continue searching from the end?");
     t2 = QStringLiteral("End of file reached.\r\rDo you want to continue searching from the beginning?");
@@ -405,6 +416,7 @@ void TViewLogDlg::WriteBtnClick()
 
 void TViewLogDlg::showEvent(QShowEvent* event)
 {
+    StackRowsToFit(this, {m_bottomRow, m_topRow});
     PlaceWindow(this, Parameters.ViewLogPos, true);
     QDialog::showEvent(event);
 }

@@ -8,6 +8,7 @@
 #include <functional>
 
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class TLogMemo;
@@ -65,6 +66,9 @@ private:
     void textChanged();
 
     QFont m_font;
+    // The search row and the bottom row, each of two halves side by side.
+    QHBoxLayout* m_topRow = nullptr;
+    QHBoxLayout* m_bottomRow = nullptr;
 };
 
 extern QPointer<TViewLogDlg> ViewLogDlg;

@@ -1,0 +1,218 @@
+#include "config/windows/ExpressSetupDlg.h"
+#include "config/windows/ProgrammDlg.h"
+#include "foundation/Parameters.h"
+#include "foundation/windows/WindowPlacement.h"
+#include "mainwindow/windows/LogDlg.h"
+#include "mainwindow/windows/MainFrm.h"
+#include "mainwindow/windows/SchedulerDlg.h"
+#include "mainwindow/windows/ShortcutDlg.h"
+#include "mainwindow/windows/TopTwelveDlg.h"
+#include "mainwindow/windows/ViewLogDlg.h"
+#include "preview/windows/PreviewDlg.h"
+
+#include "support/TestEnvironment.h"
+
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+#include <functional>
+#include <memory>
+
+// The windows on a screen of 1280 x 1024 pixels, run at scale 1 and at scale 2 (640 x 512
+// device-independent pixels): each opens within the screen's work area, can be made no larger
+// than it fits there, and shows every control whole and within reach: nothing cut, nothing
+// covering another, nothing that needs sideways scrolling.
+class TestSmallScreen : public QObject
+{
+    Q_OBJECT
+
+    using Maker = std::function<QWidget*(QWidget* owner)>;
+
+    std::unique_ptr<TMainFrm> m_main;
+
+    static QString describe(const QWidget* w)
+    {
+        return QStringLiteral("%1 (%2) at %3,%4 %5x%6")
+            .arg(w->objectName(), QString::fromLatin1(w->metaObject()->className()))
+            .arg(w->x())
+            .arg(w->y())
+            .arg(w->width())
+            .arg(w->height());
+    }
+
+    static bool isControl(const QWidget* w)
+    {
+        if (const auto* label = qobject_cast<const QLabel*>(w))
+            return !label->text().isEmpty();
+        return qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QLineEdit*>(w) ||
+               qobject_cast<const QComboBox*>(w) || qobject_cast<const QAbstractSpinBox*>(w);
+    }
+
+    // The window's frame and least size against the work area, and each control of the window.
+    static void checkWindow(QWidget* w)
+    {
+        const QRect area = w->screen()->availableGeometry();
+        QTRY_VERIFY2(area.contains(w->frameGeometry()), qPrintable(QStringLiteral("frame %1,%2 %3x%4 on %5x%6")
+                                                                       .arg(w->frameGeometry().x())
+                                                                       .arg(w->frameGeometry().y())
+                                                                       .arg(w->frameGeometry().width())
+                                                                       .arg(w->frameGeometry().height())
+                                                                       .arg(area.width())
+                                                                       .arg(area.height())));
+        const QMargins frame = WindowFrameMargins(w);
+        const QSize least = w->minimumSize().grownBy(frame);
+        QVERIFY2(least.width() <= area.width() && least.height() <= area.height(),
+                 qPrintable(QStringLiteral("least size %1x%2").arg(least.width()).arg(least.height())));
+
+        // Contents that do not fit scroll up and down only.
+        for (const QScrollArea* scroll : w->findChildren<QScrollArea*>()) {
+            if (scroll->isVisibleTo(w))
+                QVERIFY2(scroll->horizontalScrollBar()->maximum() == 0,
+                         qPrintable(scroll->objectName() + QStringLiteral(" scrolls sideways")));
+        }
+
+        const QList<QWidget*> all = w->findChildren<QWidget*>();
+        QList<QWidget*> controls;
+        for (QWidget* c : all) {
+            if (c->window() != w || !c->isVisibleTo(w) || !isControl(c))
+                continue;
+            // Controls that are parts of another (a combo box's edit, a scroll bar's buttons).
+            if (c->parentWidget() &&
+                (qobject_cast<QComboBox*>(c->parentWidget()) || qobject_cast<QAbstractSpinBox*>(c->parentWidget())))
+                continue;
+            controls << c;
+        }
+        for (QWidget* c : std::as_const(controls)) {
+            // Within the window, or within the contents of a scroll area in it.
+            QWidget* within = w;
+            for (QWidget* p = c->parentWidget(); p && p != w; p = p->parentWidget()) {
+                if (auto* scroll =
+                        qobject_cast<QScrollArea*>(p->parentWidget() ? p->parentWidget()->parentWidget() : nullptr);
+                    scroll && scroll->widget() == p) {
+                    within = p;
+                    break;
+                }
+            }
+            QVERIFY2(within->rect().contains(QRect(c->mapTo(within, QPoint(0, 0)), c->size())),
+                     qPrintable(describe(c) + QStringLiteral(" lies outside")));
+            // Whole: a text that needs more room than it has is cut.
+            int needs = 0;
+            if (const auto* label = qobject_cast<const QLabel*>(c); label && !label->wordWrap())
+                needs = label->minimumSizeHint().width();
+            if (const auto* button = qobject_cast<const QAbstractButton*>(c); button && !button->text().isEmpty())
+                needs = button->fontMetrics().horizontalAdvance(QString(button->text()).remove(QLatin1Char('&'))) +
+                        (button->icon().isNull() ? 0 : button->iconSize().width());
+            QVERIFY2(c->width() >= needs, qPrintable(describe(c) + QStringLiteral(" needs %1").arg(needs)));
+        }
+        // Nothing covers another control beside it.
+        for (int i = 0; i < controls.size(); ++i) {
+            for (int j = i + 1; j < controls.size(); ++j) {
+                QWidget* a = controls[i];
+                QWidget* b = controls[j];
+                if (a->parentWidget() != b->parentWidget())
+                    continue;
+                QVERIFY2(!a->geometry().intersects(b->geometry()),
+                         qPrintable(describe(a) + QStringLiteral(" covers ") + describe(b)));
+            }
+        }
+    }
+
+private slots:
+    void initTestCase()
+    {
+        TestEnvironment::openEmptySettings();
+        Parameters = cParameters();
+        Parameters.InitBatch();
+        Parameters.InitProfile();
+        Parameters.FillDefaultProfile();
+        m_main = std::make_unique<TMainFrm>();
+        m_main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
+    }
+
+    void dialogs_data()
+    {
+        QTest::addColumn<Maker>("make");
+        auto row = [](const char* name, Maker make) { QTest::newRow(name) << make; };
+        row("scheduler", [](QWidget* o) { return new TSchedulerDlg(o); });
+        row("view log", [](QWidget* o) { return new TViewLogDlg(o); });
+        row("express setup", [](QWidget* o) { return new TExpressSetupDlg(o); });
+        row("preview settings", [](QWidget* o) { return new TPreviewDlg(o); });
+        row("log settings", [](QWidget* o) { return new TLogDlg(o); });
+        row("top 12", [](QWidget* o) { return new TTopTwelveDlg(o); });
+        row("program options", [](QWidget* o) { return new TProgrammDlg(o); });
+        row("create shortcut", [](QWidget* o) { return new TShortcutDlg(o); });
+    }
+    void dialogs()
+    {
+        QFETCH(Maker, make);
+        std::unique_ptr<QWidget> w(make(m_main.get()));
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        checkWindow(w.get());
+    }
+
+    // The main window's Open command: its file dialog, as the user meets it.
+    void openFileDialog()
+    {
+        bool seen = false;
+        QTimer::singleShot(0, this, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            seen = true;
+            QVERIFY(QTest::qWaitForWindowExposed(dialog));
+            checkWindow(dialog);
+            dialog->reject();
+        });
+        QTimer::singleShot(5000, this, [] {
+            if (QWidget* modal = QApplication::activeModalWidget())
+                modal->close();
+        });
+        m_main->OpenItmClick();
+        QVERIFY(seen);
+    }
+
+    // The main window with its tallest panel open, at a stored place below and right of the
+    // screen's edge: it is brought back onto the screen, and its content scrolls where the
+    // screen is too low for it.
+    void mainWindowAtAStoredPlace()
+    {
+        Parameters.Programm.pShowTop12 = true;
+        Parameters.Programm.pShowInfo = true;
+        const QRect area = m_main->screen()->availableGeometry();
+        cWindowPos stored;
+        stored.Left = qint16(area.right() - 40);
+        stored.Top = qint16(area.bottom() - 30);
+        stored.Placed = true;
+        TMainFrm frm;
+        PlaceWindow(&frm, stored, false);
+        frm.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frm));
+        checkWindow(&frm);
+        Parameters.Programm.pShowTop12 = false;
+        Parameters.Programm.pShowInfo = false;
+    }
+};
+
+// The screen is 1280 x 1024 pixels; QT_SCALE_FACTOR, where set, divides it.
+int main(int argc, char** argv)
+{
+    TestEnvironment::setUp();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" DORVAN_TEST_DATA "/screen-1280x1024.json");
+    QApplication app(argc, argv);
+    TestSmallScreen tc;
+    return QTest::qExec(&tc, argc, argv);
+}
+#include "tst_smallscreen.moc"
