@@ -47,6 +47,18 @@ QColor ColorOf(qint32 colorRef)
     return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
 }
 
+QColor BandColor(int band, bool systemColor, const QColor& color, const QPalette& palette)
+{
+    const QColor own = palette.color(QPalette::Active, band == 1 ? QPalette::Base : QPalette::AlternateBase);
+    if (systemColor)
+        return own;
+    // A new profile's bands, as they are stored (0x00BBGGRR).
+    const QColor stock = ColorOf(band == 1 ? 0xFFFFFF : 0xE8D4D4);
+    const bool dark = palette.color(QPalette::Active, QPalette::Base).lightness() <
+                      palette.color(QPalette::Active, QPalette::Text).lightness();
+    return dark && color == stock ? own : color;
+}
+
 void cListDrawing::Setup(const QPalette& palette, int logicalDpiY)
 {
     const cPreviewParameters& pv = Parameters.Preview;
@@ -54,8 +66,8 @@ void cListDrawing::Setup(const QPalette& palette, int logicalDpiY)
     GrayText = palette.color(QPalette::Disabled, QPalette::Text);
     Highlight = palette.color(QPalette::Active, QPalette::Highlight);
     HighlightText = palette.color(QPalette::Active, QPalette::HighlightedText);
-    Block1Clr = pv.pBlock1Default ? palette.color(QPalette::Active, QPalette::Base) : ColorOf(pv.pBlock1Color);
-    Block2Clr = pv.pBlock2Default ? palette.color(QPalette::Active, QPalette::AlternateBase) : ColorOf(pv.pBlock2Color);
+    Block1Clr = BandColor(1, pv.pBlock1Default, ColorOf(pv.pBlock1Color), palette);
+    Block2Clr = BandColor(2, pv.pBlock2Default, ColorOf(pv.pBlock2Color), palette);
     ForwardClr = pv.pForwardDefault ? WindowText : ColorOf(pv.pForwardColor);
     SkipClr = pv.pSkipDefault ? GrayText : ColorOf(pv.pSkipColor);
     DeleteClr = pv.pDeleteDefault ? GrayText : ColorOf(pv.pDeleteColor);

@@ -52,3 +52,9 @@ public:
 
 // 0x00BBGGRR as a colour.
 QColor ColorOf(qint32 colorRef);
+
+// The background of the list's even (`band` 1) or odd (`band` 2) rows: the palette's where the
+// profile asks for the system colour, and in a dark palette also where the profile keeps a new
+// profile's white or lavender, which would run bright stripes through a dark list; otherwise the
+// profile's own colour.
+QColor BandColor(int band, bool systemColor, const QColor& color, const QPalette& palette);

@@ -331,18 +331,20 @@ void TPreviewDlg::Setdown(cPreviewParameters& pv) const
 
 QColor TPreviewDlg::SampleColor(ColorRow row) const
 {
-    if (!Rows[row].SystemRdo->isChecked())
+    const QPalette& pal = palette();
+    const bool system = Rows[row].SystemRdo->isChecked();
+    // The bands as the list draws them, which may follow the palette for a custom colour too.
+    if (row == Block1Row || row == Block2Row)
+        return BandColor(row == Block1Row ? 1 : 2, system, m_panelColors[row], pal);
+    if (!system)
         return m_panelColors[row];
     // The system colours the list itself uses for these settings.
-    const QPalette& pal = palette();
     switch (row) {
-    case Block1Row:
-        return pal.color(QPalette::Active, QPalette::Base);
-    case Block2Row:
-        return pal.color(QPalette::Active, QPalette::AlternateBase);
     case SkipRow:
     case DeleteRow:
         return pal.color(QPalette::Disabled, QPalette::Text);
+    case Block1Row:
+    case Block2Row:
     case ForwardRow:
     case BackwardRow:
     case ColorRowCount:

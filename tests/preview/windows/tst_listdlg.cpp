@@ -488,31 +488,45 @@ private slots:
 
     // The texts of folder and pair rows read on either band, in light and dark palettes, on the
     // profile's own light bands and on the palette's: a dark palette's white text turns dark on
-    // a white band. The tool bar's pictures stand out from dark buttons.
+    // a light band the user chose. A dark palette draws its own bands where the profile keeps a
+    // new profile's white and lavender. The tool bar's pictures stand out from dark buttons.
     void rowsReadOnTheirBands_data()
     {
         QTest::addColumn<bool>("dark");
         QTest::addColumn<bool>("paletteBands");
-        QTest::newRow("light, profile bands") << false << false;
-        QTest::newRow("light, palette bands") << false << true;
-        QTest::newRow("dark, profile bands") << true << false;
-        QTest::newRow("dark, palette bands") << true << true;
+        QTest::addColumn<bool>("ownColours"); // bands other than a new profile's
+        QTest::addColumn<bool>("drawsPalette");
+        QTest::newRow("light, profile bands") << false << false << false << false;
+        QTest::newRow("light, own bands") << false << false << true << false;
+        QTest::newRow("light, palette bands") << false << true << false << true;
+        QTest::newRow("dark, a new profile's bands") << true << false << false << true;
+        QTest::newRow("dark, own bands") << true << false << true << false;
+        QTest::newRow("dark, palette bands") << true << true << false << true;
     }
     void rowsReadOnTheirBands()
     {
         QFETCH(bool, dark);
         QFETCH(bool, paletteBands);
+        QFETCH(bool, ownColours);
+        QFETCH(bool, drawsPalette);
         const QPalette saved = QApplication::palette();
         QPalette light = saved;
         light.setColor(QPalette::Text, Qt::black);
         light.setColor(QPalette::Base, Qt::white);
         light.setColor(QPalette::AlternateBase, QColor(233, 231, 227));
-        QApplication::setPalette(dark ? darkPalette() : light);
+        const QPalette scheme = dark ? darkPalette() : light;
+        QApplication::setPalette(scheme);
         Parameters.Preview.pBlock1Default = paletteBands;
         Parameters.Preview.pBlock2Default = paletteBands;
+        Parameters.Preview.pBlock1Color = ownColours ? 0xE0FFFF : 0xFFFFFF;
+        Parameters.Preview.pBlock2Color = ownColours ? 0xFFE0E0 : 0xE8D4D4;
         {
             TListDlg dlg;
             cListDrawing& d = dlg.Drawing;
+            QCOMPARE(d.Block1Clr,
+                     drawsPalette ? scheme.color(QPalette::Base) : ColorOf(Parameters.Preview.pBlock1Color));
+            QCOMPARE(d.Block2Clr,
+                     drawsPalette ? scheme.color(QPalette::AlternateBase) : ColorOf(Parameters.Preview.pBlock2Color));
             const int width = 900;
             // Rows 0 (folder \a\), 1 (pair x1) and 3 (folder \a\sub\) on the first band, and
             // the same rows drawn at odd places on the second.
@@ -546,6 +560,8 @@ private slots:
             QVERIFY(strongestContrast(flat, flat.rect(), button) >= 4.5);
         }
         QApplication::setPalette(saved);
+        Parameters.Preview.pBlock1Color = 0xFFFFFF;
+        Parameters.Preview.pBlock2Color = 0xE8D4D4;
     }
 
     // A picture of the window with a few hundred pairs for review, in both layouts, written

@@ -5,6 +5,7 @@
 
 #include "support/GuiTestMain.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFrame>
 #include <QImage>
@@ -118,6 +119,32 @@ private slots:
         // A cancelled colour dialog changes nothing.
         QTest::mouseClick(dlg.Rows[TPreviewDlg::ForwardRow].Btn, Qt::LeftButton);
         QCOMPARE(dlg.PanelColor(TPreviewDlg::ForwardRow), ref(0x008000));
+    }
+
+    // In a dark palette the sample shows the bands as the list draws them: the palette's where
+    // the profile keeps a new profile's white and lavender, a colour of the user's own as it is.
+    void sampleBandsInADarkPalette()
+    {
+        newProfile();
+        const QPalette saved = QApplication::palette();
+        QPalette dark = saved;
+        dark.setColor(QPalette::Base, QColor(30, 30, 30));
+        dark.setColor(QPalette::AlternateBase, QColor(45, 45, 45));
+        dark.setColor(QPalette::Text, QColor(230, 230, 230));
+        QApplication::setPalette(dark);
+        {
+            TPreviewDlg dlg;
+            dlg.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+            const int u = dlg.PaintBox->height() / 10;
+            QVERIFY(dlg.Rows[TPreviewDlg::Block1Row].CustomRdo->isChecked());
+            QCOMPARE(sample(dlg).pixelColor(5, u / 2), QColor(30, 30, 30));
+            QCOMPARE(sample(dlg).pixelColor(5, u + u / 2), QColor(45, 45, 45));
+            TPreviewDlg::ChooseColor = [](QWidget*, const QColor&) { return QColor(200, 220, 255); };
+            QTest::mouseClick(dlg.Rows[TPreviewDlg::Block2Row].Btn, Qt::LeftButton);
+            QCOMPARE(sample(dlg).pixelColor(5, u + u / 2), QColor(200, 220, 255));
+        }
+        QApplication::setPalette(saved);
     }
 
     // OK writes every control into its field; Cancel after changes writes nothing.
