@@ -13,9 +13,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 using namespace ScheduleEntry;
@@ -364,6 +366,32 @@ private slots:
         touch(folder + QStringLiteral("/new.txt"));
         QTRY_VERIFY(watcher.readCount() > reads);
         QVERIFY(NotifyHit.load());
+    }
+
+    // A file system mounted on a watched folder makes it another folder: the watcher leaves the
+    // one beneath and watches the mounted one, whose coming is a change; the same when it is
+    // taken away again.
+    void watcherFollowsMounts()
+    {
+        SyncTree tree;
+        const QString folder = tree.src() + QStringLiteral("/disk");
+        QVERIFY(QDir().mkpath(folder));
+        TNotifyThread watcher(QStringLiteral("S:\\disk\\"), true, 0x13);
+        QVERIFY(watcher.waitUntilWatching());
+        if (::mount("dorvan-test", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=1m") != 0)
+            QSKIP("this user cannot mount a file system");
+        const auto unmount = qScopeGuard([&] { ::umount2(QFile::encodeName(folder).constData(), MNT_DETACH); });
+        for (bool mounted : {true, false}) {
+            QTRY_COMPARE(watcher.watchedFolders(), 0);
+            NotifyHit = false;
+            QTRY_VERIFY(watcher.keepArmed().isEmpty() && watcher.waitUntilWatching());
+            QVERIFY(NotifyHit.load());
+            NotifyHit = false;
+            touch(folder + QStringLiteral("/on-disk.txt"));
+            QTRY_VERIFY(NotifyHit.load());
+            if (mounted)
+                QCOMPARE(::umount2(QFile::encodeName(folder).constData(), 0), 0);
+        }
     }
 
     // The program's own files in the watched folder (its log, snapshot, profile and settings,
