@@ -213,6 +213,48 @@ class TestUnattended : public QObject
         return ini.readInteger(QStringLiteral("Use"), QStringLiteral("Runs"), -1);
     }
 
+    // A profile that backs `folder` up, runs once after opening, and then after each change in
+    // its folder, without ending.
+    bool writeMonitored(const QString& folder, const QString& hostPath)
+    {
+        cParameters p;
+        setUpProfile(p, folder);
+        p.AutoRun = true;
+        p.AutoMonitor = true;
+        return p.Write(TestEnvironment::win(hostPath));
+    }
+
+    // Waits until the log holds `count` ended runs; a run takes well under a second here, and
+    // the monitor looks for changes every 2 s.
+    bool waitForRuns(int count, const QString& log = QString())
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (readLog(log).count(QStringLiteral("--- END ")) < count) {
+            if (timer.elapsed() > 30000)
+                return false;
+            QTest::qWait(50);
+        }
+        return true;
+    }
+
+    // The file's copy in D: as it is in S: (contents and last-write time), within 30 s.
+    bool waitForCopy(const QString& relative)
+    {
+        const QFileInfo source(src() + relative);
+        QElapsedTimer timer;
+        timer.start();
+        for (;;) {
+            const QFileInfo copy(dest() + relative);
+            if (copy.exists() && copy.lastModified() == source.lastModified() &&
+                TestEnvironment::readFile(copy.filePath()) == TestEnvironment::readFile(source.filePath()))
+                return true;
+            if (timer.elapsed() > 30000)
+                return false;
+            QTest::qWait(50);
+        }
+    }
+
 private slots:
     void init()
     {
@@ -1037,48 +1079,6 @@ private slots:
 
     // The change monitor of a running program, watching S:\data\* and backing it up to D:\data\.
 
-    // A profile that backs `folder` up, runs once after opening, and then after each change in
-    // its folder, without ending.
-    bool writeMonitored(const QString& folder, const QString& hostPath)
-    {
-        cParameters p;
-        setUpProfile(p, folder);
-        p.AutoRun = true;
-        p.AutoMonitor = true;
-        return p.Write(TestEnvironment::win(hostPath));
-    }
-
-    // Waits until the log holds `count` ended runs; a run takes well under a second here, and
-    // the monitor looks for changes every 2 s.
-    bool waitForRuns(int count, const QString& log = QString())
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (readLog(log).count(QStringLiteral("--- END ")) < count) {
-            if (timer.elapsed() > 30000)
-                return false;
-            QTest::qWait(50);
-        }
-        return true;
-    }
-
-    // The file's copy in D: as it is in S: (contents and last-write time), within 30 s.
-    bool waitForCopy(const QString& relative)
-    {
-        const QFileInfo source(src() + relative);
-        QElapsedTimer timer;
-        timer.start();
-        for (;;) {
-            const QFileInfo copy(dest() + relative);
-            if (copy.exists() && copy.lastModified() == source.lastModified() &&
-                TestEnvironment::readFile(copy.filePath()) == TestEnvironment::readFile(source.filePath()))
-                return true;
-            if (timer.elapsed() > 30000)
-                return false;
-            QTest::qWait(50);
-        }
-    }
-
     // The folder the monitor watches is replaced: removed and made again, renamed away and made
     // again, or replaced by a link to another folder. The monitor follows the folder the profile
     // names: its return is a change, and a later change in it starts a run.
@@ -1207,6 +1207,8 @@ private slots:
         QVERIFY(waitForRuns(runs + 1));
         QVERIFY(terminate(program) >= 0);
         QCOMPARE(TestEnvironment::readFile(dest() + QStringLiteral("/data/b.txt")), QByteArray("beta"));
+        // The first run's log says it too.
+        QCOMPARE(readLog().count(QStringLiteral("The change monitor cannot watch \"S:\\data\\\"")), 1);
     }
 
     // The profile, its log and snapshot, and the program's settings all in the watched folder:
