@@ -28,9 +28,9 @@ TNewDlg::TNewDlg(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("NewDlg"));
     setWindowTitle(QStringLiteral("New File"));
     MyHelpContext = QStringLiteral("Profile");
-    ProfileBtn = makeButton(this, QStringLiteral("  Profile"), Pictures::ButtonKind::File, "ProfileBtn");
-    BatchFileBtn = makeButton(this, QStringLiteral("  Batch file"), Pictures::ButtonKind::Configure, "BatchFileBtn");
-    CancelBtn = makeButton(this, QStringLiteral("  Cancel"), Pictures::ButtonKind::Exit, "CancelBtn");
+    ProfileBtn = makeButton(this, QStringLiteral("  &Profile"), Pictures::ButtonKind::File, "ProfileBtn");
+    BatchFileBtn = makeButton(this, QStringLiteral("  &Batch file"), Pictures::ButtonKind::Configure, "BatchFileBtn");
+    CancelBtn = makeButton(this, QStringLiteral("  &Cancel"), Pictures::ButtonKind::Exit, "CancelBtn");
     auto* row = new QHBoxLayout(this);
     row->addWidget(ProfileBtn);
     row->addWidget(BatchFileBtn);
@@ -38,8 +38,9 @@ TNewDlg::TNewDlg(QWidget* parent) : QDialog(parent)
     connect(ProfileBtn, &QPushButton::clicked, this, [this] { done(mrYes); });
     connect(BatchFileBtn, &QPushButton::clicked, this, [this] { done(mrNo); });
     connect(CancelBtn, &QPushButton::clicked, this, &TNewDlg::reject);
-    CancelBtn->setDefault(true);
-    CancelBtn->setFocus();
+    // The keyboard starts on the first choice, which Enter takes; Esc cancels.
+    ProfileBtn->setDefault(true);
+    ProfileBtn->setFocus();
     FixWindowSize(this);
 }
 

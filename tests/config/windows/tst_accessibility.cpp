@@ -82,7 +82,7 @@ QAction* compareAction(QWidget* owner, const char* text)
 const QList<OtherWindow>& otherWindows()
 {
     static const QList<OtherWindow> windows = {
-        {"new profile", [](QWidget* o) { return new TNewDlg(o); }, true, mrCancel},
+        {"new profile", [](QWidget* o) { return new TNewDlg(o); }, true, mrYes},
         {"novice warning", [](QWidget* o) { return new TNoviceDlg(o); }, true, mrNo},
         {"quick slot swap", [](QWidget* o) { return new TTopTwelveSwapDlg(new TTopTwelveDlg(o)); }, true, NoEnter},
         {"scheduler fill", [](QWidget* o) { return new TFillDlg(o); }, true, QDialog::Accepted},

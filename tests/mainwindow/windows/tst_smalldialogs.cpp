@@ -7,6 +7,7 @@
 #include "support/GuiTestMain.h"
 #include "support/ScriptedUi.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
@@ -17,27 +18,41 @@ class TestSmallDialogs : public QObject
     Q_OBJECT
 
 private slots:
+    // Answered by mouse and by keyboard: the underlined letters, Enter on the first choice,
+    // where the focus starts, and Esc.
     void newDialogAnswers_data()
     {
         QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("key");
         QTest::addColumn<int>("result");
-        QTest::newRow("Profile") << "ProfileBtn" << int(mrYes);
-        QTest::newRow("Batch file") << "BatchFileBtn" << int(mrNo);
-        QTest::newRow("Cancel") << "CancelBtn" << int(mrCancel);
-        QTest::newRow("Esc") << "" << int(mrCancel);
+        QTest::newRow("Profile") << "ProfileBtn" << 0 << int(mrYes);
+        QTest::newRow("Batch file") << "BatchFileBtn" << 0 << int(mrNo);
+        QTest::newRow("Cancel") << "CancelBtn" << 0 << int(mrCancel);
+        QTest::newRow("Alt+P") << "" << int(Qt::Key_P) << int(mrYes);
+        QTest::newRow("Alt+B") << "" << int(Qt::Key_B) << int(mrNo);
+        QTest::newRow("Alt+C") << "" << int(Qt::Key_C) << int(mrCancel);
+        QTest::newRow("Enter") << "" << int(Qt::Key_Return) << int(mrYes);
+        QTest::newRow("Esc") << "" << int(Qt::Key_Escape) << int(mrCancel);
     }
     void newDialogAnswers()
     {
         QFETCH(QString, button);
+        QFETCH(int, key);
         QFETCH(int, result);
         TNewDlg dlg;
         QCOMPARE(dlg.windowTitle(), QStringLiteral("New File"));
-        QCOMPARE(dlg.ProfileBtn->text(), QStringLiteral("  Profile"));
+        QCOMPARE(dlg.ProfileBtn->text(), QStringLiteral("  &Profile"));
         dlg.show();
-        if (button.isEmpty())
-            QTest::keyClick(&dlg, Qt::Key_Escape);
-        else
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        QCOMPARE(QApplication::focusWidget(), dlg.ProfileBtn);
+        if (!button.isEmpty())
             QTest::mouseClick(dlg.findChild<QPushButton*>(button), Qt::LeftButton);
+        else if (key == Qt::Key_Return || key == Qt::Key_Escape)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        else
+            QTest::keyClick(&dlg, Qt::Key(key), Qt::AltModifier);
+        // A letter clicks its button with an animation that ends a moment later.
+        QTRY_VERIFY(!dlg.isVisible());
         QCOMPARE(dlg.result(), result);
     }
 

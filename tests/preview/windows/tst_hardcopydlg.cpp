@@ -843,6 +843,40 @@ private slots:
         QCOMPARE(dlg->PaintCount, 0);
     }
 
+    // Every button has its own underlined letter, and the letter clicks it.
+    void buttonsAnswerTheirLetters()
+    {
+        auto dlg = dialog();
+        dlg->show();
+        QVERIFY(QTest::qWaitForWindowActive(dlg.get()));
+        int setups = 0, fonts = 0;
+        dlg->PrinterSetup = [&] {
+            ++setups;
+            return false;
+        };
+        dlg->ChooseFont = [&](QFont&) {
+            ++fonts;
+            return false;
+        };
+        QList<QKeySequence> letters;
+        for (QPushButton* b :
+             {dlg->HeaderBtn, dlg->DataBtn, dlg->SetupBtn, dlg->ApplyBtn, dlg->OkBtn, dlg->CancelBtn, dlg->HelpBtn}) {
+            const QKeySequence letter = QKeySequence::mnemonic(b->text());
+            QVERIFY2(!letter.isEmpty(), qPrintable(b->objectName()));
+            QVERIFY2(!letters.contains(letter), qPrintable(b->objectName()));
+            letters << letter;
+        }
+        QTest::keySequence(dlg.get(), QKeySequence::mnemonic(dlg->SetupBtn->text()));
+        QTRY_COMPARE(setups, 1);
+        QTest::keySequence(dlg.get(), QKeySequence::mnemonic(dlg->HeaderBtn->text()));
+        QTRY_COMPARE(fonts, 1);
+        QTest::keySequence(dlg.get(), QKeySequence::mnemonic(dlg->DataBtn->text()));
+        QTRY_COMPARE(fonts, 2);
+        QTest::keySequence(dlg.get(), QKeySequence::mnemonic(dlg->CancelBtn->text()));
+        QTRY_VERIFY(!dlg->isVisible());
+        QCOMPARE(dlg->result(), int(QDialog::Rejected));
+    }
+
     // A printer that cannot start the document is reported; the dialog is usable again.
     void printerFailureIsReported()
     {
