@@ -306,6 +306,12 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        // The frame shows on the native window first: it is exposed, or moved into its frame.
+        if (watched == m_form->windowHandle() && watched != m_form) {
+            if ((event->type() == QEvent::Expose || event->type() == QEvent::Move) && framedAnew(m_form, m_margins))
+                keep();
+            return false;
+        }
         if (watched != m_form)
             return false;
         if (event->type() == QEvent::Hide) {
@@ -315,6 +321,10 @@ protected:
             // same event on again.
             if (!m_kept) {
                 m_kept = true;
+                if (QWindow* window = m_form->windowHandle()) {
+                    window->removeEventFilter(this);
+                    window->installEventFilter(this);
+                }
                 keep();
             }
         } else if (event->type() == QEvent::Move && framedAnew(m_form, m_margins)) {
