@@ -6,6 +6,7 @@
 #include "engine/DirectoryScan.h"
 #include "engine/Interruption.h"
 #include "engine/RunExecution.h"
+#include "engine/Snapshot.h"
 #include "foundation/FileServices.h"
 #include "foundation/Parameters.h"
 #include "foundation/PathServices.h"
@@ -370,6 +371,7 @@ void applyAnswer(cParameters& p, qint32 answer, qint32 index, cWorkMode mode, co
         } else {
             // The copy is deleted: the destination side of a forward pair, the source side of a
             // backward one.
+            SnapshotBeforeDeletion();
             (void)MyDeleteFile(pc, w.forward, false, false);
             pc.Flags &= static_cast<quint16>(~cfVerify);
         }
@@ -410,6 +412,7 @@ void pairFailed(cParameters& p, const Pass& w, qint32 index, cWorkMode mode, qui
 // Deletes the existing sides of a pair in the category delete, the source first.
 void deletePair(cCandidate& pc)
 {
+    SnapshotBeforeDeletion();
     if (pc.SrcFileInfo.Exists())
         (void)MyDeleteFile(pc, false, true);
     if (pc.DestFileInfo.Exists())

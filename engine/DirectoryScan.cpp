@@ -545,6 +545,10 @@ void pairGroup(Group group, Side& src, Side& dest, const QString& srcBase, const
             reportTwin(t + nameOf(*destKeys[static_cast<size_t>(j)]), s, t);
     }
 
+    // The snapshot of the last run hears which pairs the run looked at.
+    cSnapshotLookup* const snapshot = group == CompareGroup && !isSnapshot ? SnapshotLookup : nullptr;
+    if (snapshot)
+        snapshot->ScanFolderPair(srcBase, destBase);
     qint32 examined = 0;
     cFileInfo missing; // never written: only an existing destination's size is
     for (const auto& [a, b] : named.pairs) {
@@ -601,6 +605,8 @@ void pairGroup(Group group, Side& src, Side& dest, const QString& srcBase, const
         }
         if (fStop)
             break;
+        if (snapshot)
+            snapshot->ScanPair(key, srcFile != nullptr, destFile != nullptr);
         const qint32 cft = CompareFileTimeEx(srcInfo.LastWriteTime, destInfo.LastWriteTime);
         quint16 flags = 0;
         bool listed = false;

@@ -181,7 +181,7 @@ void scan()
         return;
     setStep(QStringLiteral("Searching"));
     BuildCandidates();
-    Snapshot->Clear();
+    Snapshot->EndScan();
     if (!Candidates.IsEmpty())
         SortCandidates();
     setStep(QString());

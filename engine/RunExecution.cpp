@@ -113,13 +113,13 @@ void deletePairs(cParameters& p)
 {
     if (p.DeleteCount <= 0)
         return;
-    // The old snapshot lists what this pass deletes. Should the program die before the run
-    // writes the new one (killed, crashed, a power cut), the next run would take a deleted file
+    // The old snapshot lists what this pass deletes. Should the run end before it writes the
+    // new one (stopped, killed, crashed, a power cut), the next run would take a deleted file
     // that comes back (restored from the recycle bin with its old time) for one deleted on the
-    // other side, and delete it again. So it goes first; without it the next run copies every
-    // one-sided file, as a first run does.
-    if (!fStop && SnapshotWanted())
-        (void)FileSystem::deleteFile(SnapshotFileName());
+    // other side, and delete it again. So its lists go first, and the next run copies every
+    // one-sided file, as a first run does; its record of kept conflicts stays.
+    if (!fStop)
+        SnapshotBeforeDeletion();
     step(QStringLiteral("Searching for files to delete"));
     RunProgress& bar = RunProgress::instance();
     bar.setProgressRange(0, p.DeleteCount);
@@ -313,13 +313,14 @@ cResultType finish(cParameters& p, RunEnd& run)
         Snapshot->NoteKeptConflicts();
     }
     freeRunLists(p);
-    // The old snapshot tells of the trees before this run. Once the run deleted files it still
-    // lists them, and the next run would take a file that comes back where one was deleted
-    // (restored from the recycle bin with its old time) for one deleted on the other side, and
-    // delete it again. When no new snapshot replaces it, it goes: the next run then copies every
-    // one-sided file, as a first run does.
+    // A run that found nothing to do writes the snapshot again only when the one it read no
+    // longer describes the folders (a file gone from both sides, a new one on both, a kept
+    // conflict whose sides are equal now): else a file that was deleted on both sides and comes
+    // back on one (restored with its old time) would be taken for one deleted on the other.
+    const bool quietAndMatching =
+        run.start.fNothingFound && !run.start.fNoSnapshotRead && wanted && Snapshot->MatchesFolders();
     bool replaced = false;
-    if (!fStop && wanted && (!run.start.fNothingFound || run.start.fNoSnapshotRead)) {
+    if (!fStop && wanted && !quietAndMatching) {
         step(QStringLiteral("Writing snapshot"));
         const quint32 code = Snapshot->Write(SnapshotFileName());
         MyLog.Write(QStringLiteral("SNAPSHOTWRITTEN"), {SnapshotFileName()}, code);
@@ -333,8 +334,10 @@ cResultType finish(cParameters& p, RunEnd& run)
     } else if (fStop && wanted && cDelete > 0) {
         MyLog.Write(QStringLiteral("SNAPSHOTWRITTEN"), {SnapshotFileName()}, WinError::RequestAborted);
     }
+    // Once the run deleted files, a snapshot that still lists them must not stay (see
+    // deletePairs): when no new one replaces it, its lists go.
     if (wanted && !replaced && cDelete > 0)
-        (void)FileSystem::deleteFile(SnapshotFileName());
+        SnapshotBeforeDeletion();
     Snapshot.reset();
     SnapshotLookup = nullptr;
     ForgetScannedFolders();

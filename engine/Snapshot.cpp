@@ -154,11 +154,17 @@ void hideProgress()
 // Whether the two sides of a pair of the rescan are different versions: their times differ
 // beyond the profile's tolerance, or their sizes (not comparable with compressed copies, whose
 // size the rescan does not read).
-bool differ(const cParameters& p, const cCandidate& c)
+bool differ(const cParameters& p, const cFileInfo& src, const cFileInfo& dest)
 {
-    if (CompareFileTimeEx(c.SrcFileInfo.LastWriteTime, c.DestFileInfo.LastWriteTime) != 0)
+    if (CompareFileTimeEx(src.LastWriteTime, dest.LastWriteTime) != 0)
         return true;
-    return !p.DirZlib && c.SrcFileInfo.Size != c.DestFileInfo.Size;
+    return !p.DirZlib && src.Size != dest.Size;
+}
+
+// A conflict that the run kept: a double modification it skipped.
+bool keptConflict(const cCandidate& c)
+{
+    return (c.Flags & cfSkip) && (c.Flags & cfDoubleModification);
 }
 
 // The line that opens the record of the pairs left different, after the blocks.
@@ -287,11 +293,61 @@ private:
     QChar* m_end;
 };
 
-// The text of the snapshot file from the rescan in Candidates: one block per directory pair
-// with at least one key, in the order of SrcDirectories, then the record of the conflicts of
-// `kept` that are still conflicts; the pairs are bucketed by directory once, so the text costs
-// one pass over them.
-QString snapshotText(const QSet<QString>& kept)
+const QStringView Eol(u"\r\n");
+
+// The record of the kept conflicts as it is written: one block per directory pair, in the order
+// its first conflict came, each conflict once.
+class RecordText
+{
+public:
+    bool contains(const QString& SrcDirectory, const QString& DestDirectory, const QString& key) const
+    {
+        return m_added.contains(conflictKey(SrcDirectory, DestDirectory, key));
+    }
+    void add(const QString& SrcDirectory, const QString& DestDirectory, const QString& key)
+    {
+        QString folded = conflictKey(SrcDirectory, DestDirectory, key);
+        if (m_added.contains(folded))
+            return;
+        m_added.insert(std::move(folded));
+        const QString pair = directoryPair(SrcDirectory, DestDirectory);
+        auto it = m_blockOf.constFind(pair);
+        if (it == m_blockOf.cend()) {
+            it = m_blockOf.insert(pair, static_cast<int>(m_blocks.size()));
+            m_blocks.push_back(Block{SrcDirectory, DestDirectory, {}});
+        }
+        m_blocks[static_cast<size_t>(*it)].keys.push_back(key);
+    }
+    // The heading, the number of blocks, then per block the two directories, the count and the keys.
+    QString text() const
+    {
+        TextBuilder text(64);
+        text << LeftDifferentHeading << Eol << QString::number(static_cast<qsizetype>(m_blocks.size())) << Eol;
+        for (const Block& block : m_blocks) {
+            text << block.SrcDirectory << Eol << block.DestDirectory << Eol
+                 << QString::number(static_cast<qsizetype>(block.keys.size())) << Eol;
+            for (const QString& key : block.keys)
+                text << key << Eol;
+        }
+        return text.take();
+    }
+
+private:
+    struct Block
+    {
+        QString SrcDirectory, DestDirectory;
+        std::vector<QString> keys;
+    };
+    std::vector<Block> m_blocks;
+    QHash<QString, int> m_blockOf;
+    QSet<QString> m_added;
+};
+
+// The blocks of the snapshot file from the rescan in Candidates: one block per directory pair
+// with at least one key, in the order of SrcDirectories, counted in `blocks`; the conflicts of
+// `kept` that are still conflicts go into `record` instead. The pairs are bucketed by directory
+// once, so the text costs one pass over them.
+QString snapshotBlocks(const QSet<QString>& kept, RecordText& record, qint64& blocks)
 {
     const cParameters& p = Parameters;
     const qsizetype directories = std::min(p.SrcDirectories.count(), p.DestDirectories.count());
@@ -303,15 +359,14 @@ QString snapshotText(const QSet<QString>& kept)
             keyChars += c->Filen.size() + c->Ext.size() + 2;
         }
 
-    const QStringView eol(u"\r\n");
     // Each pair is written once or twice; the text is made in place, without a string per key.
-    TextBuilder body(2 * keyChars), leftBody(0);
-    qint64 blocks = 0, leftBlocks = 0;
-    std::vector<const cCandidate*> srcKeys, destKeys, leftKeys;
-    const auto appendKeys = [&eol](TextBuilder& text, const std::vector<const cCandidate*>& keys) {
-        text << QString::number(static_cast<qsizetype>(keys.size())) << eol;
+    TextBuilder body(2 * keyChars);
+    blocks = 0;
+    std::vector<const cCandidate*> srcKeys, destKeys;
+    const auto appendKeys = [](TextBuilder& text, const std::vector<const cCandidate*>& keys) {
+        text << QString::number(static_cast<qsizetype>(keys.size())) << Eol;
         for (const cCandidate* c : keys)
-            text << c->Filen << c->Ext << eol;
+            text << c->Filen << c->Ext << Eol;
     };
     for (qsizetype i = 0; i < directories; ++i) {
         const auto& bucket = buckets[static_cast<size_t>(i)];
@@ -319,17 +374,16 @@ QString snapshotText(const QSet<QString>& kept)
             continue;
         srcKeys.clear();
         destKeys.clear();
-        leftKeys.clear();
         for (const cCandidate* c : bucket) {
             const bool src = c->SrcFileInfo.Exists();
             const bool dest = c->DestFileInfo.Exists();
-            const bool different = src && dest && differ(p, *c);
+            const bool different = src && dest && differ(p, c->SrcFileInfo, c->DestFileInfo);
             // A conflict the run kept (a double modification skipped) stays one until its two
             // sides are equal again or the user decides it: recorded apart, the next run knows
             // it for a conflict even when one version was edited or deleted since.
             if ((different || src != dest) && !kept.isEmpty() &&
                 kept.contains(conflictKey(p.SrcDirectories[i], p.DestDirectories[i], c->Filen + c->Ext))) {
-                leftKeys.push_back(c);
+                record.add(p.SrcDirectories[i], p.DestDirectories[i], c->Filen + c->Ext);
                 continue;
             }
             // Two other versions that the run left different (a copy that failed, a change the
@@ -343,21 +397,24 @@ QString snapshotText(const QSet<QString>& kept)
             if (dest)
                 destKeys.push_back(c);
         }
-        if (!leftKeys.empty()) {
-            ++leftBlocks;
-            leftBody << p.SrcDirectories[i] << eol << p.DestDirectories[i] << eol;
-            appendKeys(leftBody, leftKeys);
-        }
         if (srcKeys.empty() && destKeys.empty())
             continue;
         ++blocks;
-        body << p.SrcDirectories[i] << eol;
+        body << p.SrcDirectories[i] << Eol;
         appendKeys(body, srcKeys);
-        body << p.DestDirectories[i] << eol;
+        body << p.DestDirectories[i] << Eol;
         appendKeys(body, destKeys);
     }
-    // The identity of every folder pair listed, so that the next run can tell whether its
-    // folders are still these.
+    return body.take();
+}
+
+// The identity of every folder pair of the rescan, so that the next run can tell whether its
+// folders are still these: the heading, the number of entries, then per entry the source
+// directory and its identity, the destination directory and its identity.
+QString identitiesText()
+{
+    const cParameters& p = Parameters;
+    const qsizetype directories = std::min(p.SrcDirectories.count(), p.DestDirectories.count());
     TextBuilder identities(directories * 64);
     qsizetype identified = 0;
     for (qsizetype i = 0; i < directories; ++i) {
@@ -365,13 +422,21 @@ QString snapshotText(const QSet<QString>& kept)
         if (!src.known() && !dest.known())
             continue;
         ++identified;
-        identities << p.SrcDirectories[i] << eol << identityText(src) << eol << p.DestDirectories[i] << eol
-                   << identityText(dest) << eol;
+        identities << p.SrcDirectories[i] << Eol << identityText(src) << Eol << p.DestDirectories[i] << Eol
+                   << identityText(dest) << Eol;
     }
-    const QString bodyText = body.take(), leftText = leftBody.take(), identityLines = identities.take();
-    TextBuilder text(bodyText.size() + leftText.size() + identityLines.size() + 128);
-    text << QString::number(blocks) << eol << bodyText << LeftDifferentHeading << eol << QString::number(leftBlocks)
-         << eol << leftText << FolderIdentitiesHeading << eol << QString::number(identified) << eol << identityLines;
+    const QString entries = identities.take();
+    TextBuilder text(entries.size() + 64);
+    text << FolderIdentitiesHeading << Eol << QString::number(identified) << Eol << entries;
+    return text.take();
+}
+
+// The whole file: the number of blocks, the blocks, the record, the identities.
+QString snapshotText(qint64 blocks, const QString& body, const RecordText& record, const QString& identities)
+{
+    const QString recordText = record.text();
+    TextBuilder text(body.size() + recordText.size() + identities.size() + 32);
+    text << QString::number(blocks) << Eol << body << recordText << identities;
     return text.take();
 }
 
@@ -595,7 +660,15 @@ void cSnapshot::Clear()
 {
     if (SnapshotLookup == this)
         SnapshotLookup = nullptr;
+    forgetLists();
+}
+
+void cSnapshot::forgetLists()
+{
     forgetIndexes();
+    // The lists go: nothing may point into them any more.
+    m_blockOfSrcDirectory.clear();
+    m_block = m_leftItem = -1;
     Src.Clear();
     Dest.Clear();
     Left.Clear();
@@ -605,29 +678,160 @@ void cSnapshot::Clear()
     m_withoutRecord = false;
 }
 
+namespace {
+
+// Calls `f(directory index, pair)` for each conflict of Candidates that the run kept.
+template <class F>
+void forEachKeptConflict(F f)
+{
+    const cParameters& p = Parameters;
+    const qsizetype directories = std::min(p.SrcDirectories.count(), p.DestDirectories.count());
+    for (const auto& c : Candidates)
+        if (keptConflict(*c) && c->Index >= 0 && c->Index < directories)
+            f(c->Index, *c);
+}
+
+} // namespace
+
 void cSnapshot::NoteKeptConflicts()
 {
     const cParameters& p = Parameters;
     m_keptConflicts.clear();
-    const qsizetype directories = std::min(p.SrcDirectories.count(), p.DestDirectories.count());
-    for (const auto& c : Candidates)
-        if ((c->Flags & cfSkip) && (c->Flags & cfDoubleModification) && c->Index >= 0 && c->Index < directories)
-            m_keptConflicts.insert(
-                conflictKey(p.SrcDirectories[c->Index], p.DestDirectories[c->Index], c->Filen + c->Ext));
+    forEachKeptConflict([&](qint32 i, const cCandidate& c) {
+        m_keptConflicts.insert(conflictKey(p.SrcDirectories[i], p.DestDirectories[i], c.Filen + c.Ext));
+    });
+}
+
+// --- what the scan saw ----------------------------------------------------------------------
+
+void cSnapshot::ScanFolderPair(const QString& SrcDirectory, const QString& DestDirectory)
+{
+    endBlock();
+    if (!m_scanned) {
+        m_scanned = true;
+        m_blockScanned.assign(static_cast<size_t>(Src.Count()), 0);
+        m_blockOfSrcDirectory.reserve(Src.Count());
+        // The first block of a directory counts, as for the lookups.
+        for (int i = Src.Count() - 1; i >= 0; --i)
+            m_blockOfSrcDirectory.insert(Src[i]->Directory, i);
+    }
+    const auto it = m_blockOfSrcDirectory.constFind(SrcDirectory);
+    m_block =
+        it != m_blockOfSrcDirectory.cend() && *it < Dest.Count() && Dest[*it]->Directory == DestDirectory ? *it : -1;
+    m_srcAt = m_destAt = 0;
+    m_leftItem = -1;
+    if (!Left.IsEmpty()) {
+        const SideIndex& tables = index(
+            Left, [](const cLeftItem& item) { return directoryPair(item.SrcDirectory, item.DestDirectory); },
+            m_leftIndex);
+        m_leftItem = tables.directories.find(-1, directoryPair(SrcDirectory, DestDirectory));
+    }
+}
+
+void cSnapshot::ScanPair(const QString& Filen, bool src, bool dest)
+{
+    if (m_leftItem >= 0 && m_leftIndex->names.find(m_leftItem, Filen) >= 0) {
+        const cLeftItem& item = *Left[m_leftItem];
+        m_scannedRecord.insert(conflictKey(item.SrcDirectory, item.DestDirectory, Filen));
+    }
+    if (!m_scanMatches)
+        return;
+    // In a run that finds nothing to do, every pair looked at is one file on both sides, and the
+    // file lists them in the scan's order: a plain comparison with the next key tells.
+    const auto next = [&Filen](const cSnapItem& item, qsizetype& at) {
+        if (at >= item.FileExt.count() || item.FileExt[at] != Filen)
+            return false;
+        ++at;
+        return true;
+    };
+    if (m_block < 0 || (src && !next(*Src[m_block], m_srcAt)) || (dest && !next(*Dest[m_block], m_destAt)))
+        m_scanMatches = false;
+}
+
+void cSnapshot::endBlock()
+{
+    if (m_block < 0)
+        return;
+    if (m_srcAt != Src[m_block]->FileExt.count() || m_destAt != Dest[m_block]->FileExt.count())
+        m_scanMatches = false;
+    m_blockScanned[static_cast<size_t>(m_block)] = 1;
+    m_block = -1;
+}
+
+void cSnapshot::EndScan()
+{
+    endBlock();
+    // Every block that lists a file must have been looked at.
+    for (int i = 0; i < std::max(Src.Count(), Dest.Count()) && m_scanMatches; ++i) {
+        const bool listsFiles =
+            (i < Src.Count() && Src[i]->FileExt.count() > 0) || (i < Dest.Count() && Dest[i]->FileExt.count() > 0);
+        if (listsFiles && !(m_scanned && i < Src.Count() && m_blockScanned[static_cast<size_t>(i)]))
+            m_scanMatches = false;
+    }
+    // The record outlives the lists, in texts of its own.
+    m_record.clear();
+    for (const auto& item : Left)
+        for (const auto& key : item->FileExt.items()) {
+            RecordEntry entry{item->SrcDirectory, item->DestDirectory, QString(key.text.constData(), key.text.size())};
+            entry.scanned = m_scannedRecord.contains(conflictKey(entry.SrcDirectory, entry.DestDirectory, key.text));
+            m_record.push_back(std::move(entry));
+        }
+    m_scannedRecord.clear();
+    Clear();
+}
+
+bool cSnapshot::recordEntryRemains(const RecordEntry& entry) const
+{
+    const cParameters& p = Parameters;
+    FindRecord src, dest;
+    const bool srcExists =
+        FileSystem::getInfo(p.SrcDrive0 + entry.SrcDirectory + entry.FileExt, src) == 0 && !src.isDirectory();
+    const bool destExists =
+        FileSystem::getInfo(p.DestDrive0 + entry.DestDirectory + entry.FileExt, dest) == 0 && !dest.isDirectory();
+    // One version left is still a conflict; none left, or two equal ones, is none.
+    if (srcExists != destExists)
+        return true;
+    return srcExists && differ(p, cFileInfo(src), cFileInfo(dest));
+}
+
+bool cSnapshot::MatchesFolders() const
+{
+    if (!m_scanMatches)
+        return false;
+    return std::none_of(m_record.begin(), m_record.end(),
+                        [this](const RecordEntry& entry) { return entry.scanned || !recordEntryRemains(entry); });
+}
+
+void cSnapshot::DropListedFiles(const QString& FileName)
+{
+    if (m_listedFilesDropped)
+        return;
+    m_listedFilesDropped = true;
+    const cParameters& p = Parameters;
+    RecordText record;
+    for (const RecordEntry& entry : m_record)
+        record.add(entry.SrcDirectory, entry.DestDirectory, entry.FileExt);
+    forEachKeptConflict(
+        [&](qint32 i, const cCandidate& c) { record.add(p.SrcDirectories[i], p.DestDirectories[i], c.Filen + c.Ext); });
+    quint32 rc = WinError::Success;
+    try {
+        rc = save(FileName, snapshotText(0, QString(), record, QString()));
+    } catch (const std::bad_alloc&) {
+        rc = WinError::NotEnoughMemory;
+    }
+    if (rc != WinError::Success)
+        (void)FileSystem::deleteFile(FileName);
 }
 
 // --- reading and writing --------------------------------------------------------------------
 
 quint32 cSnapshot::Read(const QString& FileName)
 {
-    forgetIndexes();
-    Src.Clear();
-    Dest.Clear();
-    Left.Clear();
-    m_srcFolders.clear();
-    m_destFolders.clear();
-    m_text.clear();
-    m_withoutRecord = false;
+    forgetLists();
+    m_record.clear();
+    m_scanned = false;
+    m_scanMatches = true;
+    m_scannedRecord.clear();
     RunProgress& progress = RunProgress::instance();
     progress.setProgressPosition(0);
     progress.setProgressVisible(true);
@@ -700,7 +904,20 @@ quint32 cSnapshot::Write(const QString& FileName)
     quint32 result = WinError::RequestAborted;
     if (!fStop) {
         try {
-            result = mapInvalidName(save(FileName, snapshotText(m_keptConflicts)));
+            // A conflict of the record that the run did not look at (filtered out, in an excluded
+            // folder) stays a conflict while it is one.
+            QSet<QString> conflicts = m_keptConflicts;
+            for (const RecordEntry& entry : m_record)
+                if (!entry.scanned)
+                    conflicts.insert(conflictKey(entry.SrcDirectory, entry.DestDirectory, entry.FileExt));
+            RecordText record;
+            qint64 blocks = 0;
+            const QString body = snapshotBlocks(conflicts, record, blocks);
+            for (const RecordEntry& entry : m_record)
+                if (!entry.scanned && !record.contains(entry.SrcDirectory, entry.DestDirectory, entry.FileExt) &&
+                    recordEntryRemains(entry))
+                    record.add(entry.SrcDirectory, entry.DestDirectory, entry.FileExt);
+            result = mapInvalidName(save(FileName, snapshotText(blocks, body, record, identitiesText())));
         } catch (const std::bad_alloc&) {
             result = WinError::NotEnoughMemory;
         }
@@ -714,6 +931,12 @@ quint32 cSnapshot::Write(const QString& FileName)
 QString SnapshotFileName()
 {
     return Parameters.ProfileName + QStringLiteral(".lst");
+}
+
+void SnapshotBeforeDeletion()
+{
+    if (Snapshot && SnapshotWanted())
+        Snapshot->DropListedFiles(SnapshotFileName());
 }
 
 bool SnapshotWanted()

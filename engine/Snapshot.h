@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 // The snapshot of the last run: the files present on each side at the end of the last
 // synchronisation, stored beside the profile as "<profile>.lst". A synchronisation that sorts
@@ -104,6 +105,29 @@ public:
     // that are still conflicts after the rescan.
     void NoteKeptConflicts();
 
+    // The scan tells which pairs of the compare masks it looked at, in its order (see
+    // cSnapshotLookup). Kept apart from the lists, so that EndScan can say whether the file
+    // still describes the folders.
+    void ScanFolderPair(const QString& SrcDirectory, const QString& DestDirectory) override;
+    void ScanPair(const QString& Filen, bool Src, bool Dest) override;
+    // Right after the scan: notes what the scan saw of the file's lists and record, keeps the
+    // record, and then clears the lists as Clear does.
+    void EndScan();
+    // After a scan that found nothing to do: whether the file read still describes the folders
+    // as a new one would, so that it need not be written again. It does when the scan looked at
+    // exactly the pairs it lists, in every folder it lists, and no pair of its record was
+    // looked at (equal now) or is gone from both sides.
+    bool MatchesFolders() const;
+
+    // Before the run's first deletion: the file is replaced by one that lists no file and keeps
+    // the record of kept conflicts (those of the file read and those the run keeps, taken from
+    // Candidates). A run that ends before its new snapshot is written (stopped, failed, killed)
+    // then leaves no list that would take a file it deleted, should it come back, for one
+    // deleted on the other side, while its conflicts stay conflicts. Once per snapshot; when
+    // the file cannot be written, it is deleted.
+    void DropListedFiles(const QString& FileName);
+    bool ListedFilesDropped() const { return m_listedFilesDropped; }
+
     cEraseList<cSnapItem> Src;
     cEraseList<cSnapItem> Dest;
     cEraseList<cLeftItem> Left;
@@ -127,6 +151,7 @@ private:
     bool sameFolder(const QHash<QString, FileIdentity>& recorded, const QString& drive, const QString& Directory,
                     const FileIdentity& now, bool whole, const cFolderPair& pair) const;
     void forgetIndexes();
+    void forgetLists();
 
     // The text of the file last read: the keys of the lists are views into it.
     QString m_text;
@@ -142,6 +167,27 @@ private:
     mutable QHash<QString, bool> m_folderVerdicts;
     // The folded keys (see Snapshot.cpp) of the conflicts the run kept.
     QSet<QString> m_keptConflicts;
+
+    // One pair of the record read, kept past the scan with its own copy of the texts.
+    struct RecordEntry
+    {
+        QString SrcDirectory, DestDirectory, FileExt;
+        bool scanned = false; // the scan looked at it
+    };
+    std::vector<RecordEntry> m_record;
+    bool recordEntryRemains(const RecordEntry& entry) const;
+
+    // What the scan saw: the block of the folder pair at hand and how far its lists matched.
+    QHash<QString, int> m_blockOfSrcDirectory;
+    int m_block = -1;
+    qsizetype m_srcAt = 0, m_destAt = 0;
+    std::vector<char> m_blockScanned;
+    bool m_scanMatches = true;
+    bool m_scanned = false;
+    int m_leftItem = -1;           // the record's item of the folder pair at hand
+    QSet<QString> m_scannedRecord; // folded keys
+    void endBlock();
+    bool m_listedFilesDropped = false;
 };
 
 // The run's snapshot: created in the run's preparation, freed at its end.
@@ -149,6 +195,9 @@ extern std::unique_ptr<cSnapshot> Snapshot;
 
 // The snapshot file of the open profile: Parameters.ProfileName + ".lst".
 QString SnapshotFileName();
+// Before a run deletes a file: the snapshot file lists no file any more (DropListedFiles),
+// when the run keeps a snapshot.
+void SnapshotBeforeDeletion();
 // Whether the run keeps a snapshot: a synchronisation (ThisTouchSrc and ThisTouchDest) whose
 // one-sided files are looked up (OrphanModeB omLookup) and whose profile has been saved.
 bool SnapshotWanted();

@@ -54,6 +54,20 @@ public:
         (void)BothSides;
         return false;
     }
+    // The scan tells the pairs of the compare masks that it looked at (that passed its filters),
+    // folder pair by folder pair in its order: first the folder pair, then each pair's key with
+    // the sides it has.
+    virtual void ScanFolderPair(const QString& SrcDirectory, const QString& DestDirectory)
+    {
+        (void)SrcDirectory;
+        (void)DestDirectory;
+    }
+    virtual void ScanPair(const QString& Filen, bool Src, bool Dest)
+    {
+        (void)Filen;
+        (void)Src;
+        (void)Dest;
+    }
 };
 
 extern cSnapshotLookup* SnapshotLookup;

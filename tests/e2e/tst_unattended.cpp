@@ -48,6 +48,61 @@ class TestUnattended : public QObject
         f.write(contents);
     }
 
+    // Makes a file last written at `time`.
+    static void makeFileAt(const QString& hostPath, const QByteArray& contents, const QDateTime& time)
+    {
+        makeFile(hostPath, contents);
+        QFile f(hostPath);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(time, QFileDevice::FileModificationTime));
+    }
+
+    static QByteArray contentsOf(const QString& hostPath)
+    {
+        QFile f(hostPath);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+
+    // A synchronisation of S:\ with D:\ that looks one-sided files up in the snapshot and skips
+    // double modifications, written to run on opening and to exit.
+    void setUpSynchronisation(cParameters& p)
+    {
+        setUpProfile(p, QString());
+        p.SearchDirectories.clear();
+        p.SearchDirectories.add(QStringLiteral("\\*"));
+        p.DestDirectory = QStringLiteral("\\");
+        p.TouchSrc = p.TouchDest = true;
+        p.OrphanModeB = omLookup;
+        p.CreateSrcDirs = p.CreateDestDirs = true;
+        p.DoubleModificationsDefault = 2; // skip
+        p.SizeDifferencesDefault = 0;     // the newer version
+        p.Recycle = false;
+        p.AutoRun = p.AutoExit = true;
+    }
+
+    // The last record of the log.
+    QString lastRecord() const
+    {
+        const QString log = readLog();
+        return log.mid(log.lastIndexOf(QStringLiteral("--- BEGIN --- ")));
+    }
+
+    // A synchronisation keeps doc.txt as a conflict: a first run finds it equal on both sides,
+    // the user edits both versions (after that run, before the next: of other sizes at the same
+    // second), the second run skips them.
+    void keepConflict(const QString& profile, const QString& name = QStringLiteral("doc.txt"))
+    {
+        const QDateTime old(QDate(2024, 3, 1), QTime(10, 0));
+        makeFileAt(src() + u'/' + name, "doc", old);
+        makeFileAt(dest() + u'/' + name, "doc", old);
+        QCOMPARE(runProgram(profile), 0);
+        const QDateTime now = QDateTime::currentDateTime();
+        makeFileAt(src() + u'/' + name, "A1", now);
+        makeFileAt(dest() + u'/' + name, "B1b", now);
+        QCOMPARE(runProgram(profile), 0);
+        QVERIFY2(lastRecord().contains(QStringLiteral("File skipped:")), qPrintable(lastRecord()));
+    }
+
     // A backup profile from S:\ to D:\ that leaves nothing for a user to answer.
     void setUpProfile(cParameters& p, const QString& folder)
     {
@@ -185,15 +240,7 @@ class TestUnattended : public QObject
     QString writeSynchronisation()
     {
         cParameters p;
-        setUpProfile(p, QString());
-        p.SearchDirectories.clear();
-        p.SearchDirectories.add(QStringLiteral("\\*"));
-        p.DestDirectory = QStringLiteral("\\");
-        p.TouchSrc = p.TouchDest = true;
-        p.OrphanModeB = omLookup;
-        p.CreateSrcDirs = p.CreateDestDirs = true;
-        p.Recycle = false;
-        p.AutoRun = p.AutoExit = true;
+        setUpSynchronisation(p);
         const QString profile = m_root + QStringLiteral("/sync.dvp");
         return p.Write(TestEnvironment::win(profile)) ? profile : QString();
     }
@@ -201,10 +248,7 @@ class TestUnattended : public QObject
     // Makes the file `name` below `folder`, holding its name, last written well before any run.
     static void makeOldFile(const QString& folder, const QString& name)
     {
-        makeFile(folder + QLatin1Char('/') + name, name.toUtf8());
-        QFile f(folder + QLatin1Char('/') + name);
-        QVERIFY(f.open(QIODevice::ReadWrite));
-        QVERIFY(f.setFileTime(QDateTime(QDate(2024, 3, 1), QTime(10, 0)), QFileDevice::FileModificationTime));
+        makeFileAt(folder + QLatin1Char('/') + name, name.toUtf8(), QDateTime(QDate(2024, 3, 1), QTime(10, 0)));
     }
 
     int runsCounted() const
@@ -298,6 +342,127 @@ private slots:
         QCOMPARE(log.count(QStringLiteral("--- END ")), 1);
         QVERIFY(!log.contains(QStringLiteral("ERROR")));
         QCOMPARE(runsCounted(), 1);
+    }
+
+    // A run that finds nothing to do leaves a snapshot that describes the folders: a file the
+    // user deleted on both sides and then puts back on one side with its old time (from an
+    // archive) is copied across, not deleted.
+    void fileDeletedOnBothSidesComesBack()
+    {
+        const QDateTime old(QDate(2024, 3, 1), QTime(10, 0));
+        makeFileAt(src() + QStringLiteral("/f.txt"), "f", old);
+        makeFileAt(src() + QStringLiteral("/g.txt"), "g", old);
+        cParameters p;
+        setUpSynchronisation(p);
+        const QString profile = m_root + QStringLiteral("/sync.dvp");
+        QVERIFY(p.Write(TestEnvironment::win(profile)));
+        QCOMPARE(runProgram(profile), 0);
+        QCOMPARE(contentsOf(dest() + QStringLiteral("/f.txt")), QByteArray("f"));
+
+        QVERIFY(QFile::remove(src() + QStringLiteral("/f.txt")));
+        QVERIFY(QFile::remove(dest() + QStringLiteral("/f.txt")));
+        QCOMPARE(runProgram(profile), 0);
+        QVERIFY(lastRecord().contains(QStringLiteral("no differences found")));
+
+        makeFileAt(src() + QStringLiteral("/f.txt"), "f, restored", old);
+        QCOMPARE(runProgram(profile), 0);
+        QVERIFY2(!lastRecord().contains(QStringLiteral("File deleted:")), qPrintable(lastRecord()));
+        QCOMPARE(contentsOf(src() + QStringLiteral("/f.txt")), QByteArray("f, restored"));
+        QCOMPARE(contentsOf(dest() + QStringLiteral("/f.txt")), QByteArray("f, restored"));
+    }
+
+    // A run that ends after its first deletion, stopped (SIGTERM) or killed (SIGKILL), here while
+    // it waits for the encryption key before copying: the next run still keeps the conflict the
+    // run before it kept, instead of copying one version over the other.
+    void conflictSurvivesARunEndedAfterADeletion_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGKILL") << int(SIGKILL);
+    }
+    void conflictSurvivesARunEndedAfterADeletion()
+    {
+        QFETCH(int, signal);
+        const QDateTime old(QDate(2024, 3, 1), QTime(10, 0));
+        for (const QString& name : {QStringLiteral("/x.txt"), QStringLiteral("/y.txt")}) {
+            makeFileAt(src() + name, "x", old);
+            makeFileAt(dest() + name, "x", old);
+        }
+        cParameters p;
+        setUpSynchronisation(p);
+        // Copies are encrypted, the key is asked for (the first two runs copy nothing).
+        p.DirAes = true;
+        p.Problem3Message = true;
+        const QString profile = m_root + QStringLiteral("/sync.dvp");
+        QVERIFY(p.Write(TestEnvironment::win(profile)));
+        keepConflict(profile);
+        if (QTest::currentTestFailed())
+            return;
+
+        QVERIFY(QFile::remove(dest() + QStringLiteral("/x.txt")));
+        makeFile(src() + QStringLiteral("/new.txt"), "new");
+        QProcess program;
+        QVERIFY(startProgram(program, profile));
+        // The run deletes x.txt in the source, then waits for the key.
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(src() + QStringLiteral("/x.txt")), 60000);
+        ::kill(static_cast<pid_t>(program.processId()), signal);
+        const int status = waitForEnd(program);
+        QCOMPARE(status, signal == SIGTERM ? 1 : -2);
+
+        p.DirAes = false;
+        p.Problem3Message = false;
+        QVERIFY(p.Write(TestEnvironment::win(profile)));
+        QCOMPARE(runProgram(profile), 0);
+        QCOMPARE(contentsOf(src() + QStringLiteral("/doc.txt")), QByteArray("A1"));
+        QCOMPARE(contentsOf(dest() + QStringLiteral("/doc.txt")), QByteArray("B1b"));
+        QCOMPARE(contentsOf(dest() + QStringLiteral("/new.txt")), QByteArray("new"));
+        QVERIFY2(lastRecord().contains(QStringLiteral("File skipped:")), qPrintable(lastRecord()));
+    }
+
+    // A run whose filters leave a kept conflict out did not look at it: the next run without the
+    // filter still keeps it apart.
+    void conflictFilteredOutStaysAConflict_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::newRow("exclude mask") << "mask";
+        QTest::newRow("excluded folder above it") << "folder";
+        QTest::newRow("size filter") << "size";
+        QTest::newRow("age filter, since the last run") << "age";
+    }
+    void conflictFilteredOutStaysAConflict()
+    {
+        QFETCH(QString, filter);
+        cParameters p;
+        setUpSynchronisation(p);
+        const QString profile = m_root + QStringLiteral("/sync.dvp");
+        QVERIFY(p.Write(TestEnvironment::win(profile)));
+        keepConflict(profile, QStringLiteral("sub/doc.txt"));
+        if (QTest::currentTestFailed())
+            return;
+
+        cParameters filtered;
+        setUpSynchronisation(filtered);
+        if (filter == QLatin1String("mask")) {
+            filtered.ExcludeFiles.add(QStringLiteral("doc.txt"));
+        } else if (filter == QLatin1String("folder")) {
+            filtered.ExcludeDirectories.add(QStringLiteral("\\sub\\"));
+        } else if (filter == QLatin1String("size")) {
+            filtered.SizeMode = true;
+            filtered.Size1Value = 100;
+            filtered.Size2Value = 1000;
+            filtered.Size1Unit = filtered.Size2Unit = 0; // bytes
+        } else {
+            filtered.AgeMode = amLastRun;
+        }
+        QVERIFY(filtered.Write(TestEnvironment::win(profile)));
+        makeFile(src() + QStringLiteral("/other.txt"), QByteArray(200, 'o'));
+        QCOMPARE(runProgram(profile), 0);
+        QCOMPARE(contentsOf(dest() + QStringLiteral("/other.txt")), QByteArray(200, 'o'));
+
+        QVERIFY(p.Write(TestEnvironment::win(profile)));
+        QCOMPARE(runProgram(profile), 0);
+        QCOMPARE(contentsOf(src() + QStringLiteral("/sub/doc.txt")), QByteArray("A1"));
+        QCOMPARE(contentsOf(dest() + QStringLiteral("/sub/doc.txt")), QByteArray("B1b"));
     }
 
     // A synchronisation of S:\ with D:\ by the snapshot, where D: names a link that is pointed

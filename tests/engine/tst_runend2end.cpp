@@ -22,6 +22,7 @@
 
 #include <cerrno>
 #include <sched.h>
+#include <sys/stat.h>
 
 // Whole runs of a profile on temporary folders mapped as the drives "S:" and "D:", checked on
 // disk and in the log.
@@ -45,17 +46,17 @@ void setUpProfile(const SyncTree& tree)
 // makes it equal on both sides, both versions are edited, and a second run skips them. The last
 // run is then stored as a day after the edits.
 void keepConflict(const SyncTree& tree, ScriptedUi& ui, const QByteArray& srcVersion, const QByteArray& destVersion,
-                  qint64 destLater = 60)
+                  qint64 destLater = 60, const QString& name = QStringLiteral("doc.txt"))
 {
-    SyncTree::makeFile(tree.src() + QStringLiteral("/doc.txt"), Old, "doc");
+    SyncTree::makeFile(tree.src() + QLatin1Char('/') + name, Old, "doc");
     setUpProfile(tree);
     Parameters.TouchSrc = Parameters.TouchDest = true;
     Parameters.Recycle = false;
     Parameters.DoubleModificationsDefault = 2; // skip
     QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
     Parameters.LastRun = FileTime::toLocal(FileTime::fromDateTime(LastRunTime));
-    SyncTree::makeFile(tree.src() + QStringLiteral("/doc.txt"), Changed, srcVersion);
-    SyncTree::makeFile(tree.dest() + QStringLiteral("/doc.txt"), Changed.addSecs(destLater), destVersion);
+    SyncTree::makeFile(tree.src() + QLatin1Char('/') + name, Changed, srcVersion);
+    SyncTree::makeFile(tree.dest() + QLatin1Char('/') + name, Changed.addSecs(destLater), destVersion);
     ui.clear();
     QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
     QCOMPARE(cSkip, 1);
@@ -457,6 +458,125 @@ private slots:
         QCOMPARE(contents(tree.src() + QStringLiteral("/doc.txt")), QByteArray("B3"));
     }
 
+    // A kept conflict whose sides the user makes equal (one version copied over the other with
+    // its stamp) leaves the record, also in a run that finds nothing else to do: a later edit of
+    // one side is then an ordinary change, copied across.
+    void conflictMadeEqualByHandEndsInAQuietRun()
+    {
+        SyncTree tree;
+        ScriptedUi ui;
+        keepConflict(tree, ui, "A1", "B1");
+        if (QTest::currentTestFailed())
+            return;
+        SyncTree::makeFile(tree.src() + QStringLiteral("/doc.txt"), Changed.addSecs(60), "B1");
+        ui.clear();
+        QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+        QCOMPARE(cSkip + cForward + cBackward, 0);
+        QVERIFY(readLog(tree).contains(QStringLiteral("no differences found")));
+        Parameters.LastRun = FileTime::toLocal(FileTime::fromDateTime(Changed.addDays(2)));
+
+        SyncTree::makeFile(tree.dest() + QStringLiteral("/doc.txt"), Changed.addDays(3), "B2");
+        ui.clear();
+        QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+        QCOMPARE(cSkip, 0);
+        QCOMPARE(cBackward, 1);
+        QCOMPARE(contents(tree.src() + QStringLiteral("/doc.txt")), QByteArray("B2"));
+    }
+
+    // A run that finds nothing to do leaves a snapshot that describes the folders: a file deleted
+    // on both sides is not listed any more, so when it comes back on one side with its old time
+    // (restored from an archive) it is copied, not deleted. A rerun with nothing changed leaves
+    // the file as it is.
+    void quietRunForgetsFilesGoneFromBothSides()
+    {
+        SyncTree tree;
+        SyncTree::makeFile(tree.src() + QStringLiteral("/f.txt"), Old, "f");
+        SyncTree::makeFile(tree.src() + QStringLiteral("/sub/g.txt"), Old, "g");
+        setUpProfile(tree);
+        Parameters.TouchSrc = Parameters.TouchDest = true;
+        Parameters.Recycle = false;
+        ScriptedUi ui;
+        QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+        QCOMPARE(cForward, 2);
+        Parameters.LastRun = FileTime::toLocal(FileTime::fromDateTime(LastRunTime));
+        const QString snapshot = tree.path() + QStringLiteral("/Job.dvp.lst");
+        const auto inode = [&snapshot] {
+            struct stat st;
+            return ::stat(QFile::encodeName(snapshot).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+        };
+        const ino_t written = inode();
+        ui.clear();
+        QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+        QCOMPARE(inode(), written);
+
+        QVERIFY(QFile::remove(tree.src() + QStringLiteral("/f.txt")));
+        QVERIFY(QFile::remove(tree.dest() + QStringLiteral("/f.txt")));
+        ui.clear();
+        QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+        QCOMPARE(cDelete + cForward + cBackward, 0);
+        QVERIFY(!contents(snapshot).contains("f.txt"));
+        Parameters.LastRun = FileTime::toLocal(FileTime::fromDateTime(Changed));
+
+        SyncTree::makeFile(tree.src() + QStringLiteral("/f.txt"), Old, "f, restored");
+        ui.clear();
+        QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+        QCOMPARE(cDelete, 0);
+        QCOMPARE(cForward, 1);
+        QCOMPARE(contents(tree.dest() + QStringLiteral("/f.txt")), QByteArray("f, restored"));
+    }
+
+    // A run that leaves a kept conflict out (an exclude mask, an excluded folder above it, the
+    // size or the age filter) did not look at it: it stays in the record, and the next run
+    // without the filter keeps it apart instead of copying one version over the other.
+    void conflictFilteredOutStaysInTheRecord_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::newRow("exclude mask") << "mask";
+        QTest::newRow("excluded folder above it") << "folder";
+        QTest::newRow("size filter") << "size";
+        QTest::newRow("age filter, since the last run") << "age";
+    }
+    void conflictFilteredOutStaysInTheRecord()
+    {
+        QFETCH(QString, filter);
+        SyncTree tree;
+        ScriptedUi ui;
+        keepConflict(tree, ui, "A1", "B1", 60, QStringLiteral("sub/doc.txt"));
+        if (QTest::currentTestFailed())
+            return;
+        cParameters& p = Parameters;
+        if (filter == QLatin1String("mask")) {
+            p.ExcludeFiles.add(QStringLiteral("doc.txt"));
+        } else if (filter == QLatin1String("folder")) {
+            p.ExcludeDirectories.add(QStringLiteral("\\sub\\"));
+        } else if (filter == QLatin1String("size")) {
+            p.SizeMode = true;
+            p.Size1Value = 100;
+            p.Size2Value = 1000;
+            p.Size1Unit = p.Size2Unit = 0; // bytes
+        } else {
+            p.AgeMode = amLastRun;
+        }
+        // Something else to do, so that the run writes its snapshot.
+        SyncTree::makeFile(tree.src() + QStringLiteral("/other.txt"), Changed.addDays(2), QByteArray(200, 'o'));
+        ui.clear();
+        QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+        QCOMPARE(cForward, 1);
+        QCOMPARE(cSkip, 0);
+        p.ExcludeFiles.clear();
+        p.ExcludeDirectories.clear();
+        p.SizeMode = false;
+        p.AgeMode = amNoLimit;
+        Parameters.LastRun = FileTime::toLocal(FileTime::fromDateTime(Changed.addDays(3)));
+
+        ui.clear();
+        QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+        QCOMPARE(cSkip, 1);
+        QCOMPARE(cForward + cBackward, 0);
+        QCOMPARE(contents(tree.src() + QStringLiteral("/sub/doc.txt")), QByteArray("A1"));
+        QCOMPARE(contents(tree.dest() + QStringLiteral("/sub/doc.txt")), QByteArray("B1"));
+    }
+
     // A copy that fails leaves two versions, but no conflict: once the fault is gone, the next
     // run makes the copy.
     void failedCopyIsNoConflict()
@@ -658,16 +778,17 @@ private slots:
         QCOMPARE(contents(tree.dest() + QStringLiteral("/big.bin")), QByteArray(2000, 's'));
     }
 
-    // A snapshot that is not written anew after the run deleted files goes: it still lists them,
-    // and a file that comes back on one side (from the recycle bin, with its old time) would be
-    // deleted again instead of copied. A snapshot that cannot be written is an error of the run.
-    void oldSnapshotGoesWhenNotReplacedAfterDeletions_data()
+    // A snapshot that is not written anew after the run deleted files lists no file any more
+    // (or goes, when even that cannot be written): it would still list them, and a file that
+    // comes back on one side (from the recycle bin, with its old time) would be deleted again
+    // instead of copied. A snapshot that cannot be written is an error of the run.
+    void snapshotListsNoFileWhenNotReplacedAfterDeletions_data()
     {
         QTest::addColumn<bool>("stopped");
         QTest::newRow("snapshot cannot be written") << false;
         QTest::newRow("run stopped after deleting") << true;
     }
-    void oldSnapshotGoesWhenNotReplacedAfterDeletions()
+    void snapshotListsNoFileWhenNotReplacedAfterDeletions()
     {
         QFETCH(bool, stopped);
         SyncTree tree;
@@ -683,12 +804,12 @@ private slots:
         Parameters.LastRun = FileTime::toLocal(FileTime::fromDateTime(LastRunTime));
 
         // Deleted in the destination: the run deletes it in the source. Either the user stops
-        // the run meanwhile, or only the snapshot's replacing fails (the run renames nothing
+        // the run meanwhile, or every write of the snapshot fails (the run renames nothing
         // else).
         QVERIFY(QFile::remove(tree.dest() + QStringLiteral("/b.txt")));
         ui.clear();
         if (stopped)
-            Faults::runBeforeNth(Faults::Op::Remove, 2, [] { fStop = true; }); // after the old snapshot
+            Faults::runBeforeNth(Faults::Op::Remove, 1, [] { fStop = true; });
         else
             Faults::failNth(Faults::Op::Rename, 1, ENOSPC, true);
         const cResultType result = CallUpdate(255, ctManually, false);
@@ -697,7 +818,11 @@ private slots:
         QCOMPARE(cDelete, 1);
         QCOMPARE(cError, stopped ? 0 : 1);
         QVERIFY(!QFile::exists(tree.src() + QStringLiteral("/b.txt")));
-        QVERIFY(!QFile::exists(snapshot));
+        if (stopped)
+            QCOMPARE(contents(snapshot), QByteArray("\xEF\xBB\xBF"
+                                                    "0\r\nLeft different\r\n0\r\n"));
+        else
+            QVERIFY(!QFile::exists(snapshot));
         QVERIFY2(readLog(tree).contains(QStringLiteral("Snapshot NOT written:")), qPrintable(readLog(tree)));
 
         fStop = false;
@@ -709,43 +834,76 @@ private slots:
         QCOMPARE(contents(tree.dest() + QStringLiteral("/b.txt")), QByteArray("b, back"));
     }
 
-    // The old snapshot goes before the first file is deleted: a program that dies during the run
-    // (killed, crashed) can neither write the new one nor drop the old, which would still list
-    // the deleted file and have the next run delete it again once it comes back.
-    void oldSnapshotGoesBeforeTheFirstDeletion()
+    // Before the first file is deleted the snapshot lists no file any more, and keeps its record
+    // of kept conflicts, with those this run keeps: a run that ends at any point after (stopped,
+    // or killed, when what the file holds at that moment is what the next run reads) leaves no
+    // list that would have the next run delete the file again once it comes back, and the next
+    // run still keeps each conflict apart instead of copying one version over the other.
+    void snapshotListsNoFileBeforeTheFirstDeletion_data()
     {
+        QTest::addColumn<bool>("stopped");
+        QTest::newRow("killed after the deletion") << false;
+        QTest::newRow("stopped after the deletion") << true;
+    }
+    void snapshotListsNoFileBeforeTheFirstDeletion()
+    {
+        QFETCH(bool, stopped);
         SyncTree tree;
-        SyncTree::makeFile(tree.src() + QStringLiteral("/a.txt"), Old, "a");
-        SyncTree::makeFile(tree.src() + QStringLiteral("/b.txt"), Old, "b");
-        setUpProfile(tree);
-        Parameters.TouchSrc = Parameters.TouchDest = true;
-        Parameters.Recycle = false;
         ScriptedUi ui;
-        QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
-        const QString snapshot = tree.path() + QStringLiteral("/Job.dvp.lst");
-        QVERIFY(QFile::exists(snapshot));
-        Parameters.LastRun = FileTime::toLocal(FileTime::fromDateTime(LastRunTime));
+        SyncTree::makeFile(tree.src() + QStringLiteral("/b.txt"), Old, "b");
+        SyncTree::makeFile(tree.src() + QStringLiteral("/c.txt"), Old, "c");
+        keepConflict(tree, ui, "A1", "B1");
+        if (QTest::currentTestFailed())
+            return;
+        SyncTree::makeFile(tree.src() + QStringLiteral("/new.txt"), Changed.addDays(2), "new");
 
         QVERIFY(QFile::remove(tree.dest() + QStringLiteral("/b.txt")));
         const QString deleted = tree.src() + QStringLiteral("/b.txt");
-        // Whether the old snapshot was still there when the file went.
-        bool snapshotWhileDeleting = false;
+        const QString snapshot = tree.path() + QStringLiteral("/Job.dvp.lst");
+        // The snapshot as it is when the file goes: what a run killed then leaves.
+        QByteArray whileDeleting = "<not asked>";
         Faults::runBeforeNth(
             Faults::Op::Remove, 1,
             [&] {
-                if (QFile::exists(deleted))
-                    snapshotWhileDeleting = QFile::exists(snapshot);
+                if (QFile::exists(deleted) && whileDeleting == "<not asked>") {
+                    whileDeleting = contents(snapshot);
+                    fStop = fStop || stopped;
+                }
             },
             true);
         ui.clear();
         const cResultType result = CallUpdate(255, ctManually, false);
         Faults::clear();
-        QCOMPARE(result, rtOK);
+        QCOMPARE(result, stopped ? rtCancel : rtOK);
         QCOMPARE(cDelete, 1);
         QVERIFY(!QFile::exists(deleted));
-        QVERIFY(!snapshotWhileDeleting);
-        // The run that ends writes the new one.
-        QVERIFY(QFile::exists(snapshot));
+        QCOMPARE(whileDeleting, QByteArray("\xEF\xBB\xBF"
+                                           "0\r\nLeft different\r\n1\r\n\\\r\n\\\r\n1\r\ndoc.txt\r\n"));
+        if (stopped) {
+            QCOMPARE(contents(snapshot), whileDeleting);
+            QVERIFY(!QFile::exists(tree.dest() + QStringLiteral("/new.txt")));
+        } else {
+            // The run that ends writes the new one; the one a kill would have left is put back,
+            // with the trees as the kill would have left them.
+            QVERIFY(contents(snapshot).contains("c.txt"));
+            QVERIFY(QFile::remove(tree.dest() + QStringLiteral("/new.txt")));
+            QVERIFY(QFile::remove(snapshot));
+            QFile back(snapshot);
+            QVERIFY(back.open(QIODevice::WriteOnly));
+            back.write(whileDeleting);
+        }
+
+        // The next run keeps the conflict, copies the new file and deletes nothing.
+        fStop = false;
+        ui.clear();
+        QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+        QCOMPARE(cSkip, 1);
+        QCOMPARE(cBackward, 0);
+        QCOMPARE(cForward, 1);
+        QCOMPARE(cDelete, 0);
+        QCOMPARE(contents(tree.src() + QStringLiteral("/doc.txt")), QByteArray("A1"));
+        QCOMPARE(contents(tree.dest() + QStringLiteral("/doc.txt")), QByteArray("B1"));
+        QCOMPARE(contents(tree.dest() + QStringLiteral("/new.txt")), QByteArray("new"));
     }
 
     // A destination that names an environment variable which is not set would shrink to a folder
