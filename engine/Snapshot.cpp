@@ -768,6 +768,20 @@ void cSnapshot::EndScan()
         if (listsFiles && !(m_scanned && i < Src.Count() && m_blockScanned[static_cast<size_t>(i)]))
             m_scanMatches = false;
     }
+    // In a run that found nothing to do, the folders must be the ones the file describes too.
+    if (m_scanMatches && Candidates.IsEmpty()) {
+        const cParameters& p = Parameters;
+        const auto recorded = [](const QHash<QString, FileIdentity>& side, const QString& directory,
+                                 const FileIdentity& now) {
+            return !now.known() || side.value(foldedText(directory)) == now;
+        };
+        const qsizetype directories = std::min(p.SrcDirectories.count(), p.DestDirectories.count());
+        for (qsizetype i = 0; i < directories && m_scanMatches; ++i) {
+            const auto [src, dest] = ScannedFolderIdentities(i);
+            m_scanMatches =
+                recorded(m_srcFolders, p.SrcDirectories[i], src) && recorded(m_destFolders, p.DestDirectories[i], dest);
+        }
+    }
     // The record outlives the lists, in texts of its own.
     m_record.clear();
     for (const auto& item : Left)

@@ -115,8 +115,9 @@ public:
     void EndScan();
     // After a scan that found nothing to do: whether the file read still describes the folders
     // as a new one would, so that it need not be written again. It does when the scan looked at
-    // exactly the pairs it lists, in every folder it lists, and no pair of its record was
-    // looked at (equal now) or is gone from both sides.
+    // exactly the pairs it lists, in every folder it lists, the folders are the ones whose
+    // identities it records, and no pair of its record was looked at (equal now) or is gone
+    // from both sides.
     bool MatchesFolders() const;
 
     // Before the run's first deletion: the file is replaced by one that lists no file and keeps
