@@ -77,6 +77,15 @@ QPushButton* flatButton(QWidget* parent, const char* name, const QString& captio
     return b;
 }
 
+// What an entry shows, for a screen reader: drive, directory and profile, then the continue
+// mode.
+void nameRow(QListWidgetItem* row)
+{
+    row->setData(Qt::AccessibleTextRole, row->data(DriveRole).toString() + row->data(DirectoryRole).toString() +
+                                             row->data(ProfileRole).toString() + QStringLiteral(", ") +
+                                             GetContinueText(row->data(ModeRole).toInt()));
+}
+
 // Draws an entry: drive and directory, the profile in bold, and below them the continue mode
 // in its colour.
 class EntryDelegate : public QStyledItemDelegate
@@ -371,6 +380,7 @@ QListWidgetItem* TBatchProfilesDlg::MakeRow(const cBatchItem& item) const
     row->setData(DirectoryRole, item.Directory);
     row->setData(ProfileRole, item.Profile);
     row->setData(ModeRole, int(item.ContinueMode));
+    nameRow(row);
     return row;
 }
 
@@ -565,8 +575,10 @@ void TBatchProfilesDlg::OpenBtnClick()
 
 void TBatchProfilesDlg::ToggleBtnClick()
 {
-    for (QListWidgetItem* row : ProfilesLst->selectedItems())
+    for (QListWidgetItem* row : ProfilesLst->selectedItems()) {
         row->setData(ModeRole, (row->data(ModeRole).toInt() + 1) % 3);
+        nameRow(row);
+    }
 }
 
 void TBatchProfilesDlg::RemoveBtnClick()

@@ -12,6 +12,7 @@
 #include "support/ScriptedUi.h"
 #include "support/TestEnvironment.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
@@ -238,6 +239,25 @@ private slots:
         QCOMPARE(still, selected);
         QCOMPARE(dlg->Item(dlg->ProfilesLst->currentRow()).Profile.left(1), selected.left(1));
         dlg->reject();
+    }
+
+    // A screen reader reads each entry as it is drawn: place, profile and continue mode, also
+    // after the mode is toggled.
+    void entriesReadAsDrawn()
+    {
+        QAccessible::setActive(true);
+        batchOf("AB");
+        auto dlg = open();
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(dlg->ProfilesLst);
+        QVERIFY(list);
+        QCOMPARE(list->child(1)->role(), QAccessible::ListItem);
+        QCOMPARE(list->child(0)->text(QAccessible::Name), QStringLiteral("P:\\Jobs\\A.dvp, Always continue"));
+        QCOMPARE(list->child(1)->text(QAccessible::Name), QStringLiteral("P:\\Jobs\\B.dvp, Always continue"));
+        select(*dlg, "B", 'B');
+        QTest::mouseClick(dlg->ToggleBtn, Qt::LeftButton);
+        QCOMPARE(list->child(1)->text(QAccessible::Name), QStringLiteral("P:\\Jobs\\B.dvp, Continue on success"));
+        dlg->reject();
+        QAccessible::setActive(false);
     }
 
     // Profiles dragged from the list view onto the entries, entries dragged onto the window's
