@@ -138,6 +138,9 @@ private slots:
         Faults::clear();
         Candidates.Clear();
         SnapshotLookup = nullptr;
+        // A scan's record (the run's own files it sets aside, by identity) ends with its run: an
+        // identity kept from a test before could name a file of this one.
+        ForgetScannedFolders();
         synchronise();
     }
 
