@@ -222,9 +222,12 @@ void TMainFrm::Sense2TmrTimer()
 // the snapshot, the profile and the program's settings.
 static QStringList ownFilesOfRuns()
 {
-    cLogParameters log = Parameters.Log;
-    MakeThisFileName(log, true);
-    QStringList files{log.lThisFileName, IniFileName};
+    QStringList files{IniFileName};
+    if (Parameters.Log.lActive) {
+        cLogParameters log = Parameters.Log;
+        MakeThisFileName(log, true);
+        files << log.lThisFileName;
+    }
     if (!Parameters.ProfileName.isEmpty())
         files << Parameters.ProfileName << SnapshotFileName();
     return files;
