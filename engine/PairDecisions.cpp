@@ -108,7 +108,13 @@ cFolderPair g_searchFolders, g_folders;
 // is reported as such.
 bool foldersAsDescribed()
 {
-    return SnapshotLookup->FoldersAsDescribed(g_searchFolders, g_folders);
+    if (Parameters.VariationMode != vmGenerations)
+        return SnapshotLookup->FoldersAsDescribed(g_searchFolders, g_folders);
+    // Rotating generations put another folder under the destination's name at every run: only
+    // the source's folders can be the ones described.
+    cFolderPair searchFolders = g_searchFolders, folders = g_folders;
+    searchFolders.Dest = folders.Dest = FileIdentity();
+    return SnapshotLookup->FoldersAsDescribed(searchFolders, folders);
 }
 
 // A pair that the last run kept as a conflict (a double modification skipped) stays one until

@@ -58,6 +58,11 @@ public:
     bool AnySrcFileRemains() const override { return otherSideExists; }
     bool LeftDifferent(const QString&, const QString&, const QString&, bool) const override { return conflict; }
     bool conflict = false;
+    // Folders with a known identity on the destination are other ones than described.
+    bool FoldersAsDescribed(const cFolderPair& searchFolders, const cFolderPair& folders) const override
+    {
+        return !searchFolders.Dest.known() && !folders.Dest.known();
+    }
 };
 
 // A compare-mask pair routed as the scan routes it.
@@ -216,6 +221,37 @@ private slots:
         if (!fake.asked.isEmpty())
             QCOMPARE(fake.asked.first(),
                      src == u"none" ? QStringLiteral("Bw \\s\\f.txt") : QStringLiteral("Fw \\d\\f.txt"));
+    }
+
+    // A destination folder that is not the one the snapshot described keeps it from deleting a
+    // file the source lost; rotating generations put another folder under that name at every
+    // run by design, so there only the source's folders count.
+    void destinationFoldersOfGenerations_data()
+    {
+        QTest::addColumn<int>("variation");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("fixed destination") << int(vmFixed) << int(cfBackward | cfContents);
+        QTest::newRow("rotating generations") << int(vmGenerations) << int(cfDelete | cfContents);
+    }
+    void destinationFoldersOfGenerations()
+    {
+        QFETCH(int, variation);
+        QFETCH(int, expected);
+        setMode(QStringLiteral("sync"));
+        Parameters.OrphanModeB = omLookup;
+        Parameters.VariationMode = static_cast<cVariationMode>(variation);
+        Parameters.LastRun = T;
+        FakeSnapshot fake;
+        fake.existed = true;
+        SnapshotLookup = &fake;
+        const cFolderPair folders{QStringLiteral("\\s\\"), QStringLiteral("\\d\\"), {1, 2}, {1, 3}};
+        SetScannedSearchFolders(folders);
+        SetScannedFolders(folders);
+        quint16 flags = 0;
+        QVERIFY(decideCompare(sideAt(QStringLiteral("none")), sideAt(QStringLiteral("old")), flags));
+        SetScannedSearchFolders(cFolderPair());
+        SetScannedFolders(cFolderPair());
+        QCOMPARE(int(flags), expected);
     }
 
     void compareFileTimeEx_data()
