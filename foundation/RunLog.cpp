@@ -466,10 +466,10 @@ quint32 cLog::openFile(const QString& winPath, bool append)
 
 // Takes the log's lock when nobody else holds it, opening the name again where the file lost
 // it (a cut replaced it, or it was deleted: a new log is made there). A name that cannot be
-// opened again (a link in its place, its folder gone) is Lost, with its code in `code`; so is a
-// lock the file system cannot take (Failed). The record starts when the lock is first taken on
-// a file: a new log is emptied then (when the settings do not append) and a file without content
-// gets the byte-order mark.
+// opened again (a link in its place, its folder gone) is Lost; a file system that cannot lock
+// gives Failed; `code` receives the code of either. The record starts when the lock is first
+// taken on a file: a new log is emptied then (when the settings do not append) and a file
+// without content gets the byte-order mark.
 cLog::Lock cLog::takeLock(quint32& code)
 {
     Lock lock = Lock::Stale;
