@@ -778,8 +778,9 @@ void cSnapshot::EndScan()
         const qsizetype directories = std::min(p.SrcDirectories.count(), p.DestDirectories.count());
         for (qsizetype i = 0; i < directories && m_scanMatches; ++i) {
             const auto [src, dest] = ScannedFolderIdentities(i);
-            m_scanMatches =
-                recorded(m_srcFolders, p.SrcDirectories[i], src) && recorded(m_destFolders, p.DestDirectories[i], dest);
+            // Rotating generations put another folder under the destination's name at every run.
+            m_scanMatches = recorded(m_srcFolders, p.SrcDirectories[i], src) &&
+                            (p.VariationMode == vmGenerations || recorded(m_destFolders, p.DestDirectories[i], dest));
         }
     }
     // The record outlives the lists, in texts of its own.

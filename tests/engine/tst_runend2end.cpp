@@ -525,6 +525,35 @@ private slots:
         QCOMPARE(contents(tree.dest() + QStringLiteral("/f.txt")), QByteArray("f, restored"));
     }
 
+    // A quiet run over a destination that is another folder now (the same files put into a new
+    // folder of the same name) records that folder: the next run deletes what the user deleted
+    // in the source, instead of taking the folder for one the snapshot never described.
+    void quietRunRecordsTheFoldersItScanned()
+    {
+        SyncTree tree;
+        for (const char* name : {"/f.txt", "/g.txt"})
+            SyncTree::makeFile(tree.src() + QLatin1String(name), Old, name);
+        setUpProfile(tree);
+        Parameters.TouchSrc = Parameters.TouchDest = true;
+        Parameters.Recycle = false;
+        ScriptedUi ui;
+        QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+        Parameters.LastRun = FileTime::toLocal(FileTime::fromDateTime(LastRunTime));
+
+        QVERIFY(QDir().rename(tree.dest(), tree.path() + QStringLiteral("/moved")));
+        for (const char* name : {"/f.txt", "/g.txt"})
+            SyncTree::makeFile(tree.dest() + QLatin1String(name), Old, name);
+        ui.clear();
+        QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+        QCOMPARE(cForward + cBackward + cDelete, 0);
+
+        QVERIFY(QFile::remove(tree.src() + QStringLiteral("/g.txt")));
+        ui.clear();
+        QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+        QCOMPARE(cDelete, 1);
+        QVERIFY(!QFile::exists(tree.dest() + QStringLiteral("/g.txt")));
+    }
+
     // A run that leaves a kept conflict out (an exclude mask, an excluded folder above it, the
     // size or the age filter) did not look at it: it stays in the record, and the next run
     // without the filter keeps it apart instead of copying one version over the other.
