@@ -42,6 +42,20 @@ void setUpProfile(const SyncTree& tree)
     p.OrphanModeB = omLookup;
 }
 
+// A later run of the profile, started by hand; what the user interface recorded of the runs
+// before is forgotten first.
+cResultType runAgain(ScriptedUi& ui)
+{
+    ui.clear();
+    return CallUpdate(255, ctManually, false);
+}
+
+// Stores the local time `time` as the profile's last successful run.
+void setLastRun(const QDateTime& time)
+{
+    Parameters.LastRun = FileTime::toLocal(FileTime::fromDateTime(time));
+}
+
 // A synchronisation that skips double modifications keeps doc.txt as a conflict: a first run
 // makes it equal on both sides, both versions are edited, and a second run skips them. The last
 // run is then stored as a day after the edits.
@@ -54,13 +68,12 @@ void keepConflict(const SyncTree& tree, ScriptedUi& ui, const QByteArray& srcVer
     Parameters.Recycle = false;
     Parameters.DoubleModificationsDefault = 2; // skip
     QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
-    Parameters.LastRun = FileTime::toLocal(FileTime::fromDateTime(LastRunTime));
+    setLastRun(LastRunTime);
     SyncTree::makeFile(tree.src() + QLatin1Char('/') + name, Changed, srcVersion);
     SyncTree::makeFile(tree.dest() + QLatin1Char('/') + name, Changed.addSecs(destLater), destVersion);
-    ui.clear();
-    QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+    QCOMPARE(runAgain(ui), rtOK);
     QCOMPARE(cSkip, 1);
-    Parameters.LastRun = FileTime::toLocal(FileTime::fromDateTime(Changed.addDays(1)));
+    setLastRun(Changed.addDays(1));
 }
 
 QString readLog(const SyncTree& tree)
@@ -135,8 +148,7 @@ private slots:
         QCOMPARE(readLog(tree).count(QStringLiteral("File copied forward:")), 2);
 
         // Nothing changed: nothing is copied, and that is no error.
-        ui.clear();
-        QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+        QCOMPARE(runAgain(ui), rtOK);
         QCOMPARE(cForward, 0);
         QCOMPARE(cError, 0);
         const QString log = readLog(tree);
@@ -164,7 +176,7 @@ private slots:
         QCOMPARE(cBackward, 2);
         QVERIFY(QFile::exists(tree.path() + QStringLiteral("/Job.dvp.lst")));
         QVERIFY(readLog(tree).contains(QStringLiteral("Snapshot written:")));
-        Parameters.LastRun = FileTime::toLocal(FileTime::fromDateTime(LastRunTime));
+        setLastRun(LastRunTime);
 
         SyncTree::makeFile(tree.src() + QStringLiteral("/both.txt"), Changed, "both, changed");
         SyncTree::makeFile(tree.dest() + QStringLiteral("/x.txt"), Changed, "x, changed");
@@ -173,8 +185,7 @@ private slots:
         SyncTree::makeFile(tree.dest() + QStringLiteral("/kept.txt"), Changed, "kept, changed");
         SyncTree::makeFile(tree.src() + QStringLiteral("/new.txt"), Changed, "new");
 
-        ui.clear();
-        QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+        QCOMPARE(runAgain(ui), rtOK);
         QCOMPARE(contents(tree.dest() + QStringLiteral("/both.txt")), QByteArray("both, changed"));
         QCOMPARE(contents(tree.src() + QStringLiteral("/x.txt")), QByteArray("x, changed"));
         QCOMPARE(contents(tree.dest() + QStringLiteral("/new.txt")), QByteArray("new"));
@@ -203,8 +214,7 @@ private slots:
         ScriptedUi ui;
         QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
         QVERIFY(QFile::exists(tree.src() + QStringLiteral("/Job.dvp.lst")));
-        ui.clear();
-        QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+        QCOMPARE(runAgain(ui), rtOK);
 
         QCOMPARE(contents(tree.dest() + QStringLiteral("/a.txt")), QByteArray("alpha"));
         QCOMPARE(contents(tree.dest() + QStringLiteral("/Job.dvp")), QByteArray("a file of the same name"));
@@ -230,12 +240,11 @@ private slots:
         QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
         QCOMPARE(contents(tree.dest() + QStringLiteral("/A.txt")), QByteArray("a"));
         const QDateTime now = QDateTime::currentDateTime();
-        Parameters.LastRun = FileTime::toLocal(FileTime::fromDateTime(now.addDays(1)));
+        setLastRun(now.addDays(1));
 
         QVERIFY(QFile::remove(tree.dest() + QStringLiteral("/A.txt")));
         SyncTree::makeFile(tree.src() + QStringLiteral("/A.txt"), now.addSecs(-60), "a, changed");
-        ui.clear();
-        QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+        QCOMPARE(runAgain(ui), rtOK);
         QCOMPARE(cDelete, 0);
         QCOMPARE(contents(tree.src() + QStringLiteral("/A.txt")), QByteArray("a, changed"));
         const QString log = readLog(tree);
@@ -291,7 +300,7 @@ private slots:
         ScriptedUi ui;
         QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
         QCOMPARE(contents(tree.dest() + QStringLiteral("/keep.txt")), QByteArray("keep"));
-        Parameters.LastRun = FileTime::toLocal(FileTime::fromDateTime(LastRunTime));
+        setLastRun(LastRunTime);
 
         const QString deleted = (deletedInDest ? tree.dest() : tree.src()) + QStringLiteral("/keep.txt");
         const QString changed = (deletedInDest ? tree.src() : tree.dest()) + QStringLiteral("/keep.txt");
@@ -324,7 +333,7 @@ private slots:
         ScriptedUi ui;
         QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
         QCOMPARE(contents(tree.dest() + QStringLiteral("/backup/sub/b.txt")), QByteArray("b"));
-        Parameters.LastRun = FileTime::toLocal(FileTime::fromDateTime(LastRunTime));
+        setLastRun(LastRunTime);
 
         QVERIFY(QDir(tree.dest() + QStringLiteral("/backup")).removeRecursively());
         const cResultType result = CallUpdate(255, ctManually, false);
@@ -364,14 +373,13 @@ private slots:
         const QString kept = (deleteInDest ? tree.src() : tree.dest()) + QStringLiteral("/doc.txt");
         QVERIFY(QFile::remove(deleted));
         for (int run = 0; run < 2; ++run) {
-            ui.clear();
-            QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+            QCOMPARE(runAgain(ui), rtOK);
             QCOMPARE(cDelete, 0);
             QCOMPARE(cForward + cBackward, 0);
             QCOMPARE(cSkip, 1);
             QCOMPARE(contents(kept), deleteInDest ? srcVersion : destVersion);
             QVERIFY(!QFile::exists(deleted));
-            Parameters.LastRun = FileTime::toLocal(FileTime::fromDateTime(Changed.addDays(2 + run)));
+            setLastRun(Changed.addDays(2 + run));
         }
         QCOMPARE(readLog(tree).count(QStringLiteral("File skipped:")), 3);
     }
@@ -389,7 +397,7 @@ private slots:
         Parameters.DoubleModificationsDefault = 2; // skip
         ScriptedUi ui;
         QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
-        Parameters.LastRun = FileTime::toLocal(FileTime::fromDateTime(LastRunTime));
+        setLastRun(LastRunTime);
 
         SyncTree::makeFile(tree.src() + QStringLiteral("/doc.txt"), Changed, "A1");
         SyncTree::makeFile(tree.dest() + QStringLiteral("/doc.txt"), Changed.addSecs(60), "B1");
@@ -402,26 +410,23 @@ private slots:
                 SyncTree::makeFile(tree.src() + QStringLiteral("/doc.txt"), sinceLastRun, "A2");
                 SyncTree::makeFile(tree.dest() + QStringLiteral("/sub/only.txt"), sinceLastRun, "edited");
             }
-            ui.clear();
-            QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+            QCOMPARE(runAgain(ui), rtOK);
             QCOMPARE(cSkip, 2);
             QCOMPARE(cForward + cBackward, 0);
             QCOMPARE(contents(tree.src() + QStringLiteral("/doc.txt")), run == 0 ? QByteArray("A1") : "A2");
             QCOMPARE(contents(tree.dest() + QStringLiteral("/doc.txt")), QByteArray("B1"));
             QCOMPARE(contents(tree.src() + QStringLiteral("/sub/only.txt")), QByteArray("source's"));
-            Parameters.LastRun = FileTime::toLocal(FileTime::fromDateTime(Changed.addDays(3 + run)));
+            setLastRun(Changed.addDays(3 + run));
         }
 
         // The user merges doc.txt into both sides: equal again, it is no conflict any more.
         SyncTree::makeFile(tree.src() + QStringLiteral("/doc.txt"), Changed.addDays(6), "merged");
         SyncTree::makeFile(tree.dest() + QStringLiteral("/doc.txt"), Changed.addDays(6), "merged");
-        ui.clear();
-        QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+        QCOMPARE(runAgain(ui), rtOK);
         QCOMPARE(cSkip, 1);
-        Parameters.LastRun = FileTime::toLocal(FileTime::fromDateTime(Changed.addDays(7)));
+        setLastRun(Changed.addDays(7));
         SyncTree::makeFile(tree.src() + QStringLiteral("/doc.txt"), Changed.addDays(8), "merged, then edited");
-        ui.clear();
-        QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+        QCOMPARE(runAgain(ui), rtOK);
         QCOMPARE(cForward, 1);
         QCOMPARE(cSkip, 1);
         QCOMPARE(contents(tree.dest() + QStringLiteral("/doc.txt")), QByteArray("merged, then edited"));
@@ -448,11 +453,10 @@ private slots:
         QCOMPARE(cForward, 1);
         QCOMPARE(contents(tree.dest() + QStringLiteral("/doc.txt")), QByteArray("A1"));
         Parameters.ShowPreview = false;
-        Parameters.LastRun = FileTime::toLocal(FileTime::fromDateTime(Changed.addDays(3)));
+        setLastRun(Changed.addDays(3));
 
         SyncTree::makeFile(tree.dest() + QStringLiteral("/doc.txt"), Changed.addDays(4), "B3");
-        ui.clear();
-        QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+        QCOMPARE(runAgain(ui), rtOK);
         QCOMPARE(cBackward, 1);
         QCOMPARE(cSkip, 0);
         QCOMPARE(contents(tree.src() + QStringLiteral("/doc.txt")), QByteArray("B3"));
@@ -469,15 +473,13 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         SyncTree::makeFile(tree.src() + QStringLiteral("/doc.txt"), Changed.addSecs(60), "B1");
-        ui.clear();
-        QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+        QCOMPARE(runAgain(ui), rtOK);
         QCOMPARE(cSkip + cForward + cBackward, 0);
         QVERIFY(readLog(tree).contains(QStringLiteral("no differences found")));
-        Parameters.LastRun = FileTime::toLocal(FileTime::fromDateTime(Changed.addDays(2)));
+        setLastRun(Changed.addDays(2));
 
         SyncTree::makeFile(tree.dest() + QStringLiteral("/doc.txt"), Changed.addDays(3), "B2");
-        ui.clear();
-        QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+        QCOMPARE(runAgain(ui), rtOK);
         QCOMPARE(cSkip, 0);
         QCOMPARE(cBackward, 1);
         QCOMPARE(contents(tree.src() + QStringLiteral("/doc.txt")), QByteArray("B2"));
@@ -498,28 +500,25 @@ private slots:
         ScriptedUi ui;
         QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
         QCOMPARE(cForward, 2);
-        Parameters.LastRun = FileTime::toLocal(FileTime::fromDateTime(LastRunTime));
+        setLastRun(LastRunTime);
         const QString snapshot = tree.path() + QStringLiteral("/Job.dvp.lst");
         const auto inode = [&snapshot] {
             struct stat st;
             return ::stat(QFile::encodeName(snapshot).constData(), &st) == 0 ? st.st_ino : ino_t(0);
         };
         const ino_t written = inode();
-        ui.clear();
-        QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+        QCOMPARE(runAgain(ui), rtOK);
         QCOMPARE(inode(), written);
 
         QVERIFY(QFile::remove(tree.src() + QStringLiteral("/f.txt")));
         QVERIFY(QFile::remove(tree.dest() + QStringLiteral("/f.txt")));
-        ui.clear();
-        QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+        QCOMPARE(runAgain(ui), rtOK);
         QCOMPARE(cDelete + cForward + cBackward, 0);
         QVERIFY(!contents(snapshot).contains("f.txt"));
-        Parameters.LastRun = FileTime::toLocal(FileTime::fromDateTime(Changed));
+        setLastRun(Changed);
 
         SyncTree::makeFile(tree.src() + QStringLiteral("/f.txt"), Old, "f, restored");
-        ui.clear();
-        QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+        QCOMPARE(runAgain(ui), rtOK);
         QCOMPARE(cDelete, 0);
         QCOMPARE(cForward, 1);
         QCOMPARE(contents(tree.dest() + QStringLiteral("/f.txt")), QByteArray("f, restored"));
@@ -538,18 +537,16 @@ private slots:
         Parameters.Recycle = false;
         ScriptedUi ui;
         QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
-        Parameters.LastRun = FileTime::toLocal(FileTime::fromDateTime(LastRunTime));
+        setLastRun(LastRunTime);
 
         QVERIFY(QDir().rename(tree.dest(), tree.path() + QStringLiteral("/moved")));
         for (const char* name : {"/f.txt", "/g.txt"})
             SyncTree::makeFile(tree.dest() + QLatin1String(name), Old, name);
-        ui.clear();
-        QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+        QCOMPARE(runAgain(ui), rtOK);
         QCOMPARE(cForward + cBackward + cDelete, 0);
 
         QVERIFY(QFile::remove(tree.src() + QStringLiteral("/g.txt")));
-        ui.clear();
-        QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+        QCOMPARE(runAgain(ui), rtOK);
         QCOMPARE(cDelete, 1);
         QVERIFY(!QFile::exists(tree.dest() + QStringLiteral("/g.txt")));
     }
@@ -588,18 +585,16 @@ private slots:
         }
         // Something else to do, so that the run writes its snapshot.
         SyncTree::makeFile(tree.src() + QStringLiteral("/other.txt"), Changed.addDays(2), QByteArray(200, 'o'));
-        ui.clear();
-        QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+        QCOMPARE(runAgain(ui), rtOK);
         QCOMPARE(cForward, 1);
         QCOMPARE(cSkip, 0);
         p.ExcludeFiles.clear();
         p.ExcludeDirectories.clear();
         p.SizeMode = false;
         p.AgeMode = amNoLimit;
-        Parameters.LastRun = FileTime::toLocal(FileTime::fromDateTime(Changed.addDays(3)));
+        setLastRun(Changed.addDays(3));
 
-        ui.clear();
-        QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+        QCOMPARE(runAgain(ui), rtOK);
         QCOMPARE(cSkip, 1);
         QCOMPARE(cForward + cBackward, 0);
         QCOMPARE(contents(tree.src() + QStringLiteral("/sub/doc.txt")), QByteArray("A1"));
@@ -617,20 +612,18 @@ private slots:
         Parameters.DoubleModificationsDefault = 2; // skip
         ScriptedUi ui;
         QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
-        Parameters.LastRun = FileTime::toLocal(FileTime::fromDateTime(LastRunTime));
+        setLastRun(LastRunTime);
 
         SyncTree::makeFile(tree.src() + QStringLiteral("/doc.txt"), Changed, "A1");
         Faults::failNth(Faults::Op::Write, 1, ENOSPC, true);
-        ui.clear();
-        const cResultType failed = CallUpdate(255, ctManually, false);
+        const cResultType failed = runAgain(ui);
         Faults::clear();
         QCOMPARE(failed, rtError);
         QCOMPARE(contents(tree.dest() + QStringLiteral("/doc.txt")), QByteArray("doc"));
         // Stored as if the failed run had succeeded: its time has passed both versions.
-        Parameters.LastRun = FileTime::toLocal(FileTime::fromDateTime(Changed.addDays(1)));
+        setLastRun(Changed.addDays(1));
 
-        ui.clear();
-        QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+        QCOMPARE(runAgain(ui), rtOK);
         QCOMPARE(cForward, 1);
         QCOMPARE(cSkip, 0);
         QCOMPARE(contents(tree.dest() + QStringLiteral("/doc.txt")), QByteArray("A1"));
@@ -656,19 +649,18 @@ private slots:
         lst.write("\xEF\xBB\xBF"
                   "1\r\n\\\r\n1\r\nsame.txt\r\n\\\r\n1\r\nsame.txt\r\n");
         lst.close();
-        Parameters.LastRun = FileTime::toLocal(FileTime::fromDateTime(Changed.addDays(1)));
+        setLastRun(Changed.addDays(1));
 
         ScriptedUi ui;
         for (int run = 0; run < 2; ++run) {
-            ui.clear();
-            QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+            QCOMPARE(runAgain(ui), rtOK);
             QCOMPARE(cSkip, 1);
             QCOMPARE(cBackward, 0);
             QCOMPARE(cForward, run == 0 ? 1 : 0);
             QCOMPARE(contents(tree.src() + QStringLiteral("/doc.txt")), QByteArray("source's edit"));
             QCOMPARE(contents(tree.dest() + QStringLiteral("/doc.txt")), QByteArray("destination's edit"));
             QCOMPARE(contents(tree.dest() + QStringLiteral("/new.txt")), QByteArray("new in the source"));
-            Parameters.LastRun = FileTime::toLocal(FileTime::fromDateTime(Changed.addDays(2 + run)));
+            setLastRun(Changed.addDays(2 + run));
         }
     }
 
@@ -695,12 +687,11 @@ private slots:
         ScriptedUi ui;
         QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
         QCOMPARE(contents(emptied + QStringLiteral("/sub/c.txt")), QByteArray("sub/c.txt"));
-        Parameters.LastRun = FileTime::toLocal(FileTime::fromDateTime(LastRunTime));
+        setLastRun(LastRunTime);
 
         QVERIFY(QDir(emptied).removeRecursively());
         QVERIFY(QDir().mkpath(emptied));
-        ui.clear();
-        const cResultType result = CallUpdate(255, ctManually, false);
+        const cResultType result = runAgain(ui);
         QCOMPARE(cDelete, 0);
         QCOMPARE(destinationEmptied ? cForward : cBackward, 3);
         QCOMPARE(result, rtError);
@@ -797,11 +788,10 @@ private slots:
         QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
         QCOMPARE(cForward, 0);
         QVERIFY(QFile::exists(tree.path() + QStringLiteral("/Job.dvp.lst")));
-        Parameters.LastRun = FileTime::toLocal(FileTime::fromDateTime(LastRunTime));
+        setLastRun(LastRunTime);
 
         Parameters.SizeMode = false;
-        ui.clear();
-        QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+        QCOMPARE(runAgain(ui), rtOK);
         QCOMPARE(cForward, 1);
         QCOMPARE(cSkip, 0);
         QCOMPARE(contents(tree.dest() + QStringLiteral("/big.bin")), QByteArray(2000, 's'));
@@ -830,7 +820,7 @@ private slots:
         QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
         const QString snapshot = tree.path() + QStringLiteral("/Job.dvp.lst");
         QVERIFY(QFile::exists(snapshot));
-        Parameters.LastRun = FileTime::toLocal(FileTime::fromDateTime(LastRunTime));
+        setLastRun(LastRunTime);
 
         // Deleted in the destination: the run deletes it in the source. Either the user stops
         // the run meanwhile, or every write of the snapshot fails (the run renames nothing
@@ -856,8 +846,7 @@ private slots:
 
         fStop = false;
         SyncTree::makeFile(tree.src() + QStringLiteral("/b.txt"), Old, "b, back");
-        ui.clear();
-        QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+        QCOMPARE(runAgain(ui), rtOK);
         QCOMPARE(cDelete, 0);
         QCOMPARE(contents(tree.src() + QStringLiteral("/b.txt")), QByteArray("b, back"));
         QCOMPARE(contents(tree.dest() + QStringLiteral("/b.txt")), QByteArray("b, back"));
@@ -900,8 +889,7 @@ private slots:
                 }
             },
             true);
-        ui.clear();
-        const cResultType result = CallUpdate(255, ctManually, false);
+        const cResultType result = runAgain(ui);
         Faults::clear();
         QCOMPARE(result, stopped ? rtCancel : rtOK);
         QCOMPARE(cDelete, 1);
@@ -924,8 +912,7 @@ private slots:
 
         // The next run keeps the conflict, copies the new file and deletes nothing.
         fStop = false;
-        ui.clear();
-        QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+        QCOMPARE(runAgain(ui), rtOK);
         QCOMPARE(cSkip, 1);
         QCOMPARE(cBackward, 0);
         QCOMPARE(cForward, 1);
@@ -964,8 +951,7 @@ private slots:
                  qPrintable(readLog(tree)));
 
         qputenv("DORVAN_TEST_BACKUPS", directory.startsWith(u'%') ? "\\Backups\\mine" : "mine\\");
-        ui.clear();
-        const cResultType result = CallUpdate(255, ctManually, false);
+        const cResultType result = runAgain(ui);
         qunsetenv("DORVAN_TEST_BACKUPS");
         QCOMPARE(result, rtOK);
         QCOMPARE(cDelete, 0);
@@ -998,8 +984,7 @@ private slots:
                  qPrintable(readLog(tree)));
 
         qputenv("DORVAN_TEST_WORK", "\\Work");
-        ui.clear();
-        const cResultType result = CallUpdate(255, ctManually, false);
+        const cResultType result = runAgain(ui);
         qunsetenv("DORVAN_TEST_WORK");
         QCOMPARE(result, rtOK);
         QCOMPARE(cDelete + cForward, 0);
@@ -1040,7 +1025,7 @@ private slots:
         Parameters.Recycle = false;
         ScriptedUi ui;
         QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
-        Parameters.LastRun = FileTime::toLocal(FileTime::fromDateTime(LastRunTime));
+        setLastRun(LastRunTime);
 
         QVERIFY(QFile::remove(tree.dest() + QStringLiteral("/edited.txt")));
         QVERIFY(QFile::remove(tree.dest() + QStringLiteral("/left.txt")));
@@ -1172,15 +1157,14 @@ private slots:
         ScriptedUi ui;
         QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
         QCOMPARE(contents(tree.dest() + QStringLiteral("/b/b.txt")), QByteArray("b"));
-        Parameters.LastRun = FileTime::toLocal(FileTime::fromDateTime(LastRunTime));
+        setLastRun(LastRunTime);
 
         const QString gone = (missingInSource ? tree.src() : tree.dest()) + QStringLiteral("/b");
         const QString kept = (missingInSource ? tree.dest() : tree.src()) + QStringLiteral("/b/b.txt");
         QVERIFY(QDir(gone).removeRecursively());
         // A file deleted in the folder that is there is still deleted on the other side.
         QVERIFY(QFile::remove((missingInSource ? tree.dest() : tree.src()) + QStringLiteral("/a/a.txt")));
-        ui.clear();
-        QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+        QCOMPARE(runAgain(ui), rtOK);
         QCOMPARE(cDelete, 1);
         QCOMPARE(contents(kept), QByteArray("b"));
         QCOMPARE(contents(gone + QStringLiteral("/b.txt")), QByteArray("b"));
@@ -1539,7 +1523,7 @@ private slots:
             if (run == 3)
                 SyncTree::makeFile(tree.src() + QStringLiteral("/c.txt"), Old, "c");
             QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
-            Parameters.LastRun = FileTime::toLocal(FileTime::fromDateTime(LastRunTime));
+            setLastRun(LastRunTime);
             QCOMPARE(cDelete, 0);
             QCOMPARE(contents(tree.src() + QStringLiteral("/c.txt")),
                      run >= 3 ? QByteArray("c") : QByteArray("<missing>"));
