@@ -15,12 +15,23 @@
 #include <algorithm>
 #include <csignal>
 #include <fcntl.h>
+#include <functional>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
+
+namespace {
+
+// A time well before any run.
+const QDateTime Old(QDate(2024, 3, 1), QTime(10, 0));
+
+// A change that the tests make to a profile before it is written.
+using ProfileEdit = std::function<void(cParameters&)>;
+
+} // namespace
 
 // The real program run unattended: "/mute" with a profile (or a batch file) set to run after
 // opening and to exit afterwards. Two temporary folders are mapped as drives "S:" and "D:" by the
@@ -42,10 +53,7 @@ class TestUnattended : public QObject
 
     static void makeFile(const QString& hostPath, const QByteArray& contents)
     {
-        QDir().mkpath(QFileInfo(hostPath).path());
-        QFile f(hostPath);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(contents);
+        TestEnvironment::writeFile(hostPath, contents);
     }
 
     // Makes a file last written at `time`.
@@ -57,11 +65,7 @@ class TestUnattended : public QObject
         QVERIFY(f.setFileTime(time, QFileDevice::FileModificationTime));
     }
 
-    static QByteArray contentsOf(const QString& hostPath)
-    {
-        QFile f(hostPath);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-    }
+    static QByteArray contentsOf(const QString& hostPath) { return TestEnvironment::readFile(hostPath); }
 
     // A synchronisation of S:\ with D:\ that looks one-sided files up in the snapshot and skips
     // double modifications, written to run on opening and to exit.
@@ -92,9 +96,8 @@ class TestUnattended : public QObject
     // second), the second run skips them.
     void keepConflict(const QString& profile, const QString& name = QStringLiteral("doc.txt"))
     {
-        const QDateTime old(QDate(2024, 3, 1), QTime(10, 0));
-        makeFileAt(src() + u'/' + name, "doc", old);
-        makeFileAt(dest() + u'/' + name, "doc", old);
+        makeFileAt(src() + u'/' + name, "doc", Old);
+        makeFileAt(dest() + u'/' + name, "doc", Old);
         QCOMPARE(runProgram(profile), 0);
         const QDateTime now = QDateTime::currentDateTime();
         makeFileAt(src() + u'/' + name, "A1", now);
@@ -126,15 +129,26 @@ class TestUnattended : public QObject
         p.Log.lAppend = true;
     }
 
-    // Writes the profile of setUpProfile for `folder`, set to run on opening and to exit, as
-    // the host file `hostPath`.
-    bool writeUnattended(const QString& folder, const QString& hostPath)
+    // Writes the profile of setUpProfile for `folder`, changed by `edit`, as the host file
+    // `hostPath`.
+    bool writeProfile(const QString& folder, const QString& hostPath, const ProfileEdit& edit = {})
     {
         cParameters p;
         setUpProfile(p, folder);
-        p.AutoRun = true;
-        p.AutoExit = true;
+        if (edit)
+            edit(p);
         return p.Write(TestEnvironment::win(hostPath));
+    }
+
+    // Writes the profile of setUpProfile for `folder`, set to run on opening and to exit, and
+    // then changed by `edit`, as the host file `hostPath`.
+    bool writeUnattended(const QString& folder, const QString& hostPath, const ProfileEdit& edit = {})
+    {
+        return writeProfile(folder, hostPath, [&edit](cParameters& p) {
+            p.AutoRun = p.AutoExit = true;
+            if (edit)
+                edit(p);
+        });
     }
 
     QString readLog(const QString& hostPath = QString()) const
@@ -235,12 +249,14 @@ class TestUnattended : public QObject
         drives.write(QStringLiteral("S: | %1\nD: | %2\n").arg(src(), hostFolder).toUtf8());
     }
 
-    // Writes a synchronisation of S:\ with D:\ by the snapshot, run on opening and exit; its
-    // host path, empty when it could not be written.
-    QString writeSynchronisation()
+    // Writes a synchronisation of S:\ with D:\ by the snapshot, run on opening and exit, changed
+    // by `edit`; its host path, empty when it could not be written.
+    QString writeSynchronisation(const ProfileEdit& edit = {})
     {
         cParameters p;
         setUpSynchronisation(p);
+        if (edit)
+            edit(p);
         const QString profile = m_root + QStringLiteral("/sync.dvp");
         return p.Write(TestEnvironment::win(profile)) ? profile : QString();
     }
@@ -248,7 +264,7 @@ class TestUnattended : public QObject
     // Makes the file `name` below `folder`, holding its name, last written well before any run.
     static void makeOldFile(const QString& folder, const QString& name)
     {
-        makeFileAt(folder + QLatin1Char('/') + name, name.toUtf8(), QDateTime(QDate(2024, 3, 1), QTime(10, 0)));
+        makeFileAt(folder + QLatin1Char('/') + name, name.toUtf8(), Old);
     }
 
     int runsCounted() const
@@ -261,12 +277,11 @@ class TestUnattended : public QObject
     // its folder, without ending.
     bool writeMonitored(const QString& folder, const QString& hostPath)
     {
-        cParameters p;
-        setUpProfile(p, folder);
-        p.AutoRun = true;
-        p.AutoMonitor = true;
-        return p.Write(TestEnvironment::win(hostPath));
+        return writeProfile(folder, hostPath, [](cParameters& p) { p.AutoRun = p.AutoMonitor = true; });
     }
+
+    // How many runs the log (the profiles' own one without `log`) holds that have ended.
+    int endedRuns(const QString& log = QString()) const { return readLog(log).count(QStringLiteral("--- END ")); }
 
     // Waits until the log holds `count` ended runs; a run takes well under a second here, and
     // the monitor looks for changes every 2 s.
@@ -274,7 +289,7 @@ class TestUnattended : public QObject
     {
         QElapsedTimer timer;
         timer.start();
-        while (readLog(log).count(QStringLiteral("--- END ")) < count) {
+        while (endedRuns(log) < count) {
             if (timer.elapsed() > 30000)
                 return false;
             QTest::qWait(50);
@@ -308,9 +323,7 @@ private slots:
         QVERIFY(QDir().mkpath(src()));
         QVERIFY(QDir().mkpath(dest()));
         QVERIFY(QDir().mkpath(settingsFolder()));
-        QFile drives(settingsFolder() + QStringLiteral("/Drives.ini"));
-        QVERIFY(drives.open(QIODevice::WriteOnly));
-        drives.write(QStringLiteral("S: | %1\nD: | %2\n").arg(src(), dest()).toUtf8());
+        mapDestination(dest());
     }
 
     // Qt's own options go to Qt, before the program looks for its file among the parameters.
@@ -331,12 +344,8 @@ private slots:
         QVERIFY(writeUnattended(QStringLiteral("one"), profile));
 
         QCOMPARE(runProgram(profile, QString(), nullptr, qtOptions), 0);
-        QFile a(dest() + QStringLiteral("/one/a.txt"));
-        QVERIFY(a.open(QIODevice::ReadOnly));
-        QCOMPARE(a.readAll(), QByteArray("alpha"));
-        QFile b(dest() + QStringLiteral("/one/sub/b.txt"));
-        QVERIFY(b.open(QIODevice::ReadOnly));
-        QCOMPARE(b.readAll(), QByteArray("beta"));
+        QCOMPARE(contentsOf(dest() + QStringLiteral("/one/a.txt")), QByteArray("alpha"));
+        QCOMPARE(contentsOf(dest() + QStringLiteral("/one/sub/b.txt")), QByteArray("beta"));
         const QString log = readLog();
         QCOMPARE(log.count(QStringLiteral("--- BEGIN --- ")), 1);
         QCOMPARE(log.count(QStringLiteral("--- END ")), 1);
@@ -349,13 +358,10 @@ private slots:
     // archive) is copied across, not deleted.
     void fileDeletedOnBothSidesComesBack()
     {
-        const QDateTime old(QDate(2024, 3, 1), QTime(10, 0));
-        makeFileAt(src() + QStringLiteral("/f.txt"), "f", old);
-        makeFileAt(src() + QStringLiteral("/g.txt"), "g", old);
-        cParameters p;
-        setUpSynchronisation(p);
-        const QString profile = m_root + QStringLiteral("/sync.dvp");
-        QVERIFY(p.Write(TestEnvironment::win(profile)));
+        makeFileAt(src() + QStringLiteral("/f.txt"), "f", Old);
+        makeFileAt(src() + QStringLiteral("/g.txt"), "g", Old);
+        const QString profile = writeSynchronisation();
+        QVERIFY(!profile.isEmpty());
         QCOMPARE(runProgram(profile), 0);
         QCOMPARE(contentsOf(dest() + QStringLiteral("/f.txt")), QByteArray("f"));
 
@@ -364,7 +370,7 @@ private slots:
         QCOMPARE(runProgram(profile), 0);
         QVERIFY(lastRecord().contains(QStringLiteral("no differences found")));
 
-        makeFileAt(src() + QStringLiteral("/f.txt"), "f, restored", old);
+        makeFileAt(src() + QStringLiteral("/f.txt"), "f, restored", Old);
         QCOMPARE(runProgram(profile), 0);
         QVERIFY2(!lastRecord().contains(QStringLiteral("File deleted:")), qPrintable(lastRecord()));
         QCOMPARE(contentsOf(src() + QStringLiteral("/f.txt")), QByteArray("f, restored"));
@@ -383,18 +389,13 @@ private slots:
     void conflictSurvivesARunEndedAfterADeletion()
     {
         QFETCH(int, signal);
-        const QDateTime old(QDate(2024, 3, 1), QTime(10, 0));
         for (const QString& name : {QStringLiteral("/x.txt"), QStringLiteral("/y.txt")}) {
-            makeFileAt(src() + name, "x", old);
-            makeFileAt(dest() + name, "x", old);
+            makeFileAt(src() + name, "x", Old);
+            makeFileAt(dest() + name, "x", Old);
         }
-        cParameters p;
-        setUpSynchronisation(p);
         // Copies are encrypted, the key is asked for (the first two runs copy nothing).
-        p.DirAes = true;
-        p.Problem3Message = true;
-        const QString profile = m_root + QStringLiteral("/sync.dvp");
-        QVERIFY(p.Write(TestEnvironment::win(profile)));
+        const QString profile = writeSynchronisation([](cParameters& p) { p.DirAes = p.Problem3Message = true; });
+        QVERIFY(!profile.isEmpty());
         keepConflict(profile);
         if (QTest::currentTestFailed())
             return;
@@ -409,9 +410,7 @@ private slots:
         const int status = waitForEnd(program);
         QCOMPARE(status, signal == SIGTERM ? 1 : -2);
 
-        p.DirAes = false;
-        p.Problem3Message = false;
-        QVERIFY(p.Write(TestEnvironment::win(profile)));
+        QCOMPARE(writeSynchronisation(), profile);
         QCOMPARE(runProgram(profile), 0);
         QCOMPARE(contentsOf(src() + QStringLiteral("/doc.txt")), QByteArray("A1"));
         QCOMPARE(contentsOf(dest() + QStringLiteral("/doc.txt")), QByteArray("B1b"));
@@ -432,34 +431,32 @@ private slots:
     void conflictFilteredOutStaysAConflict()
     {
         QFETCH(QString, filter);
-        cParameters p;
-        setUpSynchronisation(p);
-        const QString profile = m_root + QStringLiteral("/sync.dvp");
-        QVERIFY(p.Write(TestEnvironment::win(profile)));
+        const QString profile = writeSynchronisation();
+        QVERIFY(!profile.isEmpty());
         keepConflict(profile, QStringLiteral("sub/doc.txt"));
         if (QTest::currentTestFailed())
             return;
 
-        cParameters filtered;
-        setUpSynchronisation(filtered);
-        if (filter == QLatin1String("mask")) {
-            filtered.ExcludeFiles.add(QStringLiteral("doc.txt"));
-        } else if (filter == QLatin1String("folder")) {
-            filtered.ExcludeDirectories.add(QStringLiteral("\\sub\\"));
-        } else if (filter == QLatin1String("size")) {
-            filtered.SizeMode = true;
-            filtered.Size1Value = 100;
-            filtered.Size2Value = 1000;
-            filtered.Size1Unit = filtered.Size2Unit = 0; // bytes
-        } else {
-            filtered.AgeMode = amLastRun;
-        }
-        QVERIFY(filtered.Write(TestEnvironment::win(profile)));
+        QCOMPARE(writeSynchronisation([&filter](cParameters& p) {
+                     if (filter == QLatin1String("mask")) {
+                         p.ExcludeFiles.add(QStringLiteral("doc.txt"));
+                     } else if (filter == QLatin1String("folder")) {
+                         p.ExcludeDirectories.add(QStringLiteral("\\sub\\"));
+                     } else if (filter == QLatin1String("size")) {
+                         p.SizeMode = true;
+                         p.Size1Value = 100;
+                         p.Size2Value = 1000;
+                         p.Size1Unit = p.Size2Unit = 0; // bytes
+                     } else {
+                         p.AgeMode = amLastRun;
+                     }
+                 }),
+                 profile);
         makeFile(src() + QStringLiteral("/other.txt"), QByteArray(200, 'o'));
         QCOMPARE(runProgram(profile), 0);
         QCOMPARE(contentsOf(dest() + QStringLiteral("/other.txt")), QByteArray(200, 'o'));
 
-        QVERIFY(p.Write(TestEnvironment::win(profile)));
+        QCOMPARE(writeSynchronisation(), profile);
         QCOMPARE(runProgram(profile), 0);
         QCOMPARE(contentsOf(src() + QStringLiteral("/sub/doc.txt")), QByteArray("A1"));
         QCOMPARE(contentsOf(dest() + QStringLiteral("/sub/doc.txt")), QByteArray("B1b"));
@@ -488,11 +485,8 @@ private slots:
         QVERIFY(!profile.isEmpty());
 
         QCOMPARE(runProgram(profile), 0);
-        for (const QString& name : names) {
-            QFile copy(first + QLatin1Char('/') + name);
-            QVERIFY(copy.open(QIODevice::ReadOnly));
-            QCOMPARE(copy.readAll(), name.toUtf8());
-        }
+        for (const QString& name : names)
+            QCOMPARE(contentsOf(first + QLatin1Char('/') + name), name.toUtf8());
 
         QVERIFY(QFile::remove(link));
         QVERIFY(QFile::link(second, link));
@@ -639,12 +633,8 @@ private slots:
         // (the copies the run makes ahead each hold a file open).
         const QDateTime first = QDateTime::currentDateTime().addSecs(-3600);
         for (const QByteArray& version : {QByteArray("first "), QByteArray("second ")}) {
-            for (const QString& file : std::as_const(files)) {
-                makeFile(src() + file, version + file.toUtf8());
-                QFile f(src() + file);
-                QVERIFY(f.open(QIODevice::ReadWrite));
-                QVERIFY(f.setFileTime(first.addSecs(version.size() * 60), QFileDevice::FileModificationTime));
-            }
+            for (const QString& file : std::as_const(files))
+                makeFileAt(src() + file, version + file.toUtf8(), first.addSecs(version.size() * 60));
             QCOMPARE(runWithFileLimit(profile, 64, 64), 2); // the paths too long for Windows
             QStringList missing;
             int copied = 0;
@@ -652,8 +642,7 @@ private slots:
                 if (QStringLiteral("D:").size() + file.size() > 260)
                     continue;
                 ++copied;
-                QFile f(dest() + file);
-                if (!f.open(QIODevice::ReadOnly) || f.readAll() != version + file.toUtf8())
+                if (contentsOf(dest() + file) != version + file.toUtf8())
                     missing << file;
             }
             QVERIFY2(missing.isEmpty(),
@@ -676,31 +665,22 @@ private slots:
         makeFile(script, QStringLiteral("#!/bin/sh\nulimit -n > '%1/limit.txt'\n").arg(m_root).toUtf8());
         QVERIFY(QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         makeFile(src() + QStringLiteral("/one/a.txt"), "alpha");
-        cParameters p;
-        setUpProfile(p, QStringLiteral("one"));
-        p.AutoRun = p.AutoExit = true;
-        p.BeforeExecs.add(TestEnvironment::win(script));
         const QString profile = m_root + QStringLiteral("/limit.dvp");
-        QVERIFY(p.Write(TestEnvironment::win(profile)));
+        QVERIFY(writeUnattended(QStringLiteral("one"), profile,
+                                [&script](cParameters& p) { p.BeforeExecs.add(TestEnvironment::win(script)); }));
 
         QCOMPARE(runWithFileLimit(profile, 64, limit.rlim_max), 0);
-        QFile written(m_root + QStringLiteral("/limit.txt"));
-        QVERIFY(written.open(QIODevice::ReadOnly));
         const QByteArray expected =
             limit.rlim_max == RLIM_INFINITY ? QByteArray("unlimited") : QByteArray::number(quint64(limit.rlim_max));
-        QCOMPARE(written.readAll().trimmed(), expected);
+        QCOMPARE(contentsOf(m_root + QStringLiteral("/limit.txt")).trimmed(), expected);
     }
 
     // A run with errors ends the program with status 2: the source folder is missing.
     void failedRunExitsWithTwo()
     {
-        cParameters p;
-        setUpProfile(p, QStringLiteral("one"));
-        p.SrcDrive = QStringLiteral("Q:"); // not mapped
-        p.AutoRun = true;
-        p.AutoExit = true;
         const QString profile = m_root + QStringLiteral("/broken.dvp");
-        QVERIFY(p.Write(TestEnvironment::win(profile)));
+        QVERIFY(writeUnattended(QStringLiteral("one"), profile,
+                                [](cParameters& p) { p.SrcDrive = QStringLiteral("Q:"); })); // not mapped
         QCOMPARE(runProgram(profile), 2);
         QCOMPARE(runsCounted(), 1);
     }
@@ -714,12 +694,12 @@ private slots:
             QVERIFY(big.open(QIODevice::WriteOnly));
             QVERIFY(big.resize(qint64(2) << 30)); // sparse: takes no room
         }();
-        cParameters p;
-        setUpProfile(p, QStringLiteral("one"));
-        p.DirZlib = true;
-        p.AutoRun = true;
         const QString profile = m_root + QStringLiteral("/slow.dvp");
-        return p.Write(TestEnvironment::win(profile)) ? profile : QString();
+        const bool written = writeProfile(QStringLiteral("one"), profile, [](cParameters& p) {
+            p.DirZlib = true;
+            p.AutoRun = true;
+        });
+        return written ? profile : QString();
     }
 
     // The host paths of the files the program holds open. A file without a name shows in /proc
@@ -800,15 +780,12 @@ private slots:
         QFETCH(bool, before);
         makeFile(src() + QStringLiteral("/one/a.txt"), "alpha");
         const QString marker = m_root + QStringLiteral("/pausing");
-        cParameters p;
-        setUpProfile(p, QStringLiteral("one"));
-        TMyStringList& execs = before ? p.BeforeExecs : p.AfterExecs;
-        execs.add(QStringLiteral("touch?\"%1\"").arg(marker));
-        execs.add(QString(), 40);
-        p.AutoRun = true;
-        p.AutoExit = true;
         const QString profile = m_root + QStringLiteral("/pause.dvp");
-        QVERIFY(p.Write(TestEnvironment::win(profile)));
+        QVERIFY(writeUnattended(QStringLiteral("one"), profile, [&](cParameters& p) {
+            TMyStringList& execs = before ? p.BeforeExecs : p.AfterExecs;
+            execs.add(QStringLiteral("touch?\"%1\"").arg(marker));
+            execs.add(QString(), 40);
+        }));
 
         QProcess program;
         QVERIFY(startProgram(program, profile));
@@ -827,13 +804,12 @@ private slots:
     {
         makeFile(src() + QStringLiteral("/one/a.txt"), "alpha");
         makeFile(dest() + QStringLiteral("/one/a.txt"), "not a compressed backup");
-        cParameters p;
-        setUpProfile(p, QStringLiteral("one"));
-        p.DirZlib = true;
-        p.Problem3Message = true;
-        p.AutoRun = true;
         const QString profile = m_root + QStringLiteral("/asks.dvp");
-        QVERIFY(p.Write(TestEnvironment::win(profile)));
+        QVERIFY(writeProfile(QStringLiteral("one"), profile, [](cParameters& p) {
+            p.DirZlib = true;
+            p.Problem3Message = true;
+            p.AutoRun = true;
+        }));
 
         QProcess program;
         QVERIFY(startProgram(program, profile));
@@ -876,14 +852,8 @@ private slots:
         makeFile(src() + QStringLiteral("/one/a.txt"), "alpha");
         makeFile(src() + QStringLiteral("/two/b.txt"), "beta");
         QVERIFY(QDir().mkpath(m_root + QStringLiteral("/jobs")));
-        for (const char* name : {"one", "two"}) {
-            cParameters p;
-            setUpProfile(p, QString::fromLatin1(name));
-            p.AutoRun = true;
-            p.AutoExit = true;
-            QVERIFY(p.Write(TestEnvironment::win(m_root + QStringLiteral("/jobs/") + QString::fromLatin1(name) +
-                                                 QStringLiteral(".dvp"))));
-        }
+        for (const QString& name : {QStringLiteral("one"), QStringLiteral("two")})
+            QVERIFY(writeUnattended(name, m_root + QStringLiteral("/jobs/") + name + QStringLiteral(".dvp")));
         reopenLastFile(m_root + QStringLiteral("/jobs/two.dvp"));
 
         QCOMPARE(runProgram(QStringLiteral("./jobs/one.dvp"), m_root), 0);
@@ -1027,11 +997,8 @@ private slots:
         QVERIFY(QFile::exists(dest() + QStringLiteral("/one/a.txt")));
         QVERIFY2(errors.contains(QStringLiteral("Dorvan 7: Cannot write the log ") + TestEnvironment::win(logHost())),
                  qPrintable(errors));
-        if (!standIn.target().isEmpty()) {
-            QFile target(standIn.target());
-            QVERIFY(target.open(QIODevice::ReadOnly));
-            QCOMPARE(target.readAll(), FileStandIn::TargetContents);
-        }
+        if (!standIn.target().isEmpty())
+            QCOMPARE(contentsOf(standIn.target()), FileStandIn::TargetContents);
     }
 
     // Two programs write one log at the same time: both records are there, each whole.
@@ -1081,12 +1048,8 @@ private slots:
     {
         QFETCH(bool, append);
         makeFile(src() + QStringLiteral("/one/a.txt"), "alpha");
-        cParameters p;
-        setUpProfile(p, QStringLiteral("one"));
-        p.Log.lAppend = append;
-        p.AutoRun = p.AutoExit = true;
         const QString profile = m_root + QStringLiteral("/backup.dvp");
-        QVERIFY(p.Write(TestEnvironment::win(profile)));
+        QVERIFY(writeUnattended(QStringLiteral("one"), profile, [append](cParameters& p) { p.Log.lAppend = append; }));
         const QString outside = TestEnvironment::home() + QStringLiteral("/outside.txt");
         makeFile(outside, "not the log's");
         makeFile(logHost(), QByteArray("\xFF\xFEk\0", 4));
@@ -1104,9 +1067,7 @@ private slots:
         const int status = waitForEnd(program);
         const QString errors = QString::fromUtf8(program.readAllStandardError());
 
-        QFile f(outside);
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        QCOMPARE(f.readAll(), QByteArray("not the log's"));
+        QCOMPARE(contentsOf(outside), QByteArray("not the log's"));
         QVERIFY(QFileInfo(logHost()).isSymLink());
         QCOMPARE(status, 2);
         QVERIFY2(errors.contains(QStringLiteral("Dorvan 7: Cannot write the log ") + TestEnvironment::win(logHost())),
@@ -1136,30 +1097,20 @@ private slots:
         const QString log = own + QStringLiteral("/one/run.log");
         const QString profile =
             (side == u"dest" ? m_root : src() + QStringLiteral("/one")) + QStringLiteral("/backup.dvp");
-        cParameters p;
-        setUpProfile(p, QStringLiteral("one"));
-        p.TouchSrc = false;
-        p.TouchDest = true;
-        p.OrphanModeD2 = omDelete; // a mirror: what only the destination holds is deleted
-        p.Recycle = false;
-        p.Log.lFileName = TestEnvironment::win(log);
-        p.AutoRun = p.AutoExit = true;
-        QVERIFY(p.Write(TestEnvironment::win(profile)));
-        makeFile(log, QByteArray("\xFF\xFEo\0l\0d\0\r\0\n\0", 12));
-        {
-            QFile older(log);
-            QVERIFY(older.open(QIODevice::ReadWrite));
-            QVERIFY(older.setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime));
-        }
+        QVERIFY(writeUnattended(QStringLiteral("one"), profile, [&log](cParameters& p) {
+            p.TouchSrc = false;
+            p.TouchDest = true;
+            p.OrphanModeD2 = omDelete; // a mirror: what only the destination holds is deleted
+            p.Recycle = false;
+            p.Log.lFileName = TestEnvironment::win(log);
+        }));
+        makeFileAt(log, QByteArray("\xFF\xFEo\0l\0d\0\r\0\n\0", 12), QDateTime::currentDateTime().addDays(-1));
         if (namesake)
             makeFile(other + QStringLiteral("/one/run.log"), "newer");
 
         QCOMPARE(runProgram(profile), 0);
         QVERIFY(QFile::exists(dest() + QStringLiteral("/one/a.txt")));
-        QFile f(log);
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        const QByteArray bytes = f.readAll();
-        const QString text(reinterpret_cast<const QChar*>(bytes.constData() + 2), (bytes.size() - 2) / 2);
+        const QString text = readLog(log);
         QVERIFY2(text.startsWith(QStringLiteral("old\r\n")), qPrintable(text));
         QCOMPARE(text.count(QStringLiteral("--- END ")), 1);
         QVERIFY2(!text.contains(QStringLiteral("ERROR")), qPrintable(text));
@@ -1167,13 +1118,10 @@ private slots:
         QVERIFY2(text.contains(QStringLiteral("  File in use by this run, left out:      ") + drive +
                                QStringLiteral("\\one\\run.log")),
                  qPrintable(text));
-        if (namesake) {
-            QFile n(other + QStringLiteral("/one/run.log"));
-            QVERIFY(n.open(QIODevice::ReadOnly));
-            QCOMPARE(n.readAll(), QByteArray("newer"));
-        } else {
+        if (namesake)
+            QCOMPARE(contentsOf(other + QStringLiteral("/one/run.log")), QByteArray("newer"));
+        else
             QVERIFY(!QFile::exists(other + QStringLiteral("/one/run.log")));
-        }
         QVERIFY(!QFile::exists(dest() + QStringLiteral("/one/backup.dvp")));
     }
 
@@ -1185,9 +1133,8 @@ private slots:
         cParameters b;
         b.InitBatch();
         for (const char* name : {"one", "two"}) {
-            cParameters p;
-            setUpProfile(p, QString::fromLatin1(name));
-            QVERIFY(p.Write(folder + QString::fromLatin1(name) + QStringLiteral(".dvp")));
+            QVERIFY(writeProfile(QString::fromLatin1(name),
+                                 m_root + u'/' + QString::fromLatin1(name) + QStringLiteral(".dvp")));
             b.Batch.bDrives.add(folder.left(2));
             b.Batch.bDirectories.add(folder.mid(2));
             b.Batch.bProfiles.add(QString::fromLatin1(name) + QStringLiteral(".dvp"), cmSuccess);
@@ -1281,7 +1228,7 @@ private slots:
         }
         makeFile(inside + QStringLiteral("/b.txt"), "beta");
         QVERIFY(waitForRuns(2));
-        const int runs = readLog().count(QStringLiteral("--- END "));
+        const int runs = endedRuns();
         makeFile(inside + QStringLiteral("/c.txt"), "gamma");
         QVERIFY2(waitForRuns(runs + 1), qPrintable(readLog()));
         if (kind != u"link")
@@ -1316,11 +1263,8 @@ private slots:
               QStringLiteral("1928036706")}},
         };
         for (const Case& c : cases) {
-            const QString file = src() + QStringLiteral("/data/") + QString::fromLatin1(c.name);
-            makeFile(file, c.name);
-            QFile f(file);
-            QVERIFY(f.open(QIODevice::ReadWrite));
-            QVERIFY(f.setFileTime(QDateTime(QDate(2020, 5, 6), QTime(7, 8, 9)), QFileDevice::FileModificationTime));
+            makeFileAt(src() + QStringLiteral("/data/") + QString::fromLatin1(c.name), c.name,
+                       QDateTime(QDate(2020, 5, 6), QTime(7, 8, 9)));
         }
         const QString profile = m_root + QStringLiteral("/monitor.dvp");
         QVERIFY(writeMonitored(QStringLiteral("data"), profile));
@@ -1328,7 +1272,7 @@ private slots:
         QVERIFY(startProgram(program, profile));
         QVERIFY(waitForRuns(1));
         for (const Case& c : cases) {
-            const int runs = readLog().count(QStringLiteral("--- END "));
+            const int runs = endedRuns();
             QStringList arguments = c.command;
             const QString command = arguments.takeFirst();
             arguments.replaceInStrings(QStringLiteral("%1"),
@@ -1348,11 +1292,8 @@ private slots:
         QVERIFY(QDir().mkpath(mountPoint + QStringLiteral("/data")));
         makeFile(settingsFolder() + QStringLiteral("/Drives.ini"),
                  QStringLiteral("S: | %1 | | volume\nD: | %2\n").arg(mountPoint, dest()).toUtf8());
-        cParameters p;
-        setUpProfile(p, QStringLiteral("data"));
-        p.AutoMonitor = true;
         const QString profile = m_root + QStringLiteral("/monitor.dvp");
-        QVERIFY(p.Write(TestEnvironment::win(profile)));
+        QVERIFY(writeProfile(QStringLiteral("data"), profile, [](cParameters& p) { p.AutoMonitor = true; }));
         QProcess program;
         QVERIFY(startProgram(program, profile, QString(), true));
         QString errors;
@@ -1367,7 +1308,7 @@ private slots:
         const auto unmount = qScopeGuard([&] { ::umount2(QFile::encodeName(mountPoint).constData(), MNT_DETACH); });
         makeFile(mountPoint + QStringLiteral("/data/a.txt"), "alpha");
         QVERIFY(waitForRuns(1));
-        const int runs = readLog().count(QStringLiteral("--- END "));
+        const int runs = endedRuns();
         makeFile(mountPoint + QStringLiteral("/data/b.txt"), "beta");
         QVERIFY(waitForRuns(runs + 1));
         QVERIFY(terminate(program) >= 0);
@@ -1391,16 +1332,15 @@ private slots:
         qputenv("XDG_DATA_HOME", QFile::encodeName(folder + QStringLiteral("/settings")));
         makeFile(settingsFolder() + QStringLiteral("/Drives.ini"), drives.toUtf8());
         const QString log = folder + QStringLiteral("/run.log");
-        cParameters p;
-        setUpProfile(p, QStringLiteral("data"));
-        // A synchronisation by the snapshot, which it keeps beside the profile.
-        p.TouchSrc = p.TouchDest = true;
-        p.OrphanModeB = omLookup;
-        p.CreateSrcDirs = p.CreateDestDirs = true;
-        p.Log.lFileName = TestEnvironment::win(log);
-        p.AutoRun = p.AutoMonitor = true;
         const QString profile = folder + QStringLiteral("/data.dvp");
-        QVERIFY(p.Write(TestEnvironment::win(profile)));
+        QVERIFY(writeProfile(QStringLiteral("data"), profile, [&log](cParameters& p) {
+            // A synchronisation by the snapshot, which it keeps beside the profile.
+            p.TouchSrc = p.TouchDest = true;
+            p.OrphanModeB = omLookup;
+            p.CreateSrcDirs = p.CreateDestDirs = true;
+            p.Log.lFileName = TestEnvironment::win(log);
+            p.AutoRun = p.AutoMonitor = true;
+        }));
         QProcess program;
         QVERIFY(startProgram(program, profile));
         QVERIFY(waitForRuns(1, log));
