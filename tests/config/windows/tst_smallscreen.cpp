@@ -4,6 +4,7 @@
 #include "foundation/windows/WindowPlacement.h"
 #include "mainwindow/windows/LogDlg.h"
 #include "mainwindow/windows/MainFrm.h"
+#include "mainwindow/windows/MainFrmFixture.h"
 #include "mainwindow/windows/SchedulerDlg.h"
 #include "mainwindow/windows/ShortcutDlg.h"
 #include "mainwindow/windows/TopTwelveDlg.h"
@@ -132,10 +133,7 @@ private slots:
     void initTestCase()
     {
         TestEnvironment::openEmptySettings();
-        Parameters = cParameters();
-        Parameters.InitBatch();
-        Parameters.InitProfile();
-        Parameters.FillDefaultProfile();
+        MainFrmFixture::newParameters();
         m_main = std::make_unique<TMainFrm>();
         m_main->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));

@@ -19,6 +19,7 @@
 #include "mainwindow/windows/LogDlg.h"
 #include "mainwindow/windows/MailCommWnd.h"
 #include "mainwindow/windows/MainFrm.h"
+#include "mainwindow/windows/MainFrmFixture.h"
 #include "mainwindow/windows/NewDlg.h"
 #include "mainwindow/windows/NoviceDlg.h"
 #include "mainwindow/windows/ShortcutDlg.h"
@@ -64,10 +65,7 @@ private slots:
     void initTestCase()
     {
         TestEnvironment::openEmptySettings();
-        Parameters = cParameters();
-        Parameters.InitBatch();
-        Parameters.InitProfile();
-        Parameters.FillDefaultProfile();
+        MainFrmFixture::newParameters();
         Parameters.Runs = 20;
     }
 

@@ -24,6 +24,16 @@ public:
         QDir().mkpath(m_dir);
     }
 
+    // Sets `Parameters` as the program starts: a new batch part and the new untitled profile
+    // with its defaults.
+    static void newParameters()
+    {
+        Parameters = cParameters();
+        Parameters.InitBatch();
+        Parameters.InitProfile();
+        Parameters.FillDefaultProfile();
+    }
+
     static std::unique_ptr<TMainFrm> makeWindow(bool show = true)
     {
         auto frm = std::make_unique<TMainFrm>();

@@ -90,10 +90,7 @@ private slots:
         fStop = false;
         NotifyHit = false;
         m_runs.clear();
-        Parameters = cParameters();
-        Parameters.InitBatch();
-        Parameters.InitProfile();
-        Parameters.FillDefaultProfile();
+        MainFrmFixture::newParameters();
         Parameters.Runs = 20;
     }
     void cleanup()

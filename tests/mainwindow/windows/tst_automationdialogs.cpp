@@ -94,10 +94,7 @@ private slots:
         m_ui = std::make_unique<ScriptedUi>();
         IsConfiguring = 0;
         IsUpdating = false;
-        Parameters = cParameters();
-        Parameters.InitBatch();
-        Parameters.InitProfile();
-        Parameters.FillDefaultProfile();
+        MainFrmFixture::newParameters();
     }
     void cleanup() { m_ui.reset(); }
 

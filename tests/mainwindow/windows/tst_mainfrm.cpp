@@ -67,10 +67,7 @@ private slots:
         IsConfiguring = 0;
         fStop = false;
         ProgramInfo::setParametersOverride({});
-        Parameters = cParameters();
-        Parameters.InitBatch();
-        Parameters.InitProfile();
-        Parameters.FillDefaultProfile();
+        MainFrmFixture::newParameters();
         Parameters.Runs = 20;
     }
 

@@ -69,10 +69,7 @@ private slots:
         IsUpdating = false;
         IsConfiguring = 0;
         fStop = false;
-        Parameters = cParameters();
-        Parameters.InitBatch();
-        Parameters.InitProfile();
-        Parameters.FillDefaultProfile();
+        MainFrmFixture::newParameters();
         Parameters.Runs = 20;
     }
     void cleanup() { m_ui.reset(); }
