@@ -48,6 +48,16 @@ void moveFrame(QWidget* form, QPoint topLeft)
     form->move(topLeft);
 }
 
+// Has `filter` see the events of the window's native window as well, when it has one: installed
+// once, however often this is called.
+void watchNativeWindow(const QWidget* form, QObject* filter)
+{
+    if (QWindow* window = form->windowHandle()) {
+        window->removeEventFilter(filter);
+        window->installEventFilter(filter);
+    }
+}
+
 // A window whose minimum size is larger than the work area (a high scale factor) may become as
 // small as the work area: its layout shares out the room, and no part of it lies off the screen.
 void boundMinimumSize(QWidget* form, const QRect& area, const QMargins& m)
@@ -71,7 +81,7 @@ public:
     FramePlacer(QWidget* form, const QRect& outer) : QObject(form), m_form(form), m_outer(outer)
     {
         form->installEventFilter(this);
-        watchNativeWindow();
+        watchNativeWindow(form, this);
     }
 
 protected:
@@ -80,7 +90,7 @@ protected:
         if (m_done)
             return false;
         if (watched == m_form && (event->type() == QEvent::Show || event->type() == QEvent::WinIdChange)) {
-            watchNativeWindow();
+            watchNativeWindow(m_form, this);
             return false;
         }
         const bool exposed = event->type() == QEvent::Expose && watched == m_form->windowHandle();
@@ -109,14 +119,6 @@ protected:
     }
 
 private:
-    void watchNativeWindow()
-    {
-        if (QWindow* window = m_form->windowHandle()) {
-            window->removeEventFilter(this);
-            window->installEventFilter(this);
-        }
-    }
-
     void finish()
     {
         if (m_done)
@@ -321,10 +323,7 @@ protected:
             // same event on again.
             if (!m_kept) {
                 m_kept = true;
-                if (QWindow* window = m_form->windowHandle()) {
-                    window->removeEventFilter(this);
-                    window->installEventFilter(this);
-                }
+                watchNativeWindow(m_form, this);
                 keep();
             }
         } else if (event->type() == QEvent::Move && framedAnew(m_form, m_margins)) {
