@@ -2,6 +2,7 @@
 #include "platform/HostFile.h"
 #include "platform/IniFile.h"
 
+#include "support/ConflictFilter.h"
 #include "support/FileStandIn.h"
 #include "support/TestEnvironment.h"
 
@@ -420,14 +421,7 @@ private slots:
 
     // A run whose filters leave a kept conflict out did not look at it: the next run without the
     // filter still keeps it apart.
-    void conflictFilteredOutStaysAConflict_data()
-    {
-        QTest::addColumn<QString>("filter");
-        QTest::newRow("exclude mask") << "mask";
-        QTest::newRow("excluded folder above it") << "folder";
-        QTest::newRow("size filter") << "size";
-        QTest::newRow("age filter, since the last run") << "age";
-    }
+    void conflictFilteredOutStaysAConflict_data() { ConflictFilter::addRows(); }
     void conflictFilteredOutStaysAConflict()
     {
         QFETCH(QString, filter);
@@ -437,21 +431,7 @@ private slots:
         if (QTest::currentTestFailed())
             return;
 
-        QCOMPARE(writeSynchronisation([&filter](cParameters& p) {
-                     if (filter == QLatin1String("mask")) {
-                         p.ExcludeFiles.add(QStringLiteral("doc.txt"));
-                     } else if (filter == QLatin1String("folder")) {
-                         p.ExcludeDirectories.add(QStringLiteral("\\sub\\"));
-                     } else if (filter == QLatin1String("size")) {
-                         p.SizeMode = true;
-                         p.Size1Value = 100;
-                         p.Size2Value = 1000;
-                         p.Size1Unit = p.Size2Unit = 0; // bytes
-                     } else {
-                         p.AgeMode = amLastRun;
-                     }
-                 }),
-                 profile);
+        QCOMPARE(writeSynchronisation([&filter](cParameters& p) { ConflictFilter::apply(p, filter); }), profile);
         makeFile(src() + QStringLiteral("/other.txt"), QByteArray(200, 'o'));
         QCOMPARE(runProgram(profile), 0);
         QCOMPARE(contentsOf(dest() + QStringLiteral("/other.txt")), QByteArray(200, 'o'));

@@ -12,6 +12,7 @@
 #include "platform/Faults.h"
 #include "platform/FileTime.h"
 #include "platform/ProgramInfo.h"
+#include "support/ConflictFilter.h"
 #include "support/ScriptedUi.h"
 #include "support/SyncTree.h"
 #include "support/TestEnvironment.h"
@@ -554,14 +555,7 @@ private slots:
     // A run that leaves a kept conflict out (an exclude mask, an excluded folder above it, the
     // size or the age filter) did not look at it: it stays in the record, and the next run
     // without the filter keeps it apart instead of copying one version over the other.
-    void conflictFilteredOutStaysInTheRecord_data()
-    {
-        QTest::addColumn<QString>("filter");
-        QTest::newRow("exclude mask") << "mask";
-        QTest::newRow("excluded folder above it") << "folder";
-        QTest::newRow("size filter") << "size";
-        QTest::newRow("age filter, since the last run") << "age";
-    }
+    void conflictFilteredOutStaysInTheRecord_data() { ConflictFilter::addRows(); }
     void conflictFilteredOutStaysInTheRecord()
     {
         QFETCH(QString, filter);
@@ -571,18 +565,7 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         cParameters& p = Parameters;
-        if (filter == QLatin1String("mask")) {
-            p.ExcludeFiles.add(QStringLiteral("doc.txt"));
-        } else if (filter == QLatin1String("folder")) {
-            p.ExcludeDirectories.add(QStringLiteral("\\sub\\"));
-        } else if (filter == QLatin1String("size")) {
-            p.SizeMode = true;
-            p.Size1Value = 100;
-            p.Size2Value = 1000;
-            p.Size1Unit = p.Size2Unit = 0; // bytes
-        } else {
-            p.AgeMode = amLastRun;
-        }
+        ConflictFilter::apply(p, filter);
         // Something else to do, so that the run writes its snapshot.
         SyncTree::makeFile(tree.src() + QStringLiteral("/other.txt"), Changed.addDays(2), QByteArray(200, 'o'));
         QCOMPARE(runAgain(ui), rtOK);
