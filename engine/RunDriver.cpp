@@ -151,7 +151,7 @@ void readSnapshot(cParameters& p, bool& fNoSnapshotRead, bool lastRunAhead)
     Snapshot = std::make_unique<cSnapshot>();
     if (fStop || !SnapshotWanted())
         return;
-    if (lastRunAhead)
+    if (lastRunAhead && SnapshotDecides())
         MyLog.Write(QStringLiteral("LASTRUNAHEAD"), {PrintLastRun(p.LastRun, false)});
     UserInterface& ui = UserInterface::instance();
     setStep(QStringLiteral("Reading snapshot"));
@@ -164,7 +164,8 @@ void readSnapshot(cParameters& p, bool& fNoSnapshotRead, bool lastRunAhead)
     const quint32 code = Snapshot->Read(fileName);
     MyLog.Write(QStringLiteral("SNAPSHOTREAD"), {fileName}, code);
     fNoSnapshotRead = code != 0;
-    if (!fNoSnapshotRead)
+    // A run in one direction reads it only to keep it true to the folders, with its record.
+    if (!fNoSnapshotRead && SnapshotDecides())
         SnapshotLookup = Snapshot.get();
     setStep(QString());
     if (p.ShowExtra)

@@ -304,21 +304,21 @@ void freeResolvedLists(cParameters& p)
 cResultType finish(cParameters& p, RunEnd& run)
 {
     restorePrivileges(run);
-    const bool wanted = SnapshotWanted();
     // The conflicts the run kept go into the new snapshot: taken before the run's lists go. A run
     // that read no snapshot gets its empty one here, which is written below.
-    if (wanted) {
-        if (!Snapshot)
-            Snapshot = std::make_unique<cSnapshot>();
+    if (SnapshotWanted() && !Snapshot)
+        Snapshot = std::make_unique<cSnapshot>();
+    const bool wanted = SnapshotKept();
+    if (wanted)
         Snapshot->NoteKeptConflicts();
-    }
     freeRunLists(p);
     // A run that found nothing to do writes the snapshot again only when the one it read no
     // longer describes the folders (a file gone from both sides, a new one on both, a kept
     // conflict whose sides are equal now): else a file that was deleted on both sides and comes
-    // back on one (restored with its old time) would be taken for one deleted on the other.
-    const bool quietAndMatching =
-        run.start.fNothingFound && !run.start.fNoSnapshotRead && wanted && Snapshot->MatchesFolders();
+    // back on one (restored with its old time) would be taken for one deleted on the other. Only
+    // a run that decides by it told it which pairs it looked at.
+    const bool quietAndMatching = run.start.fNothingFound && !run.start.fNoSnapshotRead && wanted &&
+                                  SnapshotDecides() && Snapshot->MatchesFolders();
     bool replaced = false;
     if (!fStop && wanted && !quietAndMatching) {
         step(QStringLiteral("Writing snapshot"));

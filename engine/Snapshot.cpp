@@ -792,6 +792,7 @@ void cSnapshot::EndScan()
             m_record.push_back(std::move(entry));
         }
     m_scannedRecord.clear();
+    m_readWithoutRecord = m_withoutRecord;
     Clear();
 }
 
@@ -844,6 +845,7 @@ quint32 cSnapshot::Read(const QString& FileName)
 {
     forgetLists();
     m_record.clear();
+    m_readWithoutRecord = false;
     m_scanned = false;
     m_scanMatches = true;
     m_scannedRecord.clear();
@@ -950,12 +952,24 @@ QString SnapshotFileName()
 
 void SnapshotBeforeDeletion()
 {
-    if (Snapshot && SnapshotWanted())
+    if (SnapshotKept())
         Snapshot->DropListedFiles(SnapshotFileName());
 }
 
 bool SnapshotWanted()
 {
     const cParameters& p = Parameters;
-    return p.ThisTouchSrc && p.ThisTouchDest && p.OrphanModeB == omLookup && !p.IsNew;
+    return ((p.ThisTouchSrc && p.ThisTouchDest) || (p.TouchSrc && p.TouchDest)) && p.OrphanModeB == omLookup &&
+           !p.IsNew;
+}
+
+bool SnapshotDecides()
+{
+    const cParameters& p = Parameters;
+    return p.ThisTouchSrc && p.ThisTouchDest && SnapshotWanted();
+}
+
+bool SnapshotKept()
+{
+    return Snapshot && SnapshotWanted() && (SnapshotDecides() || !Snapshot->ReadWithoutRecord());
 }

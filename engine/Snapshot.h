@@ -128,6 +128,9 @@ public:
     // the file cannot be written, it is deleted.
     void DropListedFiles(const QString& FileName);
     bool ListedFilesDropped() const { return m_listedFilesDropped; }
+    // Whether the file read was written before the record of the pairs left different existed
+    // (kept past EndScan): only a run that decides by it learns which pairs it left different.
+    bool ReadWithoutRecord() const { return m_readWithoutRecord; }
 
     cEraseList<cSnapItem> Src;
     cEraseList<cSnapItem> Dest;
@@ -161,6 +164,7 @@ private:
     // The file read has no record of the pairs left different: it was written before the
     // record existed, when a pair whose key neither side's block lists was such a pair.
     bool m_withoutRecord = false;
+    bool m_readWithoutRecord = false;
     // The identities of the folders the file describes, by their directories folded as MySameText
     // compares; empty for a file without them.
     QHash<QString, FileIdentity> m_srcFolders, m_destFolders;
@@ -197,8 +201,18 @@ extern std::unique_ptr<cSnapshot> Snapshot;
 // The snapshot file of the open profile: Parameters.ProfileName + ".lst".
 QString SnapshotFileName();
 // Before a run deletes a file: the snapshot file lists no file any more (DropListedFiles),
-// when the run keeps a snapshot.
+// when the run keeps a snapshot (SnapshotKept).
 void SnapshotBeforeDeletion();
-// Whether the run keeps a snapshot: a synchronisation (ThisTouchSrc and ThisTouchDest) whose
-// one-sided files are looked up (OrphanModeB omLookup) and whose profile has been saved.
+// Whether the run keeps a snapshot: the profile or this run synchronises (TouchSrc and
+// TouchDest, or ThisTouchSrc and ThisTouchDest), looks its one-sided files up (OrphanModeB
+// omLookup) and has been saved. A run in one direction only (a command-line switch) of such a
+// profile decides nothing by the snapshot, yet its time becomes the last run's: a snapshot it
+// left as it was would list what it deleted, and what was deleted on both sides, and the next
+// synchronisation would take such a file, put back with its old time, for one deleted since.
 bool SnapshotWanted();
+// Whether the run decides its one-sided files by the snapshot: it keeps one and synchronises.
+bool SnapshotDecides();
+// Whether the run replaces the snapshot (before its first deletion and at its end): it keeps
+// one, and decides by it or read a file that records its pairs left different (an older file
+// is left as it was by a run in one direction, which cannot tell those pairs).
+bool SnapshotKept();

@@ -51,6 +51,15 @@ cResultType runAgain(ScriptedUi& ui)
     return CallUpdate(255, ctManually, false);
 }
 
+// A later run with the command-line switch `direction` ("/backup", "/restore", "/sync").
+cResultType runWithSwitch(ScriptedUi& ui, const QString& direction)
+{
+    ProgramInfo::setParametersOverride({direction});
+    const cResultType result = runAgain(ui);
+    ProgramInfo::setParametersOverride({});
+    return result;
+}
+
 // Stores the local time `time` as the profile's last successful run.
 void setLastRun(const QDateTime& time)
 {
@@ -486,6 +495,39 @@ private slots:
         QCOMPARE(contents(tree.src() + QStringLiteral("/doc.txt")), QByteArray("B2"));
     }
 
+    // EXPERIMENT
+    // A run in one direction only (a command-line switch) of a synchronising profile becomes the
+    // last run too, so it keeps the snapshot true to the folders: a file it deleted, put back
+    // with its old time, is copied at the next synchronisation instead of deleted, and a kept
+    // conflict it left alone stays one.
+    void oneWayRunKeepsTheSnapshotTrue()
+    {
+        SyncTree tree;
+        ScriptedUi ui;
+        for (const char* name : {"/f.txt", "/g.txt"})
+            SyncTree::makeFile(tree.src() + QLatin1String(name), Old, name);
+        keepConflict(tree, ui, "A1", "B1");
+        if (QTest::currentTestFailed())
+            return;
+        Parameters.OrphanModeD2 = omDelete;
+
+        QVERIFY(QFile::remove(tree.src() + QStringLiteral("/f.txt")));
+        QCOMPARE(runWithSwitch(ui, QStringLiteral("/backup")), rtOK);
+        QCOMPARE(cDelete, 1);
+        QVERIFY(!QFile::exists(tree.dest() + QStringLiteral("/f.txt")));
+        setLastRun(Changed.addDays(2));
+
+        SyncTree::makeFile(tree.src() + QStringLiteral("/f.txt"), Old, "f, restored");
+        QCOMPARE(runAgain(ui), rtOK);
+        QCOMPARE(cDelete, 0);
+        QCOMPARE(cForward, 1);
+        QCOMPARE(cSkip, 1);
+        QCOMPARE(cBackward, 0);
+        QCOMPARE(contents(tree.dest() + QStringLiteral("/f.txt")), QByteArray("f, restored"));
+        QCOMPARE(contents(tree.src() + QStringLiteral("/doc.txt")), QByteArray("A1"));
+        QCOMPARE(contents(tree.dest() + QStringLiteral("/doc.txt")), QByteArray("B1"));
+    }
+
     // A run that finds nothing to do leaves a snapshot that describes the folders: a file deleted
     // on both sides is not listed any more, so when it comes back on one side with its old time
     // (restored from an archive) it is copied, not deleted. A rerun with nothing changed leaves
@@ -519,7 +561,9 @@ private slots:
         setLastRun(Changed);
 
         SyncTree::makeFile(tree.src() + QStringLiteral("/f.txt"), Old, "f, restored");
-        QCOMPARE(runAgain(ui), rtOK);
+        const cResultType r3 = runAgain(ui);
+        qDebug().noquote() << readLog(tree).right(1500);
+        QCOMPARE(r3, rtOK);
         QCOMPARE(cDelete, 0);
         QCOMPARE(cForward, 1);
         QCOMPARE(contents(tree.dest() + QStringLiteral("/f.txt")), QByteArray("f, restored"));
@@ -614,9 +658,17 @@ private slots:
 
     // A snapshot written before its record of the pairs left different marked a kept conflict
     // by listing the pair on neither side of its folders' blocks. The first run of this build
-    // decides by that rule: the conflict stays, and the new snapshot records it.
+    // decides by that rule: the conflict stays, and the new snapshot records it. A run in one
+    // direction before it cannot tell those pairs and leaves the file as it is.
+    void conflictKeptInASnapshotWithoutTheRecord_data()
+    {
+        QTest::addColumn<bool>("oneWayFirst");
+        QTest::newRow("synchronised") << false;
+        QTest::newRow("backed up first") << true;
+    }
     void conflictKeptInASnapshotWithoutTheRecord()
     {
+        QFETCH(bool, oneWayFirst);
         SyncTree tree;
         setUpProfile(tree);
         Parameters.TouchSrc = Parameters.TouchDest = true;
@@ -627,19 +679,26 @@ private slots:
         SyncTree::makeFile(tree.dest() + QStringLiteral("/same.txt"), Old, "same");
         SyncTree::makeFile(tree.src() + QStringLiteral("/new.txt"), Changed, "new in the source");
         // As that build wrote it after the run that skipped doc.txt: the blocks, no record.
-        QFile lst(tree.path() + QStringLiteral("/Job.dvp.lst"));
-        QVERIFY(lst.open(QIODevice::WriteOnly));
-        lst.write("\xEF\xBB\xBF"
-                  "1\r\n\\\r\n1\r\nsame.txt\r\n\\\r\n1\r\nsame.txt\r\n");
-        lst.close();
+        const QByteArray older = "\xEF\xBB\xBF"
+                                 "1\r\n\\\r\n1\r\nsame.txt\r\n\\\r\n1\r\nsame.txt\r\n";
+        const QString lst = tree.path() + QStringLiteral("/Job.dvp.lst");
+        QFile file(lst);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(older);
+        file.close();
         setLastRun(Changed.addDays(1));
 
         ScriptedUi ui;
+        if (oneWayFirst) {
+            QCOMPARE(runWithSwitch(ui, QStringLiteral("/backup")), rtOK);
+            QCOMPARE(cForward, 1);
+            QCOMPARE(contents(lst), older);
+        }
         for (int run = 0; run < 2; ++run) {
             QCOMPARE(runAgain(ui), rtOK);
             QCOMPARE(cSkip, 1);
             QCOMPARE(cBackward, 0);
-            QCOMPARE(cForward, run == 0 ? 1 : 0);
+            QCOMPARE(cForward, run == 0 && !oneWayFirst ? 1 : 0);
             QCOMPARE(contents(tree.src() + QStringLiteral("/doc.txt")), QByteArray("source's edit"));
             QCOMPARE(contents(tree.dest() + QStringLiteral("/doc.txt")), QByteArray("destination's edit"));
             QCOMPARE(contents(tree.dest() + QStringLiteral("/new.txt")), QByteArray("new in the source"));

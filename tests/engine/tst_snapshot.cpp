@@ -676,7 +676,13 @@ private slots:
         Parameters.IsNew = false;
         Parameters.ThisTouchSrc = false;
         QVERIFY(!SnapshotWanted());
+        // A run in one direction of a synchronising profile keeps its snapshot, deciding nothing by it.
+        Parameters.TouchSrc = Parameters.TouchDest = true;
+        QVERIFY(SnapshotWanted());
+        QVERIFY(!SnapshotDecides());
+        Parameters.TouchSrc = false;
         Parameters.ThisTouchSrc = true;
+        QVERIFY(SnapshotDecides());
         Parameters.OrphanModeB = omForward;
         QVERIFY(!SnapshotWanted());
     }
