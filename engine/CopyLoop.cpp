@@ -371,8 +371,8 @@ void applyAnswer(cParameters& p, qint32 answer, qint32 index, cWorkMode mode, co
         } else {
             // The copy is deleted: the destination side of a forward pair, the source side of a
             // backward one.
-            SnapshotBeforeDeletion();
-            (void)MyDeleteFile(pc, w.forward, false, false);
+            if (SnapshotBeforeDeletion())
+                (void)MyDeleteFile(pc, w.forward, false, false);
             pc.Flags &= static_cast<quint16>(~cfVerify);
         }
         break;
@@ -412,7 +412,8 @@ void pairFailed(cParameters& p, const Pass& w, qint32 index, cWorkMode mode, qui
 // Deletes the existing sides of a pair in the category delete, the source first.
 void deletePair(cCandidate& pc)
 {
-    SnapshotBeforeDeletion();
+    if (!SnapshotBeforeDeletion())
+        return;
     if (pc.SrcFileInfo.Exists())
         (void)MyDeleteFile(pc, false, true);
     if (pc.DestFileInfo.Exists())

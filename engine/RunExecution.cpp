@@ -117,9 +117,10 @@ void deletePairs(cParameters& p)
     // new one (stopped, killed, crashed, a power cut), the next run would take a deleted file
     // that comes back (restored from the recycle bin with its old time) for one deleted on the
     // other side, and delete it again. So its lists go first, and the next run copies every
-    // one-sided file, as a first run does; its record of kept conflicts stays.
-    if (!fStop)
-        SnapshotBeforeDeletion();
+    // one-sided file, as a first run does; its record of kept conflicts stays. Where that
+    // cannot be written, nothing is deleted.
+    if (!fStop && !SnapshotBeforeDeletion())
+        return;
     step(QStringLiteral("Searching for files to delete"));
     RunProgress& bar = RunProgress::instance();
     bar.setProgressRange(0, p.DeleteCount);
@@ -337,7 +338,7 @@ cResultType finish(cParameters& p, RunEnd& run)
     // Once the run deleted files, a snapshot that still lists them must not stay (see
     // deletePairs): when no new one replaces it, its lists go.
     if (wanted && !replaced && cDelete > 0)
-        SnapshotBeforeDeletion();
+        (void)SnapshotBeforeDeletion();
     Snapshot.reset();
     SnapshotLookup = nullptr;
     ForgetScannedFolders();

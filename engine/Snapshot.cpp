@@ -6,6 +6,7 @@
 #include "engine/RunProgress.h"
 #include "foundation/Parameters.h"
 #include "foundation/PathServices.h"
+#include "foundation/Problems.h"
 #include "foundation/RunLog.h"
 #include "foundation/RunState.h"
 #include "foundation/UserInterface.h"
@@ -818,10 +819,10 @@ bool cSnapshot::MatchesFolders() const
                         [this](const RecordEntry& entry) { return entry.scanned || !recordEntryRemains(entry); });
 }
 
-void cSnapshot::DropListedFiles(const QString& FileName)
+bool cSnapshot::DropListedFiles(const QString& FileName)
 {
     if (m_listedFilesDropped)
-        return;
+        return !m_listsDropFailed;
     m_listedFilesDropped = true;
     const cParameters& p = Parameters;
     RecordText record;
@@ -835,8 +836,19 @@ void cSnapshot::DropListedFiles(const QString& FileName)
     } catch (const std::bad_alloc&) {
         rc = WinError::NotEnoughMemory;
     }
-    if (rc != WinError::Success)
-        (void)FileSystem::deleteFile(FileName);
+    if (rc == WinError::Success)
+        return true;
+    // Deleting the old file instead would take its record of kept conflicts along: a run that
+    // then ends before its new snapshot is written (killed, or the disk still full) would leave
+    // the next run to copy one version of a conflict over the other. The old file stays, and
+    // its lists stay true while nothing is deleted.
+    m_listsDropFailed = true;
+    MyLog.Write(QStringLiteral("GENERALERROR"),
+                {QStringLiteral("The snapshot \"%1\" cannot be rewritten before the first deletion (%2), so this run "
+                                "deletes no file")
+                     .arg(FileName, GetErrorMessage(rc))});
+    ++cError;
+    return false;
 }
 
 // --- reading and writing --------------------------------------------------------------------
@@ -950,10 +962,9 @@ QString SnapshotFileName()
     return Parameters.ProfileName + QStringLiteral(".lst");
 }
 
-void SnapshotBeforeDeletion()
+bool SnapshotBeforeDeletion()
 {
-    if (SnapshotKept())
-        Snapshot->DropListedFiles(SnapshotFileName());
+    return !SnapshotKept() || Snapshot->DropListedFiles(SnapshotFileName());
 }
 
 bool SnapshotWanted()

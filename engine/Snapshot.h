@@ -124,9 +124,10 @@ public:
     // the record of kept conflicts (those of the file read and those the run keeps, taken from
     // Candidates). A run that ends before its new snapshot is written (stopped, failed, killed)
     // then leaves no list that would take a file it deleted, should it come back, for one
-    // deleted on the other side, while its conflicts stay conflicts. Once per snapshot; when
-    // the file cannot be written, it is deleted.
-    void DropListedFiles(const QString& FileName);
+    // deleted on the other side, while its conflicts stay conflicts. Once per snapshot. Returns
+    // whether the file lists no file now: one that cannot be written (a full disk) stays as it
+    // was, with its record, and the run deletes nothing (an error of the run, logged once).
+    bool DropListedFiles(const QString& FileName);
     bool ListedFilesDropped() const { return m_listedFilesDropped; }
     // Whether the file read was written before the record of the pairs left different existed
     // (kept past EndScan): only a run that decides by it learns which pairs it left different.
@@ -193,6 +194,7 @@ private:
     QSet<QString> m_scannedRecord; // folded keys
     void endBlock();
     bool m_listedFilesDropped = false;
+    bool m_listsDropFailed = false;
 };
 
 // The run's snapshot: created in the run's preparation, freed at its end.
@@ -201,8 +203,8 @@ extern std::unique_ptr<cSnapshot> Snapshot;
 // The snapshot file of the open profile: Parameters.ProfileName + ".lst".
 QString SnapshotFileName();
 // Before a run deletes a file: the snapshot file lists no file any more (DropListedFiles),
-// when the run keeps a snapshot (SnapshotKept).
-void SnapshotBeforeDeletion();
+// when the run keeps a snapshot (SnapshotKept). Returns whether the deletion may go ahead.
+bool SnapshotBeforeDeletion();
 // Whether the run keeps a snapshot: the profile or this run synchronises (TouchSrc and
 // TouchDest, or ThisTouchSrc and ThisTouchDest), looks its one-sided files up (OrphanModeB
 // omLookup) and has been saved. A run in one direction only (a command-line switch) of such a

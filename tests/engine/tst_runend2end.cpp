@@ -86,6 +86,14 @@ void keepConflict(const SyncTree& tree, ScriptedUi& ui, const QByteArray& srcVer
     setLastRun(Changed.addDays(1));
 }
 
+// keepConflict with doc.txt "A1" and "B1", beside b.txt and c.txt equal on both sides.
+void keepConflictBesideTwoFiles(const SyncTree& tree, ScriptedUi& ui)
+{
+    SyncTree::makeFile(tree.src() + QStringLiteral("/b.txt"), Old, "b");
+    SyncTree::makeFile(tree.src() + QStringLiteral("/c.txt"), Old, "c");
+    keepConflict(tree, ui, "A1", "B1");
+}
+
 QString readLog(const SyncTree& tree)
 {
     return tree.readLog();
@@ -839,19 +847,11 @@ private slots:
         QCOMPARE(contents(tree.dest() + QStringLiteral("/big.bin")), QByteArray(2000, 's'));
     }
 
-    // A snapshot that is not written anew after the run deleted files lists no file any more
-    // (or goes, when even that cannot be written): it would still list them, and a file that
-    // comes back on one side (from the recycle bin, with its old time) would be deleted again
-    // instead of copied. A snapshot that cannot be written is an error of the run.
-    void snapshotListsNoFileWhenNotReplacedAfterDeletions_data()
-    {
-        QTest::addColumn<bool>("stopped");
-        QTest::newRow("snapshot cannot be written") << false;
-        QTest::newRow("run stopped after deleting") << true;
-    }
+    // A snapshot that is not written anew after the run deleted files (the run was stopped)
+    // lists no file any more: it would still list them, and a file that comes back on one side
+    // (from the recycle bin, with its old time) would be deleted again instead of copied.
     void snapshotListsNoFileWhenNotReplacedAfterDeletions()
     {
-        QFETCH(bool, stopped);
         SyncTree tree;
         SyncTree::makeFile(tree.src() + QStringLiteral("/a.txt"), Old, "a");
         SyncTree::makeFile(tree.src() + QStringLiteral("/b.txt"), Old, "b");
@@ -864,26 +864,19 @@ private slots:
         QVERIFY(QFile::exists(snapshot));
         setLastRun(LastRunTime);
 
-        // Deleted in the destination: the run deletes it in the source. Either the user stops
-        // the run meanwhile, or every write of the snapshot fails (the run renames nothing
-        // else).
+        // Deleted in the destination: the run deletes it in the source, and the user stops the
+        // run meanwhile.
         QVERIFY(QFile::remove(tree.dest() + QStringLiteral("/b.txt")));
         ui.clear();
-        if (stopped)
-            Faults::runBeforeNth(Faults::Op::Remove, 1, [] { fStop = true; });
-        else
-            Faults::failNth(Faults::Op::Rename, 1, ENOSPC, true);
+        Faults::runBeforeNth(Faults::Op::Remove, 1, [] { fStop = true; });
         const cResultType result = CallUpdate(255, ctManually, false);
         Faults::clear();
-        QCOMPARE(result, stopped ? rtCancel : rtError);
+        QCOMPARE(result, rtCancel);
         QCOMPARE(cDelete, 1);
-        QCOMPARE(cError, stopped ? 0 : 1);
+        QCOMPARE(cError, 0);
         QVERIFY(!QFile::exists(tree.src() + QStringLiteral("/b.txt")));
-        if (stopped)
-            QCOMPARE(contents(snapshot), QByteArray("\xEF\xBB\xBF"
-                                                    "0\r\nLeft different\r\n0\r\n"));
-        else
-            QVERIFY(!QFile::exists(snapshot));
+        QCOMPARE(contents(snapshot), QByteArray("\xEF\xBB\xBF"
+                                                "0\r\nLeft different\r\n0\r\n"));
         QVERIFY2(readLog(tree).contains(QStringLiteral("Snapshot NOT written:")), qPrintable(readLog(tree)));
 
         fStop = false;
@@ -892,6 +885,40 @@ private slots:
         QCOMPARE(cDelete, 0);
         QCOMPARE(contents(tree.src() + QStringLiteral("/b.txt")), QByteArray("b, back"));
         QCOMPARE(contents(tree.dest() + QStringLiteral("/b.txt")), QByteArray("b, back"));
+    }
+
+    // A snapshot that cannot be rewritten before the first deletion (the disk that holds the
+    // profile is full) stays as it was, and the run deletes nothing: deleting the file instead
+    // would take its record of kept conflicts along, and the next run would copy one version of
+    // a conflict over the other. Once the snapshot can be written again, the deletion goes and
+    // the conflict stays apart.
+    void snapshotThatCannotBeRewrittenKeepsConflictsAndDeletesNothing()
+    {
+        SyncTree tree;
+        ScriptedUi ui;
+        keepConflictBesideTwoFiles(tree, ui);
+        if (QTest::currentTestFailed())
+            return;
+        const QString snapshot = tree.path() + QStringLiteral("/Job.dvp.lst");
+        const QByteArray before = contents(snapshot);
+        QVERIFY(before.contains("doc.txt"));
+
+        QVERIFY(QFile::remove(tree.dest() + QStringLiteral("/b.txt")));
+        Faults::failNth(Faults::Op::Rename, 1, ENOSPC, true);
+        const cResultType result = runAgain(ui);
+        Faults::clear();
+        QCOMPARE(result, rtError);
+        QCOMPARE(cDelete, 0);
+        QCOMPARE(contents(tree.src() + QStringLiteral("/b.txt")), QByteArray("b"));
+        QCOMPARE(contents(snapshot), before);
+        QVERIFY2(readLog(tree).contains(QStringLiteral("so this run deletes no file")), qPrintable(readLog(tree)));
+
+        QCOMPARE(runAgain(ui), rtOK);
+        QCOMPARE(cDelete, 1);
+        QVERIFY(!QFile::exists(tree.src() + QStringLiteral("/b.txt")));
+        QCOMPARE(cSkip, 1);
+        QCOMPARE(contents(tree.src() + QStringLiteral("/doc.txt")), QByteArray("A1"));
+        QCOMPARE(contents(tree.dest() + QStringLiteral("/doc.txt")), QByteArray("B1"));
     }
 
     // Before the first file is deleted the snapshot lists no file any more, and keeps its record
@@ -910,9 +937,7 @@ private slots:
         QFETCH(bool, stopped);
         SyncTree tree;
         ScriptedUi ui;
-        SyncTree::makeFile(tree.src() + QStringLiteral("/b.txt"), Old, "b");
-        SyncTree::makeFile(tree.src() + QStringLiteral("/c.txt"), Old, "c");
-        keepConflict(tree, ui, "A1", "B1");
+        keepConflictBesideTwoFiles(tree, ui);
         if (QTest::currentTestFailed())
             return;
         SyncTree::makeFile(tree.src() + QStringLiteral("/new.txt"), Changed.addDays(2), "new");
