@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -57,6 +58,31 @@ constexpr TabInfo Tabs[TOptionsDlg::TabCount] = {
     {"LoginsSht", "Logins", "Logins"},
     {"BeforeAfterSht", "Before && After", "BeforeAfter"},
     {"MiscSht", "Miscellaneous", "Misc"},
+};
+
+// A page of the dialog in a scroll area that asks for the page's whole size: where the screen has
+// the room, the window opens large enough for every page and nothing scrolls; on a screen too
+// small for it (a large scale or font) the window is kept on the screen and the page scrolls
+// instead of squeezing its controls.
+class PageScrollArea : public QScrollArea
+{
+public:
+    explicit PageScrollArea(QWidget* page)
+    {
+        setObjectName(page->objectName() + QStringLiteral("Scroll"));
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        // The keyboard moves between the page's controls, and the area scrolls to the one that
+        // has the focus.
+        setFocusPolicy(Qt::NoFocus);
+        setWidget(page);
+        // The tab's pane shows through, as it does behind a page without a scroll area.
+        page->setAutoFillBackground(false);
+        viewport()->setAutoFillBackground(false);
+    }
+
+    QSize minimumSizeHint() const override { return widget()->minimumSizeHint(); }
+    QSize sizeHint() const override { return widget()->sizeHint().expandedTo(minimumSizeHint()); }
 };
 
 constexpr int RowHeight = 190;
@@ -144,7 +170,7 @@ TOptionsDlg::TOptionsDlg(QWidget* parent) : QDialog(parent)
     buildLoginsTab();
     buildBeforeAfterTab();
     buildMiscTab();
-    Notebook->addWidget(buildDirectoryPage());
+    Notebook->addWidget(new PageScrollArea(buildDirectoryPage()));
     // The pages are made after the buttons below them; Tab reads the page list, the tabs and the
     // page first, then the buttons.
     QWidget* last = previousInFocusChain();
@@ -162,6 +188,10 @@ TOptionsDlg::TOptionsDlg(QWidget* parent) : QDialog(parent)
         OverrideOptionsPage = false;
     }
     OKBtn->setFocus();
+    // Large enough for every page, as far as the screen has the room (a window shown at its own
+    // size would take at most two thirds of the screen and scroll its pages needlessly).
+    resize(sizeHint());
+    KeepOnScreen(this);
 }
 
 TOptionsDlg::~TOptionsDlg()
@@ -260,7 +290,7 @@ QWidget* TOptionsDlg::addTab(const QString& caption)
     const int index = PageControl->count();
     auto* sheet = new QWidget;
     sheet->setObjectName(QString::fromLatin1(Tabs[index].sheet));
-    PageControl->addTab(sheet, caption); // "&&" shows as one ampersand
+    PageControl->addTab(new PageScrollArea(sheet), caption); // "&&" shows as one ampersand
     return sheet;
 }
 

@@ -1,4 +1,5 @@
 #include "config/windows/ExpressSetupDlg.h"
+#include "config/windows/OptionsDlg.h"
 #include "config/windows/ProgrammDlg.h"
 #include "foundation/Parameters.h"
 #include "foundation/windows/WindowPlacement.h"
@@ -20,9 +21,12 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -61,7 +65,8 @@ class TestSmallScreen : public QObject
     }
 
     // The window's frame and least size against the work area, and each control of the window.
-    static void checkWindow(QWidget* w)
+    // Contents that do not fit scroll up and down only, unless `sideways` allows scrolling both ways.
+    static void checkWindow(QWidget* w, bool sideways = false)
     {
         const QRect area = w->screen()->availableGeometry();
         QTRY_VERIFY2(area.contains(w->frameGeometry()), qPrintable(QStringLiteral("frame %1,%2 %3x%4 on %5x%6")
@@ -76,9 +81,8 @@ class TestSmallScreen : public QObject
         QVERIFY2(least.width() <= area.width() && least.height() <= area.height(),
                  qPrintable(QStringLiteral("least size %1x%2").arg(least.width()).arg(least.height())));
 
-        // Contents that do not fit scroll up and down only.
         for (const QScrollArea* scroll : w->findChildren<QScrollArea*>()) {
-            if (scroll->isVisibleTo(w))
+            if (!sideways && scroll->isVisibleTo(w))
                 QVERIFY2(scroll->horizontalScrollBar()->maximum() == 0,
                          qPrintable(scroll->objectName() + QStringLiteral(" scrolls sideways")));
         }
@@ -88,9 +92,10 @@ class TestSmallScreen : public QObject
         for (QWidget* c : all) {
             if (c->window() != w || !c->isVisibleTo(w) || !isControl(c))
                 continue;
-            // Controls that are parts of another (a combo box's edit, a scroll bar's buttons).
+            // Controls that are parts of another (a combo box's edit, a tab bar's scroll buttons).
             if (c->parentWidget() &&
-                (qobject_cast<QComboBox*>(c->parentWidget()) || qobject_cast<QAbstractSpinBox*>(c->parentWidget())))
+                (qobject_cast<QComboBox*>(c->parentWidget()) || qobject_cast<QAbstractSpinBox*>(c->parentWidget()) ||
+                 qobject_cast<QTabBar*>(c->parentWidget())))
                 continue;
             controls << c;
         }
@@ -160,6 +165,27 @@ private slots:
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
         checkWindow(w.get());
+    }
+
+    // Options, on each of its pages and tabs: the window lies on the screen with its buttons, and
+    // a page wider or higher than the room left scrolls (the widest tabs sideways at scale 2).
+    void options()
+    {
+        TOptionsDlg dlg(m_main.get());
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        for (int page = 0; page < dlg.SelectLst->count(); ++page) {
+            dlg.SelectLst->setCurrentRow(page);
+            const int tabs = page == 0 ? dlg.PageControl->count() : 1;
+            for (int tab = 0; tab < tabs; ++tab) {
+                if (page == 0)
+                    dlg.PageControl->setCurrentIndex(tab);
+                QTest::qWait(0);
+                checkWindow(&dlg, true);
+                if (QTest::currentTestFailed())
+                    qWarning("on page %d, tab %d", page, tab);
+            }
+        }
     }
 
     // The main window's Open command: its file dialog, as the user meets it.
