@@ -652,17 +652,20 @@ void noteIdentities(const QString& srcBase, const QString& destBase, qint32 inde
     }
     if (isSnapshot || !SnapshotLookup)
         return;
-    cFolderPair folders{srcBase, destBase, src.identity, dest.identity};
+    cFolderPair folders{srcBase, destBase, src.identity, dest.identity, {}, {}};
     const size_t depth = position.size();
     // A side missing here stands for the nearest folder above it that is there: below a disk
-    // mounted on a folder and gone since, its folders are missing, and that folder tells why.
+    // mounted on a folder and gone since, its folders are missing, and that folder tells why;
+    // where the mount point went with the disk, the topmost folder missing tells.
     if (depth > 0 && depth <= g_foldersOnTheWay.size()) {
         const cFolderPair& above = g_foldersOnTheWay[depth - 1];
         if (!folders.Src.known()) {
+            folders.SrcGone = above.SrcGone.isEmpty() ? srcBase : above.SrcGone;
             folders.SrcDirectory = above.SrcDirectory;
             folders.Src = above.Src;
         }
         if (!folders.Dest.known()) {
+            folders.DestGone = above.DestGone.isEmpty() ? destBase : above.DestGone;
             folders.DestDirectory = above.DestDirectory;
             folders.Dest = above.Dest;
         }

@@ -640,11 +640,22 @@ bool cSnapshot::FoldersAsDescribed(const cFolderPair& searchFolders, const cFold
     if (m_srcFolders.isEmpty() && m_destFolders.isEmpty())
         return true;
     const cParameters& p = Parameters;
+    // A folder gone is judged as lying on the device of the folder that stands for it.
+    const auto goneAsDescribed = [&](bool src) {
+        const QString& gone = src ? folders.SrcGone : folders.DestGone;
+        if (gone.isEmpty())
+            return true;
+        cFolderPair pair = folders;
+        (src ? pair.SrcDirectory : pair.DestDirectory) = gone;
+        return src ? sameFolder(m_srcFolders, p.SrcDrive0, gone, folders.Src, false, pair)
+                   : sameFolder(m_destFolders, p.DestDrive0, gone, folders.Dest, false, pair);
+    };
     return sameFolder(m_srcFolders, p.SrcDrive0, searchFolders.SrcDirectory, searchFolders.Src, true, searchFolders) &&
            sameFolder(m_destFolders, p.DestDrive0, searchFolders.DestDirectory, searchFolders.Dest, true,
                       searchFolders) &&
            sameFolder(m_srcFolders, p.SrcDrive0, folders.SrcDirectory, folders.Src, false, folders) &&
-           sameFolder(m_destFolders, p.DestDrive0, folders.DestDirectory, folders.Dest, false, folders);
+           sameFolder(m_destFolders, p.DestDrive0, folders.DestDirectory, folders.Dest, false, folders) &&
+           goneAsDescribed(true) && goneAsDescribed(false);
 }
 
 void cSnapshot::forgetIndexes()

@@ -6,11 +6,14 @@
 
 // Two folders of a run, a source and a destination directory (relative to their drives, with
 // leading and trailing backslash), with the identities the scan found for them (unknown where a
-// folder is missing).
+// folder is missing). Where a side's folder is missing below one that is there, that side names
+// the nearest folder above it that is there, and `SrcGone` (`DestGone`) the topmost missing
+// folder on the way down; elsewhere those are empty.
 struct cFolderPair
 {
     QString SrcDirectory, DestDirectory;
     FileIdentity Src, Dest;
+    QString SrcGone, DestGone;
 };
 
 // What the pair decisions ask of the snapshot of the last run. The snapshot implements it;
@@ -37,8 +40,10 @@ public:
     // the search folders of the entry (`searchFolders`: the same objects, device and inode) and
     // the directory pair (`folders`: on the same device). Where they are not (a drive pointed at
     // another folder, a disk mounted on a folder gone or another one there) the snapshot's word
-    // on their pairs counts for nothing. A folder missing now, or one the snapshot has no
-    // identity for, is no sign. Asked only before a decision that it would change.
+    // on their pairs counts for nothing. A missing folder would lie on the device of the folder
+    // above it: one that the snapshot listed on another device was a disk's mount point, gone
+    // with the disk. Otherwise a folder missing now, or one the snapshot has no identity for, is
+    // no sign. Asked only before a decision that it would change.
     virtual bool FoldersAsDescribed(const cFolderPair& searchFolders, const cFolderPair& folders) const
     {
         (void)searchFolders;

@@ -477,7 +477,7 @@ private slots:
         QTest::addColumn<bool>("described");
         QTest::addColumn<QString>("said");
         const auto pair = [](const char* s, FileIdentity src, const char* d, FileIdentity dest) {
-            return cFolderPair{QString::fromUtf8(s), QString::fromUtf8(d), src, dest};
+            return cFolderPair{QString::fromUtf8(s), QString::fromUtf8(d), src, dest, {}, {}};
         };
         const cFolderPair roots = pair("\\", {7, 100}, "\\Backup\\", {8, 200});
         const cFolderPair mail = pair("\\Mail\\", {7, 101}, "\\Backup\\Mail\\", {8, 201});
@@ -487,6 +487,9 @@ private slots:
             << QString();
         QTest::newRow("a folder made anew on its device")
             << roots << pair("\\Mail\\", {7, 555}, "\\Backup\\Mail\\", {8, 201}) << true << QString();
+        cFolderPair deleted = pair("\\", {7, 100}, "\\Backup\\Mail\\", {8, 201});
+        deleted.SrcGone = QStringLiteral("\\Mail\\");
+        QTest::newRow("a folder deleted from its device") << roots << deleted << true << QString();
         QTest::newRow("destination pointed at another folder")
             << pair("\\", {7, 100}, "\\Backup\\", {8, 999}) << mail << false
             << QStringLiteral("\"D:\\Backup\\\" is not the folder that the snapshot of the last run describes (the "
@@ -531,19 +534,23 @@ private slots:
     }
 
     // A folder of the source was a disk mounted there when the snapshot was written; the disk
-    // is gone and the folder is empty (or another disk hides what the folder held). The copies
-    // of its files on the other side are not deleted for being gone from it: they come back;
-    // a file deleted elsewhere since is still deleted on the other side.
+    // is gone and the folder is empty or gone with it (a mount point made for the disk), or
+    // another disk hides what the folder held. The copies of its files on the other side are not
+    // deleted for being gone from it: they come back; a file deleted elsewhere since is still
+    // deleted on the other side.
     void folderOnAnotherDeviceDeletesNothing_data()
     {
         QTest::addColumn<bool>("mountedThen");
-        QTest::newRow("a disk mounted then, gone now") << true;
-        QTest::newRow("a disk mounted since") << false;
+        QTest::addColumn<bool>("mountPointLeft");
+        QTest::newRow("a disk mounted then, gone now") << true << true;
+        QTest::newRow("a disk mounted then, gone with its mount point") << true << false;
+        QTest::newRow("a disk mounted since") << false << true;
     }
 
     void folderOnAnotherDeviceDeletesNothing()
     {
         QFETCH(bool, mountedThen);
+        QFETCH(bool, mountPointLeft);
         SyncTree tree;
         synchroniseWithLog(tree);
         for (const QString& name : {QStringLiteral("m/one.txt"), QStringLiteral("m/two.txt"),
@@ -565,7 +572,8 @@ private slots:
             Faults::clear();
         }
         QVERIFY(QDir(tree.src() + QStringLiteral("/m")).removeRecursively());
-        QVERIFY(QDir().mkpath(tree.src() + QStringLiteral("/m")));
+        if (mountPointLeft)
+            QVERIFY(QDir().mkpath(tree.src() + QStringLiteral("/m")));
         QVERIFY(QFile::remove(tree.dest() + QStringLiteral("/kept.txt")));
         Parameters.LastRun = FileTime::fromDateTime(New);
         if (!mountedThen)
