@@ -958,6 +958,9 @@ quint32 cSnapshot::Write(const QString& FileName)
                     recordEntryRemains(entry))
                     record.add(entry.SrcDirectory, entry.DestDirectory, entry.FileExt);
             result = mapInvalidName(save(FileName, snapshotText(blocks, body, record, identitiesText())));
+            // What a write killed before its rename left beside the profile would stay there.
+            if (result == WinError::Success)
+                (void)TextFile::removeStaleTemporaries(ExtractFilePath(FileName));
         } catch (const std::bad_alloc&) {
             result = WinError::NotEnoughMemory;
         }

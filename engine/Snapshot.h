@@ -75,7 +75,8 @@ public:
     // Scans every entry of Parameters.SearchDirectories0 again in snapshot mode (Candidates,
     // SrcDirectories and DestDirectories are emptied first and hold the rescan afterwards;
     // cDirsSearched and cFilesExamined keep their values) and saves the result to `FileName`,
-    // replacing a read-only old file too. Returns 0, the Windows code of the failed save (the
+    // replacing a read-only old file too; once saved, the temporary files that writes killed
+    // before their rename left in its folder go. Returns 0, the Windows code of the failed save (the
     // old file then stays as it was), 2003 for an invalid name, or 1235 when fStop was set
     // before the file was written.
     [[nodiscard]] quint32 Write(const QString& FileName);

@@ -7,6 +7,7 @@
 #include "foundation/RunState.h"
 #include "platform/Faults.h"
 #include "platform/FileTime.h"
+#include "platform/TextFile.h"
 #include "support/SyncTree.h"
 #include "support/TestEnvironment.h"
 
@@ -17,6 +18,8 @@
 #include <cerrno>
 #include <limits>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 Q_DECLARE_METATYPE(cFolderPair)
 
@@ -628,6 +631,30 @@ private slots:
         QCOMPARE(readAll(lst(tree)), old);
         QCOMPARE(QDir(tree.path()).entryList(QDir::Files | QDir::Hidden),
                  QStringList({QStringLiteral("Mail.dvp.lst")}));
+    }
+
+    // A run killed while it wrote the snapshot leaves the temporary file of that write beside
+    // the profile; the next write takes it away.
+    void writeRemovesWhatAKilledWriteLeft()
+    {
+        SyncTree tree;
+        makeFixture(tree);
+        const QString file = TestEnvironment::win(lst(tree));
+        const pid_t child = ::fork();
+        if (child == 0) {
+            // The write alone: the child has none of the scan's listing threads.
+            Faults::runBeforeNth(Faults::Op::Rename, 1, [] { ::_exit(0); });
+            (void)TextFile::writeAtomically(file, "0\r\n", TextFile::Target::OwnFile);
+            ::_exit(1);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        const auto entries = [&tree] { return QDir(tree.path()).entryList(QDir::Files | QDir::Hidden); };
+        QCOMPARE(entries().filter(QStringLiteral(".tmp")).size(), 1);
+        cSnapshot snapshot;
+        QCOMPARE(snapshot.Write(file), 0u);
+        QCOMPARE(entries(), QStringList({QStringLiteral("Mail.dvp.lst")}));
     }
 
     void stoppedWriteKeepsTheOldFile()
