@@ -139,8 +139,12 @@ TProgrammDlg::TProgrammDlg(QWidget* parent)
     show->addWidget(ShowAEdt, 0, 1, 1, 2);
     show->addWidget(ShowBrowseBtn, 0, 3);
     show->addWidget(ShowTestBtn, 0, 4);
-    show->addWidget(ShowChk, 1, 1);
-    show->addWidget(ShowResetBtn, 1, 2, Qt::AlignRight);
+    // The check box and Reset share the row up to the group's edge, so that the row asks for no
+    // more width than the edits and their buttons below it.
+    auto* showTwo = new QHBoxLayout;
+    showTwo->addWidget(ShowChk, 1);
+    showTwo->addWidget(ShowResetBtn);
+    show->addLayout(showTwo, 1, 1, 1, 4);
     show->addWidget(ShowBLbl, 2, 0);
     auto* showParams = new QHBoxLayout;
     showParams->addWidget(ShowBEdt);

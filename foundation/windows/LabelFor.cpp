@@ -1,7 +1,38 @@
 #include "foundation/windows/LabelFor.h"
 
 #include <QAbstractItemView>
+#include <QCheckBox>
+#include <QEvent>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QStyle>
+
+namespace {
+
+// A click on the label of a check box toggles the box, while the box can be toggled.
+class CaptionClick : public QObject
+{
+public:
+    CaptionClick(QLabel* label, QCheckBox* box) : QObject(label), m_box(box) { label->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && m_box->isEnabled()) {
+            m_box->setFocus(Qt::MouseFocusReason);
+            m_box->toggle();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    QCheckBox* m_box;
+};
+
+} // namespace
 
 QLabel* SetLabelFor(QLabel* label, QWidget* control)
 {
@@ -19,4 +50,21 @@ QLabel* SetLabelFor(QLabel* label, QWidget* control)
         control->setAccessibleName(name);
     }
     return label;
+}
+
+QBoxLayout* WrapCheckBoxCaption(QCheckBox* box)
+{
+    auto* label = new QLabel(box->text(), box->parentWidget());
+    label->setObjectName(box->objectName() + QStringLiteral("Lbl"));
+    label->setWordWrap(true);
+    box->setText(QString());
+    QString name = label->text();
+    box->setAccessibleName(name.remove(QLatin1Char('&')));
+    SetLabelFor(label, box);
+    new CaptionClick(label, box);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(box->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, box));
+    row->addWidget(box, 0, Qt::AlignTop);
+    row->addWidget(label, 1);
+    return row;
 }

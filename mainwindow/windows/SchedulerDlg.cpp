@@ -249,12 +249,19 @@ void TSchedulerDlg::resizeEvent(QResizeEvent* event)
     const int h = height();
     const int left = scaled(8);
     const int top = scaled(8);
-    const int lineHeight = scaled(18);
+    // The instructions take the room their font needs (a larger font than the list's columns
+    // were drawn for widens the list below them and narrows the clock faces).
+    int lineHeight = scaled(18);
+    int lineWidth = xl[7] + xw[7] + scaled(24);
+    for (const QLabel* l : InstructionLbls) {
+        lineHeight = std::max(lineHeight, l->sizeHint().height());
+        lineWidth = std::max(lineWidth, l->sizeHint().width());
+    }
     for (int i = 0; i < 5; ++i)
-        InstructionLbls[i]->setGeometry(left, top + i * lineHeight, xl[7] + xw[7] + scaled(24), lineHeight);
+        InstructionLbls[i]->setGeometry(left, top + i * lineHeight, lineWidth, lineHeight);
     const int buttonsTop = h - scaled(40);
     const int buttonHeight = scaled(26);
-    const int listWidth = xl[7] + xw[7] + 2 * ListBox->frameWidth() + scaled(18);
+    const int listWidth = std::max(xl[7] + xw[7] + 2 * ListBox->frameWidth() + scaled(18), lineWidth);
     const int clockLeft = left + listWidth + scaled(8);
     ClockLst->setGeometry(clockLeft, top, w - clockLeft - left, h - scaled(68));
     const int listTop = top + 5 * lineHeight + scaled(6);

@@ -8,6 +8,7 @@
 #include "foundation/UserInterface.h"
 #include "foundation/windows/FolderBrowser.h"
 #include "foundation/windows/Help.h"
+#include "foundation/windows/LabelFor.h"
 #include "foundation/windows/WindowPlacement.h"
 #include "mainwindow/OptionsPage.h"
 #include "mainwindow/windows/MainFrm.h"
@@ -164,7 +165,8 @@ TShortcutDlg::TShortcutDlg(QWidget* parent) : QDialog(parent)
     grid->addWidget(OverrideCbo, 1, 1);
     grid->setColumnStretch(2, 1);
     top->addLayout(grid);
-    top->addWidget(MuteChk);
+    // The longest caption of the window wraps where the screen is narrow (a large font or scale).
+    top->addLayout(WrapCheckBoxCaption(MuteChk));
     top->addSpacing(8);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();

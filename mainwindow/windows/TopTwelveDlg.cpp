@@ -125,15 +125,24 @@ TTopTwelveDlg::TTopTwelveDlg(QWidget* parent) : QDialog(parent)
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     connect(HelpBtn, &QPushButton::clicked, this, [this] { ShowHelp(MyHelpContext); });
 
-    auto* buttons = new QHBoxLayout;
+    // Two halves: the buttons that act on a slot, and those of the dialog.
+    auto* slotButtons = new QHBoxLayout;
     for (QPushButton* b : {BrowseBtn, CurrentBtn, TestBtn, SwapBtn})
-        buttons->addWidget(b);
-    buttons->addStretch();
+        slotButtons->addWidget(b);
+    slotButtons->addStretch();
+    auto* dialogButtons = new QHBoxLayout;
+    dialogButtons->addStretch();
     for (QPushButton* b : {OKBtn, CancelBtn, HelpBtn})
-        buttons->addWidget(b);
+        dialogButtons->addWidget(b);
+    auto* buttons = new QHBoxLayout;
+    buttons->addLayout(slotButtons, 1);
+    buttons->addLayout(dialogButtons);
     auto* top = new QVBoxLayout(this);
     top->addLayout(grid);
     top->addLayout(buttons);
+    // On a narrow screen (a large font at a large scale) the dialog's buttons stand below the
+    // slot's, and nothing scrolls sideways.
+    StackRowsToFit(this, {buttons});
     resize(760, sizeHint().height());
     SetHintDisplay(this, Parameters.Programm.pTooltips);
     FixWindowSize(this);

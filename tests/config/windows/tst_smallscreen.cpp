@@ -6,8 +6,10 @@
 #include "mainwindow/windows/LogDlg.h"
 #include "mainwindow/windows/MainFrm.h"
 #include "mainwindow/windows/MainFrmFixture.h"
+#include "mainwindow/windows/NewDlg.h"
 #include "mainwindow/windows/SchedulerDlg.h"
 #include "mainwindow/windows/ShortcutDlg.h"
+#include "mainwindow/windows/SummaryWnd.h"
 #include "mainwindow/windows/TopTwelveDlg.h"
 #include "mainwindow/windows/ViewLogDlg.h"
 #include "preview/windows/PreviewDlg.h"
@@ -37,7 +39,8 @@
 // The windows on a screen of 1280 x 1024 pixels, run at scale 1 and at scale 2 (640 x 512
 // device-independent pixels): each opens within the screen's work area, can be made no larger
 // than it fits there, and shows every control whole and within reach: nothing cut, nothing
-// covering another, nothing that needs sideways scrolling.
+// covering another, nothing that needs sideways scrolling. Each test runs with the platform's
+// font and with a 12 point one, which a desktop theme (qt6ct's default) may give.
 class TestSmallScreen : public QObject
 {
     Q_OBJECT
@@ -45,6 +48,7 @@ class TestSmallScreen : public QObject
     using Maker = std::function<QWidget*(QWidget* owner)>;
 
     std::unique_ptr<TMainFrm> m_main;
+    QFont m_platformFont;
 
     static QString describe(const QWidget* w)
     {
@@ -135,13 +139,29 @@ class TestSmallScreen : public QObject
     }
 
 private slots:
+    void initTestCase_data()
+    {
+        QTest::addColumn<int>("points"); // the application font's size; 0 for the platform's
+        QTest::newRow("platform font") << 0;
+        QTest::newRow("12 pt font") << 12;
+    }
     void initTestCase()
     {
+        m_platformFont = QApplication::font();
         TestEnvironment::openEmptySettings();
         MainFrmFixture::newParameters();
         m_main = std::make_unique<TMainFrm>();
         m_main->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
+    }
+
+    void init()
+    {
+        QFETCH_GLOBAL(int, points);
+        QFont font = m_platformFont;
+        if (points)
+            font.setPointSize(points);
+        QApplication::setFont(font);
     }
 
     void dialogs_data()
@@ -156,6 +176,10 @@ private slots:
         row("top 12", [](QWidget* o) { return new TTopTwelveDlg(o); });
         row("program options", [](QWidget* o) { return new TProgrammDlg(o); });
         row("create shortcut", [](QWidget* o) { return new TShortcutDlg(o); });
+        row("log viewer settings", [](QWidget* o) { return new TLogViewerDlg(o); });
+        row("log mail", [](QWidget* o) { return new TLogEmailDlg(o); });
+        row("new file", [](QWidget* o) { return new TNewDlg(o); });
+        row("summary", [](QWidget* o) { return new TSummaryDlg(o); });
     }
     void dialogs()
     {
