@@ -928,11 +928,13 @@ quint32 cSnapshot::Write(const QString& FileName)
     p.DestDirectories.clear();
     if (!fStop) {
         // The rescan's counts are not the run's. It lists what is there now: every one-sided
-        // file becomes a plain pair, with no lookup in the old snapshot.
+        // file becomes a plain pair, with no lookup in the old snapshot. It lists as a
+        // synchronisation does after a run in one direction too, which would leave out the
+        // pairs it has nothing to do for.
         const Restore<qint32> dirsSearched(cDirsSearched);
         const Restore<qint32> filesExamined(cFilesExamined);
-        const Restore<cSnapshotLookup*> lookup(SnapshotLookup);
-        SnapshotLookup = nullptr;
+        const Restore<cSnapshotLookup*> lookup(SnapshotLookup, nullptr);
+        const Restore<bool> touchSrc(p.ThisTouchSrc, true), touchDest(p.ThisTouchDest, true);
         ScanSearchDirectories(true);
         if (p.ShowExtra)
             UserInterface::instance().setDetailLabel(QString());

@@ -66,6 +66,19 @@ void setLastRun(const QDateTime& time)
     Parameters.LastRun = FileTime::toLocal(FileTime::fromDateTime(time));
 }
 
+// A first synchronisation with the snapshot of f.txt and g.txt, made in the source with their old
+// time; its time is stored as the last run.
+void synchroniseFandG(const SyncTree& tree)
+{
+    for (const char* name : {"/f.txt", "/g.txt"})
+        SyncTree::makeFile(tree.src() + QLatin1String(name), Old, name);
+    setUpProfile(tree);
+    Parameters.TouchSrc = Parameters.TouchDest = true;
+    Parameters.Recycle = false;
+    QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+    setLastRun(LastRunTime);
+}
+
 // A synchronisation that skips double modifications keeps doc.txt as a conflict: a first run
 // makes it equal on both sides, both versions are edited, and a second run skips them. The last
 // run is then stored as a day after the edits.
@@ -536,6 +549,32 @@ private slots:
         QCOMPARE(contents(tree.dest() + QStringLiteral("/doc.txt")), QByteArray("B1"));
     }
 
+    // The snapshot a run in one direction writes lists what is on both sides, as that of a
+    // synchronisation does: a file deleted on one side afterwards is deleted on the other.
+    void snapshotOfAOneWayRunListsBothSides_data()
+    {
+        QTest::addColumn<QString>("direction");
+        QTest::newRow("backup") << QStringLiteral("/backup");
+        QTest::newRow("restore") << QStringLiteral("/restore");
+    }
+    void snapshotOfAOneWayRunListsBothSides()
+    {
+        QFETCH(QString, direction);
+        SyncTree tree;
+        ScriptedUi ui;
+        synchroniseFandG(tree);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(runWithSwitch(ui, direction), rtOK);
+        setLastRun(Changed);
+
+        QVERIFY(QFile::remove(tree.src() + QStringLiteral("/g.txt")));
+        QCOMPARE(runAgain(ui), rtOK);
+        QCOMPARE(cBackward, 0);
+        QCOMPARE(cDelete, 1);
+        QVERIFY(!QFile::exists(tree.dest() + QStringLiteral("/g.txt")));
+    }
+
     // A run that finds nothing to do leaves a snapshot that describes the folders: a file deleted
     // on both sides is not listed any more, so when it comes back on one side with its old time
     // (restored from an archive) it is copied, not deleted. A rerun with nothing changed leaves
@@ -583,14 +622,10 @@ private slots:
     void quietRunRecordsTheFoldersItScanned()
     {
         SyncTree tree;
-        for (const char* name : {"/f.txt", "/g.txt"})
-            SyncTree::makeFile(tree.src() + QLatin1String(name), Old, name);
-        setUpProfile(tree);
-        Parameters.TouchSrc = Parameters.TouchDest = true;
-        Parameters.Recycle = false;
         ScriptedUi ui;
-        QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
-        setLastRun(LastRunTime);
+        synchroniseFandG(tree);
+        if (QTest::currentTestFailed())
+            return;
 
         QVERIFY(QDir().rename(tree.dest(), tree.path() + QStringLiteral("/moved")));
         for (const char* name : {"/f.txt", "/g.txt"})
