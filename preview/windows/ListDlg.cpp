@@ -404,10 +404,16 @@ int TListDlg::countPanelNeed() const
 void TListDlg::fitLeastWidth()
 {
     const int dpi = logicalDpiX();
+    const int room = WindowRoom(this).width();
+    // On a screen narrower than the buttons need (a large font at a large scale) the dialog's
+    // buttons stand below the pair buttons, and none is squeezed; they stay so once stacked.
+    auto* buttons = static_cast<QBoxLayout*>(ButtonPnl->layout());
+    if (buttons->minimumSize().width() > room)
+        buttons->setDirection(QBoxLayout::TopToBottom);
     int least = std::max(
         {1024 * dpi / 96, ToolBar->sizeHint().width() + countPanelNeed(), ButtonPnl->layout()->minimumSize().width()});
     // Never wider than the screen: there the window keeps all of its controls in reach.
-    least = std::min(least, WindowRoom(this).width());
+    least = std::min(least, room);
     if (least > minimumWidth())
         setMinimumWidth(least);
 }

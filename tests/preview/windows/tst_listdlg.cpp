@@ -469,6 +469,20 @@ private slots:
         }
     }
 
+    // On a screen narrower than the buttons need in a larger font (run again at scale 2 on a
+    // 1280 x 1024 screen) the dialog's buttons stand below the pair buttons: none is squeezed or
+    // cut, and the window stays within the screen.
+    void buttonsFitANarrowScreen()
+    {
+        Candidates[0]->Flags = cfForward;
+        for (qreal factor : {1.0, 1.5}) {
+            TextsFit::LargerFont font(factor);
+            auto dlg = shown();
+            QTRY_COMPARE(TextsFit::clipped(dlg->ButtonPnl), QStringList());
+            QVERIFY(dlg->minimumWidth() <= dlg->screen()->availableGeometry().width());
+        }
+    }
+
     // The count panel abbreviates its words when its detail labels are narrow, and never grows
     // beyond 1000 pixels. Run on a screen wider than the window.
     void countPanelFollowsTheWidth()
