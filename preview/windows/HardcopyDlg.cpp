@@ -338,7 +338,11 @@ void THardcopyDlg::createControls()
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
         // On a screen too narrow for the window to widen to a figure, it takes a second line.
         value->setWordWrap(true);
-        infoGrid->addWidget(label(InfoPnl, caption), line, 0, Qt::AlignTop);
+        // So does the caption where even the figure's second line leaves it too little room (a
+        // large font at a large scale).
+        QLabel* captionLbl = label(InfoPnl, caption);
+        captionLbl->setWordWrap(true);
+        infoGrid->addWidget(captionLbl, line, 0, Qt::AlignTop);
         infoGrid->addWidget(value, line, 1, 1, 3, Qt::AlignTop);
         return value;
     };

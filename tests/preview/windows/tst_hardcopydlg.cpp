@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTimer>
 #include <QToolButton>
 
@@ -997,6 +998,29 @@ private slots:
         QTest::mouseClick(list.PrintBtn, Qt::LeftButton);
         QCOMPARE(title, QStringLiteral("Print - Quarterly.dvp - Dorvan 7"));
         QVERIFY(m_ui->requests().isEmpty());
+    }
+
+    // Shown as the preview shows it, at its stored place and size, the window lies within the
+    // screen and can be made no larger than the screen (run again at scale 2 on a 1280 x 1024
+    // screen), in a desktop's 12 point font too, with its settings whole.
+    void fitsTheScreen()
+    {
+        for (qreal factor : {1.0, 12.0 / 9.0}) {
+            TextsFit::LargerFont font(factor);
+            Parameters.HardcopyPos = cWindowPos();
+            Parameters.HardcopyPos.Right = 900;
+            Parameters.HardcopyPos.Bottom = 760;
+            auto dlg = dialog();
+            dlg->show();
+            QVERIFY(QTest::qWaitForWindowExposed(dlg.get()));
+            const QRect area = dlg->screen()->availableGeometry();
+            QTRY_VERIFY2(area.contains(dlg->frameGeometry()),
+                         qPrintable(QStringLiteral("%1x%2").arg(dlg->width()).arg(dlg->height())));
+            QVERIFY(dlg->minimumWidth() <= area.width() && dlg->minimumHeight() <= area.height());
+            QStringList cut = TextsFit::clipped(dlg.get());
+            cut.removeIf([](const QString& c) { return c.startsWith("PrinterName2Lbl"); }); // a long file path
+            QCOMPARE(cut, QStringList());
+        }
     }
 
     // The settings and the printer's figures, the margins' text the longest, fit the window at
