@@ -271,18 +271,19 @@ QString EscapeControls(const QString& text)
 
 namespace {
 
-// Opens the log for appending: every write lands at the end of the file as it is then, after
-// whatever another run appended meanwhile. Non-blocking, so that a FIFO in its place cannot
-// hang the run; only a regular file is a log. A link in the log's place is refused: the log
-// is never written through a link that has taken its name.
-int openForAppend(const QByteArray& encoded, quint32& rc)
+// Opens the log `name` in the folder `folder` (a descriptor, or AT_FDCWD with the whole path)
+// for appending: every write lands at the end of the file as it is then, after whatever another
+// run appended meanwhile. Non-blocking, so that a FIFO in its place cannot hang the run; only a
+// regular file is a log. A link in the log's place is refused: the log is never written through
+// a link that has taken its name.
+int openForAppend(int folder, const QByteArray& name, quint32& rc)
 {
     if (const int err = Faults::check(Faults::Op::Open)) {
         rc = WinError::fromErrno(err);
         return -1;
     }
     const int fd =
-        ::open(encoded.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, 0644);
+        ::openat(folder, name.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, 0644);
     if (fd < 0) {
         rc = WinError::fromErrno(errno, WinError::Missing::Path);
         return -1;
@@ -401,13 +402,13 @@ void cLog::Open()
     }
 }
 
-// Takes the exclusive lock of the open log `fd` named `encoded`, without waiting. The lock
-// counts only while the name still leads to that very file (not through a link): a cut replaces
-// the log by rename, and a log deleted or swapped for a link while this run waits for it would
-// take the record with it. Such a name is Stale whether the lock is free or not, so that no run
-// waits for the lock of a file that has lost its name. `err` receives errno where the file
-// system cannot lock.
-cLog::Lock cLog::lockNamed(int fd, const QByteArray& encoded, int& err)
+// Takes the exclusive lock of the open log `fd` named `name` in `folder` (as openForAppend),
+// without waiting. The lock counts only while the name still leads to that very file (not
+// through a link): a cut replaces the log by rename, and a log deleted or swapped for a link
+// while this run waits for it would take the record with it. Such a name is Stale whether the
+// lock is free or not, so that no run waits for the lock of a file that has lost its name.
+// `err` receives errno where the file system cannot lock.
+cLog::Lock cLog::lockNamed(int fd, int folder, const QByteArray& name, int& err)
 {
     const bool busy = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
     if (busy && errno != EWOULDBLOCK) {
@@ -420,8 +421,8 @@ cLog::Lock cLog::lockNamed(int fd, const QByteArray& encoded, int& err)
     struct stat named
     {
     };
-    if (::fstat(fd, &opened) != 0 || ::lstat(encoded.constData(), &named) != 0 || opened.st_ino != named.st_ino ||
-        opened.st_dev != named.st_dev) {
+    if (::fstat(fd, &opened) != 0 || ::fstatat(folder, name.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+        opened.st_ino != named.st_ino || opened.st_dev != named.st_dev) {
         if (!busy)
             ::flock(fd, LOCK_UN);
         return Lock::Stale;
@@ -440,12 +441,22 @@ quint32 cLog::openFile(const QString& winPath, bool append)
     if (openLogs().contains(host))
         return WinError::SharingViolation;
     const QByteArray encoded = QFile::encodeName(host);
+    // The log's folder is held: the name is looked at and opened again only in it, so that a
+    // folder on its path swapped for a link while the run waits never leads the record elsewhere.
+    const qsizetype slash = encoded.lastIndexOf('/');
+    const int folderFd = ::open(slash > 0 ? encoded.left(slash).constData() : "/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0)
+        return WinError::fromErrno(errno, WinError::Missing::Path);
+    const QByteArray name = encoded.mid(slash + 1);
     quint32 rc = 0;
-    const int fd = openForAppend(encoded, rc);
-    if (fd < 0)
+    const int fd = openForAppend(folderFd, name, rc);
+    if (fd < 0) {
+        ::close(folderFd);
         return rc;
+    }
     m_fd = fd;
-    m_encoded = encoded;
+    m_folderFd = folderFd;
+    m_name = name;
     m_hostPath = host;
     m_append = append;
     m_holding = false;
@@ -475,12 +486,12 @@ cLog::Lock cLog::takeLock(quint32& code)
     Lock lock = Lock::Stale;
     for (int attempt = 0; attempt < 5 && lock == Lock::Stale; ++attempt) {
         int err = 0;
-        lock = lockNamed(m_fd, m_encoded, err);
+        lock = lockNamed(m_fd, m_folderFd, m_name, err);
         if (lock == Lock::Failed)
             code = WinError::fromErrno(err);
         if (lock != Lock::Stale)
             break;
-        const int fd = openForAppend(m_encoded, code);
+        const int fd = openForAppend(m_folderFd, m_name, code);
         if (fd < 0)
             return Lock::Lost;
         ::close(m_fd);
@@ -609,9 +620,10 @@ void cLog::closeFile()
         noteWriteFailure(WinError::fromErrno(fault ? fault : errno));
     m_fd = -1;
     m_holding = false;
+    ::close(std::exchange(m_folderFd, -1));
     openLogs().remove(m_hostPath);
     m_hostPath.clear();
-    m_encoded.clear();
+    m_name.clear();
 }
 
 FileIdentity cLog::identity() const
@@ -1104,7 +1116,7 @@ bool cLog::Cut()
         closer.fd = ::open(encoded.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
         if (closer.fd < 0)
             return fail(1, WinError::fromErrno(errno));
-        lock = lockNamed(closer.fd, encoded, lockErr);
+        lock = lockNamed(closer.fd, AT_FDCWD, encoded, lockErr);
     }
     if (lock == Lock::Failed)
         return fail(1, WinError::fromErrno(lockErr));

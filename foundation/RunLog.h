@@ -110,14 +110,15 @@ private:
         Failed, // the file system cannot lock
         Lost,   // the name cannot be opened again (a link in its place): the record reaches no log
     };
-    static Lock lockNamed(int fd, const QByteArray& encoded, int& err);
+    static Lock lockNamed(int fd, int folder, const QByteArray& name, int& err);
     Lock takeLock(quint32& code);
     Lock waitForLock(quint32& code);
     void writeOut(bool wait);
     void noteWriteFailure(quint32 code);
 
     int m_fd = -1;
-    QByteArray m_encoded; // the host path as the system takes it
+    int m_folderFd = -1; // the log's folder, held while the log is open
+    QByteArray m_name;   // the log's name in it, as the system takes it
     bool m_append = true;
     bool m_holding = false; // this run holds the log's lock
     bool m_started = false; // the record has begun in the file (emptied or marked as needed)

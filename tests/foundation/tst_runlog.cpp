@@ -471,7 +471,9 @@ private slots:
     // replaced by a link to a file elsewhere, while another copy of the program holds the log
     // (this run waits with its record) or while this run writes it. The record goes into a log
     // at the name where one can be made there, and is never written through a link; a record
-    // that reaches no log is an error of the run, said on standard error in mute mode.
+    // that reaches no log is an error of the run, said on standard error in mute mode. A folder
+    // swapped for a link to another folder holding a file of the log's name leaves that file
+    // alone: the record goes into the log in the folder the run opened it in.
     void logNameLostDuringTheRun_data()
     {
         QTest::addColumn<int>("held"); // 0 not by another copy, 1 to the end, 2 until the name changes
@@ -485,6 +487,7 @@ private slots:
         QTest::newRow("link while waiting for ever") << 1 << "link" << false << 1921u;
         QTest::newRow("deleted while this run writes") << 0 << "delete" << true << 2u;
         QTest::newRow("link while this run writes") << 0 << "link" << false << 2u;
+        QTest::newRow("folder swapped for a link while waiting") << 2 << "folder link" << false << 0u;
     }
     void logNameLostDuringTheRun()
     {
@@ -495,6 +498,8 @@ private slots:
         PumpingUi ui;
         const QString folder = TestEnvironment::home() + QStringLiteral("/logs");
         const QString outside = TestEnvironment::home() + QStringLiteral("/outside.txt");
+        const QString elsewhere = TestEnvironment::home() + QStringLiteral("/elsewhere");
+        const QString moved = folder + QStringLiteral(".moved");
         const QByteArray secret("not the log's");
         writeAll(outside, secret);
         writeAll(m_hostLog, utf16({QStringLiteral("kept")}));
@@ -509,6 +514,11 @@ private slots:
                 QVERIFY(QFile::remove(m_hostLog));
             } else if (change == u"folder") {
                 QVERIFY(QDir(folder).removeRecursively());
+            } else if (change == u"folder link") {
+                QVERIFY(QDir().mkpath(elsewhere));
+                writeAll(elsewhere + QStringLiteral("/Run log.txt"), secret);
+                QVERIFY(QDir().rename(folder, moved));
+                QVERIFY(QFile::link(elsewhere, folder));
             } else {
                 const QString link = m_hostLog + QStringLiteral(".link");
                 QVERIFY(QFile::link(outside, link));
@@ -537,6 +547,10 @@ private slots:
         cLog::setLockWait(-1);
         if (other >= 0)
             ::close(other);
+        if (change == u"folder link") {
+            QCOMPARE(readAll(elsewhere + QStringLiteral("/Run log.txt")), secret);
+            QVERIFY(QFile::remove(folder) && QDir().rename(moved, folder) && QDir(elsewhere).removeRecursively());
+        }
         QDir().mkpath(folder);
 
         QVERIFY(!ui.onPump);
