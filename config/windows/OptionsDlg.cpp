@@ -188,9 +188,10 @@ TOptionsDlg::TOptionsDlg(QWidget* parent) : QDialog(parent)
         OverrideOptionsPage = false;
     }
     OKBtn->setFocus();
-    // Large enough for every page, as far as the screen has the room (a window shown at its own
-    // size would take at most two thirds of the screen and scroll its pages needlessly).
-    resize(sizeHint());
+    // Wide enough for every page and high enough for each to show whole, as far as the screen
+    // has the room (a window shown at its own size would take at most two thirds of the screen
+    // and scroll its pages needlessly); the tab row scrolls rather than widen the window.
+    resize(QSize(layout()->totalMinimumSize().width(), sizeHint().height()).expandedTo(minimumSize()));
     KeepOnScreen(this);
 }
 
