@@ -33,6 +33,9 @@ namespace {
 constexpr quint32 NameEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
 // The watched folder itself goes: removed, moved away, or its file system unmounted.
 constexpr quint32 RootGone = IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT | IN_IGNORED;
+// A folder above the watched one: a name on the watched folder's path that goes, or that another
+// folder or link takes, may leave its path naming another folder with no event on the folder.
+constexpr quint32 AboveEvents = IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 
 // The kernel's limit on watches is reported once per program, not once per folder.
 std::atomic<bool> watchLimitReported{false};
@@ -92,7 +95,18 @@ public:
     int addRoot(const QByteArray& path)
     {
         clear();
-        return add(path, true);
+        const int err = add(path, true);
+        if (err == 0)
+            watchAbove(path);
+        return err;
+    }
+
+    // Watches the watched folder's path again with its whole tree: after the kernel's queue
+    // overflowed, folders made meanwhile are not known. 0, or the errno as addRoot gives it.
+    int rewatch()
+    {
+        const Folder* root = folderOf(m_root);
+        return root ? addRoot(QByteArray(root->path)) : ENOENT;
     }
 
     // Drops every watch.
@@ -101,8 +115,36 @@ public:
         for (const auto& [wd, folder] : m_folders)
             ::inotify_rm_watch(m_fd, wd);
         m_folders.clear();
+        clearAbove();
         m_root = -1;
         m_full = false;
+    }
+
+    // Whether the event of a folder above the watched one may have changed what the watched
+    // folder's path names: a name on the path went or was replaced, or the folder above went.
+    bool touchesPath(const inotify_event& e) const
+    {
+        const auto it = m_above.find(e.wd);
+        if (it == m_above.end())
+            return false;
+        if (e.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED))
+            return true;
+        return e.len > 0 && it->second == e.name;
+    }
+    bool isAbove(int wd) const { return m_above.count(wd) != 0; }
+
+    // Whether the watched folder's path still names the watched folder. The folders above it are
+    // watched again when it does (one of them may be another folder now).
+    bool pathStillNamesRoot()
+    {
+        const Folder* root = folderOf(m_root);
+        if (!root)
+            return false;
+        struct stat st;
+        if (::stat(root->path.constData(), &st) != 0 || st.st_dev != root->device || st.st_ino != root->inode)
+            return false;
+        watchAbove(QByteArray(root->path));
+        return true;
     }
 
     // Drops the watches of `path` and of every folder below it (a folder moved away).
@@ -190,6 +232,34 @@ public:
     }
 
 private:
+    // Watches each folder above `path` for the next name on the path (links on the path are
+    // followed, as the path is). Without such a watch the path still works, it is only not
+    // followed: a failure is left unsaid.
+    void watchAbove(const QByteArray& path)
+    {
+        clearAbove();
+        QByteArray below = path;
+        while (below.size() > 1 && below.endsWith('/'))
+            below.chop(1);
+        for (qsizetype slash = below.lastIndexOf('/'); slash >= 0 && slash + 1 < below.size();
+             slash = slash > 0 ? below.lastIndexOf('/', slash - 1) : -1) {
+            const QByteArray above = slash == 0 ? QByteArrayLiteral("/") : below.left(slash);
+            const qsizetype end = below.indexOf('/', slash + 1);
+            const QByteArray name = below.mid(slash + 1, end < 0 ? -1 : end - slash - 1);
+            // Added to any watch the folder has already (a link that leads back above itself).
+            const int wd = ::inotify_add_watch(m_fd, above.constData(), AboveEvents | IN_MASK_ADD);
+            if (wd >= 0 && m_folders.count(wd) == 0)
+                m_above[wd] = name;
+        }
+    }
+
+    void clearAbove()
+    {
+        for (const auto& [wd, name] : m_above)
+            ::inotify_rm_watch(m_fd, wd);
+        m_above.clear();
+    }
+
     int add(const QByteArray& path, bool isRoot)
     {
         const quint32 follow = isRoot ? 0 : IN_DONT_FOLLOW;
@@ -257,6 +327,8 @@ private:
     bool m_full = false;
     int m_root = -1;
     std::unordered_map<int, Folder> m_folders;
+    // The folders above the watched one, with the next name on its path.
+    std::unordered_map<int, QByteArray> m_above;
 };
 
 bool isOwn(const std::vector<cOwnFile>& own, const Folder& folder, const QByteArray& name)
@@ -486,15 +558,21 @@ void TNotifyThread::run()
         }
         bool hit = false;
         bool gone = false;
+        bool overflowed = false;
+        bool pathTouched = false;
         for (ssize_t off = 0; off < n && !gone;) {
             const auto* e = reinterpret_cast<const inotify_event*>(buffer + off);
             off += ssize_t(sizeof(inotify_event) + e->len);
             if (e->mask & IN_Q_OVERFLOW) {
-                hit = true;
+                hit = overflowed = true;
                 continue;
             }
             if (watches.isRoot(e->wd) && (e->mask & RootGone)) {
                 gone = true;
+                continue;
+            }
+            if (watches.isAbove(e->wd)) {
+                pathTouched = pathTouched || watches.touchesPath(*e);
                 continue;
             }
             if (e->mask & IN_IGNORED) {
@@ -534,6 +612,12 @@ void TNotifyThread::run()
                     watches.addTree(path);
             }
         }
+        // Events were lost, of folders made or of names on the path among them: the folder the
+        // path names now is watched again with its whole tree.
+        if (!gone && overflowed)
+            gone = watches.rewatch() != 0;
+        else if (!gone && pathTouched)
+            gone = !watches.pathStillNamesRoot();
         if (gone) {
             watches.clear();
             lost();

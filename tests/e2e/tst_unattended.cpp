@@ -1180,21 +1180,39 @@ private slots:
         QTest::newRow("removed and made again") << "remove";
         QTest::newRow("renamed away and made again") << "rename";
         QTest::newRow("replaced by a link") << "link";
+        QTest::newRow("its link pointed elsewhere") << "relink";
+        QTest::newRow("its parent renamed away and made again") << "parent";
     }
     void monitorFollowsReplacedFolder()
     {
         QFETCH(QString, kind);
         const QString folder = src() + QStringLiteral("/data");
         makeFile(folder + QStringLiteral("/a.txt"), "alpha");
+        if (kind == u"relink") {
+            QVERIFY(QDir().rename(folder, m_root + QStringLiteral("/first")));
+            QVERIFY(QFile::link(m_root + QStringLiteral("/first"), folder));
+        }
         const QString profile = m_root + QStringLiteral("/monitor.dvp");
         QVERIFY(writeMonitored(QStringLiteral("data"), profile));
         QProcess program;
         QVERIFY(startProgram(program, profile));
         QVERIFY(waitForRuns(1));
-        QVERIFY(waitForCopy(QStringLiteral("/data/a.txt")));
+        if (kind != u"relink")
+            QVERIFY(waitForCopy(QStringLiteral("/data/a.txt")));
 
         QString inside = folder;
-        if (kind == u"remove") {
+        if (kind == u"relink") {
+            // As `ln -sfn` does it: a new link renamed over the old one.
+            inside = m_root + QStringLiteral("/second");
+            QVERIFY(QDir().mkpath(inside));
+            QVERIFY(QFile::link(inside, folder + QStringLiteral(".new")));
+            QCOMPARE(::rename(QFile::encodeName(folder + QStringLiteral(".new")).constData(),
+                              QFile::encodeName(folder).constData()),
+                     0);
+        } else if (kind == u"parent") {
+            QVERIFY(QDir().rename(src(), m_root + QStringLiteral("/src.old")));
+            QVERIFY(QDir().mkpath(folder));
+        } else if (kind == u"remove") {
             QVERIFY(QDir(folder).removeRecursively());
             QVERIFY(QDir().mkpath(folder));
         } else if (kind == u"rename") {
@@ -1211,7 +1229,7 @@ private slots:
         const int runs = endedRuns();
         makeFile(inside + QStringLiteral("/c.txt"), "gamma");
         QVERIFY2(waitForRuns(runs + 1), qPrintable(readLog()));
-        if (kind != u"link")
+        if (!kind.endsWith(u"link"))
             QVERIFY(waitForCopy(QStringLiteral("/data/c.txt")));
         QVERIFY(terminate(program) >= 0);
     }

@@ -13,12 +13,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMutexLocker>
 #include <QScopeGuard>
 #include <QTest>
 
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace ScheduleEntry;
 
@@ -366,6 +368,92 @@ private slots:
         touch(folder + QStringLiteral("/new.txt"));
         QTRY_VERIFY(watcher.readCount() > reads);
         QVERIFY(NotifyHit.load());
+    }
+
+    // The folder's path comes to name another folder with no event on the folder itself: a link
+    // pointed at another folder, or a folder above it renamed away (and the path made again).
+    // The watcher leaves the folder it watched and watches the one the path names now.
+    void watcherFollowsItsPath_data()
+    {
+        QTest::addColumn<bool>("relink");
+        QTest::newRow("link pointed elsewhere") << true;
+        QTest::newRow("parent renamed away") << false;
+    }
+    void watcherFollowsItsPath()
+    {
+        QFETCH(bool, relink);
+        SyncTree tree;
+        const QString folder = tree.src() + QStringLiteral("/p/data");
+        const QString first = tree.src() + QStringLiteral("/first");
+        QVERIFY(QDir().mkpath(first));
+        QVERIFY(QDir().mkpath(tree.src() + QStringLiteral("/p")));
+        if (relink)
+            QVERIFY(QFile::link(first, folder));
+        else
+            QVERIFY(QDir().mkpath(folder));
+        TNotifyThread watcher(QStringLiteral("S:\\p\\data\\"), true, 0x13);
+        QVERIFY(watcher.waitUntilWatching());
+        QString old = relink ? first : tree.src() + QStringLiteral("/q/data");
+        if (relink) {
+            // Pointed elsewhere as `ln -sfn` does it: a new link renamed over the old one.
+            QVERIFY(QDir().mkpath(tree.src() + QStringLiteral("/second")));
+            QVERIFY(QFile::link(tree.src() + QStringLiteral("/second"), folder + QStringLiteral(".new")));
+            QCOMPARE(::rename(QFile::encodeName(folder + QStringLiteral(".new")).constData(),
+                              QFile::encodeName(folder).constData()),
+                     0);
+        } else {
+            QVERIFY(QDir().rename(tree.src() + QStringLiteral("/p"), tree.src() + QStringLiteral("/q")));
+        }
+        QTRY_COMPARE(watcher.watchedFolders(), 0);
+        NotifyHit = false;
+        if (!relink) {
+            QVERIFY(watcher.keepArmed().startsWith(QStringLiteral("The change monitor cannot watch")));
+            QVERIFY(QDir().mkpath(folder));
+        }
+        QVERIFY(watcher.keepArmed().isEmpty());
+        QVERIFY(watcher.waitUntilWatching());
+        QVERIFY(NotifyHit.load());
+        NotifyHit = false;
+        const int reads = watcher.readCount();
+        touch(old + QStringLiteral("/stale.txt"));
+        touch(folder + QStringLiteral("/new.txt"));
+        QTRY_VERIFY(watcher.readCount() > reads);
+        QVERIFY(NotifyHit.load());
+        NotifyHit = false;
+        touch(old + QStringLiteral("/stale2.txt"));
+        QTest::qWait(200);
+        QVERIFY(!NotifyHit.load());
+    }
+
+    // The kernel's queue of events overflows while the watcher is held up: the folders made
+    // meanwhile are watched all the same, and a later change in one of them is a change.
+    void watcherFollowsTreeAfterOverflow()
+    {
+        QFile limit(QStringLiteral("/proc/sys/fs/inotify/max_queued_events"));
+        QVERIFY(limit.open(QIODevice::ReadOnly));
+        const int queued = limit.readAll().trimmed().toInt();
+        if (queued <= 0 || queued > 200000)
+            QSKIP("the kernel's queue of events is too long to fill here");
+        SyncTree tree;
+        const QString folder = tree.src() + QStringLiteral("/data");
+        QVERIFY(QDir().mkpath(folder));
+        TNotifyThread watcher(QStringLiteral("S:\\data\\"), true, 0x13);
+        QVERIFY(watcher.waitUntilWatching());
+        {
+            // The watcher waits for this lock at its first change; meanwhile the queue fills.
+            QMutexLocker hold(&NotifyCS);
+            for (int i = 0; i <= queued + 1000; ++i) {
+                const int fd = ::open(QFile::encodeName(folder + QStringLiteral("/f%1").arg(i)).constData(),
+                                      O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+                QVERIFY(fd >= 0);
+                ::close(fd);
+            }
+            QVERIFY(QDir().mkpath(folder + QStringLiteral("/late/deeper")));
+        }
+        QTRY_COMPARE(watcher.watchedFolders(), 3);
+        NotifyHit = false;
+        touch(folder + QStringLiteral("/late/deeper/file.txt"));
+        QTRY_VERIFY(NotifyHit.load());
     }
 
     // A file system mounted on a watched folder makes it another folder: the watcher leaves the
