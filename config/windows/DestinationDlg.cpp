@@ -21,6 +21,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBoxLayout>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -32,19 +33,18 @@
 
 namespace {
 
-QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, int x, int y)
+QLabel* makeLabel(QWidget* parent, const char* name, const QString& text)
 {
     auto* l = new QLabel(text, parent);
     l->setObjectName(QLatin1String(name));
-    l->setGeometry(x, y, 300, 16);
     return l;
 }
 
-QPushButton* makeButton(QWidget* parent, const char* name, const QString& text, int x)
+QPushButton* makeButton(QWidget* parent, const char* name, const QString& text)
 {
     auto* b = new QPushButton(text, parent);
     b->setObjectName(QLatin1String(name));
-    b->setGeometry(x, 526, 80, 27);
+    b->setMinimumWidth(80);
     b->setAutoDefault(false);
     return b;
 }
@@ -60,58 +60,51 @@ TDestinationDlg::TDestinationDlg(QWidget* parent)
     setObjectName(QStringLiteral("DestinationDlg"));
     MyHelpContext = QStringLiteral("Destination");
     setWindowTitle(QStringLiteral("Destination - ") + ApplicationTitle());
-    setFixedSize(790, 566);
 
-    SelectedDriveLbl = makeLabel(this, "SelectedDriveLbl", QStringLiteral("Selected drive:"), 16, 5);
+    SelectedDriveLbl = makeLabel(this, "SelectedDriveLbl", QStringLiteral("Selected drive:"));
     DriveEdt = new QLineEdit(this);
     DriveEdt->setObjectName(QStringLiteral("DriveEdt"));
-    DriveEdt->setGeometry(16, 22, 320, 23);
     ReadDriveBtn = glyphButton(this, "ReadDriveBtn", QStyle::SP_BrowserReload,
-                               QStringLiteral("Read directories from drive"), 339, 21);
+                               QStringLiteral("Read directories from drive"), 0, 0);
     VerifyDriveBtn =
-        glyphButton(this, "VerifyDriveBtn", QStyle::SP_DialogApplyButton, QStringLiteral("Verify drive name"), 364, 21);
-    AvailableDrivesLbl = makeLabel(this, "AvailableDrivesLbl", QStringLiteral("Available drives:"), 16, 48);
+        glyphButton(this, "VerifyDriveBtn", QStyle::SP_DialogApplyButton, QStringLiteral("Verify drive name"), 0, 0);
+    AvailableDrivesLbl = makeLabel(this, "AvailableDrivesLbl", QStringLiteral("Available drives:"));
     DriveLst = new TDriveList(this);
-    DriveLst->setGeometry(16, 65, 374, 445);
     InstallVariableMenu(DriveEdt, VariableField::Drive);
 
-    SelectedDirectoryLbl = makeLabel(this, "SelectedDirectoryLbl", QStringLiteral("Selected directory:"), 400, 5);
+    SelectedDirectoryLbl = makeLabel(this, "SelectedDirectoryLbl", QStringLiteral("Selected directory:"));
     DirectoryEdt = new QLineEdit(this);
     DirectoryEdt->setObjectName(QStringLiteral("DirectoryEdt"));
-    DirectoryEdt->setGeometry(400, 22, 320, 23);
     ShowDirectoryBtn = glyphButton(this, "ShowDirectoryBtn", QStyle::SP_FileDialogContentsView,
-                                   QStringLiteral("Show directory in tree"), 723, 21);
+                                   QStringLiteral("Show directory in tree"), 0, 0);
     VerifyDirectoryBtn = glyphButton(this, "VerifyDirectoryBtn", QStyle::SP_DialogApplyButton,
-                                     QStringLiteral("Verify directory name"), 748, 21);
-    AvailableDirectoriesLbl =
-        makeLabel(this, "AvailableDirectoriesLbl", QStringLiteral("Available directories:"), 400, 48);
+                                     QStringLiteral("Verify directory name"), 0, 0);
+    AvailableDirectoriesLbl = makeLabel(this, "AvailableDirectoriesLbl", QStringLiteral("Available directories:"));
     DirectoryTvw = new TDirectoryTree(this);
     m_drive = std::make_unique<TDriveTreeCoupling>(DriveEdt, DriveLst, ReadDriveBtn, DirectoryEdt, DirectoryTvw);
     SetLabelFor(SelectedDriveLbl, DriveEdt);
     SetLabelFor(AvailableDrivesLbl, DriveLst);
     SetLabelFor(SelectedDirectoryLbl, DirectoryEdt);
     SetLabelFor(AvailableDirectoriesLbl, DirectoryTvw);
-    DirectoryTvw->setGeometry(400, 65, 374, 445);
     DirectoryTvw->setToolTip(QStringLiteral("Right-click for commands"));
     const TDriveTreeCoupling::DirectoryMenus menus = m_drive->InstallDirectoryMenus(this, QStringLiteral("ShowItm"));
     RootItm = menus.RootItm;
     DirectoriesPop = menus.DirectoriesPop;
     ShowItm = menus.ShowItm;
 
-    VariationLbl = makeLabel(this, "VariationLbl", QStringLiteral("Variation:"), 16, 532);
+    VariationLbl = makeLabel(this, "VariationLbl", QStringLiteral("Variation:"));
     VariationCbo = new QComboBox(this);
     VariationCbo->setObjectName(QStringLiteral("VariationCbo"));
-    VariationCbo->setGeometry(76, 528, 116, 25);
     // A drop-down list without free text: the profile takes one of the seven entries.
     VariationCbo->addItems({QStringLiteral("Fixed"), QStringLiteral("Calendar date"), QStringLiteral("Day of week"),
                             QStringLiteral("Even / odd"), QStringLiteral("3 generations"), QStringLiteral("User name"),
                             QStringLiteral("Calendar week")});
-    DiskBtn = makeButton(this, "DiskBtn", QStringLiteral("Disk ..."), 202);
-    OptionsBtn = makeButton(this, "OptionsBtn", QStringLiteral("Options ..."), 286);
-    OKBtn = makeButton(this, "OKBtn", QStringLiteral("OK"), 526);
+    DiskBtn = makeButton(this, "DiskBtn", QStringLiteral("Disk ..."));
+    OptionsBtn = makeButton(this, "OptionsBtn", QStringLiteral("Options ..."));
+    OKBtn = makeButton(this, "OKBtn", QStringLiteral("OK"));
     OKBtn->setDefault(true);
-    CancelBtn = makeButton(this, "CancelBtn", QStringLiteral("Cancel"), 610);
-    HelpBtn = makeButton(this, "HelpBtn", QStringLiteral("Help"), 694);
+    CancelBtn = makeButton(this, "CancelBtn", QStringLiteral("Cancel"));
+    HelpBtn = makeButton(this, "HelpBtn", QStringLiteral("Help"));
 
     connect(OKBtn, &QPushButton::clicked, this, &TDestinationDlg::accept);
     connect(CancelBtn, &QPushButton::clicked, this, &TDestinationDlg::reject);
@@ -129,6 +122,38 @@ TDestinationDlg::TDestinationDlg(QWidget* parent)
             DirTreeChange();
     });
 
+    // The drive column and the directory column side by side, the variation and the buttons
+    // below them; on a narrow screen the columns, and then the two groups of buttons, stand one
+    // above the other, so that the window scrolls up and down at most.
+    const QSize least(240, 120);
+    auto* columns = new QBoxLayout(QBoxLayout::LeftToRight);
+    columns->setSpacing(10);
+    columns->addLayout(
+        pickerColumn(SelectedDriveLbl, DriveEdt, ReadDriveBtn, VerifyDriveBtn, AvailableDrivesLbl, DriveLst, least), 1);
+    columns->addLayout(pickerColumn(SelectedDirectoryLbl, DirectoryEdt, ShowDirectoryBtn, VerifyDirectoryBtn,
+                                    AvailableDirectoriesLbl, DirectoryTvw, least),
+                       1);
+    auto* variation = new QHBoxLayout;
+    variation->addWidget(VariationLbl);
+    variation->addWidget(VariationCbo);
+    variation->addSpacing(4);
+    variation->addWidget(DiskBtn);
+    variation->addWidget(OptionsBtn);
+    variation->addStretch(1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(OKBtn);
+    buttons->addWidget(CancelBtn);
+    buttons->addWidget(HelpBtn);
+    auto* bottom = new QBoxLayout(QBoxLayout::LeftToRight);
+    bottom->addLayout(variation, 1);
+    bottom->addLayout(buttons);
+    auto* form = new QVBoxLayout(this);
+    form->setContentsMargins(16, 5, 16, 13);
+    form->setSpacing(16);
+    form->addLayout(columns, 1);
+    form->addLayout(bottom);
+
     SetUpDrivePicker(DriveLst, QStringLiteral("Dest"));
     connect(DriveLst, &TDriveList::Change, this, [this] {
         if (!m_drive->DriveChangeOff)
@@ -140,6 +165,8 @@ TDestinationDlg::TDestinationDlg(QWidget* parent)
     EditChange();
     OKBtn->setFocus();
     SetHintDisplay(this, Parameters.Programm.pTooltips);
+    StackRowsToFit(this, {columns, bottom});
+    setFixedSize(sizeHint().expandedTo(QSize(790, 566)));
     FixWindowSize(this);
 }
 

@@ -14,6 +14,8 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
@@ -159,6 +161,28 @@ QToolButton* glyphButton(QWidget* parent, const char* name, QStyle::StandardPixm
     b->setAccessibleName(hint); // a picture alone names nothing
     b->setEnabled(false);
     return b;
+}
+
+QVBoxLayout* pickerColumn(QLabel* selected, QLineEdit* field, QToolButton* first, QToolButton* second,
+                          QLabel* available, QWidget* list, QSize least)
+{
+    auto* column = new QVBoxLayout;
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(1);
+    column->addWidget(selected);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(0);
+    row->addWidget(field, 1);
+    row->addSpacing(3);
+    for (QToolButton* b : {first, second}) {
+        b->setFixedSize(25, 25);
+        row->addWidget(b);
+    }
+    column->addLayout(row);
+    column->addWidget(available);
+    list->setMinimumSize(least);
+    column->addWidget(list, 1);
+    return column;
 }
 
 QIcon glyphIcon(const QWidget* owner, QStyle::StandardPixmap icon)

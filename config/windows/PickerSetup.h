@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QIcon>
+#include <QSize>
 #include <QString>
 #include <QStyle>
 
@@ -8,9 +9,11 @@
 
 class QAbstractButton;
 class QAction;
+class QLabel;
 class QLineEdit;
 class QMenu;
 class QToolButton;
+class QVBoxLayout;
 class QWidget;
 class TDirectoryTree;
 class TDrivePicker;
@@ -25,6 +28,13 @@ void SetUpDrivePicker(TDrivePicker* picker, const QString& prefix);
 // (x, y), named by its hint for assistive technology, and disabled until its dialog enables it.
 QToolButton* glyphButton(QWidget* parent, const char* name, QStyle::StandardPixmap icon, const QString& hint, int x,
                          int y);
+
+// One column of the source and destination dialogs, top to bottom: the caption of the field, the
+// field with its two picture buttons beside it, the caption of the list and the list (a drive
+// picker, directory tree or file list), which takes the height left. The list asks for no more
+// than `least`, so that the column can shrink to a small screen.
+QVBoxLayout* pickerColumn(QLabel* selected, QLineEdit* field, QToolButton* first, QToolButton* second,
+                          QLabel* available, QWidget* list, QSize least);
 
 // The pictures of the dialogs' Test and move buttons (QStyle::SP_MediaPlay, SP_ArrowUp,
 // SP_ArrowDown) drawn in the button text colours of `owner`'s palette, enabled and disabled, so

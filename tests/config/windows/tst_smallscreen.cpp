@@ -1,3 +1,4 @@
+#include "config/windows/DestinationDlg.h"
 #include "config/windows/ExpressSetupDlg.h"
 #include "config/windows/OptionsDlg.h"
 #include "config/windows/ProgrammDlg.h"
@@ -180,6 +181,7 @@ private slots:
         row("log mail", [](QWidget* o) { return new TLogEmailDlg(o); });
         row("new file", [](QWidget* o) { return new TNewDlg(o); });
         row("summary", [](QWidget* o) { return new TSummaryDlg(o); });
+        row("destination", [](QWidget* o) { return new TDestinationDlg(o); });
     }
     void dialogs()
     {
