@@ -44,7 +44,7 @@ QPushButton* makeButton(QWidget* parent, const char* name, const QString& text)
 {
     auto* b = new QPushButton(text, parent);
     b->setObjectName(QLatin1String(name));
-    b->setMinimumWidth(80);
+    b->setMinimumWidth(qMax(80, b->sizeHint().width())); // at least as wide as its caption needs
     b->setAutoDefault(false);
     return b;
 }
@@ -166,7 +166,7 @@ TDestinationDlg::TDestinationDlg(QWidget* parent)
     OKBtn->setFocus();
     SetHintDisplay(this, Parameters.Programm.pTooltips);
     StackRowsToFit(this, {columns, bottom});
-    setFixedSize(sizeHint().expandedTo(QSize(790, 566)));
+    setFixedSize(minimumSizeHint().expandedTo(QSize(790, 566)));
     FixWindowSize(this);
 }
 

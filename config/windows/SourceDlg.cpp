@@ -26,8 +26,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBoxLayout>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QGridLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -36,6 +38,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QStackedLayout>
 #include <QStyle>
 #include <QTabBar>
 #include <QToolButton>
@@ -43,22 +46,23 @@
 
 #include <algorithm>
 #include <map>
+#include <type_traits>
 
 namespace {
 
-QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, int x, int y, int w = 300, int h = 16)
+QLabel* makeLabel(QWidget* parent, const char* name, const QString& text)
 {
     auto* l = new QLabel(text, parent);
     l->setObjectName(QLatin1String(name));
-    l->setGeometry(x, y, w, h);
     return l;
 }
 
-QPushButton* listButton(QWidget* parent, const char* name, const QString& caption, QStyle::StandardPixmap icon, int x)
+QPushButton* listButton(QWidget* parent, const char* name, const QString& caption, QStyle::StandardPixmap icon)
 {
     auto* b = new QPushButton(parent->style()->standardIcon(icon), caption, parent);
     b->setObjectName(QLatin1String(name));
-    b->setGeometry(x, 0, 180, 39);
+    // At least as wide as its caption needs (a large font).
+    b->setMinimumSize(qMax(180, b->sizeHint().width()), 39);
     b->setFlat(true);
     b->setEnabled(false);
     b->setAutoDefault(false);
@@ -68,23 +72,57 @@ QPushButton* listButton(QWidget* parent, const char* name, const QString& captio
     return b;
 }
 
-QLabel* arrowImage(QWidget* parent, const char* name, int x, int y)
+QLabel* arrowImage(QWidget* parent, const char* name)
 {
     auto* l = new QLabel(parent);
     l->setObjectName(QLatin1String(name));
-    l->setGeometry(x, y, 27, 28);
+    l->setFixedSize(27, 28);
     l->setPixmap(parent->style()->standardIcon(QStyle::SP_ArrowDown).pixmap(24, 24));
     l->hide();
     return l;
 }
 
-QLabel* boldLabel(QWidget* parent, const char* name, const QString& text, int x, int y, int w)
+QLabel* boldLabel(QWidget* parent, const char* name, const QString& text)
 {
-    QLabel* l = makeLabel(parent, name, text, x, y, w);
+    QLabel* l = makeLabel(parent, name, text);
     QFont f = l->font();
     f.setBold(true);
     l->setFont(f);
     return l;
+}
+
+// A list of the dialog under its captions: the bold title and the description on the left,
+// the arrow that marks the list the commands act on to their right.
+QGridLayout* captionedList(QLabel* title, QLabel* description, QLabel* arrow, QListWidget* list)
+{
+    auto* grid = new QGridLayout;
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(0);
+    grid->setVerticalSpacing(0);
+    grid->addWidget(title, 0, 0);
+    grid->addWidget(description, 1, 0, Qt::AlignLeft | Qt::AlignTop);
+    grid->addWidget(arrow, 0, 1, 2, 1, Qt::AlignRight | Qt::AlignTop);
+    grid->addWidget(list, 2, 0, 1, 2);
+    grid->setColumnStretch(0, 1);
+    grid->setRowStretch(2, 1);
+    return grid;
+}
+
+// A row of equal parts (widgets or layouts), left to right; on a narrow screen the dialog
+// stands them one above the other.
+template <typename Part>
+QBoxLayout* sideBySide(std::initializer_list<Part*> parts, int spacing)
+{
+    auto* row = new QBoxLayout(QBoxLayout::LeftToRight);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(spacing);
+    for (Part* part : parts) {
+        if constexpr (std::is_base_of_v<QLayout, Part>)
+            row->addLayout(part, 1);
+        else
+            row->addWidget(part, 1);
+    }
+    return row;
 }
 
 // The first entry equal to `s` without regard to case, -1 when none.
@@ -199,7 +237,6 @@ void TSourceDlg::FormCreate()
     setObjectName(QStringLiteral("SourceDlg"));
     MyHelpContext = QStringLiteral("Source");
     setWindowTitle(QStringLiteral("Source - ") + ApplicationTitle());
-    setFixedSize(792, 600);
     setAcceptDrops(true);
     BuildPages();
     BuildDirectoryLists();
@@ -207,16 +244,33 @@ void TSourceDlg::FormCreate()
 
     OKBtn = new QPushButton(QStringLiteral("OK"), this);
     OKBtn->setObjectName(QStringLiteral("OKBtn"));
-    OKBtn->setGeometry(254, 560, 92, 27);
     OKBtn->setDefault(true);
     CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
     CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    CancelBtn->setGeometry(350, 560, 92, 27);
     CancelBtn->setAutoDefault(false);
     HelpBtn = new QPushButton(QStringLiteral("Help"), this);
     HelpBtn->setObjectName(QStringLiteral("HelpBtn"));
-    HelpBtn->setGeometry(446, 560, 92, 27);
     HelpBtn->setAutoDefault(false);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    for (QPushButton* b : {OKBtn, CancelBtn, HelpBtn}) {
+        b->setMinimumWidth(qMax(92, b->sizeHint().width()));
+        buttons->addWidget(b);
+    }
+    buttons->addStretch(1);
+    // The pickers, the directory lists or the file lists (one page at a time, the window sized
+    // for the larger), and the buttons, top to bottom. On a narrow screen the halves of a row
+    // stand one above the other, so that the window scrolls up and down at most.
+    m_lists = new QStackedLayout;
+    m_lists->addWidget(DirectoriesPnl);
+    m_lists->addWidget(FilesPnl);
+    auto* form = new QVBoxLayout(this);
+    form->setContentsMargins(16, 8, 16, 13);
+    form->setSpacing(6);
+    form->addWidget(Notebook);
+    form->addLayout(m_pickerRow, 1);
+    form->addLayout(m_lists, 1);
+    form->addLayout(buttons);
     connect(OKBtn, &QPushButton::clicked, this, &TSourceDlg::accept);
     connect(CancelBtn, &QPushButton::clicked, this, &TSourceDlg::reject);
     connect(HelpBtn, &QPushButton::clicked, this, [this] { ShowHelp(MyHelpContext); });
@@ -244,13 +298,14 @@ void TSourceDlg::FormCreate()
     FitLists();
     EditChange();
     SetHintDisplay(this, Parameters.Programm.pTooltips);
+    StackRowsToFit(this, m_narrowRows + m_narrowPairs + QList<QBoxLayout*>{m_pickerRow});
+    setFixedSize(minimumSizeHint().expandedTo(QSize(792, 600)));
 }
 
 void TSourceDlg::BuildPages()
 {
     Notebook = new QTabBar(this);
     Notebook->setObjectName(QStringLiteral("Notebook"));
-    Notebook->setGeometry(16, 8, 760, 29);
     Notebook->addTab(QStringLiteral("Directories"));
     Notebook->addTab(QStringLiteral("Files"));
     QFont bold = Notebook->font();
@@ -261,34 +316,29 @@ void TSourceDlg::BuildPages()
     // The drive panel.
     DrivePnl = new QWidget(this);
     DrivePnl->setObjectName(QStringLiteral("DrivePnl"));
-    DrivePnl->setGeometry(16, 44, 374, 250);
-    SelectedDriveLbl = makeLabel(DrivePnl, "SelectedDriveLbl", QStringLiteral("Selected drive:"), 0, 0);
+    SelectedDriveLbl = makeLabel(DrivePnl, "SelectedDriveLbl", QStringLiteral("Selected drive:"));
     DriveEdt = new QLineEdit(DrivePnl);
     DriveEdt->setObjectName(QStringLiteral("DriveEdt"));
-    DriveEdt->setGeometry(0, 17, 321, 23);
     ReadDriveBtn = glyphButton(DrivePnl, "ReadDriveBtn", QStyle::SP_BrowserReload,
-                               QStringLiteral("Read directories from drive"), 324, 16);
+                               QStringLiteral("Read directories from drive"), 0, 0);
     VerifyDriveBtn = glyphButton(DrivePnl, "VerifyDriveBtn", QStyle::SP_DialogApplyButton,
-                                 QStringLiteral("Verify drive name"), 349, 16);
-    AvailableDrivesLbl = makeLabel(DrivePnl, "AvailableDrivesLbl", QStringLiteral("Available drives:"), 0, 40);
+                                 QStringLiteral("Verify drive name"), 0, 0);
+    AvailableDrivesLbl = makeLabel(DrivePnl, "AvailableDrivesLbl", QStringLiteral("Available drives:"));
     DriveLst = new TDriveList(DrivePnl);
-    DriveLst->setGeometry(0, 54, 374, 196);
     InstallVariableMenu(DriveEdt, VariableField::Drive);
 
     // The directory panel.
     DirectoryPnl = new QWidget(this);
     DirectoryPnl->setObjectName(QStringLiteral("DirectoryPnl"));
-    DirectoryPnl->setGeometry(402, 44, 374, 250);
-    SelectedDirectoryLbl = makeLabel(DirectoryPnl, "SelectedDirectoryLbl", QStringLiteral("Selected directory:"), 0, 0);
+    SelectedDirectoryLbl = makeLabel(DirectoryPnl, "SelectedDirectoryLbl", QStringLiteral("Selected directory:"));
     DirectoryEdt = new QLineEdit(DirectoryPnl);
     DirectoryEdt->setObjectName(QStringLiteral("DirectoryEdt"));
-    DirectoryEdt->setGeometry(0, 17, 321, 23);
     ShowDirectoryBtn = glyphButton(DirectoryPnl, "ShowDirectoryBtn", QStyle::SP_FileDialogContentsView,
-                                   QStringLiteral("Show directory in tree"), 324, 16);
+                                   QStringLiteral("Show directory in tree"), 0, 0);
     VerifyDirectoryBtn = glyphButton(DirectoryPnl, "VerifyDirectoryBtn", QStyle::SP_DialogApplyButton,
-                                     QStringLiteral("Verify directory name"), 349, 16);
+                                     QStringLiteral("Verify directory name"), 0, 0);
     AvailableDirectoriesLbl =
-        makeLabel(DirectoryPnl, "AvailableDirectoriesLbl", QStringLiteral("Available directories:"), 0, 40);
+        makeLabel(DirectoryPnl, "AvailableDirectoriesLbl", QStringLiteral("Available directories:"));
     DirectoryTvw = new TDirectoryTree(DirectoryPnl);
     m_drive = std::make_unique<TDriveTreeCoupling>(DriveEdt, DriveLst, ReadDriveBtn, DirectoryEdt, DirectoryTvw);
     SetLabelFor(SelectedDriveLbl, DriveEdt);
@@ -296,7 +346,6 @@ void TSourceDlg::BuildPages()
     SetLabelFor(SelectedDirectoryLbl, DirectoryEdt);
     SetLabelFor(AvailableDirectoriesLbl, DirectoryTvw);
     m_drive->DirectoryShown = [this] { FillListView(true); };
-    DirectoryTvw->setGeometry(0, 54, 374, 196);
     DirectoryTvw->setToolTip(QStringLiteral("Right-click for commands"));
     DirectoryTvw->setDragEnabled(true);
     DirectoryTvw->setDragDropMode(QAbstractItemView::DragOnly);
@@ -308,21 +357,18 @@ void TSourceDlg::BuildPages()
     // The file panel, in the directory panel's place on the second page.
     FilePnl = new QWidget(this);
     FilePnl->setObjectName(QStringLiteral("FilePnl"));
-    FilePnl->setGeometry(402, 44, 374, 250);
     FilePnl->hide();
-    SelectedFileLbl = makeLabel(FilePnl, "SelectedFileLbl", QStringLiteral("Selected file:"), 0, 0);
+    SelectedFileLbl = makeLabel(FilePnl, "SelectedFileLbl", QStringLiteral("Selected file:"));
     FileEdt = new QLineEdit(FilePnl);
     FileEdt->setObjectName(QStringLiteral("FileEdt"));
-    FileEdt->setGeometry(0, 17, 321, 23);
     FileEdt->setToolTip(QStringLiteral("Right-click for commands"));
     ShowFileBtn = glyphButton(FilePnl, "ShowFileBtn", QStyle::SP_FileDialogContentsView,
-                              QStringLiteral("Show file in list"), 324, 16);
-    VerifyFileBtn = glyphButton(FilePnl, "VerifyFileBtn", QStyle::SP_DialogApplyButton,
-                                QStringLiteral("Verify file name"), 349, 16);
-    AvailableFilesLbl = makeLabel(FilePnl, "AvailableFilesLbl", QStringLiteral("Available files:"), 0, 40);
+                              QStringLiteral("Show file in list"), 0, 0);
+    VerifyFileBtn =
+        glyphButton(FilePnl, "VerifyFileBtn", QStyle::SP_DialogApplyButton, QStringLiteral("Verify file name"), 0, 0);
+    AvailableFilesLbl = makeLabel(FilePnl, "AvailableFilesLbl", QStringLiteral("Available files:"));
     FileLvw = new QTreeWidget(FilePnl);
     FileLvw->setObjectName(QStringLiteral("FileLvw"));
-    FileLvw->setGeometry(0, 54, 374, 196);
     FileLvw->setRootIsDecorated(false);
     FileLvw->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Type")});
     FileLvw->setColumnWidth(0, 300);
@@ -373,6 +419,17 @@ void TSourceDlg::BuildPages()
             [this] { ShowDirectoryInFileManager(windowTitle(), FileLvwPath, false); });
     connect(IdentifyItm, &QAction::triggered, this, &TSourceDlg::IdentifyItmClick);
 
+    // The drive and directory panels side by side on the first page, the directory and file
+    // panels on the second: the layout skips the hidden one.
+    const QSize least(240, 120);
+    DrivePnl->setLayout(
+        pickerColumn(SelectedDriveLbl, DriveEdt, ReadDriveBtn, VerifyDriveBtn, AvailableDrivesLbl, DriveLst, least));
+    DirectoryPnl->setLayout(pickerColumn(SelectedDirectoryLbl, DirectoryEdt, ShowDirectoryBtn, VerifyDirectoryBtn,
+                                         AvailableDirectoriesLbl, DirectoryTvw, least));
+    FilePnl->setLayout(
+        pickerColumn(SelectedFileLbl, FileEdt, ShowFileBtn, VerifyFileBtn, AvailableFilesLbl, FileLvw, least));
+    m_pickerRow = sideBySide({DrivePnl, DirectoryPnl, FilePnl}, 12);
+
     for (QLineEdit* e : {DriveEdt, DirectoryEdt, FileEdt})
         connect(e, &QLineEdit::textChanged, this, &TSourceDlg::EditChange);
     connect(ReadDriveBtn, &QToolButton::clicked, this, &TSourceDlg::ReadDriveBtnClick);
@@ -400,31 +457,44 @@ void TSourceDlg::BuildDirectoryLists()
 {
     DirectoriesPnl = new QWidget(this);
     DirectoriesPnl->setObjectName(QStringLiteral("DirectoriesPnl"));
-    DirectoriesPnl->setGeometry(16, 300, 760, 247);
     AddDirectoriesBtn =
-        listButton(DirectoriesPnl, "AddDirectoriesBtn", QStringLiteral("&Add"), QStyle::SP_FileDialogNewFolder, 0);
+        listButton(DirectoriesPnl, "AddDirectoriesBtn", QStringLiteral("&Add"), QStyle::SP_FileDialogNewFolder);
     AddDirectoriesSubsBtn = listButton(DirectoriesPnl, "AddDirectoriesSubsBtn",
-                                       QStringLiteral("Add with &subdirectories"), QStyle::SP_DirIcon, 193);
+                                       QStringLiteral("Add with &subdirectories"), QStyle::SP_DirIcon);
     ToggleSubdirectoriesBtn = listButton(DirectoriesPnl, "ToggleSubdirectoriesBtn",
-                                         QStringLiteral("T&oggle subdirectories"), QStyle::SP_BrowserReload, 387);
+                                         QStringLiteral("T&oggle subdirectories"), QStyle::SP_BrowserReload);
     RemoveDirectoriesBtn =
-        listButton(DirectoriesPnl, "RemoveDirectoriesBtn", QStringLiteral("&Remove"), QStyle::SP_TrashIcon, 580);
-    boldLabel(DirectoriesPnl, "SearchDirectories1Lbl", QStringLiteral("Search"), 0, 44, 300);
-    QLabel* searchLbl =
-        makeLabel(DirectoriesPnl, "SearchDirectories2Lbl", QStringLiteral("Search these directories:"), 0, 60);
-    boldLabel(DirectoriesPnl, "ExcludeDirectories1Lbl", QStringLiteral("Exclude"), 386, 44, 300);
+        listButton(DirectoriesPnl, "RemoveDirectoriesBtn", QStringLiteral("&Remove"), QStyle::SP_TrashIcon);
+    QLabel* searchTitle = boldLabel(DirectoriesPnl, "SearchDirectories1Lbl", QStringLiteral("Search"));
+    QLabel* searchLbl = makeLabel(DirectoriesPnl, "SearchDirectories2Lbl", QStringLiteral("Search these directories:"));
+    QLabel* excludeTitle = boldLabel(DirectoriesPnl, "ExcludeDirectories1Lbl", QStringLiteral("Exclude"));
     QLabel* excludeLbl = makeLabel(DirectoriesPnl, "ExcludeDirectories2Lbl",
-                                   QStringLiteral("Exclude these directories from the search:"), 386, 60);
-    SearchDirectoriesImg = arrowImage(DirectoriesPnl, "SearchDirectoriesImg", 347, 44);
-    ExcludeDirectoriesImg = arrowImage(DirectoriesPnl, "ExcludeDirectoriesImg", 733, 44);
+                                   QStringLiteral("Exclude these directories from the search:"));
+    SearchDirectoriesImg = arrowImage(DirectoriesPnl, "SearchDirectoriesImg");
+    ExcludeDirectoriesImg = arrowImage(DirectoriesPnl, "ExcludeDirectoriesImg");
     SearchDirectoriesImg->show();
     SearchDirectoriesLst = new DropList(this, DirectoriesPnl);
     SearchDirectoriesLst->setObjectName(QStringLiteral("SearchDirectoriesLst"));
-    SearchDirectoriesLst->setGeometry(0, 74, 374, 173);
     ExcludeDirectoriesLst = new DropList(this, DirectoriesPnl);
     ExcludeDirectoriesLst->setObjectName(QStringLiteral("ExcludeDirectoriesLst"));
-    ExcludeDirectoriesLst->setGeometry(386, 74, 374, 173);
+    for (QListWidget* l : {SearchDirectoriesLst, ExcludeDirectoriesLst})
+        l->setMinimumSize(240, 80);
     SetLabelFor(searchLbl, SearchDirectoriesLst);
+    // The buttons in pairs and the two lists; each stands one above the other on a narrow screen.
+    QBoxLayout* firstPair = sideBySide({AddDirectoriesBtn, AddDirectoriesSubsBtn}, 13);
+    QBoxLayout* secondPair = sideBySide({ToggleSubdirectoriesBtn, RemoveDirectoriesBtn}, 13);
+    QBoxLayout* buttons = sideBySide({firstPair, secondPair}, 13);
+    QBoxLayout* lists =
+        sideBySide({captionedList(searchTitle, searchLbl, SearchDirectoriesImg, SearchDirectoriesLst),
+                    captionedList(excludeTitle, excludeLbl, ExcludeDirectoriesImg, ExcludeDirectoriesLst)},
+                   12);
+    auto* panel = new QVBoxLayout(DirectoriesPnl);
+    panel->setContentsMargins(0, 0, 0, 0);
+    panel->setSpacing(5);
+    panel->addLayout(buttons);
+    panel->addLayout(lists, 1);
+    m_narrowRows << buttons << lists;
+    m_narrowPairs << firstPair << secondPair;
     SetLabelFor(excludeLbl, ExcludeDirectoriesLst);
     connect(AddDirectoriesBtn, &QPushButton::clicked, this, [this] { AddDirectoriesBtnClick(AddDirectoriesBtn); });
     connect(AddDirectoriesSubsBtn, &QPushButton::clicked, this,
@@ -441,12 +511,11 @@ void TSourceDlg::BuildFileLists()
 {
     FilesPnl = new QWidget(this);
     FilesPnl->setObjectName(QStringLiteral("FilesPnl"));
-    FilesPnl->setGeometry(16, 300, 760, 250);
     FilesPnl->hide();
-    AddFilesBtn = listButton(FilesPnl, "AddFilesBtn", QStringLiteral("A&dd"), QStyle::SP_FileIcon, 98);
+    AddFilesBtn = listButton(FilesPnl, "AddFilesBtn", QStringLiteral("A&dd"), QStyle::SP_FileIcon);
     AddFilesTypeBtn =
-        listButton(FilesPnl, "AddFilesTypeBtn", QStringLiteral("Add as &type"), QStyle::SP_FileDialogDetailedView, 290);
-    RemoveFilesBtn = listButton(FilesPnl, "RemoveFilesBtn", QStringLiteral("Remo&ve"), QStyle::SP_TrashIcon, 482);
+        listButton(FilesPnl, "AddFilesTypeBtn", QStringLiteral("Add as &type"), QStyle::SP_FileDialogDetailedView);
+    RemoveFilesBtn = listButton(FilesPnl, "RemoveFilesBtn", QStringLiteral("Remo&ve"), QStyle::SP_TrashIcon);
     struct Column
     {
         const char *title, *description, *image, *list;
@@ -464,22 +533,43 @@ void TSourceDlg::BuildFileLists()
         {"ExcludeFiles1Lbl", "ExcludeFiles2Lbl", "ExcludeFilesImg", "ExcludeFilesLst", QStringLiteral("Exclude"),
          QStringLiteral("Exclude these files from all 3 previous actions:"), &ExcludeFilesLst, &ExcludeFilesImg},
     };
-    int x = 0;
+    QGridLayout* lists[4] = {};
+    int i = 0;
     for (const Column& c : columns) {
-        boldLabel(FilesPnl, c.title, c.titleText, x, 46, 154);
-        QLabel* d = makeLabel(FilesPnl, c.description, c.descriptionText, x, 62, 154, 30);
+        QLabel* title = boldLabel(FilesPnl, c.title, c.titleText);
+        QLabel* d = makeLabel(FilesPnl, c.description, c.descriptionText);
         d->setWordWrap(true);
         d->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        *c.img = arrowImage(FilesPnl, c.image, x + 154, 60);
+        // Room for two lines of the description, as the lists' tops line up.
+        d->setMinimumHeight(2 * d->fontMetrics().lineSpacing());
+        *c.img = arrowImage(FilesPnl, c.image);
         auto* box = new DropList(this, FilesPnl);
         box->setObjectName(QLatin1String(c.list));
-        box->setGeometry(x, 90, 181, 160);
+        box->setMinimumSize(181, 80);
         *c.box = box;
         SetLabelFor(d, box);
         connect(box, &QListWidget::itemSelectionChanged, this, [this, box] { FilesLstClick(box); });
         box->installEventFilter(this);
-        x += 193;
+        lists[i++] = captionedList(title, d, *c.img, box);
     }
+    // The buttons centred above the four lists, which stand two by two, then one above the
+    // other, on a narrow screen.
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(12);
+    buttons->addStretch(1);
+    for (QPushButton* b : {AddFilesBtn, AddFilesTypeBtn, RemoveFilesBtn})
+        buttons->addWidget(b);
+    buttons->addStretch(1);
+    QBoxLayout* firstPair = sideBySide({lists[0], lists[1]}, 12);
+    QBoxLayout* secondPair = sideBySide({lists[2], lists[3]}, 12);
+    QBoxLayout* columnsRow = sideBySide({firstPair, secondPair}, 12);
+    auto* panel = new QVBoxLayout(FilesPnl);
+    panel->setContentsMargins(0, 0, 0, 0);
+    panel->setSpacing(5);
+    panel->addLayout(buttons);
+    panel->addLayout(columnsRow, 1);
+    m_narrowRows << columnsRow;
+    m_narrowPairs << firstPair << secondPair;
     CompareFilesImg->show();
     connect(AddFilesBtn, &QPushButton::clicked, this, [this] { AddFilesBtnClick(AddFilesBtn); });
     connect(AddFilesTypeBtn, &QPushButton::clicked, this, [this] { AddFilesBtnClick(AddFilesTypeBtn); });
@@ -538,10 +628,8 @@ void TSourceDlg::NotebookChange(int page)
 {
     const bool files = page == 1;
     DrivePnl->setVisible(!files);
-    DirectoryPnl->move(files ? DrivePnl->pos() : FilePnl->pos());
     FilePnl->setVisible(files);
-    DirectoriesPnl->setVisible(!files);
-    FilesPnl->setVisible(files);
+    m_lists->setCurrentWidget(files ? FilesPnl : DirectoriesPnl);
 }
 
 void TSourceDlg::EditChange()

@@ -5,15 +5,18 @@
 #include "foundation/MyStringList.h"
 
 #include <QDialog>
+#include <QList>
 
 #include <functional>
 
 class QAction;
+class QBoxLayout;
 class QLabel;
 class QLineEdit;
 class QListWidget;
 class QMenu;
 class QPushButton;
+class QStackedLayout;
 class QTabBar;
 class QToolButton;
 class QTreeWidget;
@@ -139,6 +142,11 @@ private:
     bool IsFileList(QWidget* w) const;
     void FitLists();
 
+    // The rows that stand their parts one above the other on a narrow screen, and then the
+    // pairs that those rows are made of.
+    QList<QBoxLayout*> m_narrowRows, m_narrowPairs;
+    QBoxLayout* m_pickerRow = nullptr;
+    QStackedLayout* m_lists = nullptr; // the directory lists or the file lists
     bool m_shown = false;
     std::unique_ptr<TDriveTreeCoupling> m_drive;
     bool m_lvwChangeOff = false;

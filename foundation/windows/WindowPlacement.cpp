@@ -521,7 +521,7 @@ void KeepOnScreen(QWidget* Form)
         new ScreenKeeper(Form);
 }
 
-void StackRowsToFit(QWidget* Form, std::initializer_list<QBoxLayout*> Rows)
+void StackRowsToFit(QWidget* Form, const QList<QBoxLayout*>& Rows)
 {
     if (!Form || !Form->layout())
         return;
@@ -530,6 +530,12 @@ void StackRowsToFit(QWidget* Form, std::initializer_list<QBoxLayout*> Rows)
         if (Form->layout()->totalMinimumSize().width() <= room)
             return;
         row->setDirection(QBoxLayout::TopToBottom);
+        // A row within a panel of the window: the panel's layout is worked out anew now, and its
+        // least size with it, rather than when its layout request comes.
+        if (const QWidget* owner = row->parentWidget(); owner && owner != Form) {
+            row->activate();
+            Form->layout()->invalidate();
+        }
     }
 }
 

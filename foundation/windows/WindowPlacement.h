@@ -2,10 +2,9 @@
 
 #include "foundation/Parameters.h"
 
+#include <QList>
 #include <QMargins>
 #include <QRect>
-
-#include <initializer_list>
 
 class QBoxLayout;
 class QWidget;
@@ -52,7 +51,7 @@ void KeepOnScreen(QWidget* Form);
 // of left to right, one after the other, until the window's layout fits the width its screen's
 // work area leaves it; rows of a window that fits stay as they are. Called before the window is
 // sized for the screen (and again when it is shown anew: rows once stacked stay stacked).
-void StackRowsToFit(QWidget* Form, std::initializer_list<QBoxLayout*> Rows);
+void StackRowsToFit(QWidget* Form, const QList<QBoxLayout*>& Rows);
 
 // Makes a top-level window one of fixed size, before it is first shown: the size its layout gives
 // it (without a layout, the size it has now) cannot be changed, and the window manager is told

@@ -2,6 +2,7 @@
 #include "config/windows/ExpressSetupDlg.h"
 #include "config/windows/OptionsDlg.h"
 #include "config/windows/ProgrammDlg.h"
+#include "config/windows/SourceDlg.h"
 #include "foundation/Parameters.h"
 #include "foundation/windows/WindowPlacement.h"
 #include "mainwindow/windows/LogDlg.h"
@@ -181,6 +182,7 @@ private slots:
         row("log mail", [](QWidget* o) { return new TLogEmailDlg(o); });
         row("new file", [](QWidget* o) { return new TNewDlg(o); });
         row("summary", [](QWidget* o) { return new TSummaryDlg(o); });
+        row("source", [](QWidget* o) { return new TSourceDlg(o); });
         row("destination", [](QWidget* o) { return new TDestinationDlg(o); });
     }
     void dialogs()
@@ -212,6 +214,18 @@ private slots:
                     qWarning("on page %d, tab %d", page, tab);
             }
         }
+    }
+
+    // The source dialog's second page, its file lists.
+    void sourceFilesPage()
+    {
+        TSourceDlg dlg(m_main.get());
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        dlg.Notebook->setCurrentIndex(1);
+        QTest::qWait(0);
+        QVERIFY(dlg.CompareFilesLst->isVisibleTo(&dlg));
+        checkWindow(&dlg);
     }
 
     // The main window's Open command: its file dialog, as the user meets it.
