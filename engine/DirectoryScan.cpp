@@ -131,6 +131,9 @@ struct NamePairs
 {
     std::vector<std::pair<int, int>> pairs; // source position or -1, destination position or -1
     std::vector<int> srcTwins, destTwins;   // positions left out as twins
+    // Positions in `pairs` of one-sided names that share their case-folded form with another
+    // name of their side, in ascending order.
+    std::vector<size_t> oneSidedTwins;
 };
 
 // `pairs` lists the source names in their order, each with its partner, then the destination
@@ -222,15 +225,21 @@ NamePairs pairNames(const std::vector<const QString*>& src, const std::vector<co
         }
         if (partner >= 0)
             destTaken[static_cast<size_t>(partner)] = true;
+        else if (f.srcCount > 1)
+            result.oneSidedTwins.push_back(result.pairs.size());
         result.pairs.emplace_back(static_cast<int>(i), partner);
     }
     for (size_t j = 0; j < dest.size(); ++j) {
         if (destTaken[j])
             continue;
-        if (folds[static_cast<size_t>(destFold[j])].srcCount > 0)
+        const Fold& f = folds[static_cast<size_t>(destFold[j])];
+        if (f.srcCount > 0) {
             result.destTwins.push_back(static_cast<int>(j));
-        else
-            result.pairs.emplace_back(-1, static_cast<int>(j));
+            continue;
+        }
+        if (f.destCount > 1)
+            result.oneSidedTwins.push_back(result.pairs.size());
+        result.pairs.emplace_back(-1, static_cast<int>(j));
     }
     return result;
 }
@@ -551,7 +560,12 @@ void pairGroup(Group group, Side& src, Side& dest, const QString& srcBase, const
         snapshot->ScanFolderPair(srcBase, destBase);
     qint32 examined = 0;
     cFileInfo missing; // never written: only an existing destination's size is
-    for (const auto& [a, b] : named.pairs) {
+    auto nextTwin = named.oneSidedTwins.begin();
+    for (size_t n = 0; n < named.pairs.size(); ++n) {
+        const auto [a, b] = named.pairs[n];
+        const bool oneSidedTwin = nextTwin != named.oneSidedTwins.end() && *nextTwin == n;
+        if (oneSidedTwin)
+            ++nextTwin;
         ScanFile* srcFile = a < 0 ? nullptr : &src.files[static_cast<size_t>(S[static_cast<size_t>(a)])];
         ScanFile* destFile = b < 0 ? nullptr : &dest.files[static_cast<size_t>(D[static_cast<size_t>(b)])];
         // A file whose namesake on the other side could not be looked at is no one-sided file.
@@ -610,6 +624,7 @@ void pairGroup(Group group, Side& src, Side& dest, const QString& srcBase, const
         const qint32 cft = CompareFileTimeEx(srcInfo.LastWriteTime, destInfo.LastWriteTime);
         quint16 flags = 0;
         bool listed = false;
+        SetOneSidedCaseTwin(oneSidedTwin);
         switch (group) {
         case CompareGroup:
             listed = cft >= 0 ? CheckCompareForward(srcBase, destBase, key, srcInfo, destInfo, cft, flags, isSnapshot)
@@ -624,6 +639,7 @@ void pairGroup(Group group, Side& src, Side& dest, const QString& srcBase, const
                               : CheckDeleteBackward(srcInfo, destInfo, cft, flags);
             break;
         }
+        SetOneSidedCaseTwin(false);
         if (!listed)
             continue;
         if (srcFile && destFile && srcFile->key != destFile->key)

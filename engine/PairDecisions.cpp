@@ -101,6 +101,7 @@ quint16 skipped()
 
 bool g_srcSearchFolderPresent = true;
 bool g_destSearchFolderPresent = true;
+bool g_oneSidedCaseTwin = false;
 cFolderPair g_searchFolders, g_folders;
 
 // Whether the snapshot's word counts in the folders being scanned: they are the folders it
@@ -216,6 +217,11 @@ void SetSearchFolderPresent(bool src, bool dest)
     g_destSearchFolderPresent = dest;
 }
 
+void SetOneSidedCaseTwin(bool twin)
+{
+    g_oneSidedCaseTwin = twin;
+}
+
 void SetScannedSearchFolders(const cFolderPair& searchFolders)
 {
     g_searchFolders = searchFolders;
@@ -276,7 +282,7 @@ bool CheckCompareForward(const QString& SrcDirectory, const QString& DestDirecto
             else if (p.OrphanModeB == omDelete)
                 category = orphanDeleted(g_destSearchFolderPresent);
             else if (p.OrphanModeB == omLookup && SnapshotLookup)
-                category = lookedUp(SnapshotLookup->FwExistedBefore(DestDirectory, Filen),
+                category = lookedUp(!g_oneSidedCaseTwin && SnapshotLookup->FwExistedBefore(DestDirectory, Filen),
                                     keptConflict(SrcDirectory, DestDirectory, Filen, false), destinationLookupHolds,
                                     SrcFileInfo, cfForward, doubleModified);
             break;
@@ -351,7 +357,7 @@ bool CheckCompareBackward(const QString& SrcDirectory, const QString& DestDirect
                 category = orphanDeleted(g_srcSearchFolderPresent);
             else if (p.OrphanModeB == omLookup && SnapshotLookup)
                 category = lookedUp(
-                    SnapshotLookup->BwExistedBefore(SrcDirectory, Filen),
+                    !g_oneSidedCaseTwin && SnapshotLookup->BwExistedBefore(SrcDirectory, Filen),
                     keptConflict(SrcDirectory, DestDirectory, Filen, false),
                     [] {
                         return SnapshotLookup->AnySrcFileRemains() && g_srcSearchFolderPresent && foldersAsDescribed();

@@ -39,6 +39,11 @@ void SetSearchFolderPresent(bool src, bool dest);
 // cSnapshotLookup::FoldersAsDescribed).
 void SetScannedSearchFolders(const cFolderPair& searchFolders);
 void SetScannedFolders(const cFolderPair& folders);
+// Whether the one-sided file decided next shares its case-folded name with another file of its
+// side (twins this host allows, such as "a.txt" and "A.txt"). The snapshot lists names as
+// Windows sees them, one for both twins, so it cannot tell which of them the other side held:
+// its word does not decide such a file, which is copied to the other side, never deleted.
+void SetOneSidedCaseTwin(bool twin);
 // Whether a one-sided file was left alone since the last call, instead of being deleted by the
 // orphan settings, because the other side's search folder is missing; clears the mark.
 bool TakeDeletionWithheld();

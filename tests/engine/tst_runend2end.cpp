@@ -608,12 +608,43 @@ private slots:
         setLastRun(Changed);
 
         SyncTree::makeFile(tree.src() + QStringLiteral("/f.txt"), Old, "f, restored");
-        const cResultType r3 = runAgain(ui);
-        qDebug().noquote() << readLog(tree).right(1500);
-        QCOMPARE(r3, rtOK);
+        QCOMPARE(runAgain(ui), rtOK);
         QCOMPARE(cDelete, 0);
         QCOMPARE(cForward, 1);
         QCOMPARE(contents(tree.dest() + QStringLiteral("/f.txt")), QByteArray("f, restored"));
+    }
+
+    // Two names that differ only in case on one side are one name in the snapshot, so it cannot
+    // tell which of them the other side held: when the other side's folder is deleted, neither
+    // twin is deleted by the snapshot's word (the one that never was on the other side would be
+    // lost); both are copied across instead.
+    void caseTwinsOnOneSideAreNotDeletedBySnapshot()
+    {
+        SyncTree tree;
+        SyncTree::makeFile(tree.src() + QStringLiteral("/b/d/f0.txt"), Old, "f0");
+        SyncTree::makeFile(tree.src() + QStringLiteral("/keep.txt"), Old, "keep");
+        setUpProfile(tree);
+        Parameters.TouchSrc = Parameters.TouchDest = true;
+        Parameters.Recycle = false;
+        ScriptedUi ui;
+        QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+        QCOMPARE(cForward, 2);
+        setLastRun(LastRunTime);
+
+        // A twin of another spelling arrives on the destination with an old stamp (restored
+        // from an archive): with f0.txt on both sides it cannot be paired and is left out.
+        SyncTree::makeFile(tree.dest() + QStringLiteral("/b/d/F0.txt"), Old, "F0, only here");
+        QCOMPARE(runAgain(ui), rtError);
+        QCOMPARE(cDelete, 0);
+        setLastRun(Changed);
+
+        // The user deletes b on the source.
+        QVERIFY(QDir(tree.src() + QStringLiteral("/b")).removeRecursively());
+        runAgain(ui);
+        QCOMPARE(cDelete, 0);
+        QCOMPARE(contents(tree.dest() + QStringLiteral("/b/d/F0.txt")), QByteArray("F0, only here"));
+        QCOMPARE(contents(tree.src() + QStringLiteral("/b/d/F0.txt")), QByteArray("F0, only here"));
+        QCOMPARE(contents(tree.src() + QStringLiteral("/b/d/f0.txt")), QByteArray("f0"));
     }
 
     // A quiet run over a destination that is another folder now (the same files put into a new
