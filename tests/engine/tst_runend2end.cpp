@@ -516,7 +516,6 @@ private slots:
         QCOMPARE(contents(tree.src() + QStringLiteral("/doc.txt")), QByteArray("B2"));
     }
 
-    // EXPERIMENT
     // A run in one direction only (a command-line switch) of a synchronising profile becomes the
     // last run too, so it keeps the snapshot true to the folders: a file it deleted, put back
     // with its old time, is copied at the next synchronisation instead of deleted, and a kept
