@@ -20,6 +20,7 @@
 #include "foundation/windows/WindowPlacement.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
@@ -49,11 +50,10 @@ void processMessages()
     UserInterface::instance().processEvents();
 }
 
-QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, int x, int y, bool bold)
+QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, bool bold)
 {
     auto* l = new QLabel(text, parent);
     l->setObjectName(QLatin1String(name));
-    l->setGeometry(x, y, 240, 16);
     if (bold) {
         QFont f = l->font();
         f.setBold(true);
@@ -62,12 +62,12 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, int x,
     return l;
 }
 
-QPushButton* flatButton(QWidget* parent, const char* name, const QString& caption, QStyle::StandardPixmap icon, int x,
-                        int y, int w)
+QPushButton* flatButton(QWidget* parent, const char* name, const QString& caption, QStyle::StandardPixmap icon, int w)
 {
     auto* b = new QPushButton(parent->style()->standardIcon(icon), caption, parent);
     b->setObjectName(QLatin1String(name));
-    b->setGeometry(x, y, w, 39);
+    // At least as wide as its caption needs (a large font).
+    b->setMinimumSize(qMax(w, b->sizeHint().width()), 39);
     b->setFlat(true);
     b->setEnabled(false);
     b->setAutoDefault(false);
@@ -204,22 +204,16 @@ void TBatchProfilesDlg::FormCreate()
     setObjectName(QStringLiteral("BatchProfilesDlg"));
     MyHelpContext = QStringLiteral("BatchProfiles");
     setWindowTitle(QStringLiteral("Profiles - ") + ApplicationTitle());
-    setFixedSize(792, 573);
     setAcceptDrops(true);
 
-    // Three columns: drive, directory, profile.
-    const int col[] = {16, 276, 536};
-    const int cw = 240;
-    SelectedDriveLbl = makeLabel(this, "SelectedDriveLbl", QStringLiteral("Selected drive:"), col[0], 8, true);
-    SelectedDirectoryLbl =
-        makeLabel(this, "SelectedDirectoryLbl", QStringLiteral("Selected directory:"), col[1], 8, true);
-    SelectedProfileLbl = makeLabel(this, "SelectedProfileLbl", QStringLiteral("Selected profile:"), col[2], 8, true);
+    SelectedDriveLbl = makeLabel(this, "SelectedDriveLbl", QStringLiteral("Selected drive:"), true);
+    SelectedDirectoryLbl = makeLabel(this, "SelectedDirectoryLbl", QStringLiteral("Selected directory:"), true);
+    SelectedProfileLbl = makeLabel(this, "SelectedProfileLbl", QStringLiteral("Selected profile:"), true);
     QLineEdit** edits[] = {&DriveEdt, &DirectoryEdt, &ProfileEdt};
     const char* editNames[] = {"DriveEdt", "DirectoryEdt", "ProfileEdt"};
     for (int i = 0; i < 3; ++i) {
         *edits[i] = new QLineEdit(this);
         (*edits[i])->setObjectName(QLatin1String(editNames[i]));
-        (*edits[i])->setGeometry(col[i], 25, cw - 54, 23);
         (*edits[i])->setToolTip(QStringLiteral("Right-click for commands"));
         (*edits[i])->installEventFilter(this);
         connect(*edits[i], &QLineEdit::textChanged, this, &TBatchProfilesDlg::EditChange);
@@ -227,36 +221,31 @@ void TBatchProfilesDlg::FormCreate()
     InstallVariableMenu(DriveEdt, VariableField::Drive);
     InstallVariableMenu(DirectoryEdt, VariableField::Directory);
     InstallVariableMenu(ProfileEdt, VariableField::BatchProfileName);
-    const int b1 = cw - 52, b2 = cw - 26;
     ReadDriveBtn = glyphButton(this, "ReadDriveBtn", QStyle::SP_BrowserReload,
-                               QStringLiteral("Read directories from drive"), col[0] + b1, 24);
-    VerifyDriveBtn = glyphButton(this, "VerifyDriveBtn", QStyle::SP_DialogApplyButton,
-                                 QStringLiteral("Verify drive name"), col[0] + b2, 24);
+                               QStringLiteral("Read directories from drive"), 0, 0);
+    VerifyDriveBtn =
+        glyphButton(this, "VerifyDriveBtn", QStyle::SP_DialogApplyButton, QStringLiteral("Verify drive name"), 0, 0);
     ShowDirectoryBtn = glyphButton(this, "ShowDirectoryBtn", QStyle::SP_FileDialogContentsView,
-                                   QStringLiteral("Show directory in tree"), col[1] + b1, 24);
+                                   QStringLiteral("Show directory in tree"), 0, 0);
     VerifyDirectoryBtn = glyphButton(this, "VerifyDirectoryBtn", QStyle::SP_DialogApplyButton,
-                                     QStringLiteral("Verify directory name"), col[1] + b2, 24);
+                                     QStringLiteral("Verify directory name"), 0, 0);
     ShowProfileBtn = glyphButton(this, "ShowProfileBtn", QStyle::SP_FileDialogContentsView,
-                                 QStringLiteral("Show profile in list"), col[2] + b1, 24);
+                                 QStringLiteral("Show profile in list"), 0, 0);
     VerifyProfileBtn = glyphButton(this, "VerifyProfileBtn", QStyle::SP_DialogApplyButton,
-                                   QStringLiteral("Verify profile name"), col[2] + b2, 24);
+                                   QStringLiteral("Verify profile name"), 0, 0);
 
-    AvailableDrivesLbl = makeLabel(this, "AvailableDrivesLbl", QStringLiteral("Available drives:"), col[0], 54, false);
+    AvailableDrivesLbl = makeLabel(this, "AvailableDrivesLbl", QStringLiteral("Available drives:"), false);
     AvailableDirectoriesLbl =
-        makeLabel(this, "AvailableDirectoriesLbl", QStringLiteral("Available directories:"), col[1], 54, false);
-    AvailableProfilesLbl =
-        makeLabel(this, "AvailableProfilesLbl", QStringLiteral("Available profiles:"), col[2], 54, false);
+        makeLabel(this, "AvailableDirectoriesLbl", QStringLiteral("Available directories:"), false);
+    AvailableProfilesLbl = makeLabel(this, "AvailableProfilesLbl", QStringLiteral("Available profiles:"), false);
     DriveLst = new TDriveList(this);
-    DriveLst->setGeometry(col[0], 71, cw, 200);
     DirectoryTvw = new TDirectoryTree(this);
     m_drive = std::make_unique<TDriveTreeCoupling>(DriveEdt, DriveLst, ReadDriveBtn, DirectoryEdt, DirectoryTvw);
     m_drive->DirectoryShown = [this] { FillListView(); };
     DirectoryTvw->setObjectName(QStringLiteral("DirectoryTvw"));
-    DirectoryTvw->setGeometry(col[1], 71, cw, 200);
     DirectoryTvw->setIndentation(21);
     ProfileLvw = new QListWidget(this);
     ProfileLvw->setObjectName(QStringLiteral("ProfileLvw"));
-    ProfileLvw->setGeometry(col[2], 71, cw, 200);
     ProfileLvw->setSelectionMode(QAbstractItemView::ExtendedSelection);
     ProfileLvw->setDragEnabled(true);
     ProfileLvw->setDragDropMode(QAbstractItemView::DragOnly);
@@ -269,37 +258,79 @@ void TBatchProfilesDlg::FormCreate()
     SetLabelFor(AvailableDirectoriesLbl, DirectoryTvw);
     SetLabelFor(AvailableProfilesLbl, ProfileLvw);
 
-    AddBtn = flatButton(this, "AddBtn", QStringLiteral("&Add"), QStyle::SP_FileDialogNewFolder, 16, 280, 130);
-    OpenBtn = flatButton(this, "OpenBtn", QStringLiteral("&Open"), QStyle::SP_DialogOpenButton, 150, 280, 130);
-    ToggleBtn =
-        flatButton(this, "ToggleBtn", QStringLiteral("&Toggle condition"), QStyle::SP_BrowserReload, 284, 280, 170);
-    RemoveBtn = flatButton(this, "RemoveBtn", QStringLiteral("&Remove"), QStyle::SP_TrashIcon, 458, 280, 130);
-    UpBtn = flatButton(this, "UpBtn", QString(), QStyle::SP_ArrowUp, 680, 280, 44);
+    AddBtn = flatButton(this, "AddBtn", QStringLiteral("&Add"), QStyle::SP_FileDialogNewFolder, 130);
+    OpenBtn = flatButton(this, "OpenBtn", QStringLiteral("&Open"), QStyle::SP_DialogOpenButton, 130);
+    ToggleBtn = flatButton(this, "ToggleBtn", QStringLiteral("&Toggle condition"), QStyle::SP_BrowserReload, 170);
+    RemoveBtn = flatButton(this, "RemoveBtn", QStringLiteral("&Remove"), QStyle::SP_TrashIcon, 130);
+    UpBtn = flatButton(this, "UpBtn", QString(), QStyle::SP_ArrowUp, 44);
     UpBtn->setToolTip(QStringLiteral("Move up"));
     UpBtn->setAccessibleName(UpBtn->toolTip());
-    DownBtn = flatButton(this, "DownBtn", QString(), QStyle::SP_ArrowDown, 732, 280, 44);
+    DownBtn = flatButton(this, "DownBtn", QString(), QStyle::SP_ArrowDown, 44);
     DownBtn->setToolTip(QStringLiteral("Move down"));
     DownBtn->setAccessibleName(DownBtn->toolTip());
-    ProfilesLbl = makeLabel(this, "ProfilesLbl", QStringLiteral("Profiles in this batch file:"), 16, 326, true);
+    ProfilesLbl = makeLabel(this, "ProfilesLbl", QStringLiteral("Profiles in this batch file:"), true);
     ProfilesLst = new EntryList(this, this);
     ProfilesLst->setObjectName(QStringLiteral("ProfilesLst"));
     SetLabelFor(ProfilesLbl, ProfilesLst);
-    ProfilesLst->setGeometry(16, 344, 760, 180);
+    ProfilesLst->setMinimumSize(240, 80);
     ProfilesLst->setToolTip(QStringLiteral("Double-click to open a profile"));
     ProfilesLst->installEventFilter(this);
 
     OKBtn = new QPushButton(QStringLiteral("OK"), this);
     OKBtn->setObjectName(QStringLiteral("OKBtn"));
-    OKBtn->setGeometry(254, 536, 92, 27);
     OKBtn->setDefault(true);
     CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
     CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    CancelBtn->setGeometry(350, 536, 92, 27);
     CancelBtn->setAutoDefault(false);
     HelpBtn = new QPushButton(QStringLiteral("Help"), this);
     HelpBtn->setObjectName(QStringLiteral("HelpBtn"));
-    HelpBtn->setGeometry(446, 536, 92, 27);
     HelpBtn->setAutoDefault(false);
+    // The drive, directory and profile columns side by side, the commands, the entries and the
+    // buttons below them. On a narrow screen the command groups, the columns, and then the pairs
+    // of commands stand one above the other, so that the window scrolls up and down at most.
+    const QSize least(180, 100);
+    auto* columns = new QBoxLayout(QBoxLayout::LeftToRight);
+    columns->setSpacing(20);
+    columns->addLayout(
+        pickerColumn(SelectedDriveLbl, DriveEdt, ReadDriveBtn, VerifyDriveBtn, AvailableDrivesLbl, DriveLst, least), 1);
+    columns->addLayout(pickerColumn(SelectedDirectoryLbl, DirectoryEdt, ShowDirectoryBtn, VerifyDirectoryBtn,
+                                    AvailableDirectoriesLbl, DirectoryTvw, least),
+                       1);
+    columns->addLayout(pickerColumn(SelectedProfileLbl, ProfileEdt, ShowProfileBtn, VerifyProfileBtn,
+                                    AvailableProfilesLbl, ProfileLvw, least),
+                       1);
+    const auto group = [](std::initializer_list<QWidget*> widgets) {
+        auto* row = new QBoxLayout(QBoxLayout::LeftToRight);
+        row->setSpacing(4);
+        for (QWidget* w : widgets)
+            row->addWidget(w);
+        return row;
+    };
+    QBoxLayout* firstPair = group({AddBtn, OpenBtn});
+    QBoxLayout* secondPair = group({ToggleBtn, RemoveBtn});
+    auto* actions = new QBoxLayout(QBoxLayout::LeftToRight);
+    actions->setSpacing(4);
+    actions->addLayout(firstPair);
+    actions->addLayout(secondPair);
+    actions->addStretch(1);
+    auto* commands = new QBoxLayout(QBoxLayout::LeftToRight);
+    commands->addLayout(actions, 1);
+    QBoxLayout* moves = group({UpBtn, DownBtn});
+    moves->insertStretch(0, 1); // at the right, under the actions too
+    commands->addLayout(moves);
+    QHBoxLayout* buttons = centredButtons({OKBtn, CancelBtn, HelpBtn}, 92);
+    auto* form = new QVBoxLayout(this);
+    form->setContentsMargins(16, 8, 16, 10);
+    form->setSpacing(6);
+    form->addLayout(columns, 1);
+    form->addLayout(commands);
+    form->addSpacing(4);
+    form->addWidget(ProfilesLbl);
+    form->addWidget(ProfilesLst, 1);
+    form->addLayout(buttons);
+    StackRowsToFit(this, {commands, actions, columns, firstPair, secondPair});
+    setFixedSize(minimumSizeHint().expandedTo(QSize(792, 573)));
+
     connect(OKBtn, &QPushButton::clicked, this, &TBatchProfilesDlg::accept);
     connect(CancelBtn, &QPushButton::clicked, this, &TBatchProfilesDlg::reject);
     connect(HelpBtn, &QPushButton::clicked, this, [this] { ShowHelp(MyHelpContext); });

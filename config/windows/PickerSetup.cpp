@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPolygonF>
+#include <QPushButton>
 #include <QToolButton>
 
 namespace {
@@ -183,6 +184,18 @@ QVBoxLayout* pickerColumn(QLabel* selected, QLineEdit* field, QToolButton* first
     list->setMinimumSize(least);
     column->addWidget(list, 1);
     return column;
+}
+
+QHBoxLayout* centredButtons(std::initializer_list<QPushButton*> buttons, int least)
+{
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    for (QPushButton* b : buttons) {
+        b->setMinimumWidth(qMax(least, b->sizeHint().width()));
+        row->addWidget(b);
+    }
+    row->addStretch(1);
+    return row;
 }
 
 QIcon glyphIcon(const QWidget* owner, QStyle::StandardPixmap icon)

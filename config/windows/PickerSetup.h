@@ -6,12 +6,15 @@
 #include <QStyle>
 
 #include <functional>
+#include <initializer_list>
 
 class QAbstractButton;
 class QAction;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QPushButton;
 class QToolButton;
 class QVBoxLayout;
 class QWidget;
@@ -35,6 +38,10 @@ QToolButton* glyphButton(QWidget* parent, const char* name, QStyle::StandardPixm
 // than `least`, so that the column can shrink to a small screen.
 QVBoxLayout* pickerColumn(QLabel* selected, QLineEdit* field, QToolButton* first, QToolButton* second,
                           QLabel* available, QWidget* list, QSize least);
+
+// The buttons that close those dialogs (OK, Cancel, Help) centred in a row, each at least `least`
+// wide and as wide as its caption needs.
+QHBoxLayout* centredButtons(std::initializer_list<QPushButton*> buttons, int least);
 
 // The pictures of the dialogs' Test and move buttons (QStyle::SP_MediaPlay, SP_ArrowUp,
 // SP_ArrowDown) drawn in the button text colours of `owner`'s palette, enabled and disabled, so

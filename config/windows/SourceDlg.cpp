@@ -251,13 +251,7 @@ void TSourceDlg::FormCreate()
     HelpBtn = new QPushButton(QStringLiteral("Help"), this);
     HelpBtn->setObjectName(QStringLiteral("HelpBtn"));
     HelpBtn->setAutoDefault(false);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    for (QPushButton* b : {OKBtn, CancelBtn, HelpBtn}) {
-        b->setMinimumWidth(qMax(92, b->sizeHint().width()));
-        buttons->addWidget(b);
-    }
-    buttons->addStretch(1);
+    QHBoxLayout* buttons = centredButtons({OKBtn, CancelBtn, HelpBtn}, 92);
     // The pickers, the directory lists or the file lists (one page at a time, the window sized
     // for the larger), and the buttons, top to bottom. On a narrow screen the halves of a row
     // stand one above the other, so that the window scrolls up and down at most.

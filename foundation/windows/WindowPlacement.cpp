@@ -530,12 +530,13 @@ void StackRowsToFit(QWidget* Form, const QList<QBoxLayout*>& Rows)
         if (Form->layout()->totalMinimumSize().width() <= room)
             return;
         row->setDirection(QBoxLayout::TopToBottom);
-        // A row within a panel of the window: the panel's layout is worked out anew now, and its
-        // least size with it, rather than when its layout request comes.
-        if (const QWidget* owner = row->parentWidget(); owner && owner != Form) {
+        // The least sizes are worked out anew now rather than when the layout requests come: those
+        // of the layouts that hold the row (they keep theirs until told), and for a row within a
+        // panel of the window, the panel's.
+        if (const QWidget* owner = row->parentWidget(); owner && owner != Form)
             row->activate();
-            Form->layout()->invalidate();
-        }
+        for (QLayout* l : Form->findChildren<QLayout*>())
+            l->invalidate();
     }
 }
 

@@ -1,3 +1,5 @@
+#include "config/windows/BatchOptionsDlg.h"
+#include "config/windows/BatchProfilesDlg.h"
 #include "config/windows/DestinationDlg.h"
 #include "config/windows/ExpressSetupDlg.h"
 #include "config/windows/OptionsDlg.h"
@@ -184,6 +186,7 @@ private slots:
         row("summary", [](QWidget* o) { return new TSummaryDlg(o); });
         row("source", [](QWidget* o) { return new TSourceDlg(o); });
         row("destination", [](QWidget* o) { return new TDestinationDlg(o); });
+        row("batch profiles", [](QWidget* o) { return new TBatchProfilesDlg(o); });
     }
     void dialogs()
     {
@@ -213,6 +216,21 @@ private slots:
                 if (QTest::currentTestFailed())
                     qWarning("on page %d, tab %d", page, tab);
             }
+        }
+    }
+
+    // The batch file's options, on each of their tabs.
+    void batchOptionsTabs()
+    {
+        TBatchOptionsDlg dlg(m_main.get());
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        for (int tab = 0; tab < dlg.PageControl->count(); ++tab) {
+            dlg.PageControl->setCurrentIndex(tab);
+            QTest::qWait(0);
+            checkWindow(&dlg);
+            if (QTest::currentTestFailed())
+                qWarning("on tab %d", tab);
         }
     }
 

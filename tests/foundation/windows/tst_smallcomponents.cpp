@@ -9,6 +9,7 @@
 #include "support/GuiTestMain.h"
 #include "support/ScriptedUi.h"
 
+#include <QBoxLayout>
 #include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
@@ -57,6 +58,7 @@ private slots:
     void placeAndStoreGiveBackTheSamePlace_data();
     void placeAndStoreGiveBackTheSamePlace();
     void windowWithoutPlaceOpensCentredOverItsOwner();
+    void stackRowsStacksOnlyWhatDoesNotFit();
     void fitLabelCaption();
     void horizontalScrollBar();
     void rowScrollArea();
@@ -250,6 +252,47 @@ void TestSmallComponents::windowWithoutPlaceOpensCentredOverItsOwner()
     const QRect frame = grown.frameGeometry();
     QCOMPARE(frame.topLeft(),
              over.topLeft() + QPoint((over.width() - frame.width()) / 2, (over.height() - frame.height()) / 2));
+}
+
+// Rows are stacked in the order given until the window's least width fits the screen, that least
+// width counted anew after each row: also where the row lies in a nested layout or in a panel.
+void TestSmallComponents::stackRowsStacksOnlyWhatDoesNotFit()
+{
+    QWidget form;
+    const int room = WindowRoom(&form).width();
+    const auto row = [](std::initializer_list<int> widths) {
+        auto* r = new QBoxLayout(QBoxLayout::LeftToRight);
+        r->setContentsMargins(0, 0, 0, 0);
+        r->setSpacing(0);
+        for (int w : widths) {
+            auto* part = new QWidget;
+            part->setMinimumWidth(w);
+            r->addWidget(part);
+        }
+        return r;
+    };
+    // A panel whose row asks for 1.2 times the room, a row that holds a row of 0.8 and asks for
+    // 1.2, and a row of 0.9.
+    auto* panel = new QWidget(&form);
+    QBoxLayout* inPanel = row({room * 6 / 10, room * 6 / 10});
+    panel->setLayout(inPanel);
+    QBoxLayout* inner = row({room * 4 / 10, room * 4 / 10});
+    QBoxLayout* outer = row({room * 4 / 10});
+    outer->insertLayout(0, inner);
+    QBoxLayout* last = row({room * 45 / 100, room * 45 / 100});
+    auto* formLayout = new QVBoxLayout(&form);
+    formLayout->setContentsMargins(0, 0, 0, 0);
+    formLayout->addWidget(panel);
+    formLayout->addLayout(outer);
+    formLayout->addLayout(last);
+
+    StackRowsToFit(&form, {inPanel, outer, last, inner});
+    QCOMPARE(inPanel->direction(), QBoxLayout::TopToBottom);
+    QCOMPARE(outer->direction(), QBoxLayout::TopToBottom);
+    // The window fits now: the rest stay side by side.
+    QCOMPARE(last->direction(), QBoxLayout::LeftToRight);
+    QCOMPARE(inner->direction(), QBoxLayout::LeftToRight);
+    QCOMPARE(form.layout()->totalMinimumSize().width(), 2 * (room * 45 / 100));
 }
 
 void TestSmallComponents::fitLabelCaption()
