@@ -78,6 +78,10 @@ QLabel* arrowImage(QWidget* parent, const char* name)
     l->setObjectName(QLatin1String(name));
     l->setFixedSize(27, 28);
     l->setPixmap(parent->style()->standardIcon(QStyle::SP_ArrowDown).pixmap(24, 24));
+    // Hidden, it keeps its room: the captions beside the arrows wrap alike whichever shows.
+    QSizePolicy keep = l->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    l->setSizePolicy(keep);
     l->hide();
     return l;
 }
@@ -528,14 +532,13 @@ void TSourceDlg::BuildFileLists()
          QStringLiteral("Exclude these files from all 3 previous actions:"), &ExcludeFilesLst, &ExcludeFilesImg},
     };
     QGridLayout* lists[4] = {};
+    QList<QLabel*> descriptions;
     int i = 0;
     for (const Column& c : columns) {
         QLabel* title = boldLabel(FilesPnl, c.title, c.titleText);
         QLabel* d = makeLabel(FilesPnl, c.description, c.descriptionText);
         d->setWordWrap(true);
         d->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        // Room for two lines of the description, as the lists' tops line up.
-        d->setMinimumHeight(2 * d->fontMetrics().lineSpacing());
         *c.img = arrowImage(FilesPnl, c.image);
         auto* box = new DropList(this, FilesPnl);
         box->setObjectName(QLatin1String(c.list));
@@ -545,7 +548,16 @@ void TSourceDlg::BuildFileLists()
         connect(box, &QListWidget::itemSelectionChanged, this, [this, box] { FilesLstClick(box); });
         box->installEventFilter(this);
         lists[i++] = captionedList(title, d, *c.img, box);
+        descriptions << d;
     }
+    // The descriptions take the room that the longest needs at the lists' least width (two
+    // lines at least), so that the lists' tops line up.
+    int high = 0;
+    for (const QLabel* d : std::as_const(descriptions))
+        high = std::max(
+            {high, 2 * d->fontMetrics().lineSpacing(), d->heightForWidth(CompareFilesLst->minimumWidth() - 27)});
+    for (QLabel* d : std::as_const(descriptions))
+        d->setMinimumHeight(high);
     // The buttons centred above the four lists, which stand two by two, then one above the
     // other, on a narrow screen.
     auto* buttons = new QHBoxLayout;
