@@ -244,6 +244,17 @@ private slots:
         QTest::qWait(0);
         QVERIFY(dlg.CompareFilesLst->isVisibleTo(&dlg));
         checkWindow(&dlg);
+        // Lists side by side line up, however their captions wrap.
+        const QListWidget* lists[] = {dlg.CompareFilesLst, dlg.EnforceFilesLst, dlg.DeleteFilesLst,
+                                      dlg.ExcludeFilesLst};
+        for (const QListWidget* a : lists) {
+            for (const QListWidget* b : lists) {
+                const int ya = a->mapTo(&dlg, QPoint(0, 0)).y();
+                const int yb = b->mapTo(&dlg, QPoint(0, 0)).y();
+                if (qAbs(ya - yb) < a->height() / 2)
+                    QCOMPARE(ya, yb);
+            }
+        }
     }
 
     // The main window's Open command: its file dialog, as the user meets it.
