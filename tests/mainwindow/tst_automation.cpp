@@ -419,6 +419,12 @@ private slots:
         touch(folder + QStringLiteral("/new.txt"));
         QTRY_VERIFY(watcher.readCount() > reads);
         QVERIFY(NotifyHit.load());
+        // The rest of new.txt's events (its writing and closing) can come in later reads, each a
+        // change: let them all be read before looking for a change that must not come.
+        for (int settled = -1; settled != watcher.readCount();) {
+            settled = watcher.readCount();
+            QTest::qWait(100);
+        }
         NotifyHit = false;
         touch(old + QStringLiteral("/stale2.txt"));
         QTest::qWait(200);
