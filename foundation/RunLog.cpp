@@ -788,9 +788,10 @@ void cLog::AppendAfterRun(const QStringList& Lines)
 
 void cLog::writeExit(const cValues& v)
 {
-    const QDateTime t = now();
+    // Rounded as the start is, so that a run shorter than a second never ends before it began.
+    const QDateTime t = roundedToSecond(now());
     WriteLn(weekdayDateTime(t));
-    const qint64 s = std::max<qint64>(m_start.secsTo(roundedToSecond(t)), 0);
+    const qint64 s = std::max<qint64>(m_start.secsTo(t), 0);
     WriteLn(QStringLiteral("Total running time: %1 min %2 sec").arg(s / 60).arg(s % 60));
     if (Parameters.BatchRunning)
         WriteLn(QStringLiteral("- Condition for continuing with batch file: ") +

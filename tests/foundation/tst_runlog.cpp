@@ -224,6 +224,24 @@ private slots:
         m_now = QDateTime(QDate(2024, 3, 5), QTime(13, 4, 5, 123));
     }
 
+    // The start line shows the start rounded to the second; the end line is rounded alike, so a
+    // run shorter than a second never ends before it began.
+    void endLineRoundedAsTheStart()
+    {
+        m_now = QDateTime(QDate(2024, 3, 5), QTime(13, 4, 5, 600));
+        MyLog.Open();
+        QVERIFY(Parameters.Log.lAvailable);
+        MyLog.Write(QStringLiteral("INIT"), {ctManually});
+        m_now = m_now.addMSecs(300); // 13:04:05.900
+        MyLog.Write(QStringLiteral("EXIT"), {cmAlways});
+        MyLog.Close();
+        const QStringList lines = linesOf(readAll(m_hostLog));
+        QCOMPARE(lines.filter(QStringLiteral("Tuesday 05/03/2024 13:04:0")),
+                 QStringList({QStringLiteral("Tuesday 05/03/2024 13:04:06"), QStringLiteral("Tuesday 05/03/2024 13:04:06")}));
+        QVERIFY(lines.contains(QStringLiteral("Total running time: 0 min 0 sec")));
+        m_now = QDateTime(QDate(2024, 3, 5), QTime(13, 4, 5, 123));
+    }
+
     void entriesAndSwitches_data()
     {
         QTest::addColumn<QString>("key");
