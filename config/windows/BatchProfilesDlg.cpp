@@ -289,16 +289,13 @@ void TBatchProfilesDlg::FormCreate()
     // buttons below them. On a narrow screen the command groups, the columns, and then the pairs
     // of commands stand one above the other, so that the window scrolls up and down at most.
     const QSize least(180, 100);
-    auto* columns = new QBoxLayout(QBoxLayout::LeftToRight);
-    columns->setSpacing(20);
-    columns->addLayout(
-        pickerColumn(SelectedDriveLbl, DriveEdt, ReadDriveBtn, VerifyDriveBtn, AvailableDrivesLbl, DriveLst, least), 1);
-    columns->addLayout(pickerColumn(SelectedDirectoryLbl, DirectoryEdt, ShowDirectoryBtn, VerifyDirectoryBtn,
-                                    AvailableDirectoriesLbl, DirectoryTvw, least),
-                       1);
-    columns->addLayout(pickerColumn(SelectedProfileLbl, ProfileEdt, ShowProfileBtn, VerifyProfileBtn,
-                                    AvailableProfilesLbl, ProfileLvw, least),
-                       1);
+    QBoxLayout* columns = sideBySide(
+        {pickerColumn(SelectedDriveLbl, DriveEdt, ReadDriveBtn, VerifyDriveBtn, AvailableDrivesLbl, DriveLst, least),
+         pickerColumn(SelectedDirectoryLbl, DirectoryEdt, ShowDirectoryBtn, VerifyDirectoryBtn, AvailableDirectoriesLbl,
+                      DirectoryTvw, least),
+         pickerColumn(SelectedProfileLbl, ProfileEdt, ShowProfileBtn, VerifyProfileBtn, AvailableProfilesLbl,
+                      ProfileLvw, least)},
+        20);
     const auto group = [](std::initializer_list<QWidget*> widgets) {
         auto* row = new QBoxLayout(QBoxLayout::LeftToRight);
         row->setSpacing(4);

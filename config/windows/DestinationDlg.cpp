@@ -126,13 +126,11 @@ TDestinationDlg::TDestinationDlg(QWidget* parent)
     // below them; on a narrow screen the columns, and then the two groups of buttons, stand one
     // above the other, so that the window scrolls up and down at most.
     const QSize least(240, 120);
-    auto* columns = new QBoxLayout(QBoxLayout::LeftToRight);
-    columns->setSpacing(10);
-    columns->addLayout(
-        pickerColumn(SelectedDriveLbl, DriveEdt, ReadDriveBtn, VerifyDriveBtn, AvailableDrivesLbl, DriveLst, least), 1);
-    columns->addLayout(pickerColumn(SelectedDirectoryLbl, DirectoryEdt, ShowDirectoryBtn, VerifyDirectoryBtn,
-                                    AvailableDirectoriesLbl, DirectoryTvw, least),
-                       1);
+    QBoxLayout* columns = sideBySide(
+        {pickerColumn(SelectedDriveLbl, DriveEdt, ReadDriveBtn, VerifyDriveBtn, AvailableDrivesLbl, DriveLst, least),
+         pickerColumn(SelectedDirectoryLbl, DirectoryEdt, ShowDirectoryBtn, VerifyDirectoryBtn, AvailableDirectoriesLbl,
+                      DirectoryTvw, least)},
+        10);
     auto* variation = new QHBoxLayout;
     variation->addWidget(VariationLbl);
     variation->addWidget(VariationCbo);

@@ -23,6 +23,8 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include <type_traits>
+
 namespace {
 
 // Puts the normal form of the edit's text into it, lets pending events run, and returns the
@@ -196,6 +198,35 @@ QHBoxLayout* centredButtons(std::initializer_list<QPushButton*> buttons, int lea
     }
     row->addStretch(1);
     return row;
+}
+
+namespace {
+
+template <typename Part>
+QBoxLayout* equalRow(std::initializer_list<Part*> parts, int spacing)
+{
+    auto* row = new QBoxLayout(QBoxLayout::LeftToRight);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(spacing);
+    for (Part* part : parts) {
+        if constexpr (std::is_same_v<Part, QLayout>)
+            row->addLayout(part, 1);
+        else
+            row->addWidget(part, 1);
+    }
+    return row;
+}
+
+} // namespace
+
+QBoxLayout* sideBySide(std::initializer_list<QWidget*> parts, int spacing)
+{
+    return equalRow(parts, spacing);
+}
+
+QBoxLayout* sideBySide(std::initializer_list<QLayout*> parts, int spacing)
+{
+    return equalRow(parts, spacing);
 }
 
 QIcon glyphIcon(const QWidget* owner, QStyle::StandardPixmap icon)

@@ -10,8 +10,10 @@
 
 class QAbstractButton;
 class QAction;
+class QBoxLayout;
 class QHBoxLayout;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QMenu;
 class QPushButton;
@@ -42,6 +44,11 @@ QVBoxLayout* pickerColumn(QLabel* selected, QLineEdit* field, QToolButton* first
 // The buttons that close those dialogs (OK, Cancel, Help) centred in a row, each at least `least`
 // wide and as wide as its caption needs.
 QHBoxLayout* centredButtons(std::initializer_list<QPushButton*> buttons, int least);
+
+// A row of equal parts (widgets or layouts), left to right, with no margins; on a narrow screen
+// the dialog stands them one above the other (StackRowsToFit).
+QBoxLayout* sideBySide(std::initializer_list<QWidget*> parts, int spacing);
+QBoxLayout* sideBySide(std::initializer_list<QLayout*> parts, int spacing);
 
 // The pictures of the dialogs' Test and move buttons (QStyle::SP_MediaPlay, SP_ArrowUp,
 // SP_ArrowDown) drawn in the button text colours of `owner`'s palette, enabled and disabled, so

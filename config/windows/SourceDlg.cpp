@@ -46,7 +46,6 @@
 
 #include <algorithm>
 #include <map>
-#include <type_traits>
 
 namespace {
 
@@ -110,23 +109,6 @@ QGridLayout* captionedList(QLabel* title, QLabel* description, QLabel* arrow, QL
     grid->setColumnStretch(0, 1);
     grid->setRowStretch(2, 1);
     return grid;
-}
-
-// A row of equal parts (widgets or layouts), left to right; on a narrow screen the dialog
-// stands them one above the other.
-template <typename Part>
-QBoxLayout* sideBySide(std::initializer_list<Part*> parts, int spacing)
-{
-    auto* row = new QBoxLayout(QBoxLayout::LeftToRight);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(spacing);
-    for (Part* part : parts) {
-        if constexpr (std::is_base_of_v<QLayout, Part>)
-            row->addLayout(part, 1);
-        else
-            row->addWidget(part, 1);
-    }
-    return row;
 }
 
 // The first entry equal to `s` without regard to case, -1 when none.
