@@ -13,7 +13,6 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -44,13 +43,11 @@ void WaitUnlessStopped(double seconds)
     }
     // The stop window, Esc, the tray's Cancel and a request to end the program all set fStop
     // from an event handler that runs inside this loop; a short timer notices it.
-    QElapsedTimer elapsed;
-    elapsed.start();
     QEventLoop loop;
     QTimer check;
     check.setInterval(StopCheckMs);
     QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (fStop || elapsed.hasExpired(ms))
+        if (fStop)
             loop.quit();
     });
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
