@@ -17,6 +17,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
+#include <sched.h>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -189,10 +190,8 @@ class TestUnattended : public QObject
 
     // Starts the program with "/mute" and the file as given, in `workingDirectory` when one is
     // given, without a display; its standard error is kept for the test with `keepErrors`.
-    // With `under`, the program is started by that command line (its first word the command),
-    // which is given the program's own command line after its words.
     static bool startProgram(QProcess& program, const QString& file, const QString& workingDirectory = QString(),
-                             bool keepErrors = false, const QStringList& qtOptions = {}, const QStringList& under = {})
+                             bool keepErrors = false, const QStringList& qtOptions = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -201,10 +200,7 @@ class TestUnattended : public QObject
         if (!workingDirectory.isEmpty())
             program.setWorkingDirectory(workingDirectory);
         const QStringList arguments = qtOptions + QStringList{QStringLiteral("/mute"), file};
-        if (under.isEmpty())
-            program.start(QStringLiteral(DORVAN_EXECUTABLE), arguments);
-        else
-            program.start(under.first(), under.mid(1) + QStringList{QStringLiteral(DORVAN_EXECUTABLE)} + arguments);
+        program.start(QStringLiteral(DORVAN_EXECUTABLE), arguments);
         return program.waitForStarted();
     }
 
@@ -240,6 +236,43 @@ class TestUnattended : public QObject
         if (!startProgram(program, file))
             return -1;
         return waitForEnd(program);
+    }
+
+    // A file that a process puts on a disk of its own before it starts its program: its host
+    // path, contents and last-write time, in the forms the system calls take.
+    struct DiskFile
+    {
+        std::string path;
+        std::string contents;
+        timespec time;
+    };
+
+    // Makes `program`, before it starts, take a mount namespace of its own with a tmpfs mounted
+    // on `mountPoint` that holds `folders` and `files`: a disk only that process sees. Only
+    // system calls run in the new process; any failure ends it with status 125.
+    static void startOnOwnDisk(QProcess& program, const QString& mountPoint, const QStringList& folders = {},
+                               const std::vector<DiskFile>& files = {})
+    {
+        std::vector<std::string> dirs;
+        for (const QString& folder : folders)
+            dirs.push_back(QFile::encodeName(mountPoint + QLatin1Char('/') + folder).toStdString());
+        program.setChildProcessModifier([point = QFile::encodeName(mountPoint).toStdString(), dirs, files] {
+            if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                ::mount("none", point.c_str(), "tmpfs", 0, nullptr) != 0)
+                ::_exit(125);
+            for (const std::string& dir : dirs) {
+                if (::mkdir(dir.c_str(), 0755) != 0)
+                    ::_exit(125);
+            }
+            for (const DiskFile& file : files) {
+                const int fd = ::open(file.path.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+                const timespec times[2] = {file.time, file.time};
+                if (fd < 0 ||
+                    ::write(fd, file.contents.data(), file.contents.size()) != ssize_t(file.contents.size()) ||
+                    ::futimens(fd, times) != 0 || ::close(fd) != 0)
+                    ::_exit(125);
+            }
+        });
     }
 
     // Maps "D:" to the host folder `hostFolder` in the Drives.ini ("S:" stays the source).
@@ -553,27 +586,25 @@ private slots:
     {
         const QString mountPoint = src() + QStringLiteral("/m");
         QVERIFY(QDir().mkpath(mountPoint));
-        const QString mountAndRun = QStringLiteral(
-            "folder=$1; files=$2; shift 2; mount --make-rprivate / && mount -t tmpfs none \"$folder\" && "
-            "cp -a \"$files/.\" \"$folder/\" && exec \"$@\"");
-        if (QProcess::execute(QStringLiteral("unshare"),
-                              {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"),
-                               QStringLiteral("mount --make-rprivate / && mount -t tmpfs none \"$0\""), mountPoint}) !=
-            0)
+        QProcess probe;
+        startOnOwnDisk(probe, mountPoint);
+        probe.start(QStringLiteral("true"), {});
+        if (!probe.waitForFinished() || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
             QSKIP("No mount namespace can be made here");
-        const QString staged = m_root + QStringLiteral("/disk");
         const QStringList onDisk = {QStringLiteral("one.txt"), QStringLiteral("two.txt"),
                                     QStringLiteral("deep/three.txt"), QStringLiteral("deep/four.txt")};
+        std::vector<DiskFile> files;
+        const timespec old{static_cast<time_t>(Old.toSecsSinceEpoch()), 0};
         for (const QString& name : onDisk)
-            makeOldFile(staged, name);
+            files.push_back({QFile::encodeName(mountPoint + QLatin1Char('/') + name).toStdString(),
+                             name.toUtf8().toStdString(), old});
         makeOldFile(src(), QStringLiteral("kept.txt"));
         mapDestination(dest());
         const QString profile = writeSynchronisation();
         QVERIFY(!profile.isEmpty());
         QProcess first;
-        QVERIFY(startProgram(first, profile, QString(), false, {},
-                             {QStringLiteral("unshare"), QStringLiteral("-m"), QStringLiteral("sh"),
-                              QStringLiteral("-c"), mountAndRun, QStringLiteral("sh"), mountPoint, staged}));
+        startOnOwnDisk(first, mountPoint, {QStringLiteral("deep")}, files);
+        QVERIFY(startProgram(first, profile));
         QCOMPARE(waitForEnd(first), 0);
         QVERIFY(QDir(mountPoint).isEmpty());
         for (const QString& name : onDisk)
