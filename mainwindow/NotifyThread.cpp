@@ -70,14 +70,29 @@ quint32 resolveFolder(const QString& directory, QByteArray& host)
     return code;
 }
 
+// The folder a host path names now (following links); unknown when there is none.
+FileIdentity identityAt(const QByteArray& path)
+{
+    struct stat st;
+    if (::stat(path.constData(), &st) != 0)
+        return {};
+    return FileIdentity{quint64(st.st_dev), quint64(st.st_ino)};
+}
+
 struct Folder
 {
     QByteArray path;
-    dev_t device = 0;
-    ino_t inode = 0;
+    FileIdentity identity;
     // The last-write times of the files in it, by name, when the monitor tells a new last-write
     // time from a change of permissions or owner.
     QHash<QByteArray, qint64> lastWrites;
+
+    // Whether its path still names it.
+    bool stillAtPath() const
+    {
+        const FileIdentity now = identityAt(path);
+        return now.known() && now == identity;
+    }
 };
 
 // One watcher's inotify instance: the watched folders by watch descriptor.
@@ -138,10 +153,7 @@ public:
     bool pathStillNamesRoot()
     {
         const Folder* root = folderOf(m_root);
-        if (!root)
-            return false;
-        struct stat st;
-        if (::stat(root->path.constData(), &st) != 0 || st.st_dev != root->device || st.st_ino != root->inode)
+        if (!root || !root->stillAtPath())
             return false;
         watchAbove(QByteArray(root->path));
         return true;
@@ -170,8 +182,7 @@ public:
     {
         QList<QByteArray> moved;
         for (const auto& [wd, folder] : m_folders) {
-            struct stat st;
-            if (::stat(folder.path.constData(), &st) == 0 && st.st_dev == folder.device && st.st_ino == folder.inode)
+            if (folder.stillAtPath())
                 continue;
             if (wd == m_root)
                 return false;
@@ -273,13 +284,9 @@ private:
             m_full = m_full || err == ENOSPC;
             return err;
         }
-        struct stat st;
-        if (::stat(path.constData(), &st) != 0)
-            st = {};
         Folder& folder = m_folders[wd];
         folder.path = path;
-        folder.device = st.st_dev;
-        folder.inode = st.st_ino;
+        folder.identity = identityAt(path);
         folder.lastWrites.clear();
         if (isRoot)
             m_root = wd;
@@ -334,7 +341,7 @@ private:
 bool isOwn(const std::vector<cOwnFile>& own, const Folder& folder, const QByteArray& name)
 {
     for (const cOwnFile& f : own) {
-        if (f.device == quint64(folder.device) && f.inode == quint64(folder.inode) && f.name == name)
+        if (f.folder == folder.identity && f.name == name)
             return true;
     }
     // The temporary file through which the program rewrites one of its files.
@@ -364,10 +371,10 @@ std::vector<cOwnFile> OwnFilesOf(const QStringList& winPaths)
             continue;
         const qsizetype slash = host.lastIndexOf(u'/');
         const QByteArray folder = QFile::encodeName(slash <= 0 ? QStringLiteral("/") : host.left(slash));
-        struct stat st;
-        if (::stat(folder.constData(), &st) != 0)
+        const FileIdentity identity = identityAt(folder);
+        if (!identity.known())
             continue;
-        files.push_back({quint64(st.st_dev), quint64(st.st_ino), QFile::encodeName(host.mid(slash + 1))});
+        files.push_back({identity, QFile::encodeName(host.mid(slash + 1))});
     }
     return files;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileSystem.h"
+
 #include <QByteArray>
 #include <QMutex>
 #include <QString>
@@ -29,8 +31,7 @@ extern std::vector<std::unique_ptr<TNotifyThread>> NotifyList;
 // A file the program writes for itself, by the identity of its folder and its name.
 struct cOwnFile
 {
-    quint64 device = 0;
-    quint64 inode = 0;
+    FileIdentity folder;
     QByteArray name;
     bool operator==(const cOwnFile&) const = default;
 };
