@@ -8,6 +8,7 @@
 #include "foundation/SystemIntegration.h"
 #include "foundation/UserInterface.h"
 #include "foundation/Variables.h"
+#include "foundation/windows/FolderBrowser.h"
 #include "foundation/windows/Help.h"
 #include "foundation/windows/HintDisplay.h"
 #include "foundation/windows/VariableMenu.h"
@@ -48,17 +49,8 @@ QString hostOf(const QString& winPath)
 
 QString chooseWith(QWidget* parent, const QString& title, const QString& directory, const QString& fileName)
 {
-    QFileDialog dlg(parent, title, directory);
-    KeepOnScreen(&dlg);
-    dlg.setNameFilters({QStringLiteral("All files (*)")});
-    dlg.setAcceptMode(QFileDialog::AcceptOpen);
-    dlg.setFileMode(QFileDialog::ExistingFile);
-    dlg.setOption(QFileDialog::ReadOnly, false);
-    if (!fileName.isEmpty())
-        dlg.selectFile(fileName);
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
-        return QString();
-    return dlg.selectedFiles().first();
+    return ChooseFileName(parent, title, directory, {QStringLiteral("All files (*)")}, fileName,
+                          QFileDialog::AcceptOpen, QFileDialog::ExistingFile);
 }
 
 // The program templates of the program options as this desktop has them: folders open with

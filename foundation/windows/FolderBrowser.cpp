@@ -35,3 +35,20 @@ QString BrowseForFolder(QWidget* Handle, const QString& StartFrom, const QString
         return QString();
     return EnhancePath(folder);
 }
+
+QString ChooseFileName(QWidget* parent, const QString& title, const QString& directory, const QStringList& filters,
+                       const QString& fileName, QFileDialog::AcceptMode accept, QFileDialog::FileMode mode,
+                       const QString& defaultSuffix)
+{
+    QFileDialog dlg(parent, title, directory);
+    KeepOnScreen(&dlg);
+    dlg.setNameFilters(filters);
+    dlg.setDefaultSuffix(defaultSuffix);
+    dlg.setAcceptMode(accept);
+    dlg.setFileMode(mode);
+    if (!fileName.isEmpty())
+        dlg.selectFile(fileName);
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        return QString();
+    return dlg.selectedFiles().first();
+}

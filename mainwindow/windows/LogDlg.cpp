@@ -9,6 +9,7 @@
 #include "foundation/SystemIntegration.h"
 #include "foundation/UserInterface.h"
 #include "foundation/Variables.h"
+#include "foundation/windows/FolderBrowser.h"
 #include "foundation/windows/Help.h"
 #include "foundation/windows/HintDisplay.h"
 #include "foundation/windows/LabelFor.h"
@@ -42,16 +43,7 @@ const QString LogFileVariable = QStringLiteral("%LOGFILE%");
 QString chooseWith(QWidget* parent, const QString& title, const QStringList& filters, const QString& directory,
                    const QString& fileName)
 {
-    QFileDialog dlg(parent, title, directory);
-    KeepOnScreen(&dlg);
-    dlg.setNameFilters(filters);
-    dlg.setAcceptMode(QFileDialog::AcceptOpen);
-    dlg.setFileMode(QFileDialog::AnyFile);
-    if (!fileName.isEmpty())
-        dlg.selectFile(fileName);
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
-        return QString();
-    return dlg.selectedFiles().first();
+    return ChooseFileName(parent, title, directory, filters, fileName, QFileDialog::AcceptOpen, QFileDialog::AnyFile);
 }
 
 QString hostOf(const QString& winPath)

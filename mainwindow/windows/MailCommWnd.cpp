@@ -5,6 +5,7 @@
 #include "foundation/Problems.h"
 #include "foundation/UserInterface.h"
 #include "foundation/Variables.h"
+#include "foundation/windows/FolderBrowser.h"
 #include "foundation/windows/Help.h"
 #include "foundation/windows/ValueLabel.h"
 #include "foundation/windows/WindowPlacement.h"
@@ -43,14 +44,9 @@ TMailCommWnd::TMailCommWnd(QWidget* parent) : QWidget(parent, Qt::Window)
     const QString caption = QStringLiteral("Mail Log - ") + RunCaption();
     setWindowTitle(caption);
     ChooseFile = [this, caption](const QString& directory, const QString& fileName) {
-        QFileDialog dlg(this, caption, directory);
-        KeepOnScreen(&dlg);
-        dlg.setNameFilters({QStringLiteral("Text Files (*.txt)"), QStringLiteral("All files (*)")});
-        dlg.setAcceptMode(QFileDialog::AcceptSave);
-        dlg.selectFile(fileName);
-        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
-            return QString();
-        return dlg.selectedFiles().first();
+        return ChooseFileName(this, caption, directory,
+                              {QStringLiteral("Text Files (*.txt)"), QStringLiteral("All files (*)")}, fileName,
+                              QFileDialog::AcceptSave, QFileDialog::AnyFile);
     };
     Mmo = new QPlainTextEdit(this);
     Mmo->setObjectName(QStringLiteral("Mmo"));

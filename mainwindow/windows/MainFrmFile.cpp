@@ -9,6 +9,7 @@
 #include "foundation/ProgramSettings.h"
 #include "foundation/RunState.h"
 #include "foundation/SystemIntegration.h"
+#include "foundation/windows/FolderBrowser.h"
 #include "foundation/windows/Help.h"
 #include "foundation/windows/MessageForm.h"
 #include "foundation/windows/SimpleImageButton.h"
@@ -58,22 +59,9 @@ QString hostOf(const QString& winPath)
 
 QString defaultChooseFile(QWidget* parent, const TMainFrm::FileRequest& r)
 {
-    QFileDialog dlg(parent, r.title, r.directory);
-    KeepOnScreen(&dlg);
-    dlg.setNameFilters(r.filters);
-    dlg.setDefaultSuffix(r.defaultSuffix);
-    if (r.save) {
-        dlg.setAcceptMode(QFileDialog::AcceptSave);
-        dlg.setFileMode(QFileDialog::AnyFile);
-    } else {
-        dlg.setAcceptMode(QFileDialog::AcceptOpen);
-        dlg.setFileMode(QFileDialog::ExistingFile);
-    }
-    if (!r.fileName.isEmpty())
-        dlg.selectFile(r.fileName);
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
-        return QString();
-    return dlg.selectedFiles().first();
+    return ChooseFileName(parent, r.title, r.directory, r.filters, r.fileName,
+                          r.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen,
+                          r.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile, r.defaultSuffix);
 }
 
 UserInterface::Button ask(const QString& caption, const QString& text, unsigned buttons)

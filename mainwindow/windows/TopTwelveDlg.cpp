@@ -5,6 +5,7 @@
 #include "foundation/Problems.h"
 #include "foundation/SystemIntegration.h"
 #include "foundation/Variables.h"
+#include "foundation/windows/FolderBrowser.h"
 #include "foundation/windows/Help.h"
 #include "foundation/windows/HintDisplay.h"
 #include "foundation/windows/TypingLimit.h"
@@ -28,17 +29,10 @@ namespace {
 
 QString defaultChooseFile(QWidget* parent, const QString& directory, const QString& fileName)
 {
-    QFileDialog dlg(parent, QStringLiteral("File or Batch File"), directory);
-    KeepOnScreen(&dlg);
-    dlg.setNameFilters({QStringLiteral("Files, batch files (*.dvp *.dvb)"), QStringLiteral("Files (*.dvp)"),
-                        QStringLiteral("Batch files (*.dvb)"), QStringLiteral("All files (*.*)")});
-    dlg.setAcceptMode(QFileDialog::AcceptOpen);
-    dlg.setFileMode(QFileDialog::ExistingFile);
-    if (!fileName.isEmpty())
-        dlg.selectFile(fileName);
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
-        return QString();
-    return dlg.selectedFiles().first();
+    return ChooseFileName(parent, QStringLiteral("File or Batch File"), directory,
+                          {QStringLiteral("Files, batch files (*.dvp *.dvb)"), QStringLiteral("Files (*.dvp)"),
+                           QStringLiteral("Batch files (*.dvb)"), QStringLiteral("All files (*.*)")},
+                          fileName, QFileDialog::AcceptOpen, QFileDialog::ExistingFile);
 }
 
 // The slot of a key F1 to F12; 0 for any other key.

@@ -7,6 +7,7 @@
 #include "foundation/TimeServices.h"
 #include "foundation/UserInterface.h"
 #include "foundation/Variables.h"
+#include "foundation/windows/FolderBrowser.h"
 #include "foundation/windows/Help.h"
 #include "foundation/windows/LabelFor.h"
 #include "foundation/windows/TextFitting.h"
@@ -61,17 +62,9 @@ const QStringList Filters = {QStringLiteral("Text and log files (*.txt *.log)"),
 
 QString defaultChooseFile(QWidget* parent, bool save, const QString& directory, const QString& fileName)
 {
-    QFileDialog dlg(parent, save ? QStringLiteral("Write Log") : QStringLiteral("Read Log"), directory);
-    KeepOnScreen(&dlg);
-    dlg.setNameFilters(Filters);
-    dlg.setDefaultSuffix(QStringLiteral("txt"));
-    dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dlg.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    if (!fileName.isEmpty())
-        dlg.selectFile(fileName);
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
-        return QString();
-    return dlg.selectedFiles().first();
+    return ChooseFileName(parent, save ? QStringLiteral("Write Log") : QStringLiteral("Read Log"), directory, Filters,
+                          fileName, save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen,
+                          save ? QFileDialog::AnyFile : QFileDialog::ExistingFile, QStringLiteral("txt"));
 }
 
 QFont fontOf(const QString& name, qint32 size, quint8 style)
