@@ -11,11 +11,11 @@
 #include "foundation/RunState.h"
 #include "foundation/UserInterface.h"
 #include "platform/FileSystem.h"
-#include "platform/Restore.h"
 #include "platform/TextFile.h"
 #include "platform/WinError.h"
 
 #include <QElapsedTimer>
+#include <QScopedValueRollback>
 
 #include <algorithm>
 #include <climits>
@@ -931,10 +931,10 @@ quint32 cSnapshot::Write(const QString& FileName)
         // file becomes a plain pair, with no lookup in the old snapshot. It lists as a
         // synchronisation does after a run in one direction too, which would leave out the
         // pairs it has nothing to do for.
-        const Restore<qint32> dirsSearched(cDirsSearched);
-        const Restore<qint32> filesExamined(cFilesExamined);
-        const Restore<cSnapshotLookup*> lookup(SnapshotLookup, nullptr);
-        const Restore<bool> touchSrc(p.ThisTouchSrc, true), touchDest(p.ThisTouchDest, true);
+        const QScopedValueRollback<qint32> dirsSearched(cDirsSearched);
+        const QScopedValueRollback<qint32> filesExamined(cFilesExamined);
+        const QScopedValueRollback<cSnapshotLookup*> lookup(SnapshotLookup, nullptr);
+        const QScopedValueRollback<bool> touchSrc(p.ThisTouchSrc, true), touchDest(p.ThisTouchDest, true);
         ScanSearchDirectories(true);
         if (p.ShowExtra)
             UserInterface::instance().setDetailLabel(QString());

@@ -8,7 +8,6 @@
 #include "foundation/windows/Help.h"
 #include "foundation/windows/ValueLabel.h"
 #include "foundation/windows/WindowPlacement.h"
-#include "platform/Restore.h"
 #include "preview/PreviewModel.h"
 #include "preview/windows/InfoWnd.h"
 
@@ -30,6 +29,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <QShortcut>
 #include <QShowEvent>
 #include <QTimer>
@@ -865,11 +865,11 @@ void THardcopyDlg::setControlsEnabled(bool enabled)
 
 void THardcopyDlg::Print()
 {
-    const Restore<bool> showExtra(Parameters.ShowExtra, false);
+    const QScopedValueRollback<bool> showExtra(Parameters.ShowExtra, false);
     WriteSettings();
     // The progress window's Cancel stops the print through the run's stop flag; the run (and
     // the preview's other commands, such as the byte comparison) get it back as it was.
-    const Restore<bool> stopped(fStop, false);
+    const QScopedValueRollback<bool> stopped(fStop, false);
     // The layout of the last repaint, moved into the printer's own coordinates.
     GetDisplaySizes();
     BreakPages();
