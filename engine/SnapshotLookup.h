@@ -33,9 +33,6 @@ public:
     // word on that side counts for nothing. Asked only before a decision that it would change.
     virtual bool AnyDestFileRemains() const = 0;
     virtual bool AnySrcFileRemains() const = 0;
-    // Whether the last run kept the pair of `Filen` in these two directories as a conflict
-    // (the snapshot records such pairs apart); `BothSides` tells whether both sides exist now.
-    // A pair the last run did not look at (filtered out then) is not one.
     // Whether the folders that the scan decides pairs in are the ones the snapshot described:
     // the search folders of the entry (`searchFolders`: the same objects, device and inode) and
     // the directory pair (`folders`: on the same device). Where they are not (a drive pointed at
@@ -50,6 +47,9 @@ public:
         (void)folders;
         return true;
     }
+    // Whether the last run kept the pair of `Filen` in these two directories as a conflict
+    // (the snapshot records such pairs apart); `BothSides` tells whether both sides exist now.
+    // A pair the last run did not look at (filtered out then) is not one.
     virtual bool LeftDifferent(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen,
                                bool BothSides) const
     {
