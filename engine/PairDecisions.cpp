@@ -103,19 +103,29 @@ bool g_srcSearchFolderPresent = true;
 bool g_destSearchFolderPresent = true;
 bool g_oneSidedCaseTwin = false;
 cFolderPair g_searchFolders, g_folders;
+// The answer of foldersAsDescribed for these folders and the lookup that gave it (nullptr: not
+// asked yet): it is the same for every pair of a directory pair, so it is asked once per pair.
+const cSnapshotLookup* g_describedBy = nullptr;
+bool g_described = true;
 
 // Whether the snapshot's word counts in the folders being scanned: they are the folders it
 // described. Asked after the other checks of a lookup, so that a side that lost all its files
 // is reported as such.
 bool foldersAsDescribed()
 {
-    if (Parameters.VariationMode != vmGenerations)
-        return SnapshotLookup->FoldersAsDescribed(g_searchFolders, g_folders);
-    // Rotating generations put another folder under the destination's name at every run: only
-    // the source's folders can be the ones described.
-    cFolderPair searchFolders = g_searchFolders, folders = g_folders;
-    searchFolders.Dest = folders.Dest = FileIdentity();
-    return SnapshotLookup->FoldersAsDescribed(searchFolders, folders);
+    if (g_describedBy == SnapshotLookup)
+        return g_described;
+    if (Parameters.VariationMode != vmGenerations) {
+        g_described = SnapshotLookup->FoldersAsDescribed(g_searchFolders, g_folders);
+    } else {
+        // Rotating generations put another folder under the destination's name at every run:
+        // only the source's folders can be the ones described.
+        cFolderPair searchFolders = g_searchFolders, folders = g_folders;
+        searchFolders.Dest = folders.Dest = FileIdentity();
+        g_described = SnapshotLookup->FoldersAsDescribed(searchFolders, folders);
+    }
+    g_describedBy = SnapshotLookup;
+    return g_described;
 }
 
 // A pair that the last run kept as a conflict (a double modification skipped) stays one until
@@ -225,11 +235,13 @@ void SetOneSidedCaseTwin(bool twin)
 void SetScannedSearchFolders(const cFolderPair& searchFolders)
 {
     g_searchFolders = searchFolders;
+    g_describedBy = nullptr;
 }
 
 void SetScannedFolders(const cFolderPair& folders)
 {
     g_folders = folders;
+    g_describedBy = nullptr;
 }
 
 bool CheckAge(const cFileInfo& SrcFileInfo, const cFileInfo& DestFileInfo)
