@@ -390,7 +390,7 @@ quint32 IniFile::Private::commit(Model& m)
         return WinError::Success;
     }
     TextFile::Host::FileStamp written;
-    if (const quint32 rc = TextFile::Host::writeAtomically(hostPath, bytes, false, &written))
+    if (const quint32 rc = TextFile::Host::writeAtomically(hostPath, bytes, TextFile::Target::FollowLink, &written))
         return rc;
     model = parse(bytes, m.encoding);
     encoding = model.encoding;

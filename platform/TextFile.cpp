@@ -398,11 +398,6 @@ quint32 readLines(const QString& winPath, QStringList& lines, TextEncoding* dete
     return WinError::Success;
 }
 
-quint32 writeAtomically(const QString& winPath, const QByteArray& bytes, bool ownerOnly)
-{
-    return writeAtomically(winPath, bytes, ownerOnly ? Target::OwnerOnly : Target::FollowLink);
-}
-
 quint32 writeAtomically(const QString& winPath, const QByteArray& bytes, Target target)
 {
     QString hostPath;
@@ -430,7 +425,8 @@ quint32 writeUtf16Lines(const QString& winPath, const QStringList& lines, bool o
         text += line;
         text += QLatin1String("\r\n");
     }
-    return writeAtomically(winPath, encode(text, TextEncoding::Utf16LE), ownerOnly);
+    return writeAtomically(winPath, encode(text, TextEncoding::Utf16LE),
+                           ownerOnly ? Target::OwnerOnly : Target::FollowLink);
 }
 
 namespace Host {
@@ -517,11 +513,6 @@ quint32 readBytes(const QString& hostPath, QByteArray& bytes, FileStamp* readSta
     ::close(fd);
     bytes = data;
     return WinError::Success;
-}
-
-quint32 writeAtomically(const QString& hostPath, const QByteArray& bytes, bool ownerOnly, FileStamp* writtenStamp)
-{
-    return writeAtomically(hostPath, bytes, ownerOnly ? Target::OwnerOnly : Target::FollowLink, writtenStamp);
 }
 
 quint32 writeAtomically(const QString& hostPath, const QByteArray& bytes, Target mode, FileStamp* writtenStamp)

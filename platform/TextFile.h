@@ -56,28 +56,28 @@ constexpr qint64 ProfileFile = qint64(16) << 20;  // profiles and batch files
 [[nodiscard]] quint32 readLines(const QString& winPath, QStringList& lines, TextEncoding* detected = nullptr,
                                 qint64 limit = Limit::None);
 
-// Writes `bytes` to a temporary file beside `winPath`, flushes it to disk and renames it over
-// `winPath`. With `ownerOnly` the file gets mode 0600 (files that hold veiled secrets).
-// Returns 0 or a Windows result code; on failure `winPath` is untouched and the temporary
-// file removed. Without `ownerOnly` an existing file keeps its mode (and its owner where the
-// process may set it), a new one gets 0644 under the umask. A read-only target (no owner write
-// bit) is refused with 5, as Windows refuses it; so is anything but a regular file. A symbolic
-// link stays: the file it names is replaced. When the exact name is missing, the existing file
-// whose name differs only in case is replaced. The temporary file is hidden
-// (".<name>.<unique>.tmp"), made with O_EXCL; the folder is flushed after the rename.
-// Faults: Open, Write, Flush, Close, Rename (and Remove for the cleanup) are checked.
-[[nodiscard]] quint32 writeAtomically(const QString& winPath, const QByteArray& bytes, bool ownerOnly = false);
-// What writeAtomically writes to: `FollowLink` as above; `OwnerOnly` as above with `ownerOnly`;
-// `OwnFile` for a file that is the program's own (the snapshot): a symbolic link that has taken
-// its name is replaced by the new file, never written through, and a read-only old file is
-// replaced too (the new one is writable).
+// What writeAtomically writes to. `FollowLink`: the file a symbolic link names. `OwnerOnly`:
+// the same, the file getting mode 0600 (files that hold veiled secrets). `OwnFile`: a file that
+// is the program's own (the snapshot): a symbolic link that has taken its name is replaced by
+// the new file, never written through, and a read-only old file is replaced too (the new one is
+// writable).
 enum class Target
 {
     FollowLink,
     OwnerOnly,
     OwnFile
 };
-[[nodiscard]] quint32 writeAtomically(const QString& winPath, const QByteArray& bytes, Target target);
+// Writes `bytes` to a temporary file beside `winPath`, flushes it to disk and renames it over
+// `winPath`. Returns 0 or a Windows result code; on failure `winPath` is untouched and the
+// temporary file removed. Without `OwnerOnly` an existing file keeps its mode (and its owner
+// where the process may set it), a new one gets 0644 under the umask. A read-only target (no
+// owner write bit) is refused with 5, as Windows refuses it; so is anything but a regular file.
+// A symbolic link stays: the file it names is replaced. When the exact name is missing, the
+// existing file whose name differs only in case is replaced. The temporary file is hidden
+// (".<name>.<unique>.tmp"), made with O_EXCL; the folder is flushed after the rename.
+// Faults: Open, Write, Flush, Close, Rename (and Remove for the cleanup) are checked.
+[[nodiscard]] quint32 writeAtomically(const QString& winPath, const QByteArray& bytes,
+                                      Target target = Target::FollowLink);
 // Each line followed by CR LF, UTF-16LE with byte-order mark, written atomically.
 [[nodiscard]] quint32 writeUtf16Lines(const QString& winPath, const QStringList& lines, bool ownerOnly = false);
 

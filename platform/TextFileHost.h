@@ -40,9 +40,7 @@ int openRegular(const QString& hostPath, struct stat& st, quint32& rc);
                                 qint64 maxBytes = -1, qint64 limit = -1);
 
 // The atomic rewrite of TextFile::writeAtomically; `writtenStamp` gets the stamp of the new file.
-[[nodiscard]] quint32 writeAtomically(const QString& hostPath, const QByteArray& bytes, bool ownerOnly = false,
-                                      FileStamp* writtenStamp = nullptr);
-[[nodiscard]] quint32 writeAtomically(const QString& hostPath, const QByteArray& bytes, Target target,
-                                      FileStamp* writtenStamp = nullptr);
+[[nodiscard]] quint32 writeAtomically(const QString& hostPath, const QByteArray& bytes,
+                                      Target target = Target::FollowLink, FileStamp* writtenStamp = nullptr);
 
 } // namespace TextFile::Host

@@ -243,7 +243,7 @@ private slots:
         QCOMPARE(TestEnvironment::readFile(file), QByteArray("two"));
         QCOMPARE(modeOf(file), static_cast<mode_t>(0640));
 
-        QCOMPARE(TextFile::writeAtomically(win, "secret", true), 0u);
+        QCOMPARE(TextFile::writeAtomically(win, "secret", TextFile::Target::OwnerOnly), 0u);
         QCOMPARE(modeOf(file), static_cast<mode_t>(0600));
         QCOMPARE(TextFile::writeAtomically(win, QByteArray()), 0u);
         QCOMPARE(TestEnvironment::readFile(file), QByteArray());
