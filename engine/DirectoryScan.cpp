@@ -364,7 +364,8 @@ void reportSides(const Side& src, const Side& dest, const QString& s, const QStr
 }
 
 // The folders the scan of a run that keeps a snapshot listed, with the identity each had then,
-// by their Windows paths folded. The snapshot's rescan lists them again through the run's held
+// by their Windows paths as listed: two folders whose names differ only in case are two folders
+// on this host, and neither may stand for the other. The snapshot's rescan lists them again through the run's held
 // folders; a folder that is not the one scanned any more (another folder moved in, a link put in
 // its place) would make the snapshot describe what the run never worked on, and decide deletions
 // at the next run. Kept from a run's scan to its rescan.
@@ -383,15 +384,15 @@ public:
     static void record(const QString& folder, const FolderListing& listing)
     {
         if (s_recording && listing.identity.known())
-            s_folders.insert(folder.toCaseFolded(), listing.identity);
+            s_folders.insert(folder, listing.identity);
     }
-    static void forget(const QString& folder) { s_folders.remove(folder.toCaseFolded()); }
-    static bool scanned(const QString& folder) { return s_folders.contains(folder.toCaseFolded()); }
+    static void forget(const QString& folder) { s_folders.remove(folder); }
+    static bool scanned(const QString& folder) { return s_folders.contains(folder); }
     // Whether the listing of `folder` for the rescan is of the folder the scan listed: a folder
     // the scan did not list, or one gone since, cannot be told from it and counts as the same.
     static bool sameAsScanned(const QString& folder, const FolderListing& listing)
     {
-        const auto it = s_folders.constFind(folder.toCaseFolded());
+        const auto it = s_folders.constFind(folder);
         if (it == s_folders.cend())
             return true;
         if (listing.identity.known())

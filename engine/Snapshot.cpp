@@ -214,8 +214,7 @@ FileIdentity identityOf(QStringView line)
 // Reads the record of the folders' identities when it follows the blocks (`pos` is the line after
 // them): per entry the source directory and its identity, then the destination's. The first
 // entry of a directory counts; unknown identities are not kept.
-void readIdentities(const std::vector<QStringView>& lines, size_t pos, QHash<QString, FileIdentity>& src,
-                    QHash<QString, FileIdentity>& dest)
+void readIdentities(const std::vector<QStringView>& lines, size_t pos, FolderIdentities& src, FolderIdentities& dest)
 {
     while (pos < lines.size() && lines.at(pos) != FolderIdentitiesHeading)
         ++pos;
@@ -223,11 +222,10 @@ void readIdentities(const std::vector<QStringView>& lines, size_t pos, QHash<QSt
         return;
     ++pos;
     const qint64 entries = pos < lines.size() ? countOf(lines.at(pos++)) : 0;
-    const auto note = [](QHash<QString, FileIdentity>& side, QStringView directory, QStringView identity) {
+    const auto note = [](FolderIdentities& side, QStringView directory, QStringView identity) {
         const FileIdentity id = identityOf(identity);
-        const QString folded = foldedText(directory.toString());
-        if (id.known() && !side.contains(folded))
-            side.insert(folded, id);
+        if (id.known())
+            side.note(directory.toString(), id);
     };
     for (qint64 e = 0; e < entries && pos + 3 < lines.size() && !fStop; ++e, pos += 4) {
         note(src, lines.at(pos), lines.at(pos + 1));
@@ -600,19 +598,38 @@ bool cSnapshot::AnySrcFileRemains() const
     return anyFileRemains(Src, p.SrcDrive0, Dest, p.DestDrive0, m_anySrcRemains);
 }
 
-bool cSnapshot::sameFolder(const QHash<QString, FileIdentity>& recorded, const QString& drive, const QString& Directory,
+void FolderIdentities::note(const QString& directory, const FileIdentity& identity)
+{
+    if (m_exact.contains(directory))
+        return;
+    m_exact.insert(directory, identity);
+    const QString folded = foldedText(directory);
+    if (m_folded.contains(folded))
+        m_folded[folded].reset();
+    else
+        m_folded.insert(folded, identity);
+}
+
+const FileIdentity* FolderIdentities::find(const QString& directory) const
+{
+    if (const auto it = m_exact.constFind(directory); it != m_exact.cend())
+        return &it.value();
+    const auto it = m_folded.constFind(foldedText(directory));
+    return it != m_folded.cend() && it->has_value() ? &**it : nullptr;
+}
+
+bool cSnapshot::sameFolder(const FolderIdentities& recorded, const QString& drive, const QString& Directory,
                            const FileIdentity& now, bool whole, const cFolderPair& pair) const
 {
     if (!now.known())
         return true;
-    const QString folded = foldedText(Directory);
-    const auto it = recorded.constFind(folded);
-    if (it == recorded.cend())
+    const FileIdentity* const recordedThen = recorded.find(Directory);
+    if (!recordedThen)
         return true;
-    const QString verdictKey = (&recorded == &m_srcFolders ? u'S' : u'D') + QString(whole ? u'w' : u'd') + folded;
+    const QString verdictKey = (&recorded == &m_srcFolders ? u'S' : u'D') + QString(whole ? u'w' : u'd') + Directory;
     if (const auto known = m_folderVerdicts.constFind(verdictKey); known != m_folderVerdicts.cend())
         return known.value();
-    const FileIdentity& then = it.value();
+    const FileIdentity& then = *recordedThen;
     const QString folder = drive + Directory;
     // FAT and user-space file systems number their folders anew at each mount: there the
     // device alone tells.
@@ -783,9 +800,9 @@ void cSnapshot::EndScan()
     // In a run that found nothing to do, the folders must be the ones the file describes too.
     if (m_scanMatches && Candidates.IsEmpty()) {
         const cParameters& p = Parameters;
-        const auto recorded = [](const QHash<QString, FileIdentity>& side, const QString& directory,
-                                 const FileIdentity& now) {
-            return !now.known() || side.value(foldedText(directory)) == now;
+        const auto recorded = [](const FolderIdentities& side, const QString& directory, const FileIdentity& now) {
+            const FileIdentity* then = side.find(directory);
+            return !now.known() || (then && *then == now);
         };
         const qsizetype directories = std::min(p.SrcDirectories.count(), p.DestDirectories.count());
         for (qsizetype i = 0; i < directories && m_scanMatches; ++i) {

@@ -60,6 +60,30 @@ public:
     TMyStringList FileExt;
 };
 
+// The identities of the folders a snapshot describes, by directory. A directory is looked up by
+// its own spelling first: two folders whose names differ only in case are two folders on this
+// host, and neither may stand for the other. Where no entry has that spelling, the one entry
+// spelled otherwise only in case answers (a side's folder named as the other side spells it);
+// where several are, none does.
+class FolderIdentities
+{
+public:
+    // Keeps the first identity noted for a directory.
+    void note(const QString& directory, const FileIdentity& identity);
+    // The identity recorded for `directory`, or null.
+    const FileIdentity* find(const QString& directory) const;
+    bool isEmpty() const { return m_exact.isEmpty(); }
+    void clear()
+    {
+        m_exact.clear();
+        m_folded.clear();
+    }
+
+private:
+    QHash<QString, FileIdentity> m_exact;
+    QHash<QString, std::optional<FileIdentity>> m_folded; // empty where several spellings fold alike
+};
+
 class cSnapshot final : public cSnapshotLookup
 {
 public:
@@ -154,7 +178,7 @@ private:
     // Whether the folder `Directory` of one side (its `drive`, the identities the file records
     // for that side) is the one the file describes: the same object with `whole`, else on the
     // same device. `pair` names the folders whose deletions it withholds in the log.
-    bool sameFolder(const QHash<QString, FileIdentity>& recorded, const QString& drive, const QString& Directory,
+    bool sameFolder(const FolderIdentities& recorded, const QString& drive, const QString& Directory,
                     const FileIdentity& now, bool whole, const cFolderPair& pair) const;
     void forgetIndexes();
     void forgetLists();
@@ -167,10 +191,9 @@ private:
     // record existed, when a pair whose key neither side's block lists was such a pair.
     bool m_withoutRecord = false;
     bool m_readWithoutRecord = false;
-    // The identities of the folders the file describes, by their directories folded as MySameText
-    // compares; empty for a file without them.
-    QHash<QString, FileIdentity> m_srcFolders, m_destFolders;
-    // The answers of sameFolder, by side, kind and folded directory: each folder is judged once.
+    // The identities of the folders the file describes; empty for a file without them.
+    FolderIdentities m_srcFolders, m_destFolders;
+    // The answers of sameFolder, by side, kind and directory: each folder is judged once.
     mutable QHash<QString, bool> m_folderVerdicts;
     // The folded keys (see Snapshot.cpp) of the conflicts the run kept.
     QSet<QString> m_keptConflicts;

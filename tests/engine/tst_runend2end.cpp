@@ -613,6 +613,32 @@ private slots:
         QCOMPARE(contents(tree.dest() + QStringLiteral("/f.txt")), QByteArray("f, restored"));
     }
 
+    // Two folders whose names differ only in case ("Pod" and "pod", as a system's shared data
+    // holds them) are two folders to the snapshot's rescan: neither is taken for the other and
+    // left out as "no longer the folder the run worked in", and a rerun with nothing changed
+    // leaves the snapshot as it is.
+    void foldersThatDifferOnlyInCaseStayInTheSnapshot()
+    {
+        SyncTree tree;
+        for (const QString& side : {tree.src(), tree.dest()}) {
+            SyncTree::makeFile(side + QStringLiteral("/Pod/a.txt"), Old, "a");
+            SyncTree::makeFile(side + QStringLiteral("/pod/b.txt"), Old, "b");
+        }
+        setUpProfile(tree);
+        Parameters.TouchSrc = Parameters.TouchDest = true;
+        ScriptedUi ui;
+        QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+        QVERIFY2(!readLog(tree).contains(QStringLiteral("left out of the snapshot")), qPrintable(readLog(tree)));
+        const QByteArray snapshot = contents(tree.path() + QStringLiteral("/Job.dvp.lst"));
+        QVERIFY(snapshot.contains(QStringLiteral("a.txt").toUtf8()) && snapshot.contains(QStringLiteral("b.txt").toUtf8()));
+        setLastRun(LastRunTime);
+        struct stat before, after;
+        QCOMPARE(::stat(QFile::encodeName(tree.path() + QStringLiteral("/Job.dvp.lst")).constData(), &before), 0);
+        QCOMPARE(runAgain(ui), rtOK);
+        QCOMPARE(::stat(QFile::encodeName(tree.path() + QStringLiteral("/Job.dvp.lst")).constData(), &after), 0);
+        QCOMPARE(after.st_ino, before.st_ino);
+    }
+
     // Two names that differ only in case on one side are one name in the snapshot, so it cannot
     // tell which of them the other side held: when the other side's folder is deleted, neither
     // twin is deleted by the snapshot's word (the one that never was on the other side would be
