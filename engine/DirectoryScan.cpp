@@ -127,13 +127,17 @@ bool sameFolded(const QString& a, const QString& b)
 // sides. Names that share their case-folded form with another name of their side (twins this
 // host allows), have no partner of the same spelling, and meet that form on the other side
 // cannot be paired safely: they are left out, never written over each other nor deleted.
+struct NamePair
+{
+    int src;  // source position or -1
+    int dest; // destination position or -1
+    // A one-sided name that shares its case-folded form with another name of its side.
+    bool oneSidedTwin = false;
+};
 struct NamePairs
 {
-    std::vector<std::pair<int, int>> pairs; // source position or -1, destination position or -1
-    std::vector<int> srcTwins, destTwins;   // positions left out as twins
-    // Positions in `pairs` of one-sided names that share their case-folded form with another
-    // name of their side, in ascending order.
-    std::vector<size_t> oneSidedTwins;
+    std::vector<NamePair> pairs;
+    std::vector<int> srcTwins, destTwins; // positions left out as twins
 };
 
 // `pairs` lists the source names in their order, each with its partner, then the destination
@@ -148,7 +152,7 @@ NamePairs pairNames(const std::vector<const QString*>& src, const std::vector<co
         NamePairs result;
         result.pairs.reserve(src.size());
         for (size_t i = 0; i < src.size(); ++i)
-            result.pairs.emplace_back(static_cast<int>(i), static_cast<int>(i));
+            result.pairs.push_back({static_cast<int>(i), static_cast<int>(i)});
         return result;
     }
     struct Fold
@@ -225,9 +229,7 @@ NamePairs pairNames(const std::vector<const QString*>& src, const std::vector<co
         }
         if (partner >= 0)
             destTaken[static_cast<size_t>(partner)] = true;
-        else if (f.srcCount > 1)
-            result.oneSidedTwins.push_back(result.pairs.size());
-        result.pairs.emplace_back(static_cast<int>(i), partner);
+        result.pairs.push_back({static_cast<int>(i), partner, partner < 0 && f.srcCount > 1});
     }
     for (size_t j = 0; j < dest.size(); ++j) {
         if (destTaken[j])
@@ -237,9 +239,7 @@ NamePairs pairNames(const std::vector<const QString*>& src, const std::vector<co
             result.destTwins.push_back(static_cast<int>(j));
             continue;
         }
-        if (f.destCount > 1)
-            result.oneSidedTwins.push_back(result.pairs.size());
-        result.pairs.emplace_back(-1, static_cast<int>(j));
+        result.pairs.push_back({-1, static_cast<int>(j), f.destCount > 1});
     }
     return result;
 }
@@ -561,12 +561,7 @@ void pairGroup(Group group, Side& src, Side& dest, const QString& srcBase, const
         snapshot->ScanFolderPair(srcBase, destBase);
     qint32 examined = 0;
     cFileInfo missing; // never written: only an existing destination's size is
-    auto nextTwin = named.oneSidedTwins.begin();
-    for (size_t n = 0; n < named.pairs.size(); ++n) {
-        const auto [a, b] = named.pairs[n];
-        const bool oneSidedTwin = nextTwin != named.oneSidedTwins.end() && *nextTwin == n;
-        if (oneSidedTwin)
-            ++nextTwin;
+    for (const auto& [a, b, oneSidedTwin] : named.pairs) {
         ScanFile* srcFile = a < 0 ? nullptr : &src.files[static_cast<size_t>(S[static_cast<size_t>(a)])];
         ScanFile* destFile = b < 0 ? nullptr : &dest.files[static_cast<size_t>(D[static_cast<size_t>(b)])];
         // A file whose namesake on the other side could not be looked at is no one-sided file.
@@ -956,7 +951,7 @@ std::vector<Visit> subdirectoryVisits(Side& src, Side& dest, const QString& SrcB
     visits.reserve(named.pairs.size());
     const QLatin1Char backslash('\\');
     // Each path made in one piece (%): one allocation, where + makes one for every part.
-    for (const auto& [a, b] : named.pairs) {
+    for (const auto& [a, b, oneSidedTwin] : named.pairs) {
         if (a >= 0 && b >= 0) {
             visits.push_back({SrcBase % *srcNames[static_cast<size_t>(a)] % backslash,
                               destBase % *destNames[static_cast<size_t>(b)] % backslash, 3});
