@@ -221,18 +221,18 @@ void TBatchProfilesDlg::FormCreate()
     InstallVariableMenu(DriveEdt, VariableField::Drive);
     InstallVariableMenu(DirectoryEdt, VariableField::Directory);
     InstallVariableMenu(ProfileEdt, VariableField::BatchProfileName);
-    ReadDriveBtn = glyphButton(this, "ReadDriveBtn", QStyle::SP_BrowserReload,
-                               QStringLiteral("Read directories from drive"), 0, 0);
+    ReadDriveBtn =
+        glyphButton(this, "ReadDriveBtn", QStyle::SP_BrowserReload, QStringLiteral("Read directories from drive"));
     VerifyDriveBtn =
-        glyphButton(this, "VerifyDriveBtn", QStyle::SP_DialogApplyButton, QStringLiteral("Verify drive name"), 0, 0);
+        glyphButton(this, "VerifyDriveBtn", QStyle::SP_DialogApplyButton, QStringLiteral("Verify drive name"));
     ShowDirectoryBtn = glyphButton(this, "ShowDirectoryBtn", QStyle::SP_FileDialogContentsView,
-                                   QStringLiteral("Show directory in tree"), 0, 0);
-    VerifyDirectoryBtn = glyphButton(this, "VerifyDirectoryBtn", QStyle::SP_DialogApplyButton,
-                                     QStringLiteral("Verify directory name"), 0, 0);
-    ShowProfileBtn = glyphButton(this, "ShowProfileBtn", QStyle::SP_FileDialogContentsView,
-                                 QStringLiteral("Show profile in list"), 0, 0);
-    VerifyProfileBtn = glyphButton(this, "VerifyProfileBtn", QStyle::SP_DialogApplyButton,
-                                   QStringLiteral("Verify profile name"), 0, 0);
+                                   QStringLiteral("Show directory in tree"));
+    VerifyDirectoryBtn =
+        glyphButton(this, "VerifyDirectoryBtn", QStyle::SP_DialogApplyButton, QStringLiteral("Verify directory name"));
+    ShowProfileBtn =
+        glyphButton(this, "ShowProfileBtn", QStyle::SP_FileDialogContentsView, QStringLiteral("Show profile in list"));
+    VerifyProfileBtn =
+        glyphButton(this, "VerifyProfileBtn", QStyle::SP_DialogApplyButton, QStringLiteral("Verify profile name"));
 
     AvailableDrivesLbl = makeLabel(this, "AvailableDrivesLbl", QStringLiteral("Available drives:"), false);
     AvailableDirectoriesLbl =

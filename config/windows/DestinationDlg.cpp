@@ -64,10 +64,10 @@ TDestinationDlg::TDestinationDlg(QWidget* parent)
     SelectedDriveLbl = makeLabel(this, "SelectedDriveLbl", QStringLiteral("Selected drive:"));
     DriveEdt = new QLineEdit(this);
     DriveEdt->setObjectName(QStringLiteral("DriveEdt"));
-    ReadDriveBtn = glyphButton(this, "ReadDriveBtn", QStyle::SP_BrowserReload,
-                               QStringLiteral("Read directories from drive"), 0, 0);
+    ReadDriveBtn =
+        glyphButton(this, "ReadDriveBtn", QStyle::SP_BrowserReload, QStringLiteral("Read directories from drive"));
     VerifyDriveBtn =
-        glyphButton(this, "VerifyDriveBtn", QStyle::SP_DialogApplyButton, QStringLiteral("Verify drive name"), 0, 0);
+        glyphButton(this, "VerifyDriveBtn", QStyle::SP_DialogApplyButton, QStringLiteral("Verify drive name"));
     AvailableDrivesLbl = makeLabel(this, "AvailableDrivesLbl", QStringLiteral("Available drives:"));
     DriveLst = new TDriveList(this);
     InstallVariableMenu(DriveEdt, VariableField::Drive);
@@ -76,9 +76,9 @@ TDestinationDlg::TDestinationDlg(QWidget* parent)
     DirectoryEdt = new QLineEdit(this);
     DirectoryEdt->setObjectName(QStringLiteral("DirectoryEdt"));
     ShowDirectoryBtn = glyphButton(this, "ShowDirectoryBtn", QStyle::SP_FileDialogContentsView,
-                                   QStringLiteral("Show directory in tree"), 0, 0);
-    VerifyDirectoryBtn = glyphButton(this, "VerifyDirectoryBtn", QStyle::SP_DialogApplyButton,
-                                     QStringLiteral("Verify directory name"), 0, 0);
+                                   QStringLiteral("Show directory in tree"));
+    VerifyDirectoryBtn =
+        glyphButton(this, "VerifyDirectoryBtn", QStyle::SP_DialogApplyButton, QStringLiteral("Verify directory name"));
     AvailableDirectoriesLbl = makeLabel(this, "AvailableDirectoriesLbl", QStringLiteral("Available directories:"));
     DirectoryTvw = new TDirectoryTree(this);
     m_drive = std::make_unique<TDriveTreeCoupling>(DriveEdt, DriveLst, ReadDriveBtn, DirectoryEdt, DirectoryTvw);

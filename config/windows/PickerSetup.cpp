@@ -153,12 +153,11 @@ TDriveTreeCoupling::DirectoryMenus TDriveTreeCoupling::InstallDirectoryMenus(QWi
     return m;
 }
 
-QToolButton* glyphButton(QWidget* parent, const char* name, QStyle::StandardPixmap icon, const QString& hint, int x,
-                         int y)
+QToolButton* glyphButton(QWidget* parent, const char* name, QStyle::StandardPixmap icon, const QString& hint)
 {
     auto* b = new QToolButton(parent);
     b->setObjectName(QLatin1String(name));
-    b->setGeometry(x, y, 25, 25);
+    b->resize(25, 25);
     b->setIcon(parent->style()->standardIcon(icon));
     b->setToolTip(hint);
     b->setAccessibleName(hint); // a picture alone names nothing

@@ -29,10 +29,9 @@ class TDrivePicker;
 // it; then Init.
 void SetUpDrivePicker(TDrivePicker* picker, const QString& prefix);
 
-// A 25-pixel picture button of the dialogs beside their drive pickers and lists, placed at
-// (x, y), named by its hint for assistive technology, and disabled until its dialog enables it.
-QToolButton* glyphButton(QWidget* parent, const char* name, QStyle::StandardPixmap icon, const QString& hint, int x,
-                         int y);
+// A 25-pixel picture button of the dialogs beside their drive pickers and lists, named by its
+// hint for assistive technology, and disabled until its dialog enables it.
+QToolButton* glyphButton(QWidget* parent, const char* name, QStyle::StandardPixmap icon, const QString& hint);
 
 // One column of the source and destination dialogs, top to bottom: the caption of the field, the
 // field with its two picture buttons beside it, the caption of the list and the list (a drive

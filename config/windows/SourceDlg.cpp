@@ -299,10 +299,10 @@ void TSourceDlg::BuildPages()
     SelectedDriveLbl = makeLabel(DrivePnl, "SelectedDriveLbl", QStringLiteral("Selected drive:"));
     DriveEdt = new QLineEdit(DrivePnl);
     DriveEdt->setObjectName(QStringLiteral("DriveEdt"));
-    ReadDriveBtn = glyphButton(DrivePnl, "ReadDriveBtn", QStyle::SP_BrowserReload,
-                               QStringLiteral("Read directories from drive"), 0, 0);
-    VerifyDriveBtn = glyphButton(DrivePnl, "VerifyDriveBtn", QStyle::SP_DialogApplyButton,
-                                 QStringLiteral("Verify drive name"), 0, 0);
+    ReadDriveBtn =
+        glyphButton(DrivePnl, "ReadDriveBtn", QStyle::SP_BrowserReload, QStringLiteral("Read directories from drive"));
+    VerifyDriveBtn =
+        glyphButton(DrivePnl, "VerifyDriveBtn", QStyle::SP_DialogApplyButton, QStringLiteral("Verify drive name"));
     AvailableDrivesLbl = makeLabel(DrivePnl, "AvailableDrivesLbl", QStringLiteral("Available drives:"));
     DriveLst = new TDriveList(DrivePnl);
     InstallVariableMenu(DriveEdt, VariableField::Drive);
@@ -314,9 +314,9 @@ void TSourceDlg::BuildPages()
     DirectoryEdt = new QLineEdit(DirectoryPnl);
     DirectoryEdt->setObjectName(QStringLiteral("DirectoryEdt"));
     ShowDirectoryBtn = glyphButton(DirectoryPnl, "ShowDirectoryBtn", QStyle::SP_FileDialogContentsView,
-                                   QStringLiteral("Show directory in tree"), 0, 0);
+                                   QStringLiteral("Show directory in tree"));
     VerifyDirectoryBtn = glyphButton(DirectoryPnl, "VerifyDirectoryBtn", QStyle::SP_DialogApplyButton,
-                                     QStringLiteral("Verify directory name"), 0, 0);
+                                     QStringLiteral("Verify directory name"));
     AvailableDirectoriesLbl =
         makeLabel(DirectoryPnl, "AvailableDirectoriesLbl", QStringLiteral("Available directories:"));
     DirectoryTvw = new TDirectoryTree(DirectoryPnl);
@@ -342,10 +342,10 @@ void TSourceDlg::BuildPages()
     FileEdt = new QLineEdit(FilePnl);
     FileEdt->setObjectName(QStringLiteral("FileEdt"));
     FileEdt->setToolTip(QStringLiteral("Right-click for commands"));
-    ShowFileBtn = glyphButton(FilePnl, "ShowFileBtn", QStyle::SP_FileDialogContentsView,
-                              QStringLiteral("Show file in list"), 0, 0);
+    ShowFileBtn =
+        glyphButton(FilePnl, "ShowFileBtn", QStyle::SP_FileDialogContentsView, QStringLiteral("Show file in list"));
     VerifyFileBtn =
-        glyphButton(FilePnl, "VerifyFileBtn", QStyle::SP_DialogApplyButton, QStringLiteral("Verify file name"), 0, 0);
+        glyphButton(FilePnl, "VerifyFileBtn", QStyle::SP_DialogApplyButton, QStringLiteral("Verify file name"));
     AvailableFilesLbl = makeLabel(FilePnl, "AvailableFilesLbl", QStringLiteral("Available files:"));
     FileLvw = new QTreeWidget(FilePnl);
     FileLvw->setObjectName(QStringLiteral("FileLvw"));
