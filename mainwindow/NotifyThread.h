@@ -100,6 +100,3 @@ private:
     std::vector<cOwnFile> m_ownFiles;
     quint64 m_ownGeneration = 0;
 };
-
-// The inotify events for a Windows notification filter.
-quint32 InotifyMaskOf(quint32 notifyFilter);

@@ -1,0 +1,145 @@
+#include "platform/FakeNotifyKernel.h"
+#include "platform/FolderWatch.h"
+
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include <sys/inotify.h>
+#include <sys/stat.h>
+
+Q_DECLARE_METATYPE(WatchRole)
+
+namespace {
+
+// File names, folder names and last-write times: the monitor's filter without the properties.
+FolderWatchFilter plainFilter()
+{
+    FolderWatchFilter f;
+    f.fileNames = f.folderNames = f.lastWrite = true;
+    return f;
+}
+
+} // namespace
+
+// The folder watch of the host layer: what each event of the kernel means, and how the watch
+// keeps its folders through a fake kernel with limits and a queue of its own.
+class TestFolderWatch : public QObject
+{
+    Q_OBJECT
+
+    QString m_root;
+
+    QByteArray host(const QString& relative) const { return QFile::encodeName(m_root + relative); }
+
+    // The watched folder "/tree" with `count` sub-folders, and a watch of it with its sub-tree.
+    void makeTree(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            QVERIFY(QDir().mkpath(m_root + QStringLiteral("/tree/d%1").arg(i)));
+    }
+
+private slots:
+    void init()
+    {
+        m_root = TestEnvironment::home() + QStringLiteral("/watch");
+        QDir(m_root).removeRecursively();
+        QVERIFY(QDir().mkpath(m_root + QStringLiteral("/tree")));
+    }
+
+    void classify_data()
+    {
+        QTest::addColumn<quint32>("mask");
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<WatchRole>("role");
+        QTest::addColumn<bool>("attributes");
+        QTest::addColumn<int>("kind");
+        // change, changeIfMoved, learnTime, forgetTime, folderCame, folderWent
+        QTest::addColumn<QString>("flags");
+        const quint32 dir = IN_ISDIR;
+        const WatchRole tree = WatchRole::Tree;
+        QTest::newRow("overflow") << quint32(IN_Q_OVERFLOW) << QByteArray() << WatchRole::None << false
+                                  << int(FolderEvent::Overflow) << "000000";
+        QTest::newRow("event of a dropped watch") << quint32(IN_CREATE) << QByteArray("a") << WatchRole::None << false
+                                                  << int(FolderEvent::Ignore) << "000000";
+        QTest::newRow("watched folder removed") << quint32(IN_DELETE_SELF) << QByteArray() << WatchRole::Root << false
+                                                << int(FolderEvent::RootGone) << "000000";
+        QTest::newRow("watched folder unmounted") << quint32(IN_UNMOUNT) << QByteArray() << WatchRole::Root << false
+                                                  << int(FolderEvent::RootGone) << "000000";
+        QTest::newRow("name on the path replaced")
+            << quint32(IN_MOVED_TO | dir) << QByteArray("data") << WatchRole::Above << false
+            << int(FolderEvent::PathChanged) << "000000";
+        QTest::newRow("other name above") << quint32(IN_DELETE) << QByteArray("other") << WatchRole::Above << false
+                                          << int(FolderEvent::Ignore) << "000000";
+        QTest::newRow("folder above moved") << quint32(IN_MOVE_SELF) << QByteArray() << WatchRole::Above << false
+                                            << int(FolderEvent::PathChanged) << "000000";
+        QTest::newRow("folder below removed")
+            << quint32(IN_IGNORED) << QByteArray() << tree << false << int(FolderEvent::WatchGone) << "000000";
+        QTest::newRow("folder's own change")
+            << quint32(IN_ATTRIB | dir) << QByteArray() << tree << false << int(FolderEvent::Ignore) << "000000";
+        QTest::newRow("file made") << quint32(IN_CREATE) << QByteArray("a") << tree << false << int(FolderEvent::Entry)
+                                   << "100000";
+        QTest::newRow("file written") << quint32(IN_MODIFY) << QByteArray("a") << tree << false
+                                      << int(FolderEvent::Entry) << "101000";
+        QTest::newRow("file moved in") << quint32(IN_MOVED_TO) << QByteArray("a") << tree << false
+                                       << int(FolderEvent::Entry) << "101000";
+        QTest::newRow("file removed") << quint32(IN_DELETE) << QByteArray("a") << tree << false
+                                      << int(FolderEvent::Entry) << "100100";
+        QTest::newRow("file's attributes")
+            << quint32(IN_ATTRIB) << QByteArray("a") << tree << false << int(FolderEvent::Entry) << "010000";
+        QTest::newRow("file's attributes, counted")
+            << quint32(IN_ATTRIB) << QByteArray("a") << tree << true << int(FolderEvent::Entry) << "100000";
+        QTest::newRow("folder made") << quint32(IN_CREATE | dir) << QByteArray("d") << tree << false
+                                     << int(FolderEvent::Entry) << "100010";
+        QTest::newRow("folder moved away")
+            << quint32(IN_MOVED_FROM | dir) << QByteArray("d") << tree << false << int(FolderEvent::Entry) << "100001";
+    }
+    void classify()
+    {
+        QFETCH(quint32, mask);
+        QFETCH(QByteArray, name);
+        QFETCH(WatchRole, role);
+        QFETCH(bool, attributes);
+        QFETCH(int, kind);
+        QFETCH(QString, flags);
+        FolderWatchFilter filter = plainFilter();
+        filter.attributes = attributes;
+        const FolderEvent e = ClassifyFolderEvent(mask, name, role, QByteArrayLiteral("data"), filter, true);
+        QCOMPARE(int(e.kind), kind);
+        const QString got = QString::number(e.change) + QString::number(e.changeIfMoved) +
+                            QString::number(e.learnTime) + QString::number(e.forgetTime) +
+                            QString::number(e.folderCame) + QString::number(e.folderWent);
+        QCOMPARE(got, flags);
+    }
+
+    // Through the fake kernel: a folder made below is watched, one moved away is dropped, and
+    // each is a change.
+    void followsTree()
+    {
+        FakeNotifyKernel kernel;
+        NotifyKernel::setInstance(&kernel);
+        makeTree(3);
+        FolderWatch watch(plainFilter(), true);
+        QCOMPARE(watch.open(), 0);
+        QCOMPARE(watch.watch(host(QStringLiteral("/tree"))), 0);
+        QCOMPARE(watch.count(), 4);
+        QVERIFY(QDir().mkdir(m_root + QStringLiteral("/tree/new")));
+        kernel.queue(host(QStringLiteral("/tree")), IN_CREATE | IN_ISDIR, "new");
+        FolderWatch::Outcome outcome = watch.readEvents({});
+        QVERIFY(outcome.changed && !outcome.lost);
+        QCOMPARE(watch.count(), 5);
+        kernel.queue(host(QStringLiteral("/tree")), IN_MOVED_FROM | IN_ISDIR, "d0");
+        outcome = watch.readEvents({});
+        QVERIFY(outcome.changed);
+        QCOMPARE(watch.count(), 4);
+        // The program's own files are no changes.
+        kernel.queue(host(QStringLiteral("/tree")), IN_CREATE, "own.log");
+        outcome = watch.readEvents([](const FileIdentity&, const QByteArray& name) { return name == "own.log"; });
+        QVERIFY(!outcome.changed);
+    }
+};
+
+DORVAN_TEST_MAIN(TestFolderWatch)
+#include "tst_folderwatch.moc"
