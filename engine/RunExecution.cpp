@@ -21,6 +21,8 @@
 #include "platform/FileSystem.h"
 #include "platform/WinError.h"
 
+#include <QScopedValueRollback>
+
 #include <array>
 #include <exception>
 
@@ -323,6 +325,7 @@ cResultType finish(cParameters& p, RunEnd& run)
     bool replaced = false;
     if (!fStop && wanted && !quietAndMatching) {
         step(QStringLiteral("Writing snapshot"));
+        RescanForSnapshot(p);
         const quint32 code = Snapshot->Write(SnapshotFileName());
         MyLog.Write(QStringLiteral("SNAPSHOTWRITTEN"), {SnapshotFileName()}, code);
         replaced = code == 0;
@@ -430,6 +433,31 @@ void closeRun(cParameters& p, const RunStart& start, bool endEntry)
 }
 
 } // namespace
+
+void RescanForSnapshot(cParameters& p)
+{
+    RunProgress& progress = RunProgress::instance();
+    progress.setProgressRange(0, static_cast<int>(p.SearchDirectories0.count()));
+    progress.setProgressPosition(0);
+    progress.setProgressVisible(true);
+    Candidates.Clear();
+    p.SrcDirectories.clear();
+    p.DestDirectories.clear();
+    if (fStop)
+        return;
+    // The rescan's counts are not the run's. It lists what is there now: every one-sided file
+    // becomes a plain pair, with no lookup in the old snapshot. It lists as a synchronisation
+    // does after a run in one direction too, which would leave out the pairs it has nothing to
+    // do for.
+    const QScopedValueRollback<qint32> dirsSearched(cDirsSearched);
+    const QScopedValueRollback<qint32> filesExamined(cFilesExamined);
+    const QScopedValueRollback<cSnapshotLookup*> lookup(SnapshotLookup, nullptr);
+    const QScopedValueRollback<bool> touchSrc(p.ThisTouchSrc, true), touchDest(p.ThisTouchDest, true);
+    ScanSearchDirectories(true);
+    if (p.ShowExtra)
+        UserInterface::instance().setDetailLabel(QString());
+    UserInterface::pumpEvents(true);
+}
 
 cResultType ContinueUpdate(cParameters& p, const RunStart& start)
 {

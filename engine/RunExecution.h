@@ -43,6 +43,13 @@ struct RunStart
 // ("GENERALERROR") and the end steps still run.
 cResultType ContinueUpdate(cParameters& p, const RunStart& start);
 
+// The snapshot's rescan at a run's end: every entry of SearchDirectories0 scanned again as a
+// synchronisation lists it, with equal pairs and one-sided files as pairs and no lookup in the
+// old snapshot, into Candidates, SrcDirectories and DestDirectories (emptied first); the
+// counts of the run (cDirsSearched, cFilesExamined) keep their values. Shows the progress per
+// entry; cSnapshot::Write hides it. Nothing is scanned when fStop is set.
+void RescanForSnapshot(cParameters& p);
+
 // The run's fixed pauses (the wake-up logins, before verifying, between tries of the stamps,
 // the SlowDown of ShowExtra), in milliseconds. By default events keep running meanwhile
 // (MyWait); tests register a recorder so that nothing waits. nullptr restores the default.

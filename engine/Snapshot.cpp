@@ -26,14 +26,6 @@ std::unique_ptr<cSnapshot> Snapshot;
 
 namespace {
 
-// The program's own code for an invalid name in a snapshot's file name.
-constexpr quint32 InvalidSnapshotName = 2003;
-
-quint32 mapInvalidName(quint32 code)
-{
-    return code == WinError::InvalidName ? InvalidSnapshotName : code;
-}
-
 char16_t asciiFolded(char16_t c)
 {
     return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + (u'a' - u'A')) : c;
@@ -109,40 +101,6 @@ private:
     size_t m_mask = 0;
 };
 
-// A key of the snapshot file: it shares the text the file was read into, without a copy.
-QString sharedKey(QStringView line)
-{
-    return QString::fromRawData(line.data(), line.size());
-}
-
-// Parses a count line: a decimal number, else 0; negative counts count as 0.
-qint64 countOf(QStringView line)
-{
-    bool ok = false;
-    const qint64 n = line.trimmed().toLongLong(&ok);
-    return ok && n > 0 ? n : 0;
-}
-
-// Reads one directory with its count and keys from `lines` at `pos`. Nothing is made when the
-// file ends before the directory line. The count is only trusted as far as lines are left, so
-// a corrupt count costs nothing. An empty key line is used up but not listed.
-void readSide(const std::vector<QStringView>& lines, size_t& pos, cEraseList<cSnapItem>& side)
-{
-    if (pos >= lines.size())
-        return;
-    auto item = std::make_unique<cSnapItem>(lines.at(pos++).toString());
-    qint64 n = 0;
-    if (pos < lines.size())
-        n = countOf(lines.at(pos++));
-    item->FileExt.reserve(static_cast<qsizetype>(std::min<qint64>(n, static_cast<qint64>(lines.size() - pos))));
-    for (qint64 k = 0; k < n && pos < lines.size() && !fStop; ++k) {
-        const QStringView key = lines.at(pos++);
-        if (!key.isEmpty())
-            item->FileExt.add(sharedKey(key));
-    }
-    side.Add(std::move(item));
-}
-
 // Ends what Read and Write show on the main window.
 void hideProgress()
 {
@@ -168,205 +126,20 @@ bool keptConflict(const cCandidate& c)
     return (c.Flags & cfSkip) && (c.Flags & cfDoubleModification);
 }
 
-// The line that opens the record of the pairs left different, after the blocks.
-const QString LeftDifferentHeading = QStringLiteral("Left different");
-
-// The text that tells the directory pair of a cLeftItem apart: directory names hold no line break.
-QString directoryPair(const QString& SrcDirectory, const QString& DestDirectory)
-{
-    return SrcDirectory + QLatin1Char('\n') + DestDirectory;
-}
-
-// The text with "A" to "Z" folded, as MySameText compares.
-QString foldedText(QString text)
-{
-    for (QChar& c : text)
-        c = QChar(asciiFolded(c.unicode()));
-    return text;
-}
-
-// The text that tells a kept conflict apart, folded.
-QString conflictKey(const QString& SrcDirectory, const QString& DestDirectory, const QString& key)
-{
-    return foldedText(directoryPair(SrcDirectory, DestDirectory) + QLatin1Char('\n') + key);
-}
-
-// The line that opens the record of the folders' identities, after the blocks. It is neither a
-// directory (those begin with a backslash) nor a key (those hold a dot).
-const QString FolderIdentitiesHeading = QStringLiteral("Folder identities");
-
-QString identityText(const FileIdentity& identity)
-{
-    return QString::number(identity.device) + QLatin1Char(' ') + QString::number(identity.inode);
-}
-
-// "device inode"; unknown when the line is not two numbers.
-FileIdentity identityOf(QStringView line)
-{
-    const qsizetype space = line.indexOf(QLatin1Char(' '));
-    if (space < 0)
-        return {};
-    bool deviceOk = false, inodeOk = false;
-    const FileIdentity identity{line.left(space).toULongLong(&deviceOk), line.sliced(space + 1).toULongLong(&inodeOk)};
-    return deviceOk && inodeOk ? identity : FileIdentity();
-}
-
-// Reads the record of the folders' identities when it follows the blocks (`pos` is the line after
-// them): per entry the source directory and its identity, then the destination's. The first
-// entry of a directory counts; unknown identities are not kept.
-void readIdentities(const std::vector<QStringView>& lines, size_t pos, FolderIdentities& src, FolderIdentities& dest)
-{
-    while (pos < lines.size() && lines.at(pos) != FolderIdentitiesHeading)
-        ++pos;
-    if (pos >= lines.size())
-        return;
-    ++pos;
-    const qint64 entries = pos < lines.size() ? countOf(lines.at(pos++)) : 0;
-    const auto note = [](FolderIdentities& side, QStringView directory, QStringView identity) {
-        const FileIdentity id = identityOf(identity);
-        if (id.known())
-            side.note(directory.toString(), id);
-    };
-    for (qint64 e = 0; e < entries && pos + 3 < lines.size() && !fStop; ++e, pos += 4) {
-        note(src, lines.at(pos), lines.at(pos + 1));
-        note(dest, lines.at(pos + 2), lines.at(pos + 3));
-    }
-}
-
-// Reads the record of the pairs left different at `pos`, when it is there: its heading, the
-// number of blocks, then per block two directories, a count and the keys.
-void readLeft(const std::vector<QStringView>& lines, size_t pos, cEraseList<cLeftItem>& left)
-{
-    if (pos >= lines.size() || lines.at(pos) != LeftDifferentHeading)
-        return;
-    ++pos;
-    const qint64 blocks = pos < lines.size() ? countOf(lines.at(pos++)) : 0;
-    for (qint64 b = 0; b < blocks && pos + 1 < lines.size() && !fStop; ++b) {
-        auto item = std::make_unique<cLeftItem>(lines.at(pos).toString(), lines.at(pos + 1).toString());
-        pos += 2;
-        const qint64 n = pos < lines.size() ? countOf(lines.at(pos++)) : 0;
-        for (qint64 k = 0; k < n && pos < lines.size(); ++k) {
-            const QStringView key = lines.at(pos++);
-            if (!key.isEmpty())
-                item->FileExt.add(sharedKey(key));
-        }
-        left.Add(std::move(item));
-    }
-}
-
-// A text written into room taken at once: each piece is copied straight in, without the checks
-// of an append; the room grows when a piece would not fit.
-class TextBuilder
-{
-public:
-    explicit TextBuilder(qsizetype room)
-        : m_text(std::max<qsizetype>(room, 16), Qt::Uninitialized), m_at(m_text.data()), m_end(m_at + m_text.size())
-    {
-    }
-
-    TextBuilder& operator<<(QStringView piece)
-    {
-        if (m_end - m_at < piece.size())
-            grow(piece.size());
-        m_at = std::copy_n(piece.data(), piece.size(), m_at);
-        return *this;
-    }
-
-    QString take()
-    {
-        m_text.truncate(m_at - m_text.constData());
-        return std::move(m_text);
-    }
-
-private:
-    void grow(qsizetype piece)
-    {
-        const qsizetype used = m_at - m_text.constData();
-        m_text.resize(std::max(2 * m_text.size(), used + piece));
-        m_at = m_text.data() + used;
-        m_end = m_text.data() + m_text.size();
-    }
-
-    QString m_text;
-    QChar* m_at;
-    QChar* m_end;
-};
-
-const QStringView Eol(u"\r\n");
-
-// The record of the kept conflicts as it is written: one block per directory pair, in the order
-// its first conflict came, each conflict once.
-class RecordText
-{
-public:
-    bool contains(const QString& SrcDirectory, const QString& DestDirectory, const QString& key) const
-    {
-        return m_added.contains(conflictKey(SrcDirectory, DestDirectory, key));
-    }
-    void add(const QString& SrcDirectory, const QString& DestDirectory, const QString& key)
-    {
-        QString folded = conflictKey(SrcDirectory, DestDirectory, key);
-        if (m_added.contains(folded))
-            return;
-        m_added.insert(std::move(folded));
-        const QString pair = directoryPair(SrcDirectory, DestDirectory);
-        auto it = m_blockOf.constFind(pair);
-        if (it == m_blockOf.cend()) {
-            it = m_blockOf.insert(pair, static_cast<int>(m_blocks.size()));
-            m_blocks.push_back(Block{SrcDirectory, DestDirectory, {}});
-        }
-        m_blocks[static_cast<size_t>(*it)].keys.push_back(key);
-    }
-    // The heading, the number of blocks, then per block the two directories, the count and the keys.
-    QString text() const
-    {
-        TextBuilder text(64);
-        text << LeftDifferentHeading << Eol << QString::number(static_cast<qsizetype>(m_blocks.size())) << Eol;
-        for (const Block& block : m_blocks) {
-            text << block.SrcDirectory << Eol << block.DestDirectory << Eol
-                 << QString::number(static_cast<qsizetype>(block.keys.size())) << Eol;
-            for (const QString& key : block.keys)
-                text << key << Eol;
-        }
-        return text.take();
-    }
-
-private:
-    struct Block
-    {
-        QString SrcDirectory, DestDirectory;
-        std::vector<QString> keys;
-    };
-    std::vector<Block> m_blocks;
-    QHash<QString, int> m_blockOf;
-    QSet<QString> m_added;
-};
-
-// The blocks of the snapshot file from the rescan in Candidates: one block per directory pair
-// with at least one key, in the order of SrcDirectories, counted in `blocks`; the conflicts of
-// `kept` that are still conflicts go into `record` instead. The pairs are bucketed by directory
-// once, so the text costs one pass over them.
-QString snapshotBlocks(const QSet<QString>& kept, RecordText& record, qint64& blocks)
+// The blocks of the snapshot file from the rescan in Candidates, into `file`: one block per
+// directory pair with at least one key, in the order of SrcDirectories; the conflicts of `kept`
+// that are still conflicts go into `record` instead. The pairs are bucketed by directory once,
+// so the text costs one pass over them.
+void addBlocks(SnapshotFile::Writer& file, const QSet<QString>& kept, SnapshotFile::LeftRecord& record)
 {
     const cParameters& p = Parameters;
     const qsizetype directories = std::min(p.SrcDirectories.count(), p.DestDirectories.count());
     std::vector<std::vector<const cCandidate*>> buckets(static_cast<size_t>(directories));
-    qsizetype keyChars = 0;
     for (const auto& c : Candidates)
-        if (c->Index >= 0 && c->Index < directories) {
+        if (c->Index >= 0 && c->Index < directories)
             buckets[static_cast<size_t>(c->Index)].push_back(c.get());
-            keyChars += c->Filen.size() + c->Ext.size() + 2;
-        }
 
-    // Each pair is written once or twice; the text is made in place, without a string per key.
-    TextBuilder body(2 * keyChars);
-    blocks = 0;
-    std::vector<const cCandidate*> srcKeys, destKeys;
-    const auto appendKeys = [](TextBuilder& text, const std::vector<const cCandidate*>& keys) {
-        text << QString::number(static_cast<qsizetype>(keys.size())) << Eol;
-        for (const cCandidate* c : keys)
-            text << c->Filen << c->Ext << Eol;
-    };
+    std::vector<SnapshotFile::KeyPieces> srcKeys, destKeys;
     for (qsizetype i = 0; i < directories; ++i) {
         const auto& bucket = buckets[static_cast<size_t>(i)];
         if (bucket.empty())
@@ -381,7 +154,8 @@ QString snapshotBlocks(const QSet<QString>& kept, RecordText& record, qint64& bl
             // sides are equal again or the user decides it: recorded apart, the next run knows
             // it for a conflict even when one version was edited or deleted since.
             if ((different || src != dest) && !kept.isEmpty() &&
-                kept.contains(conflictKey(p.SrcDirectories[i], p.DestDirectories[i], c->Filen + c->Ext))) {
+                kept.contains(
+                    SnapshotFile::conflictKey(p.SrcDirectories[i], p.DestDirectories[i], c->Filen + c->Ext))) {
                 record.add(p.SrcDirectories[i], p.DestDirectories[i], c->Filen + c->Ext);
                 continue;
             }
@@ -392,60 +166,54 @@ QString snapshotBlocks(const QSet<QString>& kept, RecordText& record, qint64& bl
             if (different)
                 continue;
             if (src)
-                srcKeys.push_back(c);
+                srcKeys.push_back({c->Filen, c->Ext});
             if (dest)
-                destKeys.push_back(c);
+                destKeys.push_back({c->Filen, c->Ext});
         }
-        if (srcKeys.empty() && destKeys.empty())
-            continue;
-        ++blocks;
-        body << p.SrcDirectories[i] << Eol;
-        appendKeys(body, srcKeys);
-        body << p.DestDirectories[i] << Eol;
-        appendKeys(body, destKeys);
+        if (!srcKeys.empty() || !destKeys.empty())
+            file.addBlock(p.SrcDirectories[i], srcKeys, p.DestDirectories[i], destKeys);
     }
-    return body.take();
 }
 
 // The identity of every folder pair of the rescan, so that the next run can tell whether its
-// folders are still these: the heading, the number of entries, then per entry the source
-// directory and its identity, the destination directory and its identity.
-QString identitiesText()
+// folders are still these.
+void addIdentities(SnapshotFile::Writer& file)
 {
     const cParameters& p = Parameters;
     const qsizetype directories = std::min(p.SrcDirectories.count(), p.DestDirectories.count());
-    TextBuilder identities(directories * 64);
-    qsizetype identified = 0;
+    file.beginIdentities(directories);
     for (qsizetype i = 0; i < directories; ++i) {
         const auto [src, dest] = ScannedFolderIdentities(i);
-        if (!src.known() && !dest.known())
-            continue;
-        ++identified;
-        identities << p.SrcDirectories[i] << Eol << identityText(src) << Eol << p.DestDirectories[i] << Eol
-                   << identityText(dest) << Eol;
+        if (src.known() || dest.known())
+            file.addIdentities(p.SrcDirectories[i], src, p.DestDirectories[i], dest);
     }
-    const QString entries = identities.take();
-    TextBuilder text(entries.size() + 64);
-    text << FolderIdentitiesHeading << Eol << QString::number(identified) << Eol << entries;
-    return text.take();
 }
 
-// The whole file: the number of blocks, the blocks, the record, the identities.
-QString snapshotText(qint64 blocks, const QString& body, const RecordText& record, const QString& identities)
+// How many characters the blocks of the rescan in Candidates take, about.
+qsizetype blocksRoom()
 {
-    const QString recordText = record.text();
-    TextBuilder text(body.size() + recordText.size() + identities.size() + 32);
-    text << QString::number(blocks) << Eol << body << recordText << identities;
-    return text.take();
+    qsizetype keyChars = 0;
+    for (const auto& c : Candidates)
+        keyChars += c->Filen.size() + c->Ext.size() + 2;
+    // Each pair is written once or twice.
+    return 2 * keyChars;
 }
 
-// Writes the text as the file `FileName`: a new file renamed over the name, replacing a
-// read-only old file too, and a link that has taken the name rather than the file it points to.
-quint32 save(const QString& FileName, const QString& text)
+// The read's progress on the main window; fStop ends it.
+class ReadProgress final : public cSnapshotReadProgress
 {
-    return TextFile::writeAtomically(FileName, TextFile::encode(text, TextEncoding::Utf8Bom),
-                                     TextFile::Target::OwnFile);
-}
+public:
+    void begin(qint64 blocks) override
+    {
+        RunProgress::instance().setProgressRange(0, static_cast<int>(std::min<qint64>(blocks, INT_MAX)));
+    }
+    void beforeBlock() override { UserInterface::pumpEvents(false); }
+    void afterBlock(qint64 read) override
+    {
+        RunProgress::instance().setProgressPosition(static_cast<int>(std::min<qint64>(read, INT_MAX)));
+    }
+    bool stopped() const override { return fStop; }
+};
 
 } // namespace
 
@@ -520,11 +288,12 @@ bool cSnapshot::LeftDifferent(const QString& SrcDirectory, const QString& DestDi
     // A file without the record was written under the rule that a pair of two known folders
     // whose key neither side lists was left different; only a pair with both sides can be told
     // so from a file new on one side, and the run decides by that rule once.
-    if (m_withoutRecord)
+    if (WithoutRecord)
         return BothSides && knownOnNeitherSide(SrcDirectory, DestDirectory, Filen);
     const SideIndex& tables = index(
-        Left, [](const cLeftItem& item) { return directoryPair(item.SrcDirectory, item.DestDirectory); }, m_leftIndex);
-    const int dir = tables.directories.find(-1, directoryPair(SrcDirectory, DestDirectory));
+        Left, [](const cLeftItem& item) { return SnapshotFile::directoryPair(item.SrcDirectory, item.DestDirectory); },
+        m_leftIndex);
+    const int dir = tables.directories.find(-1, SnapshotFile::directoryPair(SrcDirectory, DestDirectory));
     return dir >= 0 && tables.names.find(dir, Filen) >= 0;
 }
 
@@ -598,26 +367,6 @@ bool cSnapshot::AnySrcFileRemains() const
     return anyFileRemains(Src, p.SrcDrive0, Dest, p.DestDrive0, m_anySrcRemains);
 }
 
-void FolderIdentities::note(const QString& directory, const FileIdentity& identity)
-{
-    if (m_exact.contains(directory))
-        return;
-    m_exact.insert(directory, identity);
-    const QString folded = foldedText(directory);
-    if (m_folded.contains(folded))
-        m_folded[folded].reset();
-    else
-        m_folded.insert(folded, identity);
-}
-
-const FileIdentity* FolderIdentities::find(const QString& directory) const
-{
-    if (const auto it = m_exact.constFind(directory); it != m_exact.cend())
-        return &it.value();
-    const auto it = m_folded.constFind(foldedText(directory));
-    return it != m_folded.cend() && it->has_value() ? &**it : nullptr;
-}
-
 bool cSnapshot::sameFolder(const FolderIdentities& recorded, const QString& drive, const QString& Directory,
                            const FileIdentity& now, bool whole, const cFolderPair& pair) const
 {
@@ -626,7 +375,7 @@ bool cSnapshot::sameFolder(const FolderIdentities& recorded, const QString& driv
     const FileIdentity* const recordedThen = recorded.find(Directory);
     if (!recordedThen)
         return true;
-    const QString verdictKey = (&recorded == &m_srcFolders ? u'S' : u'D') + QString(whole ? u'w' : u'd') + Directory;
+    const QString verdictKey = (&recorded == &SrcFolders ? u'S' : u'D') + QString(whole ? u'w' : u'd') + Directory;
     if (const auto known = m_folderVerdicts.constFind(verdictKey); known != m_folderVerdicts.cend())
         return known.value();
     const FileIdentity& then = *recordedThen;
@@ -654,7 +403,7 @@ bool cSnapshot::sameFolder(const FolderIdentities& recorded, const QString& driv
 
 bool cSnapshot::FoldersAsDescribed(const cFolderPair& searchFolders, const cFolderPair& folders) const
 {
-    if (m_srcFolders.isEmpty() && m_destFolders.isEmpty())
+    if (SrcFolders.isEmpty() && DestFolders.isEmpty())
         return true;
     const cParameters& p = Parameters;
     // A folder gone is judged as lying on the device of the folder that stands for it.
@@ -664,14 +413,14 @@ bool cSnapshot::FoldersAsDescribed(const cFolderPair& searchFolders, const cFold
             return true;
         cFolderPair pair = folders;
         (src ? pair.SrcDirectory : pair.DestDirectory) = gone;
-        return src ? sameFolder(m_srcFolders, p.SrcDrive0, gone, folders.Src, false, pair)
-                   : sameFolder(m_destFolders, p.DestDrive0, gone, folders.Dest, false, pair);
+        return src ? sameFolder(SrcFolders, p.SrcDrive0, gone, folders.Src, false, pair)
+                   : sameFolder(DestFolders, p.DestDrive0, gone, folders.Dest, false, pair);
     };
-    return sameFolder(m_srcFolders, p.SrcDrive0, searchFolders.SrcDirectory, searchFolders.Src, true, searchFolders) &&
-           sameFolder(m_destFolders, p.DestDrive0, searchFolders.DestDirectory, searchFolders.Dest, true,
+    return sameFolder(SrcFolders, p.SrcDrive0, searchFolders.SrcDirectory, searchFolders.Src, true, searchFolders) &&
+           sameFolder(DestFolders, p.DestDrive0, searchFolders.DestDirectory, searchFolders.Dest, true,
                       searchFolders) &&
-           sameFolder(m_srcFolders, p.SrcDrive0, folders.SrcDirectory, folders.Src, false, folders) &&
-           sameFolder(m_destFolders, p.DestDrive0, folders.DestDirectory, folders.Dest, false, folders) &&
+           sameFolder(SrcFolders, p.SrcDrive0, folders.SrcDirectory, folders.Src, false, folders) &&
+           sameFolder(DestFolders, p.DestDrive0, folders.DestDirectory, folders.Dest, false, folders) &&
            goneAsDescribed(true) && goneAsDescribed(false);
 }
 
@@ -698,13 +447,7 @@ void cSnapshot::forgetLists()
     // The lists go: nothing may point into them any more.
     m_blockOfSrcDirectory.clear();
     m_block = m_leftItem = -1;
-    Src.Clear();
-    Dest.Clear();
-    Left.Clear();
-    m_srcFolders.clear();
-    m_destFolders.clear();
-    m_text.clear();
-    m_withoutRecord = false;
+    ClearFile();
 }
 
 namespace {
@@ -727,7 +470,7 @@ void cSnapshot::NoteKeptConflicts()
     const cParameters& p = Parameters;
     m_keptConflicts.clear();
     forEachKeptConflict([&](qint32 i, const cCandidate& c) {
-        m_keptConflicts.insert(conflictKey(p.SrcDirectories[i], p.DestDirectories[i], c.Filen + c.Ext));
+        m_keptConflicts.insert(SnapshotFile::conflictKey(p.SrcDirectories[i], p.DestDirectories[i], c.Filen + c.Ext));
     });
 }
 
@@ -751,9 +494,10 @@ void cSnapshot::ScanFolderPair(const QString& SrcDirectory, const QString& DestD
     m_leftItem = -1;
     if (!Left.IsEmpty()) {
         const SideIndex& tables = index(
-            Left, [](const cLeftItem& item) { return directoryPair(item.SrcDirectory, item.DestDirectory); },
+            Left,
+            [](const cLeftItem& item) { return SnapshotFile::directoryPair(item.SrcDirectory, item.DestDirectory); },
             m_leftIndex);
-        m_leftItem = tables.directories.find(-1, directoryPair(SrcDirectory, DestDirectory));
+        m_leftItem = tables.directories.find(-1, SnapshotFile::directoryPair(SrcDirectory, DestDirectory));
     }
 }
 
@@ -761,7 +505,7 @@ void cSnapshot::ScanPair(const QString& Filen, bool src, bool dest)
 {
     if (m_leftItem >= 0 && m_leftIndex->names.find(m_leftItem, Filen) >= 0) {
         const cLeftItem& item = *Left[m_leftItem];
-        m_scannedRecord.insert(conflictKey(item.SrcDirectory, item.DestDirectory, Filen));
+        m_scannedRecord.insert(SnapshotFile::conflictKey(item.SrcDirectory, item.DestDirectory, Filen));
     }
     if (!m_scanMatches)
         return;
@@ -808,8 +552,8 @@ void cSnapshot::EndScan()
         for (qsizetype i = 0; i < directories && m_scanMatches; ++i) {
             const auto [src, dest] = ScannedFolderIdentities(i);
             // Rotating generations put another folder under the destination's name at every run.
-            m_scanMatches = recorded(m_srcFolders, p.SrcDirectories[i], src) &&
-                            (p.VariationMode == vmGenerations || recorded(m_destFolders, p.DestDirectories[i], dest));
+            m_scanMatches = recorded(SrcFolders, p.SrcDirectories[i], src) &&
+                            (p.VariationMode == vmGenerations || recorded(DestFolders, p.DestDirectories[i], dest));
         }
     }
     // The record outlives the lists, in texts of its own.
@@ -817,11 +561,12 @@ void cSnapshot::EndScan()
     for (const auto& item : Left)
         for (const auto& key : item->FileExt.items()) {
             RecordEntry entry{item->SrcDirectory, item->DestDirectory, QString(key.text.constData(), key.text.size())};
-            entry.scanned = m_scannedRecord.contains(conflictKey(entry.SrcDirectory, entry.DestDirectory, key.text));
+            entry.scanned =
+                m_scannedRecord.contains(SnapshotFile::conflictKey(entry.SrcDirectory, entry.DestDirectory, key.text));
             m_record.push_back(std::move(entry));
         }
     m_scannedRecord.clear();
-    m_readWithoutRecord = m_withoutRecord;
+    m_readWithoutRecord = WithoutRecord;
     Clear();
 }
 
@@ -853,14 +598,16 @@ bool cSnapshot::DropListedFiles(const QString& FileName)
         return !m_listsDropFailed;
     m_listedFilesDropped = true;
     const cParameters& p = Parameters;
-    RecordText record;
+    SnapshotFile::LeftRecord record;
     for (const RecordEntry& entry : m_record)
         record.add(entry.SrcDirectory, entry.DestDirectory, entry.FileExt);
     forEachKeptConflict(
         [&](qint32 i, const cCandidate& c) { record.add(p.SrcDirectories[i], p.DestDirectories[i], c.Filen + c.Ext); });
     quint32 rc = WinError::Success;
     try {
-        rc = save(FileName, snapshotText(0, QString(), record, QString()));
+        SnapshotFile::Writer file(0);
+        file.setRecord(record);
+        rc = SnapshotFile::save(FileName, file.take());
     } catch (const std::bad_alloc&) {
         rc = WinError::NotEnoughMemory;
     }
@@ -893,70 +640,14 @@ quint32 cSnapshot::Read(const QString& FileName)
     progress.setProgressPosition(0);
     progress.setProgressVisible(true);
     UserInterface::pumpEvents(true);
-
-    // The keys are views into the text of the file, kept as long as the lists.
-    std::vector<QStringView> lines;
-    quint32 result = WinError::Success;
-    try {
-        result = mapInvalidName(TextFile::read(FileName, m_text));
-        if (result == WinError::Success)
-            lines = TextFile::splitLineViews(m_text);
-    } catch (const std::bad_alloc&) {
-        result = WinError::NotEnoughMemory;
-    }
-    if (result == WinError::Success && !lines.empty()) {
-        const qint64 blocks = countOf(lines.front());
-        progress.setProgressRange(0, static_cast<int>(std::min<qint64>(blocks, INT_MAX)));
-        size_t pos = 1;
-        // Each block uses at least one line, so the lines left bound the loop.
-        qint64 b = 0;
-        for (; b < blocks && pos < lines.size(); ++b) {
-            UserInterface::pumpEvents(false);
-            readSide(lines, pos, Src);
-            readSide(lines, pos, Dest);
-            if (fStop)
-                break;
-            progress.setProgressPosition(static_cast<int>(std::min<qint64>(b + 1, INT_MAX)));
-        }
-        // Only right after every block: a file cut short or a count gone wrong records nothing.
-        if (b == blocks && !fStop) {
-            readLeft(lines, pos, Left);
-            readIdentities(lines, pos, m_srcFolders, m_destFolders);
-        }
-        // The heading is no directory (those begin with a backslash) and no key (those hold a
-        // dot), so a file without it anywhere was written before the record existed.
-        m_withoutRecord = !fStop && std::none_of(lines.begin(), lines.end(),
-                                                 [](QStringView line) { return line == LeftDifferentHeading; });
-    }
+    ReadProgress reading;
+    const quint32 result = cSnapshotFile::Read(FileName, reading);
     hideProgress();
     return result;
 }
 
 quint32 cSnapshot::Write(const QString& FileName)
 {
-    cParameters& p = Parameters;
-    RunProgress& progress = RunProgress::instance();
-    progress.setProgressRange(0, static_cast<int>(p.SearchDirectories0.count()));
-    progress.setProgressPosition(0);
-    progress.setProgressVisible(true);
-
-    Candidates.Clear();
-    p.SrcDirectories.clear();
-    p.DestDirectories.clear();
-    if (!fStop) {
-        // The rescan's counts are not the run's. It lists what is there now: every one-sided
-        // file becomes a plain pair, with no lookup in the old snapshot. It lists as a
-        // synchronisation does after a run in one direction too, which would leave out the
-        // pairs it has nothing to do for.
-        const QScopedValueRollback<qint32> dirsSearched(cDirsSearched);
-        const QScopedValueRollback<qint32> filesExamined(cFilesExamined);
-        const QScopedValueRollback<cSnapshotLookup*> lookup(SnapshotLookup, nullptr);
-        const QScopedValueRollback<bool> touchSrc(p.ThisTouchSrc, true), touchDest(p.ThisTouchDest, true);
-        ScanSearchDirectories(true);
-        if (p.ShowExtra)
-            UserInterface::instance().setDetailLabel(QString());
-        UserInterface::pumpEvents(true);
-    }
     Candidates.Pack();
     UserInterface::pumpEvents(true);
 
@@ -968,15 +659,17 @@ quint32 cSnapshot::Write(const QString& FileName)
             QSet<QString> conflicts = m_keptConflicts;
             for (const RecordEntry& entry : m_record)
                 if (!entry.scanned)
-                    conflicts.insert(conflictKey(entry.SrcDirectory, entry.DestDirectory, entry.FileExt));
-            RecordText record;
-            qint64 blocks = 0;
-            const QString body = snapshotBlocks(conflicts, record, blocks);
+                    conflicts.insert(SnapshotFile::conflictKey(entry.SrcDirectory, entry.DestDirectory, entry.FileExt));
+            SnapshotFile::Writer file(blocksRoom());
+            SnapshotFile::LeftRecord record;
+            addBlocks(file, conflicts, record);
             for (const RecordEntry& entry : m_record)
                 if (!entry.scanned && !record.contains(entry.SrcDirectory, entry.DestDirectory, entry.FileExt) &&
                     recordEntryRemains(entry))
                     record.add(entry.SrcDirectory, entry.DestDirectory, entry.FileExt);
-            result = mapInvalidName(save(FileName, snapshotText(blocks, body, record, identitiesText())));
+            file.setRecord(record);
+            addIdentities(file);
+            result = SnapshotFile::mapInvalidName(SnapshotFile::save(FileName, file.take()));
             // What a write killed before its rename left beside the profile would stay there.
             if (result == WinError::Success)
                 (void)TextFile::removeStaleTemporaries(ExtractFilePath(FileName));

@@ -1,8 +1,7 @@
 #pragma once
 
+#include "engine/SnapshotFile.h"
 #include "engine/SnapshotLookup.h"
-#include "foundation/EraseList.h"
-#include "foundation/MyStringList.h"
 
 #include <QHash>
 #include <QSet>
@@ -14,77 +13,15 @@
 #include <vector>
 
 // The snapshot of the last run: the files present on each side at the end of the last
-// synchronisation, stored beside the profile as "<profile>.lst". A synchronisation that sorts
-// one-sided files by it (OrphanModeB omLookup) reads it before its scan and writes a fresh one
-// from a second scan at its end. The run owns the one instance `Snapshot` from its preparation
+// synchronisation, stored beside the profile as "<profile>.lst" (its format: SnapshotFile.h). A
+// synchronisation that sorts one-sided files by it (OrphanModeB omLookup) reads it before its
+// scan and writes a fresh one from the run driver's second scan at its end. Pairs whose two
+// versions the run left different are listed on neither side; the conflicts the run kept (pairs
+// it skipped as double modifications whose sides still differ, or of which one side is left) go
+// into the file's record of them. The run owns the one instance `Snapshot` from its preparation
 // to its end.
-//
-// The file: one value a line, the number of blocks, then per block the source directory, the
-// number of its keys and the keys, then the same for the destination directory. Pairs whose two
-// versions the run left different are listed on neither side; after the blocks, a line
-// "Left different" and the number of its blocks, then per block the source directory, the
-// destination directory, the number of keys and the keys of the conflicts the run kept (pairs
-// it skipped as double modifications whose sides still differ, or of which one side is left).
-// A reader of the blocks alone stops before that record; a file without it was written before
-// the record existed. Then a line "Folder identities" and the number of its entries, per entry
-// the source directory, its device and inode ("0 0" when not known), the destination directory
-// and its device and inode: the folders of every directory pair the rescan listed. A file
-// without it says nothing about which folders it described. Written as UTF-8 with a byte-order
-// mark and CR LF, through a temporary file renamed over the name (a link that has taken the
-// name is replaced, never written through); read with any byte-order mark, or without one as
-// UTF-8 when valid, else Windows-1252 (the older 8-bit form). Reading never trusts a count
-// beyond the lines left.
 
-// One directory of one side with the keys of the files that were in it.
-class cSnapItem
-{
-public:
-    explicit cSnapItem(const QString& ADirectory) : Directory(ADirectory) {}
-
-    QString Directory;     // relative to its drive, leading and trailing backslash
-    TMyStringList FileExt; // the keys (name with extension), unsorted, in file order; they share
-                           // the snapshot's text and live no longer than the snapshot
-};
-
-// One directory pair with the keys of the conflicts that the last run kept: pairs it skipped as
-// double modifications, left as two different versions or with one side only.
-class cLeftItem
-{
-public:
-    cLeftItem(const QString& ASrcDirectory, const QString& ADestDirectory)
-        : SrcDirectory(ASrcDirectory), DestDirectory(ADestDirectory)
-    {
-    }
-
-    QString SrcDirectory, DestDirectory;
-    TMyStringList FileExt;
-};
-
-// The identities of the folders a snapshot describes, by directory. A directory is looked up by
-// its own spelling first: two folders whose names differ only in case are two folders on this
-// host, and neither may stand for the other. Where no entry has that spelling, the one entry
-// spelled otherwise only in case answers (a side's folder named as the other side spells it);
-// where several are, none does.
-class FolderIdentities
-{
-public:
-    // Keeps the first identity noted for a directory.
-    void note(const QString& directory, const FileIdentity& identity);
-    // The identity recorded for `directory`, or null.
-    const FileIdentity* find(const QString& directory) const;
-    bool isEmpty() const { return m_exact.isEmpty(); }
-    void clear()
-    {
-        m_exact.clear();
-        m_folded.clear();
-    }
-
-private:
-    QHash<QString, FileIdentity> m_exact;
-    QHash<QString, std::optional<FileIdentity>> m_folded; // empty where several spellings fold alike
-};
-
-class cSnapshot final : public cSnapshotLookup
+class cSnapshot final : public cSnapshotLookup, public cSnapshotFile
 {
 public:
     cSnapshot();
@@ -94,15 +31,14 @@ public:
 
     // Loads the file into `Src`, `Dest` and `Left` (emptied first). Returns 0, the Windows code of the
     // failed read (2 for a missing file), 2003 for an invalid name. A malformed file is no
-    // error: what could be read stays. Drives the main window's progress bar per block.
+    // error: what could be read stays. Drives the main window's progress bar per block; fStop
+    // ends the reading.
     [[nodiscard]] quint32 Read(const QString& FileName);
-    // Scans every entry of Parameters.SearchDirectories0 again in snapshot mode (Candidates,
-    // SrcDirectories and DestDirectories are emptied first and hold the rescan afterwards;
-    // cDirsSearched and cFilesExamined keep their values) and saves the result to `FileName`,
-    // replacing a read-only old file too; once saved, the temporary files that writes killed
-    // before their rename left in its folder go. Returns 0, the Windows code of the failed save (the
-    // old file then stays as it was), 2003 for an invalid name, or 1235 when fStop was set
-    // before the file was written.
+    // Saves the rescan that Candidates, SrcDirectories and DestDirectories hold (see
+    // RescanForSnapshot) to `FileName`, replacing a read-only old file too; once saved, the
+    // temporary files that writes killed before their rename left in its folder go. Returns 0,
+    // the Windows code of the failed save (the old file then stays as it was), 2003 for an
+    // invalid name, or 1235 when fStop is set.
     [[nodiscard]] quint32 Write(const QString& FileName);
     // Frees every item of `Src`, `Dest` and `Left`; a registration in SnapshotLookup ends.
     void Clear();
@@ -158,10 +94,6 @@ public:
     // (kept past EndScan): only a run that decides by it learns which pairs it left different.
     bool ReadWithoutRecord() const { return m_readWithoutRecord; }
 
-    cEraseList<cSnapItem> Src;
-    cEraseList<cSnapItem> Dest;
-    cEraseList<cLeftItem> Left;
-
 private:
     // One side's lookup tables, built on the first lookup after the lists were filled.
     struct SideIndex;
@@ -183,16 +115,10 @@ private:
     void forgetIndexes();
     void forgetLists();
 
-    // The text of the file last read: the keys of the lists are views into it.
-    QString m_text;
     mutable std::unique_ptr<SideIndex> m_srcIndex, m_destIndex, m_leftIndex;
     mutable std::optional<bool> m_anySrcRemains, m_anyDestRemains;
-    // The file read has no record of the pairs left different: it was written before the
-    // record existed, when a pair whose key neither side's block lists was such a pair.
-    bool m_withoutRecord = false;
+    // WithoutRecord of the file read, kept past EndScan.
     bool m_readWithoutRecord = false;
-    // The identities of the folders the file describes; empty for a file without them.
-    FolderIdentities m_srcFolders, m_destFolders;
     // The answers of sameFolder, by side, kind and directory: each folder is judged once.
     mutable QHash<QString, bool> m_folderVerdicts;
     // The folded keys (see Snapshot.cpp) of the conflicts the run kept.

@@ -1,5 +1,6 @@
 #include "engine/Candidates.h"
 #include "engine/DirectoryScan.h"
+#include "engine/RunExecution.h"
 #include "engine/Snapshot.h"
 
 #include "foundation/Parameters.h"
@@ -76,6 +77,13 @@ void synchronise()
     Parameters.OrphanModeB = omLookup;
     Parameters.Attributes = 6;
     Parameters.MaxSize = std::numeric_limits<qint64>::max();
+}
+
+// The run's end: the rescan, then the snapshot written from it.
+quint32 rescanAndWrite(cSnapshot& snapshot, const QString& fileName)
+{
+    RescanForSnapshot(Parameters);
+    return snapshot.Write(fileName);
 }
 
 } // namespace
@@ -156,7 +164,7 @@ private slots:
         cFilesExamined = 9;
         cSnapshot snapshot;
         keepConflicts(snapshot);
-        QCOMPARE(snapshot.Write(TestEnvironment::win(file)), 0u);
+        QCOMPARE(rescanAndWrite(snapshot, TestEnvironment::win(file)), 0u);
         // The rescan's counts are not the run's.
         QCOMPARE(cDirsSearched, 7);
         QCOMPARE(cFilesExamined, 9);
@@ -254,7 +262,7 @@ private slots:
         const QString file = TestEnvironment::win(lst(tree));
         {
             cSnapshot snapshot;
-            QCOMPARE(snapshot.Write(file), 0u);
+            QCOMPARE(rescanAndWrite(snapshot, file), 0u);
         }
         QVERIFY(QFile::remove(tree.dest() + QStringLiteral("/Mail/kept.txt")));
         SyncTree::makeFile(tree.src() + QStringLiteral("/Mail/new.txt"), Old);
@@ -571,7 +579,7 @@ private slots:
             if (mountedThen)
                 Faults::alterFolderIdentity(mounted);
             cSnapshot snapshot;
-            QCOMPARE(snapshot.Write(file), 0u);
+            QCOMPARE(rescanAndWrite(snapshot, file), 0u);
             Faults::clear();
         }
         QVERIFY(QDir(tree.src() + QStringLiteral("/m")).removeRecursively());
@@ -625,7 +633,7 @@ private slots:
         writeAll(lst(tree), old);
         cSnapshot snapshot;
         Faults::failNth(static_cast<Faults::Op>(op), 1, err, true);
-        const quint32 rc = snapshot.Write(TestEnvironment::win(lst(tree)));
+        const quint32 rc = rescanAndWrite(snapshot, TestEnvironment::win(lst(tree)));
         Faults::clear();
         QVERIFY(rc != 0);
         QCOMPARE(readAll(lst(tree)), old);
@@ -653,7 +661,7 @@ private slots:
         const auto entries = [&tree] { return QDir(tree.path()).entryList(QDir::Files | QDir::Hidden); };
         QCOMPARE(entries().filter(QStringLiteral(".tmp")).size(), 1);
         cSnapshot snapshot;
-        QCOMPARE(snapshot.Write(file), 0u);
+        QCOMPARE(rescanAndWrite(snapshot, file), 0u);
         QCOMPARE(entries(), QStringList({QStringLiteral("Mail.dvp.lst")}));
     }
 
@@ -665,7 +673,7 @@ private slots:
         writeAll(lst(tree), old);
         cSnapshot snapshot;
         fStop = true;
-        QCOMPARE(snapshot.Write(TestEnvironment::win(lst(tree))), 1235u);
+        QCOMPARE(rescanAndWrite(snapshot, TestEnvironment::win(lst(tree))), 1235u);
         QCOMPARE(readAll(lst(tree)), old);
         QVERIFY(Candidates.IsEmpty());
     }
@@ -677,7 +685,7 @@ private slots:
         writeAll(lst(tree), "0\r\n");
         QVERIFY(QFile::setPermissions(lst(tree), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
         cSnapshot snapshot;
-        QCOMPARE(snapshot.Write(TestEnvironment::win(lst(tree))), 0u);
+        QCOMPARE(rescanAndWrite(snapshot, TestEnvironment::win(lst(tree))), 0u);
         QCOMPARE(
             readAll(lst(tree)),
             QByteArray("\xEF\xBB\xBF"
@@ -695,7 +703,7 @@ private slots:
         writeAll(other, "someone else's");
         QVERIFY(QFile::link(other, lst(tree)));
         cSnapshot snapshot;
-        QCOMPARE(snapshot.Write(TestEnvironment::win(lst(tree))), 0u);
+        QCOMPARE(rescanAndWrite(snapshot, TestEnvironment::win(lst(tree))), 0u);
         QCOMPARE(readAll(other), QByteArray("someone else's"));
         QVERIFY(!QFileInfo(lst(tree)).isSymLink());
         QVERIFY(readAll(lst(tree)).contains("a.txt"));

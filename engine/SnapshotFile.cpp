@@ -1,0 +1,358 @@
+#include "engine/SnapshotFile.h"
+
+#include "platform/TextFile.h"
+#include "platform/WinError.h"
+
+#include <algorithm>
+#include <new>
+
+namespace {
+
+char16_t asciiFolded(char16_t c)
+{
+    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + (u'a' - u'A')) : c;
+}
+
+// The line that opens the record of the pairs left different, after the blocks. It is neither a
+// directory (those begin with a backslash) nor a key (those hold a dot).
+const QString LeftDifferentHeading = QStringLiteral("Left different");
+// The line that opens the record of the folders' identities, after that record.
+const QString FolderIdentitiesHeading = QStringLiteral("Folder identities");
+
+const QStringView Eol(u"\r\n");
+
+// A key of the file: it shares the text the file was read into, without a copy.
+QString sharedKey(QStringView line)
+{
+    return QString::fromRawData(line.data(), line.size());
+}
+
+// Parses a count line: a decimal number, else 0; negative counts count as 0.
+qint64 countOf(QStringView line)
+{
+    bool ok = false;
+    const qint64 n = line.trimmed().toLongLong(&ok);
+    return ok && n > 0 ? n : 0;
+}
+
+// Reads one directory with its count and keys from `lines` at `pos`. Nothing is made when the
+// file ends before the directory line. The count is only trusted as far as lines are left, so
+// a corrupt count costs nothing. An empty key line is used up but not listed.
+void readSide(const std::vector<QStringView>& lines, size_t& pos, cEraseList<cSnapItem>& side,
+              const cSnapshotReadProgress& progress)
+{
+    if (pos >= lines.size())
+        return;
+    auto item = std::make_unique<cSnapItem>(lines.at(pos++).toString());
+    qint64 n = 0;
+    if (pos < lines.size())
+        n = countOf(lines.at(pos++));
+    item->FileExt.reserve(static_cast<qsizetype>(std::min<qint64>(n, static_cast<qint64>(lines.size() - pos))));
+    for (qint64 k = 0; k < n && pos < lines.size() && !progress.stopped(); ++k) {
+        const QStringView key = lines.at(pos++);
+        if (!key.isEmpty())
+            item->FileExt.add(sharedKey(key));
+    }
+    side.Add(std::move(item));
+}
+
+QString identityText(const FileIdentity& identity)
+{
+    return QString::number(identity.device) + QLatin1Char(' ') + QString::number(identity.inode);
+}
+
+// "device inode"; unknown when the line is not two numbers.
+FileIdentity identityOf(QStringView line)
+{
+    const qsizetype space = line.indexOf(QLatin1Char(' '));
+    if (space < 0)
+        return {};
+    bool deviceOk = false, inodeOk = false;
+    const FileIdentity identity{line.left(space).toULongLong(&deviceOk), line.sliced(space + 1).toULongLong(&inodeOk)};
+    return deviceOk && inodeOk ? identity : FileIdentity();
+}
+
+// Reads the record of the folders' identities when it follows the blocks (`pos` is the line after
+// them): per entry the source directory and its identity, then the destination's. The first
+// entry of a directory counts; unknown identities are not kept.
+void readIdentities(const std::vector<QStringView>& lines, size_t pos, FolderIdentities& src, FolderIdentities& dest,
+                    const cSnapshotReadProgress& progress)
+{
+    while (pos < lines.size() && lines.at(pos) != FolderIdentitiesHeading)
+        ++pos;
+    if (pos >= lines.size())
+        return;
+    ++pos;
+    const qint64 entries = pos < lines.size() ? countOf(lines.at(pos++)) : 0;
+    const auto note = [](FolderIdentities& side, QStringView directory, QStringView identity) {
+        const FileIdentity id = identityOf(identity);
+        if (id.known())
+            side.note(directory.toString(), id);
+    };
+    for (qint64 e = 0; e < entries && pos + 3 < lines.size() && !progress.stopped(); ++e, pos += 4) {
+        note(src, lines.at(pos), lines.at(pos + 1));
+        note(dest, lines.at(pos + 2), lines.at(pos + 3));
+    }
+}
+
+// Reads the record of the pairs left different at `pos`, when it is there: its heading, the
+// number of blocks, then per block two directories, a count and the keys.
+void readLeft(const std::vector<QStringView>& lines, size_t pos, cEraseList<cLeftItem>& left,
+              const cSnapshotReadProgress& progress)
+{
+    if (pos >= lines.size() || lines.at(pos) != LeftDifferentHeading)
+        return;
+    ++pos;
+    const qint64 blocks = pos < lines.size() ? countOf(lines.at(pos++)) : 0;
+    for (qint64 b = 0; b < blocks && pos + 1 < lines.size() && !progress.stopped(); ++b) {
+        auto item = std::make_unique<cLeftItem>(lines.at(pos).toString(), lines.at(pos + 1).toString());
+        pos += 2;
+        const qint64 n = pos < lines.size() ? countOf(lines.at(pos++)) : 0;
+        for (qint64 k = 0; k < n && pos < lines.size(); ++k) {
+            const QStringView key = lines.at(pos++);
+            if (!key.isEmpty())
+                item->FileExt.add(sharedKey(key));
+        }
+        left.Add(std::move(item));
+    }
+}
+
+} // namespace
+
+// A text written into room taken at once: each piece is copied straight in, without the checks
+// of an append; the room grows when a piece would not fit.
+class SnapshotFile::Writer::Text
+{
+public:
+    explicit Text(qsizetype room)
+        : m_text(std::max<qsizetype>(room, 16), Qt::Uninitialized), m_at(m_text.data()), m_end(m_at + m_text.size())
+    {
+    }
+
+    Text& operator<<(QStringView piece)
+    {
+        if (m_end - m_at < piece.size())
+            grow(piece.size());
+        m_at = std::copy_n(piece.data(), piece.size(), m_at);
+        return *this;
+    }
+
+    QStringView view() const { return QStringView(m_text.constData(), m_at - m_text.constData()); }
+
+    QString take()
+    {
+        m_text.truncate(m_at - m_text.constData());
+        return std::move(m_text);
+    }
+
+private:
+    void grow(qsizetype piece)
+    {
+        const qsizetype used = m_at - m_text.constData();
+        m_text.resize(std::max(2 * m_text.size(), used + piece));
+        m_at = m_text.data() + used;
+        m_end = m_text.data() + m_text.size();
+    }
+
+    QString m_text;
+    QChar* m_at;
+    QChar* m_end;
+};
+
+// --- reading --------------------------------------------------------------------------------
+
+void cSnapshotFile::ClearFile()
+{
+    Src.Clear();
+    Dest.Clear();
+    Left.Clear();
+    SrcFolders.clear();
+    DestFolders.clear();
+    m_text.clear();
+    WithoutRecord = false;
+}
+
+quint32 cSnapshotFile::Read(const QString& FileName, cSnapshotReadProgress& progress)
+{
+    ClearFile();
+    QString text;
+    quint32 result = WinError::Success;
+    try {
+        result = SnapshotFile::mapInvalidName(TextFile::read(FileName, text));
+        if (result == WinError::Success)
+            Parse(std::move(text), progress);
+    } catch (const std::bad_alloc&) {
+        result = WinError::NotEnoughMemory;
+    }
+    return result;
+}
+
+void cSnapshotFile::Parse(QString text, cSnapshotReadProgress& progress)
+{
+    ClearFile();
+    // The keys are views into the text of the file, kept as long as the lists.
+    m_text = std::move(text);
+    const std::vector<QStringView> lines = TextFile::splitLineViews(m_text);
+    if (lines.empty())
+        return;
+    const qint64 blocks = countOf(lines.front());
+    progress.begin(blocks);
+    size_t pos = 1;
+    // Each block uses at least one line, so the lines left bound the loop.
+    qint64 b = 0;
+    for (; b < blocks && pos < lines.size(); ++b) {
+        progress.beforeBlock();
+        readSide(lines, pos, Src, progress);
+        readSide(lines, pos, Dest, progress);
+        if (progress.stopped())
+            break;
+        progress.afterBlock(b + 1);
+    }
+    // Only right after every block: a file cut short or a count gone wrong records nothing.
+    if (b == blocks && !progress.stopped()) {
+        readLeft(lines, pos, Left, progress);
+        readIdentities(lines, pos, SrcFolders, DestFolders, progress);
+    }
+    // The heading is no directory and no key, so a file without it anywhere was written before
+    // the record existed.
+    WithoutRecord = !progress.stopped() && std::none_of(lines.begin(), lines.end(),
+                                                        [](QStringView line) { return line == LeftDifferentHeading; });
+}
+
+void FolderIdentities::note(const QString& directory, const FileIdentity& identity)
+{
+    if (m_exact.contains(directory))
+        return;
+    m_exact.insert(directory, identity);
+    const QString folded = SnapshotFile::foldedText(directory);
+    if (m_folded.contains(folded))
+        m_folded[folded].reset();
+    else
+        m_folded.insert(folded, identity);
+}
+
+const FileIdentity* FolderIdentities::find(const QString& directory) const
+{
+    if (const auto it = m_exact.constFind(directory); it != m_exact.cend())
+        return &it.value();
+    const auto it = m_folded.constFind(SnapshotFile::foldedText(directory));
+    return it != m_folded.cend() && it->has_value() ? &**it : nullptr;
+}
+
+// --- writing --------------------------------------------------------------------------------
+
+namespace SnapshotFile {
+
+quint32 mapInvalidName(quint32 code)
+{
+    constexpr quint32 InvalidSnapshotName = 2003;
+    return code == WinError::InvalidName ? InvalidSnapshotName : code;
+}
+
+QString foldedText(QString text)
+{
+    for (QChar& c : text)
+        c = QChar(asciiFolded(c.unicode()));
+    return text;
+}
+
+QString directoryPair(const QString& SrcDirectory, const QString& DestDirectory)
+{
+    return SrcDirectory + QLatin1Char('\n') + DestDirectory;
+}
+
+QString conflictKey(const QString& SrcDirectory, const QString& DestDirectory, const QString& key)
+{
+    return foldedText(directoryPair(SrcDirectory, DestDirectory) + QLatin1Char('\n') + key);
+}
+
+bool LeftRecord::contains(const QString& SrcDirectory, const QString& DestDirectory, const QString& key) const
+{
+    return m_added.contains(conflictKey(SrcDirectory, DestDirectory, key));
+}
+
+void LeftRecord::add(const QString& SrcDirectory, const QString& DestDirectory, const QString& key)
+{
+    QString folded = conflictKey(SrcDirectory, DestDirectory, key);
+    if (m_added.contains(folded))
+        return;
+    m_added.insert(std::move(folded));
+    const QString pair = directoryPair(SrcDirectory, DestDirectory);
+    auto it = m_blockOf.constFind(pair);
+    if (it == m_blockOf.cend()) {
+        it = m_blockOf.insert(pair, static_cast<int>(m_blocks.size()));
+        m_blocks.push_back(Block{SrcDirectory, DestDirectory, {}});
+    }
+    m_blocks[static_cast<size_t>(*it)].keys.push_back(key);
+}
+
+Writer::Writer(qsizetype room) : m_blocks(std::make_unique<Text>(room))
+{
+    setRecord(LeftRecord());
+}
+
+Writer::~Writer() = default;
+
+void Writer::addBlock(const QString& SrcDirectory, const std::vector<KeyPieces>& srcKeys, const QString& DestDirectory,
+                      const std::vector<KeyPieces>& destKeys)
+{
+    const auto side = [this](const QString& directory, const std::vector<KeyPieces>& keys) {
+        *m_blocks << directory << Eol << QString::number(static_cast<qsizetype>(keys.size())) << Eol;
+        for (const KeyPieces& key : keys)
+            *m_blocks << key.name << key.ext << Eol;
+    };
+    ++m_blockCount;
+    side(SrcDirectory, srcKeys);
+    side(DestDirectory, destKeys);
+}
+
+void Writer::setRecord(const LeftRecord& record)
+{
+    m_record = std::make_unique<Text>(64);
+    Text& text = *m_record;
+    // The heading, the number of blocks, then per block the two directories, the count and the keys.
+    text << LeftDifferentHeading << Eol << QString::number(static_cast<qsizetype>(record.m_blocks.size())) << Eol;
+    for (const LeftRecord::Block& block : record.m_blocks) {
+        text << block.SrcDirectory << Eol << block.DestDirectory << Eol
+             << QString::number(static_cast<qsizetype>(block.keys.size())) << Eol;
+        for (const QString& key : block.keys)
+            text << key << Eol;
+    }
+}
+
+void Writer::beginIdentities(qsizetype entries)
+{
+    m_identities = std::make_unique<Text>(entries * 64);
+}
+
+void Writer::addIdentities(const QString& SrcDirectory, const FileIdentity& src, const QString& DestDirectory,
+                           const FileIdentity& dest)
+{
+    if (!m_identities)
+        beginIdentities(16);
+    ++m_identityCount;
+    *m_identities << SrcDirectory << Eol << identityText(src) << Eol << DestDirectory << Eol << identityText(dest)
+                  << Eol;
+}
+
+QString Writer::take()
+{
+    const QString blocks = QString::number(m_blockCount);
+    const QStringView identities = m_identities ? m_identities->view() : QStringView();
+    Text text(blocks.size() + m_blocks->view().size() + m_record->view().size() + identities.size() + 64);
+    text << blocks << Eol << m_blocks->view() << m_record->view();
+    if (m_identities)
+        text << FolderIdentitiesHeading << Eol << QString::number(m_identityCount) << Eol << identities;
+    m_blocks.reset();
+    m_record.reset();
+    m_identities.reset();
+    return text.take();
+}
+
+quint32 save(const QString& FileName, const QString& text)
+{
+    return TextFile::writeAtomically(FileName, TextFile::encode(text, TextEncoding::Utf8Bom),
+                                     TextFile::Target::OwnFile);
+}
+
+} // namespace SnapshotFile

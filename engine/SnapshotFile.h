@@ -1,0 +1,196 @@
+#pragma once
+
+#include "foundation/EraseList.h"
+#include "foundation/MyStringList.h"
+#include "platform/FileSystem.h"
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringView>
+#include <QtGlobal>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+// The snapshot file beside a profile ("<profile>.lst"): its lines, read into lists and written
+// from them. What the lists mean for a run, and which pairs go into them, is cSnapshot's.
+//
+// One value a line, the number of blocks, then per block the source directory, the number of
+// its keys and the keys, then the same for the destination directory. After the blocks, a line
+// "Left different" and the number of its blocks, then per block the source directory, the
+// destination directory, the number of keys and the keys of the conflicts a run kept. A reader
+// of the blocks alone stops before that record; a file without it was written before the record
+// existed. Then a line "Folder identities" and the number of its entries, per entry the source
+// directory, its device and inode ("0 0" when not known), the destination directory and its
+// device and inode. A file without it says nothing about which folders it described. Written as
+// UTF-8 with a byte-order mark and CR LF, through a temporary file renamed over the name (a link
+// that has taken the name is replaced, never written through); read with any byte-order mark, or
+// without one as UTF-8 when valid, else Windows-1252 (the older 8-bit form). Reading never trusts
+// a count beyond the lines left.
+
+// One directory of one side with the keys of the files that were in it.
+class cSnapItem
+{
+public:
+    explicit cSnapItem(const QString& ADirectory) : Directory(ADirectory) {}
+
+    QString Directory;     // relative to its drive, leading and trailing backslash
+    TMyStringList FileExt; // the keys (name with extension), unsorted, in file order; they share
+                           // the file's text and live no longer than it
+};
+
+// One directory pair with the keys of the conflicts that a run kept: pairs it skipped as
+// double modifications, left as two different versions or with one side only.
+class cLeftItem
+{
+public:
+    cLeftItem(const QString& ASrcDirectory, const QString& ADestDirectory)
+        : SrcDirectory(ASrcDirectory), DestDirectory(ADestDirectory)
+    {
+    }
+
+    QString SrcDirectory, DestDirectory;
+    TMyStringList FileExt;
+};
+
+// The identities of the folders a snapshot describes, by directory. A directory is looked up by
+// its own spelling first: two folders whose names differ only in case are two folders on this
+// host, and neither may stand for the other. Where no entry has that spelling, the one entry
+// spelled otherwise only in case answers (a side's folder named as the other side spells it);
+// where several are, none does.
+class FolderIdentities
+{
+public:
+    // Keeps the first identity noted for a directory.
+    void note(const QString& directory, const FileIdentity& identity);
+    // The identity recorded for `directory`, or null.
+    const FileIdentity* find(const QString& directory) const;
+    bool isEmpty() const { return m_exact.isEmpty(); }
+    void clear()
+    {
+        m_exact.clear();
+        m_folded.clear();
+    }
+
+private:
+    QHash<QString, FileIdentity> m_exact;
+    QHash<QString, std::optional<FileIdentity>> m_folded; // empty where several spellings fold alike
+};
+
+// What a reader hears while it reads the blocks, and whether it is to stop.
+class cSnapshotReadProgress
+{
+public:
+    virtual ~cSnapshotReadProgress() = default;
+    // The number of blocks the file announces.
+    virtual void begin(qint64 blocks) { (void)blocks; }
+    // Before each block.
+    virtual void beforeBlock() {}
+    // After each block, with the number read so far.
+    virtual void afterBlock(qint64 read) { (void)read; }
+    // Reading ends early (what was read stays, no record is taken).
+    virtual bool stopped() const { return false; }
+};
+
+// The contents of one snapshot file.
+class cSnapshotFile
+{
+public:
+    // Loads the file into the lists (emptied first). Returns 0, the Windows code of the failed
+    // read (2 for a missing file), 2003 for an invalid name. A malformed file is no error: what
+    // could be read stays.
+    [[nodiscard]] quint32 Read(const QString& FileName, cSnapshotReadProgress& progress);
+    // Reads the lines of `text`, as Read does with the file's.
+    void Parse(QString text, cSnapshotReadProgress& progress);
+    // Empties every list.
+    void ClearFile();
+
+    cEraseList<cSnapItem> Src;
+    cEraseList<cSnapItem> Dest;
+    cEraseList<cLeftItem> Left;
+    // The identities of the folders the file describes; empty for a file without them.
+    FolderIdentities SrcFolders, DestFolders;
+    // The file read has no record of the pairs left different: it was written before the
+    // record existed.
+    bool WithoutRecord = false;
+
+private:
+    // The text of the file last read: the keys of the lists are views into it.
+    QString m_text;
+};
+
+namespace SnapshotFile {
+
+// The program's own code for an invalid name in a snapshot's file name, in place of the system's.
+quint32 mapInvalidName(quint32 code);
+
+// "A" to "Z" folded, as MySameText compares.
+QString foldedText(QString text);
+// The text that tells a directory pair apart: directory names hold no line break.
+QString directoryPair(const QString& SrcDirectory, const QString& DestDirectory);
+// The text that tells a pair of a directory pair apart, folded.
+QString conflictKey(const QString& SrcDirectory, const QString& DestDirectory, const QString& key);
+
+// The record of the kept conflicts as it is written: one block per directory pair, in the order
+// its first conflict came, each conflict once (compared as MySameText compares).
+class LeftRecord
+{
+public:
+    bool contains(const QString& SrcDirectory, const QString& DestDirectory, const QString& key) const;
+    void add(const QString& SrcDirectory, const QString& DestDirectory, const QString& key);
+
+private:
+    friend class Writer;
+    struct Block
+    {
+        QString SrcDirectory, DestDirectory;
+        std::vector<QString> keys;
+    };
+    std::vector<Block> m_blocks;
+    QHash<QString, int> m_blockOf;
+    QSet<QString> m_added;
+};
+
+// A key written in two pieces (a pair's name and extension), without joining them first.
+struct KeyPieces
+{
+    QStringView name, ext;
+};
+
+// The text of a snapshot file, made in place in the order of the file: the blocks, then the
+// record of kept conflicts, then the folders' identities.
+class Writer
+{
+public:
+    // `room`: about how many characters the blocks will take.
+    explicit Writer(qsizetype room);
+    ~Writer();
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+
+    void addBlock(const QString& SrcDirectory, const std::vector<KeyPieces>& srcKeys, const QString& DestDirectory,
+                  const std::vector<KeyPieces>& destKeys);
+    void setRecord(const LeftRecord& record);
+    // The record of the folders' identities, with room for about `entries` of them; a file whose
+    // writer never begins it has no such record.
+    void beginIdentities(qsizetype entries);
+    void addIdentities(const QString& SrcDirectory, const FileIdentity& src, const QString& DestDirectory,
+                       const FileIdentity& dest);
+    // The whole text; the writer is done with it.
+    QString take();
+
+private:
+    class Text;
+    std::unique_ptr<Text> m_blocks, m_record, m_identities;
+    qint64 m_blockCount = 0;
+    qint64 m_identityCount = 0;
+};
+
+// Writes the text as the file `FileName`: a new file renamed over the name, replacing a
+// read-only old file too, and a link that has taken the name rather than the file it points to.
+// Returns 0 or the Windows code of the failure; the old file then stays as it was.
+[[nodiscard]] quint32 save(const QString& FileName, const QString& text);
+
+} // namespace SnapshotFile
