@@ -75,7 +75,9 @@ TCheckDlg::TCheckDlg(const UserInterface::CheckRequest& request, QWidget* parent
     bold.setBold(true);
     InfoLbl->setFont(bold);
     FilesLst = named(new QListWidget(this), "FilesLst");
-    FilesLst->setFixedHeight(134);
+    // 134 pixels high where the window has the room, down to four lines where the screen is low.
+    FilesLst->setMaximumHeight(134);
+    FilesLst->setMinimumHeight(qMin(134, 4 * FilesLst->fontMetrics().lineSpacing() + 2 * FilesLst->frameWidth()));
     FilesLst->addItems(request.files);
     FilesLst->setAccessibleName(QStringLiteral("Files"));
     FilesLst->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -179,8 +179,11 @@ protected:
         if (watched != m_form)
             return false;
         if (event->type() == QEvent::Show) {
-            if (!m_area && m_form->minimumSize() != m_form->maximumSize())
-                m_form->setFixedSize(m_form->size().expandedTo(layoutMinimum()));
+            if (!m_area) {
+                const QSize need = m_form->size().expandedTo(layoutMinimum(m_form->width()));
+                if (m_form->minimumSize() != m_form->maximumSize() || need != m_form->size())
+                    m_form->setFixedSize(need);
+            }
             fit();
         } else if (event->type() == QEvent::Move && framedAnew(m_form, m_margins)) {
             // The window manager has framed the window since: fitted again with the frame counted.
@@ -188,7 +191,7 @@ protected:
         } else if (event->type() == QEvent::LayoutRequest && !m_area &&
                    m_form->minimumSize() == m_form->maximumSize()) {
             // Contents that grew after the window was fixed (a longer text) widen it as far as they need.
-            const QSize need = m_form->size().expandedTo(layoutMinimum());
+            const QSize need = m_form->size().expandedTo(layoutMinimum(m_form->width()));
             if (need != m_form->size())
                 m_form->setFixedSize(need);
         }
@@ -196,7 +199,19 @@ protected:
     }
 
 private:
-    QSize layoutMinimum() const { return m_form->layout() ? m_form->layout()->totalMinimumSize() : QSize(0, 0); }
+    // The least size of the window's layout, its height that of the layout at `width` where
+    // wrapped texts need more lines the narrower they are.
+    QSize layoutMinimum(int width) const { return leastSize(m_form->layout(), width); }
+
+    static QSize leastSize(const QLayout* layout, int width)
+    {
+        if (!layout)
+            return {0, 0};
+        QSize least = layout->totalMinimumSize();
+        if (layout->hasHeightForWidth())
+            least.setHeight(qMax(least.height(), layout->totalHeightForWidth(qMax(width, least.width()))));
+        return least;
+    }
 
     void fit()
     {
@@ -209,7 +224,8 @@ private:
             // A laid out window first gives up the room its layout can spare (wider fields,
             // stretches); only what its layout cannot shrink scrolls, the least in each direction.
             if (m_form->layout()) {
-                const QSize shrunk = content.boundedTo(room).expandedTo(layoutMinimum());
+                QSize shrunk = content.boundedTo(room);
+                shrunk = shrunk.expandedTo(layoutMinimum(shrunk.width()));
                 if (shrunk.width() <= room.width() && shrunk.height() <= room.height()) {
                     m_form->setFixedSize(shrunk);
                     MoveOntoScreen(m_form);
@@ -223,6 +239,7 @@ private:
         if (const QLayout* l = m_area->widget()->layout(); l && content.height() > room.height()) {
             content.setWidth(
                 qMax(l->totalMinimumSize().width(), qMin(content.width(), room.width() - scrollBarRoom())));
+            content = content.expandedTo(leastSize(l, content.width()));
             m_area->widget()->resize(content);
         }
         const int bar = scrollBarRoom();

@@ -55,7 +55,9 @@ void StackRowsToFit(QWidget* Form, const QList<QBoxLayout*>& Rows);
 
 // Makes a top-level window one of fixed size, before it is first shown: the size its layout gives
 // it (without a layout, the size it has now) cannot be changed, and the window manager is told
-// to offer no maximise button. Shown on a screen too small for it (a high scale factor), the
-// window takes the screen's size and scrolls its contents, so that no control is out of reach;
-// a window that fits itself to the screen in its own way passes false for `ScrollWhenTooLarge`.
+// to offer no maximise button. A window whose wrapped texts need more lines than its size leaves
+// them (a larger font) grows as high as they need. Shown on a screen too small for it (a high
+// scale factor), the window takes the screen's size and scrolls its contents, so that no control
+// is out of reach; a window that fits itself to the screen in its own way passes false for
+// `ScrollWhenTooLarge`.
 void FixWindowSize(QWidget* Form, bool ScrollWhenTooLarge = true);

@@ -5,12 +5,16 @@
 #include "config/windows/OptionsDlg.h"
 #include "config/windows/ProgrammDlg.h"
 #include "config/windows/SourceDlg.h"
+#include "engine/CheckDialogs.h"
+#include "engine/windows/CheckDialog.h"
+#include "engine/windows/CopyWindow.h"
 #include "foundation/Parameters.h"
 #include "foundation/windows/WindowPlacement.h"
 #include "mainwindow/windows/LogDlg.h"
 #include "mainwindow/windows/MainFrm.h"
 #include "mainwindow/windows/MainFrmFixture.h"
 #include "mainwindow/windows/NewDlg.h"
+#include "mainwindow/windows/RunEventWnd.h"
 #include "mainwindow/windows/SchedulerDlg.h"
 #include "mainwindow/windows/ShortcutDlg.h"
 #include "mainwindow/windows/SummaryWnd.h"
@@ -128,6 +132,11 @@ class TestSmallScreen : public QObject
                 needs = button->fontMetrics().horizontalAdvance(QString(button->text()).remove(QLatin1Char('&'))) +
                         (button->icon().isNull() ? 0 : button->iconSize().width());
             QVERIFY2(c->width() >= needs, qPrintable(describe(c) + QStringLiteral(" needs %1").arg(needs)));
+            // A text that wraps has the height its lines need at its width.
+            if (const auto* label = qobject_cast<const QLabel*>(c); label && label->wordWrap()) {
+                const int high = label->heightForWidth(c->width());
+                QVERIFY2(c->height() >= high, qPrintable(describe(c) + QStringLiteral(" needs %1 high").arg(high)));
+            }
         }
         // Nothing covers another control beside it.
         for (int i = 0; i < controls.size(); ++i) {
@@ -187,6 +196,40 @@ private slots:
         row("source", [](QWidget* o) { return new TSourceDlg(o); });
         row("destination", [](QWidget* o) { return new TDestinationDlg(o); });
         row("batch profiles", [](QWidget* o) { return new TBatchProfilesDlg(o); });
+        // The questions of a run after its scan, with a list of files as long as they may be.
+        auto check = [](UserInterface::CheckKind kind, const QString& info) {
+            return [kind, info](QWidget* o) {
+                UserInterface::CheckRequest request;
+                request.kind = kind;
+                request.info = info;
+                for (int i = 0; i < 40; ++i)
+                    request.files << QStringLiteral("\\Projects\\Reports %1\\Quarterly figures.xlsx").arg(i);
+                request.showPreview = true;
+                request.defaultAction = kind == UserInterface::CheckKind::PathTooLong ? -1 : 0;
+                return new TCheckDlg(request, o);
+            };
+        };
+        row("size differences", check(UserInterface::CheckKind::SizeDifferences, SizeDifferencesInfo(Parameters)));
+        row("double modifications",
+            check(UserInterface::CheckKind::DoubleModifications, DoubleModificationsInfo(Parameters)));
+        row("path too long", check(UserInterface::CheckKind::PathTooLong, PathTooLongInfo()));
+        row("run event window", [](QWidget*) { return new TRunEventWnd; });
+        row("copy window", [](QWidget* o) {
+            auto* wnd = new TCopyWnd(o);
+            UserInterface::PairTexts pair{QStringLiteral("/home/user/Projects/Reports/Quarterly figures/"),
+                                          QStringLiteral("Quarterly figures of the northern region.xlsx"),
+                                          QStringLiteral("1,234,567,890"),
+                                          QStringLiteral("12/14/2026"),
+                                          QStringLiteral("11:58:03 PM"),
+                                          QStringLiteral("/media/backup/Daily backup/Projects/Reports/"),
+                                          QString(),
+                                          QStringLiteral("987,654,321"),
+                                          QStringLiteral("12/13/2026"),
+                                          QStringLiteral("10:02:41 AM")};
+            wnd->SetPair(pair);
+            wnd->RedLbl->setText(QStringLiteral("Verifying error"));
+            return wnd;
+        });
     }
     void dialogs()
     {
