@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 
 namespace {
 
@@ -63,11 +64,14 @@ qsizetype gapAfter(qsizetype length, qsizetype removed)
 QString FitLabelCaption(const QLabel* Lbl, const QString& Caption)
 {
     g_fitted.fetch_add(1, std::memory_order_relaxed);
-    const QFontMetrics metrics(Lbl->font());
-    const int limit = Lbl->width();
-    if (metrics.horizontalAdvance(Caption) <= limit)
+    // Measured in fractions of a pixel and rounded up once, as the label draws and measures the
+    // text: parts rounded each on its own may add up to a pixel less than the whole needs.
+    const QFontMetricsF metrics(Lbl->font());
+    const qreal limit = Lbl->width();
+    const auto fits = [&](qreal width) { return std::ceil(width) <= limit; };
+    if (fits(metrics.horizontalAdvance(Caption)))
         return Caption;
-    const int w0 = metrics.horizontalAdvance(QStringLiteral(" ... "));
+    const qreal w0 = metrics.horizontalAdvance(QStringLiteral(" ... "));
     const qsizetype n = Caption.size();
     const auto rest = [&](qsizetype removed) {
         const qsizetype gap = gapAfter(n, removed);
@@ -78,7 +82,7 @@ QString FitLabelCaption(const QLabel* Lbl, const QString& Caption)
     qsizetype low = 1, high = n;
     while (low < high) {
         const qsizetype mid = low + (high - low) / 2;
-        if (metrics.horizontalAdvance(rest(mid)) + w0 <= limit)
+        if (fits(metrics.horizontalAdvance(rest(mid)) + w0))
             high = mid;
         else
             low = mid + 1;

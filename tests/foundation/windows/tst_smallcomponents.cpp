@@ -13,6 +13,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
@@ -22,6 +23,8 @@
 #include <QSignalSpy>
 #include <QTimer>
 #include <QToolTip>
+
+#include <cmath>
 
 namespace {
 
@@ -312,12 +315,12 @@ void TestSmallComponents::fitLabelCaption()
     // The text is the one that taking out the middle character, one at a time, until the rest
     // and " ... " fit would give; it is found without measuring once per character.
     const auto oneAtATime = [](const QLabel& l, const QString& caption) {
-        const QFontMetrics metrics(l.font());
-        const int w0 = metrics.horizontalAdvance(QStringLiteral(" ... "));
-        int w = metrics.horizontalAdvance(caption);
+        const QFontMetricsF metrics(l.font());
+        const qreal w0 = metrics.horizontalAdvance(QStringLiteral(" ... "));
+        qreal w = metrics.horizontalAdvance(caption);
         QString text = caption;
         qsizetype removedAt = -1;
-        while (l.width() < w && !text.isEmpty()) {
+        while (l.width() < std::ceil(w) && !text.isEmpty()) {
             removedAt = std::max<qsizetype>(text.size() / 2 - 1, 0);
             text.remove(removedAt, 1);
             w = metrics.horizontalAdvance(text) + w0;
