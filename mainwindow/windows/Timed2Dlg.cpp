@@ -3,11 +3,9 @@
 
 #include "foundation/windows/ValueLabel.h"
 
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 TTimed2Dlg::TTimed2Dlg(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
@@ -20,12 +18,10 @@ TTimed2Dlg::TTimed2Dlg(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Custo
     QFont bold = Line1Lbl->font();
     bold.setBold(true);
     Line1Lbl->setFont(bold);
-    Line1Lbl->setFixedWidth(720);
     Line2Lbl = new QLabel(this);
     Line2Lbl->setObjectName(QStringLiteral("Line2Lbl"));
     Line2Lbl->setTextFormat(Qt::PlainText);
     Line2Lbl->setWordWrap(true);
-    Line2Lbl->setFixedWidth(720);
     CountLbl = new QLabel(this);
     CountLbl->setObjectName(QStringLiteral("CountLbl"));
     CountLbl->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -47,9 +43,12 @@ TTimed2Dlg::TTimed2Dlg(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Custo
     Timer.setInterval(1000);
     connect(&Timer, &QTimer::timeout, this, &TTimed2Dlg::TimerTimer);
     Timer.start();
-    adjustSize();
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    // Lines of 720 pixels where the screen has the room, else as wide as it allows; the box takes
+    // the height its message needs when it is shown.
+    const int margins = col->contentsMargins().left() + col->contentsMargins().right();
+    const int width = qBound(col->totalMinimumSize().width(), WindowRoom(this).width(), 720 + margins);
+    resize(width, col->totalHeightForWidth(width));
+    CentreWindowOnScreen(this);
     FixWindowSize(this);
 }
 

@@ -6,10 +6,11 @@
 #include "mainwindow/windows/MainFrm.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
+#include <QVBoxLayout>
 
 #include <memory>
 
@@ -19,25 +20,25 @@ TTimedDlg::TTimedDlg(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Customi
 {
     setObjectName(QStringLiteral("TimedDlg"));
     setWindowTitle(QStringLiteral("Dorvan 7"));
-    setFixedSize(ClientWidth, ClientHeight);
 
     // Plain text: ampersands in file names and messages are shown as they are.
-    auto label = [this](const char* name, int left, int top, int width, int height) {
+    auto label = [this](const char* name) {
         auto* lbl = new QLabel(this);
         lbl->setObjectName(QString::fromLatin1(name));
         lbl->setTextFormat(Qt::PlainText);
-        lbl->setGeometry(left, top, width, height);
         return lbl;
     };
-    Line1Lbl = label("Line1Lbl", 16, 20, 252, 16);
-    Line2Lbl = label("Line2Lbl", 276, 20, 476, 16);
+    Line1Lbl = label("Line1Lbl");
+    Line2Lbl = label("Line2Lbl");
     QFont bold = Line2Lbl->font();
     bold.setBold(true);
     Line2Lbl->setFont(bold);
-    Line3Lbl = label("Line3Lbl", 16, 44, 736, 32);
+    // The object is shortened to the room the line leaves it: it never widens the box.
+    Line2Lbl->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    Line3Lbl = label("Line3Lbl");
     Line3Lbl->setWordWrap(true);
     Line3Lbl->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    CountLbl = label("CountLbl", 299, 90, 32, 16);
+    CountLbl = label("CountLbl");
     CountLbl->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     NameValueLabel(Line2Lbl, QStringLiteral("Object"));
     NameValueLabel(Line3Lbl, QStringLiteral("Error message"));
@@ -45,10 +46,30 @@ TTimedDlg::TTimedDlg(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Customi
 
     CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
     CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    CancelBtn->setGeometry(339, 84, 89, 27);
+    CancelBtn->setMinimumWidth(89);
     CancelBtn->setDefault(true);
     CancelBtn->setFocus();
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+
+    // What failed and the object on the first line, the message below it, wrapped to as many
+    // lines as it needs, and the button in the middle under it with the seconds left beside it.
+    auto* first = new QHBoxLayout;
+    first->setSpacing(8);
+    first->addWidget(Line1Lbl);
+    first->addWidget(Line2Lbl, 1);
+    auto* bottom = new QGridLayout;
+    bottom->setHorizontalSpacing(8);
+    bottom->addWidget(CountLbl, 0, 0, Qt::AlignRight);
+    bottom->addWidget(CancelBtn, 0, 1);
+    bottom->setColumnStretch(0, 1);
+    bottom->setColumnStretch(2, 1);
+    auto* form = new QVBoxLayout(this);
+    form->setContentsMargins(16, 20, 16, 13);
+    form->setSpacing(8);
+    form->addLayout(first);
+    form->addWidget(Line3Lbl);
+    form->addSpacing(4);
+    form->addLayout(bottom);
 
     Count = 30;
     CountLbl->setText(QString::number(Count));
@@ -61,8 +82,11 @@ TTimedDlg::TTimedDlg(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Customi
     connect(&Timer, &QTimer::timeout, this, &TTimedDlg::TimerTimer);
     Timer.start();
 
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    // As wide as the room on the screen allows up to its own width, so that the object is
+    // shortened to the width it is shown at; as high as the message needs there.
+    const int width = qBound(form->totalMinimumSize().width(), WindowRoom(this).width(), int(ClientWidth));
+    setFixedSize(width, qMax(int(ClientHeight), form->totalHeightForWidth(width)));
+    CentreWindowOnScreen(this);
     FixWindowSize(this);
 }
 
