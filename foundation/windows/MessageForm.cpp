@@ -5,12 +5,14 @@
 #include <QClipboard>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStyle>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <memory>
@@ -209,11 +211,9 @@ TMessageForm* MyCreateMessageDialog(const QString& MyCaption, const QString& Msg
     const int horzSpacing = mulDiv(10, X, 4);
     const int vertSpacing = mulDiv(10, Y, 8);
     int buttonWidth = mulDiv(50, X, 4);
-    int count = 0;
     for (int b = 0; b < ButtonKinds; ++b) {
         if (!(Buttons & (1u << b)))
             continue;
-        ++count;
         buttonWidth = std::max(buttonWidth, fm.horizontalAdvance(GetButtonCaption(TMsgDlgBtn(b)).remove(u'&')) + 8);
     }
     const int buttonHeight = mulDiv(14, Y, 8);
@@ -225,22 +225,18 @@ TMessageForm* MyCreateMessageDialog(const QString& MyCaption, const QString& Msg
     const QRect textRect =
         fm.boundingRect(QRect(0, 0, screenSize.width() / 2, 0), Qt::TextWordWrap | Qt::TextExpandTabs, text);
     const bool hasIcon = DlgType != mtCustom;
-    const int iconTextWidth = hasIcon ? textRect.right() + 32 + horzSpacing : textRect.right();
-    const int iconTextHeight = hasIcon ? std::max(textRect.bottom(), 32) : textRect.bottom();
-    const int groupWidth = count > 0 ? buttonWidth * count + buttonSpacing * (count - 1) : 0;
-    const int clientWidth = std::max(iconTextWidth, groupWidth) + 2 * horzMargin;
-    const int clientHeight = iconTextHeight + buttonHeight + vertSpacing + 2 * vertMargin;
-    form->setFixedSize(clientWidth, clientHeight);
-    FixWindowSize(form);
-    form->move(screenSize.width() / 2 - clientWidth / 2, screenSize.height() / 2 - clientHeight / 2);
     form->setWindowTitle(MyCaption);
 
+    // The icon and the text side by side, the buttons centred below them.
+    auto* iconText = new QHBoxLayout;
+    iconText->setSpacing(horzSpacing);
     if (hasIcon) {
         auto* image = new QLabel(form);
         image->setObjectName(QStringLiteral("Image"));
         image->setPixmap(form->style()->standardIcon(iconOf(DlgType)).pixmap(32, 32));
-        image->setGeometry(horzMargin, vertMargin, 32, 32);
+        image->setFixedSize(32, 32);
         image->setAccessibleName(iconName(DlgType));
+        iconText->addWidget(image, 0, Qt::AlignTop);
     }
 
     auto* message = new QLabel(form);
@@ -248,10 +244,10 @@ TMessageForm* MyCreateMessageDialog(const QString& MyCaption, const QString& Msg
     message->setWordWrap(true);
     message->setTextFormat(Qt::PlainText);
     message->setText(text);
-    int left = iconTextWidth - textRect.right() + horzMargin;
-    if (form->layoutDirection() == Qt::RightToLeft)
-        left = clientWidth - left - textRect.right();
-    message->setGeometry(left, vertMargin, textRect.right() + 1, textRect.bottom() + 1);
+    message->setFixedWidth(textRect.right() + 1);
+    message->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    iconText->addWidget(message, 0, Qt::AlignTop);
+    iconText->addStretch(1);
     form->Message = message;
     form->setMessageText(Msg);
 
@@ -261,8 +257,7 @@ TMessageForm* MyCreateMessageDialog(const QString& MyCaption, const QString& Msg
     else if (Buttons & MsgDlgButton(mbNo))
         cancelKind = mbNo;
 
-    int x = (clientWidth - groupWidth) / 2;
-    const int top = iconTextHeight + vertMargin + vertSpacing;
+    QList<QPushButton*> buttons;
     QPushButton* focus = nullptr;
     for (int b = 0; b < ButtonKinds; ++b) {
         if (!(Buttons & (1u << b)))
@@ -271,8 +266,8 @@ TMessageForm* MyCreateMessageDialog(const QString& MyCaption, const QString& Msg
         auto* button = new QPushButton(GetButtonCaption(kind), form);
         button->setObjectName(GetButtonName(kind));
         button->setAutoDefault(false);
-        button->setGeometry(x, top, buttonWidth, buttonHeight);
-        x += buttonWidth + buttonSpacing;
+        buttonWidth = std::max(buttonWidth, button->sizeHint().width());
+        buttons << button;
         if (b == DefaultButton) {
             button->setDefault(true);
             focus = button;
@@ -286,6 +281,32 @@ TMessageForm* MyCreateMessageDialog(const QString& MyCaption, const QString& Msg
             QObject::connect(button, &QPushButton::clicked, form, [form, result] { form->done(result); });
         }
     }
+
+    // All buttons of one width in one row, in kind order; where the screen is too narrow for the
+    // row (a large font or scale), in as many rows as it takes.
+    auto* boxLayout = new QVBoxLayout(form);
+    boxLayout->setContentsMargins(horzMargin, vertMargin, horzMargin, vertMargin);
+    boxLayout->setSpacing(vertSpacing);
+    boxLayout->addLayout(iconText);
+    const int room = WindowRoom(form).width() - 2 * horzMargin;
+    const int perRow = std::max(1, (room + buttonSpacing) / (buttonWidth + buttonSpacing));
+    for (qsizetype first = 0; first < buttons.size(); first += perRow) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(buttonSpacing);
+        row->addStretch(1);
+        for (QPushButton* button : buttons.mid(first, perRow)) {
+            button->setFixedSize(buttonWidth, std::max(buttonHeight, button->sizeHint().height()));
+            row->addWidget(button);
+        }
+        row->addStretch(1);
+        boxLayout->addLayout(row);
+    }
+    const int width = boxLayout->totalMinimumSize().width();
+    form->setFixedSize(width, boxLayout->totalHeightForWidth(width));
+    boxLayout->activate(); // the controls take their places before the box is shown
+    FixWindowSize(form);
+    form->move(screenSize.width() / 2 - form->width() / 2, screenSize.height() / 2 - form->height() / 2);
+
     if (focus)
         focus->setFocus();
     return form;

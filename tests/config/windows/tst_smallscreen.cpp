@@ -9,6 +9,8 @@
 #include "engine/windows/CheckDialog.h"
 #include "engine/windows/CopyWindow.h"
 #include "foundation/Parameters.h"
+#include "foundation/windows/MessageForm.h"
+#include "foundation/windows/TextFitting.h"
 #include "foundation/windows/WindowPlacement.h"
 #include "mainwindow/windows/LogDlg.h"
 #include "mainwindow/windows/MainFrm.h"
@@ -18,6 +20,8 @@
 #include "mainwindow/windows/SchedulerDlg.h"
 #include "mainwindow/windows/ShortcutDlg.h"
 #include "mainwindow/windows/SummaryWnd.h"
+#include "mainwindow/windows/Timed2Dlg.h"
+#include "mainwindow/windows/TimedDlg.h"
 #include "mainwindow/windows/TopTwelveDlg.h"
 #include "mainwindow/windows/ViewLogDlg.h"
 #include "preview/windows/PreviewDlg.h"
@@ -213,6 +217,34 @@ private slots:
         row("double modifications",
             check(UserInterface::CheckKind::DoubleModifications, DoubleModificationsInfo(Parameters)));
         row("path too long", check(UserInterface::CheckKind::PathTooLong, PathTooLongInfo()));
+        row("timed box", [](QWidget*) {
+            auto* dlg = new TTimedDlg;
+            dlg->Line1Lbl->setText(QStringLiteral("Error sending log to ..."));
+            SetFittedCaption(dlg->Line2Lbl, QStringLiteral("backup-reports@example.org; operations-team@example.org; "
+                                                           "night-shift@example.org"));
+            dlg->Line3Lbl->setText(QStringLiteral(
+                "The mail server refused the recipient: 550 5.1.1 the mailbox is unavailable, or the address "
+                "is not one that this server accepts mail for from unauthenticated senders."));
+            return dlg;
+        });
+        row("timed box of the program block", [](QWidget*) {
+            auto* dlg = new TTimed2Dlg;
+            dlg->Line1Lbl->setText(QStringLiteral("Error in main block:"));
+            dlg->Line2Lbl->setText(QStringLiteral(
+                "The settings file /home/user/.config/Dorvan 7/Dorvan 7.ini cannot be read: Permission denied. "
+                "Check its owner and rights, then start the program again."));
+            return dlg;
+        });
+        row("message box", [](QWidget*) {
+            return MyCreateMessageDialog(
+                QStringLiteral("Daily backup.dvp - Dorvan 7"),
+                QStringLiteral("The destination directory does not exist:\r\n\r\n/media/backup/Daily backup/"
+                               "Projects/Reports/Quarterly figures\r\n\r\nShall it be created, together with "
+                               "every directory above it that is missing as well?"),
+                mtConfirmation,
+                MsgDlgButton(mbYes) | MsgDlgButton(mbNo) | MsgDlgButton(mbYesToAll) | MsgDlgButton(mbNoToAll) |
+                    MsgDlgButton(mbCancel) | MsgDlgButton(mbHelp));
+        });
         row("run event window", [](QWidget*) { return new TRunEventWnd; });
         row("copy window", [](QWidget* o) {
             auto* wnd = new TCopyWnd(o);
