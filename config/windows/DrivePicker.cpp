@@ -1,6 +1,7 @@
 #include "config/windows/DrivePicker.h"
 
 #include "foundation/PathServices.h"
+#include "foundation/windows/DpiScaled.h"
 #include "foundation/windows/FolderBrowser.h"
 #include "platform/DriveTable.h"
 
@@ -10,7 +11,6 @@
 #include <QIcon>
 #include <QMenu>
 #include <QPainter>
-#include <QScreen>
 #include <QStyle>
 #include <QWidget>
 
@@ -38,14 +38,6 @@ QString pickerText(int n, TListLanguage language)
     default:
         return {};
     }
-}
-
-// n pixels at 96 dots per inch, at the screen's resolution.
-int scaled(int n)
-{
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const int dpi = screen ? qRound(screen->logicalDotsPerInch()) : 96;
-    return n * qMax(dpi, 96) / 96;
 }
 
 QIcon driveIcon(int type)
@@ -222,12 +214,12 @@ int TDriveItemDelegate::RowHeight(const TDrivePicker& picker, int row)
 {
     const TDriveRows& r = picker.rows();
     const bool grouped = (row == r.nLocal && r.nLocal < r.nBrowse) || row == r.nRemote || row == r.nBrowse;
-    return scaled(grouped ? 48 : 32);
+    return DpiScaled(grouped ? 48 : 32);
 }
 
 QSize TDriveItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    return {option.rect.width() > 0 ? option.rect.width() : scaled(300), RowHeight(m_picker, index.row())};
+    return {option.rect.width() > 0 ? option.rect.width() : DpiScaled(300), RowHeight(m_picker, index.row())};
 }
 
 void TDriveItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -262,7 +254,7 @@ void TDriveItemDelegate::PaintRow(QPainter* painter, const QRect& rect, const QW
     const QPalette pal = widget ? widget->palette() : QApplication::palette();
     QRect r = rect;
     painter->save();
-    if (grouped && r.height() >= scaled(40)) {
+    if (grouped && r.height() >= DpiScaled(40)) {
         if (row == rows.nBrowse) {
             painter->fillRect(r, selected ? pal.color(QPalette::Highlight) : pal.color(QPalette::Mid));
             painter->setPen(selected ? pal.color(QPalette::HighlightedText) : textOn(pal.color(QPalette::Mid)));
@@ -271,12 +263,12 @@ void TDriveItemDelegate::PaintRow(QPainter* painter, const QRect& rect, const QW
             return;
         }
         if (row == rows.nRemote || row == rows.nLocal) {
-            const QRect header(r.left(), r.top(), r.width(), scaled(16));
+            const QRect header(r.left(), r.top(), r.width(), DpiScaled(16));
             painter->fillRect(header, pal.color(QPalette::Mid));
             painter->setPen(textOn(pal.color(QPalette::Mid)));
             painter->drawText(header, Qt::AlignCenter | Qt::TextSingleLine,
                               picker.Text(row == rows.nRemote ? 112 : 111));
-            r.setTop(r.top() + scaled(16));
+            r.setTop(r.top() + DpiScaled(16));
         }
     }
     if (row == rows.nBrowse) {
@@ -287,10 +279,10 @@ void TDriveItemDelegate::PaintRow(QPainter* painter, const QRect& rect, const QW
     painter->fillRect(r, selected ? pal.color(QPalette::Highlight) : pal.color(QPalette::Base));
     const QColor text = selected ? pal.color(QPalette::HighlightedText) : pal.color(QPalette::Text);
     const QColor grey = selected ? pal.color(QPalette::HighlightedText) : pal.color(QPalette::PlaceholderText);
-    const int h = scaled(32);
-    const QRect iconRect(r.left() + scaled(2), r.bottom() + 1 - h + (h - 28) / 2, 34, 28);
+    const int h = DpiScaled(32);
+    const QRect iconRect(r.left() + DpiScaled(2), r.bottom() + 1 - h + (h - 28) / 2, 34, 28);
     driveIcon(d.type).paint(painter, iconRect, Qt::AlignCenter, d.notReady ? QIcon::Disabled : QIcon::Normal);
-    const QRect box(r.left() + scaled(40), r.bottom() + 1 - h, r.width() - scaled(42), h);
+    const QRect box(r.left() + DpiScaled(40), r.bottom() + 1 - h, r.width() - DpiScaled(42), h);
     painter->setPen(text);
     painter->drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                       d.label.isEmpty() ? d.drive : d.drive + QStringLiteral("   ") + d.label);

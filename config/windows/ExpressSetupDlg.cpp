@@ -11,6 +11,7 @@
 #include "foundation/SystemIntegration.h"
 #include "foundation/UserInterface.h"
 #include "foundation/Variables.h"
+#include "foundation/windows/DpiScaled.h"
 #include "foundation/windows/Help.h"
 #include "foundation/windows/HintDisplay.h"
 #include "foundation/windows/LabelFor.h"
@@ -35,11 +36,11 @@ namespace {
 constexpr QChar kQuotedBlank(0x0007);
 
 // A button of at least 88 by 37 pixels at 96 dots per inch, wider and taller where its text needs it.
-QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption, int dpi)
+QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption)
 {
     auto* b = new QPushButton(caption, parent);
     b->setObjectName(QLatin1String(name));
-    b->setMinimumSize(88 * dpi / 96, 37 * dpi / 96);
+    b->setMinimumSize(DpiScaled(88, parent), DpiScaled(37, parent));
     b->setAutoDefault(false);
     return b;
 }
@@ -68,8 +69,7 @@ void TExpressSetupDlg::FormCreate()
 {
     setObjectName(QStringLiteral("ExpressSetupDlg"));
     MyHelpContext = QStringLiteral("Express");
-    const int dpi = logicalDpiY() > 0 ? logicalDpiY() : 96;
-    setMinimumSize(800 * dpi / 96, 600 * dpi / 96);
+    setMinimumSize(DpiScaled(800, this), DpiScaled(600, this));
     resize(minimumSize());
     setWindowTitle(QStringLiteral("Express Setup - ") + ApplicationTitle());
     setSizeGripEnabled(true);
@@ -131,11 +131,11 @@ void TExpressSetupDlg::FormCreate()
     DontRunChk = new QCheckBox(QStringLiteral("Do &not run immediately"), this);
     DontRunChk->setObjectName(QStringLiteral("DontRunChk"));
 
-    RestoreBtn = makeButton(this, "RestoreBtn", QStringLiteral("&Restore"), dpi);
-    SyncBtn = makeButton(this, "SyncBtn", QStringLiteral("&Sync"), dpi);
-    BackupBtn = makeButton(this, "BackupBtn", QStringLiteral("&Backup"), dpi);
-    CancelBtn = makeButton(this, "CancelBtn", QStringLiteral("Cancel"), dpi);
-    HelpBtn = makeButton(this, "HelpBtn", QStringLiteral("&Help"), dpi);
+    RestoreBtn = makeButton(this, "RestoreBtn", QStringLiteral("&Restore"));
+    SyncBtn = makeButton(this, "SyncBtn", QStringLiteral("&Sync"));
+    BackupBtn = makeButton(this, "BackupBtn", QStringLiteral("&Backup"));
+    CancelBtn = makeButton(this, "CancelBtn", QStringLiteral("Cancel"));
+    HelpBtn = makeButton(this, "HelpBtn", QStringLiteral("&Help"));
     connect(BackupBtn, &QPushButton::clicked, this, &TExpressSetupDlg::BackupBtnClick);
     connect(SyncBtn, &QPushButton::clicked, this, &TExpressSetupDlg::SyncBtnClick);
     connect(RestoreBtn, &QPushButton::clicked, this, &TExpressSetupDlg::RestoreBtnClick);
@@ -329,8 +329,7 @@ void TExpressSetupDlg::keyPressEvent(QKeyEvent* event)
 // so that every text fits the font in use, the window no smaller than its least size.
 void TExpressSetupDlg::BuildLayout()
 {
-    const int dpi = logicalDpiY() > 0 ? logicalDpiY() : 96;
-    const auto s = [dpi](int x) { return x * dpi / 96; };
+    const auto s = [this](int x) { return DpiScaled(x, this); };
     for (QLabel* l : {SrcLbl, DestLbl})
         l->setMinimumHeight(s(24));
     for (TDriveCombo* c : {SrcDriveCbo, DestDriveCbo})

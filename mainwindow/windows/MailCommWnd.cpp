@@ -5,6 +5,7 @@
 #include "foundation/Problems.h"
 #include "foundation/UserInterface.h"
 #include "foundation/Variables.h"
+#include "foundation/windows/DpiScaled.h"
 #include "foundation/windows/FolderBrowser.h"
 #include "foundation/windows/Help.h"
 #include "foundation/windows/ValueLabel.h"
@@ -39,7 +40,7 @@ TMailCommWnd::TMailCommWnd(QWidget* parent) : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("MailCommWnd"));
     MyHelpContext = QStringLiteral("Log");
-    setMinimumSize(320 * logicalDpiX() / 96, 400 * logicalDpiY() / 96);
+    setMinimumSize(DpiScaled(320, this), DpiScaled(400, this));
     // The running profile's name, also while a batch runs it.
     const QString caption = QStringLiteral("Mail Log - ") + RunCaption();
     setWindowTitle(caption);

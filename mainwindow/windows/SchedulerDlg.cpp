@@ -2,6 +2,7 @@
 
 #include "foundation/Parameters.h"
 #include "foundation/Problems.h"
+#include "foundation/windows/DpiScaled.h"
 #include "foundation/windows/Help.h"
 #include "foundation/windows/WindowPlacement.h"
 #include "mainwindow/ScheduleEntry.h"
@@ -111,7 +112,6 @@ TSchedulerDlg::TSchedulerDlg(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("SchedulerDlg"));
     MyHelpContext = QStringLiteral("Scheduler");
     setWindowTitle(QStringLiteral("Scheduler") + QStringLiteral(" - ") + ApplicationTitle());
-    Scale = logicalDpiX() / 96.0;
     Gap = scaled(4);
     Face.margin = scaled(16);
     Face.marker = scaled(15);
@@ -197,7 +197,7 @@ TSchedulerDlg::TSchedulerDlg(QWidget* parent) : QDialog(parent)
 
 int TSchedulerDlg::scaled(int pixels) const
 {
-    return int(pixels * Scale);
+    return DpiScaled(pixels, this);
 }
 
 int TSchedulerDlg::insertSorted(qint32 value)

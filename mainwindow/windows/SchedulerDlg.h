@@ -40,7 +40,6 @@ public:
 
     // Scaled sizes (see the constructor) and the row columns: 0 the on/off tick, 1 to 7 Monday
     // to Sunday, 8 the time.
-    double Scale = 1.0;
     int Gap = 4;
     std::array<int, 9> xl{}, xw{};
     cClockFace Face;

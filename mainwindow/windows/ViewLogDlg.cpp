@@ -7,6 +7,7 @@
 #include "foundation/TimeServices.h"
 #include "foundation/UserInterface.h"
 #include "foundation/Variables.h"
+#include "foundation/windows/DpiScaled.h"
 #include "foundation/windows/FolderBrowser.h"
 #include "foundation/windows/Help.h"
 #include "foundation/windows/LabelFor.h"
@@ -116,7 +117,7 @@ TViewLogDlg::TViewLogDlg(QWidget* parent) : QDialog(parent)
     ViewLogDlg = this;
     MyHelpContext = QStringLiteral("ViewLog");
     setSizeGripEnabled(true);
-    setMinimumSize(MinWidth * logicalDpiX() / 96, MinHeight * logicalDpiY() / 96);
+    setMinimumSize(DpiScaled(MinWidth, this), DpiScaled(MinHeight, this));
     ChooseFile = [this](bool save, const QString& directory, const QString& fileName) {
         return defaultChooseFile(this, save, directory, fileName);
     };

@@ -5,6 +5,7 @@
 #include "foundation/Problems.h"
 #include "foundation/ProgramSettings.h"
 #include "foundation/RunState.h"
+#include "foundation/windows/DpiScaled.h"
 #include "foundation/windows/Help.h"
 #include "foundation/windows/ValueLabel.h"
 #include "foundation/windows/WindowPlacement.h"
@@ -419,7 +420,7 @@ void THardcopyDlg::resizeEvent(QResizeEvent* event)
 
 int THardcopyDlg::scaled(int n) const
 {
-    return n * logicalDpiX() / 96;
+    return DpiScaled(n, this);
 }
 
 int THardcopyDlg::settingsWidth() const
@@ -664,7 +665,7 @@ void THardcopyDlg::ScalePreviewWindow()
 {
     if (!WhitePnl || !GrayPnl || pri.SizeX <= 0 || pri.SizeY <= 0)
         return;
-    const int margin = int(std::lround(logicalDpiX() * 24 / 96.0));
+    const int margin = scaled(24);
     const int freeWidth = std::max(1, width() - WhitePnl->x() - margin);
     const int freeHeight = std::max(1, height() - WhitePnl->y() - margin);
     const double scale = std::max(double(pri.SizeY) / freeHeight, double(pri.SizeX) / freeWidth);

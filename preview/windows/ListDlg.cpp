@@ -2,6 +2,7 @@
 
 #include "foundation/Parameters.h"
 #include "foundation/Problems.h"
+#include "foundation/windows/DpiScaled.h"
 #include "foundation/windows/ValueLabel.h"
 #include "foundation/windows/WindowPlacement.h"
 #include "preview/windows/PreviewListBox.h"
@@ -57,9 +58,8 @@ TListDlg::TListDlg(QWidget* parent) : QDialog(parent)
                    Qt::WindowCloseButtonHint);
     setAutoFillBackground(true);
     HasPrinter = [] { return !QPrinterInfo::availablePrinterNames().isEmpty(); };
-    const int dpi = logicalDpiX();
-    setMinimumSize(1024 * dpi / 96, 400 * dpi / 96);
-    resize(1024 * dpi / 96, 729 * dpi / 96);
+    setMinimumSize(DpiScaled(1024, this), DpiScaled(400, this));
+    resize(DpiScaled(1024, this), DpiScaled(729, this));
     setWindowTitle(QStringLiteral("Preview - ") + RunCaption());
 
     Drawing.Setup(palette(), logicalDpiY());
@@ -354,7 +354,6 @@ void TListDlg::setButtonsFromFields()
 
 void TListDlg::layoutCountPanel()
 {
-    const int dpi = logicalDpiX();
     const QFontMetrics regular(ForwardDetailsLbl->font());
     const QFontMetrics bold(ForwardTotalLbl->font());
     const int lineHeight = std::max(13, regular.height());
@@ -369,13 +368,13 @@ void TListDlg::layoutCountPanel()
     ToolBar->setGeometry(0, below ? 0 : (topHeight - toolHeight) / 2, toolWidth, toolHeight);
     PaintBox->setGeometry(0, topHeight, width(), stripHeight);
 
-    const int w = std::max(0, std::min(below ? width() : width() - toolWidth, 1000 * dpi / 96));
+    const int w = std::max(0, std::min(below ? width() : width() - toolWidth, DpiScaled(1000, this)));
     TopRightPnl->setGeometry(width() - w, below ? toolHeight : (topHeight - countHeight) / 2, w, countHeight);
     const int x = (w - CountImg->width()) / 2;
     CountImg->move(x, (2 * lineHeight - CountImg->height()) / 2);
     const int totalWidth = bold.horizontalAdvance(FormatNumber(9999999)) + 2;
-    const int d = x - totalWidth - 6 * dpi / 96;
-    const int e = x + CountImg->width() + 6 * dpi / 96;
+    const int d = x - totalWidth - DpiScaled(6, this);
+    const int e = x + CountImg->width() + DpiScaled(6, this);
     const auto place = [&](QLabel* l, int left, int top, int width) { l->setGeometry(left, top, width, lineHeight); };
     place(ForwardDetailsLbl, 0, 0, d);
     place(SkipDetailsLbl, 0, lineHeight, d);
@@ -390,7 +389,6 @@ void TListDlg::layoutCountPanel()
 
 int TListDlg::countPanelNeed() const
 {
-    const int dpi = logicalDpiX();
     const QFontMetrics regular(ForwardDetailsLbl->font());
     const QFontMetrics bold(ForwardTotalLbl->font());
     int details = 0;
@@ -398,20 +396,19 @@ int TListDlg::countPanelNeed() const
         details = std::max(details, regular.horizontalAdvance(l->text()) + 2);
     // The panel is laid out symmetrically around the picture (layoutCountPanel).
     const int totalWidth = bold.horizontalAdvance(FormatNumber(9999999)) + 2;
-    return std::min(2 * (details + totalWidth + 6 * dpi / 96) + CountImg->width(), 1000 * dpi / 96);
+    return std::min(2 * (details + totalWidth + DpiScaled(6, this)) + CountImg->width(), DpiScaled(1000, this));
 }
 
 void TListDlg::fitLeastWidth()
 {
-    const int dpi = logicalDpiX();
     const int room = WindowRoom(this).width();
     // On a screen narrower than the buttons need (a large font at a large scale) the dialog's
     // buttons stand below the pair buttons, and none is squeezed; they stay so once stacked.
     auto* buttons = static_cast<QBoxLayout*>(ButtonPnl->layout());
     if (buttons->minimumSize().width() > room)
         buttons->setDirection(QBoxLayout::TopToBottom);
-    int least = std::max(
-        {1024 * dpi / 96, ToolBar->sizeHint().width() + countPanelNeed(), ButtonPnl->layout()->minimumSize().width()});
+    int least = std::max({DpiScaled(1024, this), ToolBar->sizeHint().width() + countPanelNeed(),
+                          ButtonPnl->layout()->minimumSize().width()});
     // Never wider than the screen: there the window keeps all of its controls in reach.
     least = std::min(least, room);
     if (least > minimumWidth())

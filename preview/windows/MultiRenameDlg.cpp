@@ -3,6 +3,7 @@
 #include "foundation/Parameters.h"
 #include "foundation/Problems.h"
 #include "foundation/SystemIntegration.h"
+#include "foundation/windows/DpiScaled.h"
 #include "foundation/windows/Help.h"
 #include "foundation/windows/WindowPlacement.h"
 #include "preview/MatchItem.h"
@@ -40,11 +41,10 @@ TMultiRenameDlg::TMultiRenameDlg(QWidget* parent) : QDialog(parent)
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("Multiple Renaming - ") + RunCaption());
-    const int ppi = logicalDpiX();
-    setMinimumSize(800 * ppi / 96, 600 * ppi / 96);
+    setMinimumSize(DpiScaled(800, this), DpiScaled(600, this));
 
     MismatchPnl = named(new QWidget(this), "MismatchPnl");
-    MismatchPnl->setFixedHeight(172 * ppi / 96);
+    MismatchPnl->setFixedHeight(DpiScaled(172, this));
     MismatchLbl =
         named(new QLabel(QStringLiteral("These files don't match unambiguously:"), MismatchPnl), "MismatchLbl");
     MismatchLvw = makeList(MismatchPnl, "MismatchLvw", "Double-click to open a file");
@@ -64,7 +64,7 @@ TMultiRenameDlg::TMultiRenameDlg(QWidget* parent) : QDialog(parent)
     }
 
     ButtonPnl = named(new QWidget(this), "ButtonPnl");
-    ButtonPnl->setFixedHeight(80 * ppi / 96);
+    ButtonPnl->setFixedHeight(DpiScaled(80, this));
     BottomLeftPnl = named(new QWidget(ButtonPnl), "BottomLeftPnl");
     BottomRightPnl = named(new QWidget(ButtonPnl), "BottomRightPnl");
     If1Lbl = named(new QLabel(QStringLiteral("If you press OK, the pairs will be renamed."), BottomLeftPnl), "If1Lbl");
@@ -119,7 +119,7 @@ TMultiRenameDlg::TMultiRenameDlg(QWidget* parent) : QDialog(parent)
     setTabOrder(RemoveBtn, OKBtn);
     setTabOrder(OKBtn, CancelBtn);
     setTabOrder(CancelBtn, HelpBtn);
-    resize(800 * ppi / 96, 600 * ppi / 96);
+    resize(DpiScaled(800, this), DpiScaled(600, this));
 }
 
 QTreeWidget* TMultiRenameDlg::makeList(QWidget* panel, const char* name, const char* hint)
