@@ -8,6 +8,7 @@
 #include "foundation/UserInterface.h"
 #include "foundation/Variables.h"
 #include "foundation/Veiling.h"
+#include "foundation/windows/FolderBrowser.h"
 #include "foundation/windows/Help.h"
 #include "foundation/windows/TypingLimit.h"
 #include "foundation/windows/ValueLabel.h"
@@ -43,11 +44,6 @@ bool readCapsLockLed()
     return false;
 }
 
-QString chooseWithDialog(QWidget* parent, const QString& caption, const QString& start, const QString& filter)
-{
-    return QFileDialog::getOpenFileName(parent, caption, start, filter);
-}
-
 QString fileNameOnly(const QString& path)
 {
     const qsizetype i = std::max(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char('/')));
@@ -57,7 +53,6 @@ QString fileNameOnly(const QString& path)
 } // namespace
 
 std::function<bool()> TKeyDlg::CapsLockProbe = readCapsLockLed;
-std::function<QString(QWidget*, const QString&, const QString&, const QString&)> TKeyDlg::ChooseFile = chooseWithDialog;
 
 TKeyDlg::TKeyDlg(QWidget* parent) : QDialog(parent)
 {
@@ -308,18 +303,18 @@ void TKeyDlg::BrowseBtnClick()
 {
     const cParameters& p = TheseParameters ? *TheseParameters : Parameters;
     const QString resolved = ResolveVariables(TestFileEdt->text());
-    QString start;
+    QString folder, fileName;
     if (VerifyPathWithFileName(resolved)) {
         const qsizetype slash = resolved.lastIndexOf(QLatin1Char('\\'));
-        QString folderHost;
-        if (FileSystem::toHostPath(resolved.left(slash + 1), folderHost) == 0)
-            start = QDir(folderHost).filePath(resolved.mid(slash + 1));
-    } else {
-        QString folderHost;
-        if (FileSystem::toHostPath(ResolveVariables(p.DestDrive + p.DestDirectory), folderHost) == 0)
-            start = folderHost;
+        if (FileSystem::toHostPath(resolved.left(slash + 1), folder) == 0)
+            fileName = resolved.mid(slash + 1);
+        else
+            folder.clear();
+    } else if (FileSystem::toHostPath(ResolveVariables(p.DestDrive + p.DestDirectory), folder) != 0) {
+        folder.clear();
     }
-    const QString chosen = ChooseFile(this, QStringLiteral("Test File"), start, QStringLiteral("All files (*)"));
+    const QString chosen = ChooseFileName(this, QStringLiteral("Test File"), folder, {QStringLiteral("All files (*)")},
+                                          fileName, QFileDialog::AcceptOpen, QFileDialog::ExistingFile);
     if (!chosen.isEmpty())
         TestFileEdt->setText(DriveTable::instance().toWindows(chosen));
 }

@@ -48,9 +48,6 @@ public:
 
     // Whether Caps Lock is on; the default reads the keyboard's LED. Tests put in their own.
     static std::function<bool()> CapsLockProbe;
-    // The file dialog of the browse button: (parent, caption, start folder or file as a host
-    // path, filter) -> the chosen host path or empty. Tests put in their own.
-    static std::function<QString(QWidget*, const QString&, const QString&, const QString&)> ChooseFile;
 
     // The check of the typed key: bit count, actual check value, OK and test buttons.
     void KeyEdtChange();

@@ -14,9 +14,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -196,6 +198,41 @@ private slots:
         QCOMPARE(p.TAK, Key32.toLatin1());
         QVERIFY(ui.events().contains(QStringLiteral("tray 0")));
         QCOMPARE(ui.events().last(), QStringLiteral("tray 1"));
+    }
+
+    // Browse opens the program's file picker, which stays on the screen even where the dialog
+    // stands at the screen's corner.
+    void browseKeepsThePickerOnScreen()
+    {
+        cParameters p;
+        TKeyDlg dlg;
+        dlg.TheseParameters = &p;
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        const QRect area = dlg.screen()->availableGeometry();
+        dlg.move(area.right() - dlg.width() / 2, area.bottom() - dlg.height() / 2);
+        QFileDialog* seen = nullptr;
+        QRect frame;
+        QTimer::singleShot(0, this, [&] {
+            seen = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!seen)
+                return;
+            if (QTest::qWaitForWindowExposed(seen)) {
+                QTest::qWait(0);
+                frame = seen->frameGeometry();
+            }
+            seen->reject();
+        });
+        QTimer::singleShot(5000, this, [] {
+            if (QWidget* modal = QApplication::activeModalWidget())
+                modal->close();
+        });
+        dlg.BrowseBtnClick();
+        QVERIFY(seen);
+        QVERIFY2(
+            area.contains(frame),
+            qPrintable(
+                QStringLiteral("%1,%2 %3x%4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())));
     }
 };
 
