@@ -2,9 +2,11 @@
 
 #include <QAbstractItemView>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QStyle>
 
@@ -42,13 +44,16 @@ QLabel* SetLabelFor(QLabel* label, QWidget* control)
     // Assistive technology finds a buddy label only among the control's siblings, and an item
     // view not at all; those get the label's text as their name.
     const bool found = label->parentWidget() == control->parentWidget() && !qobject_cast<QAbstractItemView*>(control);
-    if (!found && control->accessibleName().isEmpty()) {
-        QString name = label->text();
-        name.remove(QLatin1Char('&'));
-        while (name.endsWith(QLatin1Char(':')) || name.endsWith(QLatin1Char(' ')))
-            name.chop(1);
+    QString name = label->text();
+    name.remove(QLatin1Char('&'));
+    while (name.endsWith(QLatin1Char(':')) || name.endsWith(QLatin1Char(' ')))
+        name.chop(1);
+    if (!found && control->accessibleName().isEmpty())
         control->setAccessibleName(name);
-    }
+    // The edit part of an editable combo box is the combo box's child, where no label is found.
+    if (const auto* combo = qobject_cast<QComboBox*>(control);
+        combo && combo->lineEdit() && combo->lineEdit()->accessibleName().isEmpty())
+        combo->lineEdit()->setAccessibleName(name);
     return label;
 }
 

@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QCompleter>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QGridLayout>
@@ -142,6 +143,11 @@ TViewLogDlg::TViewLogDlg(QWidget* parent) : QDialog(parent)
     SearchCbo->addItems(Presets);
     SearchCbo->setMaxVisibleItems(20);
     SearchCbo->setInsertPolicy(QComboBox::NoInsert);
+    // The search tells capitals apart: the presets that begin with what was typed, in its case,
+    // are offered below the box, and the box keeps the letters typed until one is chosen (Enter
+    // does not swap a typed text for a preset that differs only in case).
+    SearchCbo->completer()->setCaseSensitivity(Qt::CaseSensitive);
+    SearchCbo->completer()->setCompletionMode(QCompleter::PopupCompletion);
     SearchCbo->setMinimumWidth(220);
     SearchUpBtn = button(this, "SearchUpBtn", QString());
     SearchUpBtn->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));

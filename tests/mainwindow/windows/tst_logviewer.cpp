@@ -10,10 +10,13 @@
 #include "support/GuiTestMain.h"
 #include "support/ScriptedUi.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QAction>
 #include <QComboBox>
+#include <QCompleter>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -168,6 +171,33 @@ private slots:
         QVERIFY(!dlg.SearchDownBtn->isEnabled());
         QVERIFY(dlg.RunUpBtn->isEnabled());
         QVERIFY(dlg.ErrorDownBtn->isEnabled());
+    }
+
+    // Typing into the search box keeps the letters typed: a preset completes them only in their
+    // own case, and what was typed is what is searched. Its edit part is named as the box is.
+    void completionKeepsWhatWasTyped()
+    {
+        TViewLogDlg dlg;
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        QLineEdit* edit = dlg.SearchCbo->lineEdit();
+        QCOMPARE(edit->accessibleName(), QStringLiteral("Search for"));
+        edit->clear();
+        edit->setFocus();
+        QTest::keyClicks(edit, QStringLiteral("error"));
+        QCOMPARE(dlg.SearchCbo->currentText(), QStringLiteral("error"));
+        QTest::keyClick(edit, Qt::Key_Return);
+        QCOMPARE(dlg.SearchCbo->currentText(), QStringLiteral("error"));
+        dlg.Memo->setCaret(0);
+        QTest::mouseClick(dlg.SearchDownBtn, Qt::LeftButton);
+        QCOMPARE(dlg.Memo->caretLine(), 9);
+        // A preset whose beginning was typed is offered; the box keeps the typed text meanwhile.
+        edit->clear();
+        edit->setFocus();
+        QTest::keyClicks(edit, QStringLiteral("Error n"));
+        QCOMPARE(dlg.SearchCbo->currentText(), QStringLiteral("Error n"));
+        QCOMPARE(dlg.SearchCbo->completer()->currentCompletion(), QStringLiteral("Error not confirmed"));
+        QTRY_VERIFY(dlg.SearchCbo->completer()->popup()->isVisible());
     }
 
     // The caption counts kilobytes with the locale's separators.
