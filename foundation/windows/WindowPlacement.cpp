@@ -538,6 +538,16 @@ void KeepOnScreen(QWidget* Form)
         new ScreenKeeper(Form);
 }
 
+QSize LaidOutSize(const QWidget* Form, int Width)
+{
+    const QLayout* l = Form ? Form->layout() : nullptr;
+    if (!l)
+        return Form ? Form->size() : QSize();
+    const QSize least = l->totalMinimumSize();
+    const int width = qMax(least.width(), qMin(Width, WindowRoom(Form).width()));
+    return {width, l->hasHeightForWidth() ? qMax(least.height(), l->totalHeightForWidth(width)) : least.height()};
+}
+
 void StackRowsToFit(QWidget* Form, const QList<QBoxLayout*>& Rows)
 {
     if (!Form || !Form->layout())

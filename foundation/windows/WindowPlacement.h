@@ -53,6 +53,12 @@ void KeepOnScreen(QWidget* Form);
 // sized for the screen (and again when it is shown anew: rows once stacked stay stacked).
 void StackRowsToFit(QWidget* Form, const QList<QBoxLayout*>& Rows);
 
+// The size that a laid out window of fixed size takes at the inner width `Width`: no narrower than
+// its layout needs and no wider than its screen's work area leaves it, and as high as its layout
+// needs at that width, so that texts that wrap are shown whole. For the window's constructor,
+// before FixWindowSize.
+QSize LaidOutSize(const QWidget* Form, int Width);
+
 // Makes a top-level window one of fixed size, before it is first shown: the size its layout gives
 // it (without a layout, the size it has now) cannot be changed, and the window manager is told
 // to offer no maximise button. A window whose wrapped texts need more lines than its size leaves
