@@ -11,6 +11,7 @@
 #include "foundation/windows/WindowPlacement.h"
 #include "platform/DriveTable.h"
 
+#include <QBoxLayout>
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -32,58 +33,75 @@ TDiskDlg::TDiskDlg(const QString& drive, QWidget* parent)
     setObjectName(QStringLiteral("DiskDlg"));
     MyHelpContext = QStringLiteral("Destination");
     setWindowTitle(QStringLiteral("Disk - ") + ApplicationTitle());
-    setFixedSize(460, 157);
     CheckLabelChk = new QCheckBox(QStringLiteral("Check label:"), this);
     CheckLabelChk->setObjectName(QStringLiteral("CheckLabelChk"));
-    CheckLabelChk->setGeometry(16, 16, 124, 20);
     CheckLabelEdt = new QLineEdit(this);
     CheckLabelEdt->setObjectName(QStringLiteral("CheckLabelEdt"));
-    CheckLabelEdt->setGeometry(144, 14, 120, 24);
     CheckLabelEdt->setEnabled(false);
     CheckLabelEdt->setAccessibleName(QStringLiteral("Label"));
     InstallVariableMenu(CheckLabelEdt, VariableField::VolumeLabel);
     VerifyBtn = new QToolButton(this);
     VerifyBtn->setObjectName(QStringLiteral("VerifyBtn"));
-    VerifyBtn->setGeometry(267, 13, 25, 25);
     VerifyBtn->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
     VerifyBtn->setToolTip(QStringLiteral("Verify label"));
     VerifyBtn->setAccessibleName(VerifyBtn->toolTip()); // a picture alone names nothing
     VerifyBtn->setEnabled(false);
-    ReadBtn = new QPushButton(QStringLiteral("Read"), this);
-    ReadBtn->setObjectName(QStringLiteral("ReadBtn"));
-    ReadBtn->setGeometry(296, 13, 72, 25);
+    auto button = [this](const char* name, const QString& text, int width) {
+        auto* b = new QPushButton(text, this);
+        b->setObjectName(QLatin1String(name));
+        b->setMinimumWidth(qMax(width, b->sizeHint().width())); // at least as wide as its caption needs
+        b->setAutoDefault(false);
+        return b;
+    };
+    ReadBtn = button("ReadBtn", QStringLiteral("Read"), 72);
     ReadBtn->setEnabled(false);
-    ReadBtn->setAutoDefault(false);
-    DayOfWeekBtn = new QPushButton(QStringLiteral("Day of week"), this);
-    DayOfWeekBtn->setObjectName(QStringLiteral("DayOfWeekBtn"));
-    DayOfWeekBtn->setGeometry(372, 13, 80, 25);
+    DayOfWeekBtn = button("DayOfWeekBtn", QStringLiteral("Day of week"), 72);
     DayOfWeekBtn->setEnabled(false);
-    DayOfWeekBtn->setAutoDefault(false);
     OfferFormatChk = new QCheckBox(QStringLiteral("Offer formatting"), this);
     OfferFormatChk->setObjectName(QStringLiteral("OfferFormatChk"));
-    OfferFormatChk->setGeometry(16, 48, 140, 20);
     // Drives are not formatted on this system; the run only notes it in the log.
     OfferFormatChk->setEnabled(false);
     OfferFormatLbl = new QLabel(QStringLiteral("Formatting a drive is not offered on this system"), this);
     OfferFormatLbl->setObjectName(QStringLiteral("OfferFormatLbl"));
-    OfferFormatLbl->setGeometry(160, 48, 290, 20);
+    OfferFormatLbl->setWordWrap(true);
     OfferFormatLbl->setEnabled(false);
     OfferFormatChk->setToolTip(OfferFormatLbl->text());
     EjectDiskChk = new QCheckBox(QStringLiteral("Eject afterwards"), this);
     EjectDiskChk->setObjectName(QStringLiteral("EjectDiskChk"));
-    EjectDiskChk->setGeometry(16, 80, 420, 20);
-    auto button = [this](const char* name, const QString& text, int x) {
-        auto* b = new QPushButton(text, this);
-        b->setObjectName(QLatin1String(name));
-        b->setGeometry(x, 117, 92, 27);
-        return b;
-    };
-    OKBtn = button("OKBtn", QStringLiteral("OK"), 88);
-    CancelBtn = button("CancelBtn", QStringLiteral("Cancel"), 184);
-    HelpBtn = button("HelpBtn", QStringLiteral("Help"), 280);
+    OKBtn = button("OKBtn", QStringLiteral("OK"), 92);
+    CancelBtn = button("CancelBtn", QStringLiteral("Cancel"), 92);
+    HelpBtn = button("HelpBtn", QStringLiteral("Help"), 92);
     OKBtn->setDefault(true);
-    CancelBtn->setAutoDefault(false);
-    HelpBtn->setAutoDefault(false);
+
+    // The label with its edit, and beside them the buttons that fill the edit; where the screen is
+    // narrow the buttons stand below the edit. The note on formatting wraps beside its box.
+    auto* label = new QHBoxLayout;
+    label->addWidget(CheckLabelChk);
+    label->addWidget(CheckLabelEdt, 1);
+    auto* fill = new QHBoxLayout;
+    fill->addWidget(VerifyBtn);
+    fill->addWidget(ReadBtn);
+    fill->addWidget(DayOfWeekBtn);
+    fill->addStretch(1);
+    auto* labelRow = new QBoxLayout(QBoxLayout::LeftToRight);
+    labelRow->addLayout(label, 1);
+    labelRow->addLayout(fill);
+    auto* format = new QHBoxLayout;
+    format->addWidget(OfferFormatChk, 0, Qt::AlignTop);
+    format->addWidget(OfferFormatLbl, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    for (QPushButton* b : {OKBtn, CancelBtn, HelpBtn})
+        buttons->addWidget(b);
+    buttons->addStretch(1);
+    auto* form = new QVBoxLayout(this);
+    form->setContentsMargins(16, 13, 16, 13);
+    form->setSpacing(12);
+    form->addLayout(labelRow);
+    form->addLayout(format);
+    form->addWidget(EjectDiskChk);
+    form->addSpacing(4);
+    form->addLayout(buttons);
     connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     connect(HelpBtn, &QPushButton::clicked, this, [this] { ShowHelp(MyHelpContext); });
@@ -100,6 +118,8 @@ TDiskDlg::TDiskDlg(const QString& drive, QWidget* parent)
     OfferFormatChk->setChecked(Parameters.OfferFormat);
     EjectDiskChk->setChecked(Parameters.EjectDisk);
     SetHintDisplay(this, Parameters.Programm.pTooltips);
+    StackRowsToFit(this, {labelRow});
+    setFixedSize(LaidOutSize(this, 460));
     FixWindowSize(this);
 }
 

@@ -5,6 +5,7 @@
 #include "foundation/windows/HintDisplay.h"
 #include "foundation/windows/WindowPlacement.h"
 
+#include <QBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
@@ -14,42 +15,64 @@ TEmptyDirectoriesDlg::TEmptyDirectoriesDlg(QWidget* parent)
 {
     setObjectName(QStringLiteral("EmptyDirectoriesDlg"));
     setWindowTitle(QStringLiteral("Source - ") + ApplicationTitle());
-    setFixedSize(380, 196);
     Image = new QLabel(this);
-    Image->setGeometry(16, 16, 32, 32);
     Image->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(32, 32));
-    auto label = [this](const char* name, const QString& text, int x, int y, int w, int h) {
+    auto label = [this](const char* name, const QString& text) {
         auto* l = new QLabel(text, this);
         l->setObjectName(QLatin1String(name));
-        l->setGeometry(x, y, w, h);
+        l->setWordWrap(true);
         return l;
     };
-    SituationLbl =
-        label("SituationLbl", QStringLiteral("The list of directories to be searched is empty."), 64, 16, 300, 20);
-    HintLbl =
-        label("HintLbl", QStringLiteral("As long as the list is empty you can leave the configuration only by Cancel."),
-              64, 40, 300, 33);
-    HintLbl->setWordWrap(true);
-    SelectedLbl = label("SelectedLbl", QStringLiteral("This is your current selection:"), 64, 80, 300, 20);
-    DirectoryLbl = label("DirectoryLbl", QString(), 72, 104, 292, 20);
+    SituationLbl = label("SituationLbl", QStringLiteral("The list of directories to be searched is empty."));
+    HintLbl = label("HintLbl",
+                    QStringLiteral("As long as the list is empty you can leave the configuration only by Cancel."));
+    SelectedLbl = label("SelectedLbl", QStringLiteral("This is your current selection:"));
+    // A path on one line, shortened in its middle to the width there is (the caller fits it).
+    DirectoryLbl = new QLabel(this);
+    DirectoryLbl->setObjectName(QStringLiteral("DirectoryLbl"));
     DirectoryLbl->setTextFormat(Qt::PlainText);
+    DirectoryLbl->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     QFont bold = DirectoryLbl->font();
     bold.setBold(true);
     DirectoryLbl->setFont(bold);
-    QuestionLbl =
-        label("QuestionLbl", QStringLiteral("Do you want to add this selection to the list?"), 64, 128, 300, 20);
-    auto button = [this](const char* name, const QString& text, int x, int w, int result) {
+    QuestionLbl = label("QuestionLbl", QStringLiteral("Do you want to add this selection to the list?"));
+    auto button = [this](const char* name, const QString& text, int width, int result) {
         auto* b = new QPushButton(text, this);
         b->setObjectName(QLatin1String(name));
-        b->setGeometry(x, 156, w, 25);
+        b->setMinimumWidth(qMax(width, b->sizeHint().width())); // at least as wide as its caption needs
         connect(b, &QPushButton::clicked, this, [this, result] { done(result); });
         return b;
     };
-    AllBtn = button("AllBtn", QStringLiteral("Yes, with subdirectories"), 64, 156, mrAll);
-    YesBtn = button("YesBtn", QStringLiteral("Yes"), 224, 68, mrYes);
-    NoBtn = button("NoBtn", QStringLiteral("No"), 296, 68, mrNo);
+    AllBtn = button("AllBtn", QStringLiteral("Yes, with subdirectories"), 156, mrAll);
+    YesBtn = button("YesBtn", QStringLiteral("Yes"), 68, mrYes);
+    NoBtn = button("NoBtn", QStringLiteral("No"), 68, mrNo);
     AllBtn->setDefault(true);
+
+    // The picture beside the texts, which wrap at the window's width; the buttons below them.
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    texts->addWidget(SituationLbl);
+    texts->addWidget(HintLbl);
+    texts->addSpacing(4);
+    texts->addWidget(SelectedLbl);
+    auto* directory = new QHBoxLayout;
+    directory->addSpacing(8);
+    directory->addWidget(DirectoryLbl, 1);
+    texts->addLayout(directory);
+    texts->addWidget(QuestionLbl);
+    texts->addSpacing(8);
+    auto* buttons = new QHBoxLayout;
+    for (QPushButton* b : {AllBtn, YesBtn, NoBtn})
+        buttons->addWidget(b);
+    buttons->addStretch(1);
+    texts->addLayout(buttons);
+    auto* form = new QHBoxLayout(this);
+    form->setContentsMargins(16, 16, 16, 15);
+    form->setSpacing(16);
+    form->addWidget(Image, 0, Qt::AlignTop);
+    form->addLayout(texts, 1);
     SetHintDisplay(this, Parameters.Programm.pTooltips);
+    setFixedSize(LaidOutSize(this, 380));
     FixWindowSize(this);
 }
 

@@ -5,6 +5,7 @@
 #include "foundation/windows/HintDisplay.h"
 #include "foundation/windows/WindowPlacement.h"
 
+#include <QBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
@@ -14,36 +15,51 @@ TEmptyFilesDlg::TEmptyFilesDlg(QWidget* parent)
 {
     setObjectName(QStringLiteral("EmptyFilesDlg"));
     setWindowTitle(QStringLiteral("Source - ") + ApplicationTitle());
-    setFixedSize(380, 177);
     Image = new QLabel(this);
-    Image->setGeometry(16, 16, 32, 32);
     Image->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(32, 32));
-    auto label = [this](const char* name, const QString& text, int y, int h) {
+    auto label = [this](const char* name, const QString& text) {
         auto* l = new QLabel(text, this);
         l->setObjectName(QLatin1String(name));
-        l->setGeometry(64, y, 300, h);
         l->setWordWrap(true);
         return l;
     };
-    SituationLbl =
-        label("SituationLbl", QStringLiteral("The three lists of files to be compared, enforced or deleted are empty."),
-              16, 36);
-    HintLbl =
-        label("HintLbl",
-              QStringLiteral("As long as the lists are empty you can leave the configuration only by Cancel."), 56, 36);
-    QuestionLbl =
-        label("QuestionLbl",
-              QStringLiteral("Do you want to add *.*, i.e. all files, to the list of files to be compared?"), 96, 36);
-    YesBtn = new QPushButton(QStringLiteral("Yes"), this);
-    YesBtn->setObjectName(QStringLiteral("YesBtn"));
-    YesBtn->setGeometry(140, 137, 72, 25);
-    NoBtn = new QPushButton(QStringLiteral("No"), this);
-    NoBtn->setObjectName(QStringLiteral("NoBtn"));
-    NoBtn->setGeometry(216, 137, 72, 25);
+    SituationLbl = label("SituationLbl",
+                         QStringLiteral("The three lists of files to be compared, enforced or deleted are empty."));
+    HintLbl = label("HintLbl",
+                    QStringLiteral("As long as the lists are empty you can leave the configuration only by Cancel."));
+    QuestionLbl = label("QuestionLbl",
+                        QStringLiteral("Do you want to add *.*, i.e. all files, to the list of files to be compared?"));
+    auto button = [this](const char* name, const QString& text) {
+        auto* b = new QPushButton(text, this);
+        b->setObjectName(QLatin1String(name));
+        b->setMinimumWidth(qMax(72, b->sizeHint().width())); // at least as wide as its caption needs
+        return b;
+    };
+    YesBtn = button("YesBtn", QStringLiteral("Yes"));
+    NoBtn = button("NoBtn", QStringLiteral("No"));
     connect(YesBtn, &QPushButton::clicked, this, [this] { done(mrYes); });
     connect(NoBtn, &QPushButton::clicked, this, [this] { done(mrNo); });
     YesBtn->setDefault(true);
+
+    // The picture beside the texts, which wrap at the window's width; the buttons below them.
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(8);
+    for (QLabel* l : {SituationLbl, HintLbl, QuestionLbl})
+        texts->addWidget(l);
+    texts->addSpacing(4);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(YesBtn);
+    buttons->addWidget(NoBtn);
+    buttons->addStretch(1);
+    texts->addLayout(buttons);
+    auto* form = new QHBoxLayout(this);
+    form->setContentsMargins(16, 16, 16, 15);
+    form->setSpacing(16);
+    form->addWidget(Image, 0, Qt::AlignTop);
+    form->addLayout(texts, 1);
     SetHintDisplay(this, Parameters.Programm.pTooltips);
+    setFixedSize(LaidOutSize(this, 380));
     FixWindowSize(this);
 }
 

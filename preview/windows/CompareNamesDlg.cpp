@@ -4,25 +4,29 @@
 #include "foundation/PathServices.h"
 #include "foundation/windows/Help.h"
 #include "foundation/windows/ValueLabel.h"
+#include "foundation/windows/WindowPlacement.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QCheckBox>
+#include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
 
+#include <array>
+#include <tuple>
+
 namespace {
 
 constexpr int DesignWidth = 792;
-constexpr int DesignHeight = 144;
 constexpr int NameHeight = 18;
 
-QLabel* makeLabel(QWidget* parent, const char* name, const QRect& geometry)
+QLabel* makeLabel(QWidget* parent, const char* name)
 {
     auto* l = new QLabel(parent);
     l->setObjectName(QLatin1String(name));
-    l->setGeometry(geometry);
     // Names are shown as they are: an ampersand is an ordinary character, never markup.
     l->setTextFormat(Qt::PlainText);
     return l;
@@ -51,33 +55,33 @@ TCompareNamesDlg::TCompareNamesDlg(QWidget* parent) : QDialog(parent)
                    Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("Show/Compare Names - ") + ExtractFileName(Parameters.ProfileName) +
                    QStringLiteral(" - Dorvan 7"));
-    resize(DesignWidth, DesignHeight);
-    // Wider only: the height is that of the design.
-    setMinimumSize(800, DesignHeight);
-    setMaximumHeight(DesignHeight);
 
-    Type1Lbl = makeLabel(this, "Type1Lbl", QRect(16, 14, 300, NameHeight));
-    Type2Lbl = makeLabel(this, "Type2Lbl", QRect(16, 54, 300, NameHeight));
-    Count1Lbl = makeLabel(this, "Count1Lbl", QRect(580, 14, 196, NameHeight));
-    Count2Lbl = makeLabel(this, "Count2Lbl", QRect(580, 54, 196, NameHeight));
+    Type1Lbl = makeLabel(this, "Type1Lbl");
+    Type2Lbl = makeLabel(this, "Type2Lbl");
+    Count1Lbl = makeLabel(this, "Count1Lbl");
+    Count2Lbl = makeLabel(this, "Count2Lbl");
     for (QLabel* l : {Type1Lbl, Type2Lbl, Count1Lbl, Count2Lbl})
         setUnderlined(l);
     Count1Lbl->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     Count2Lbl->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     // The red label first, so that the black ones lie above it.
-    Name1Lbl = makeLabel(this, "Name1Lbl", QRect(16, 32, 760, NameHeight));
-    Name1aLbl = makeLabel(this, "Name1aLbl", Name1Lbl->geometry());
-    Name1bLbl = makeLabel(this, "Name1bLbl", Name1Lbl->geometry());
-    Name2Lbl = makeLabel(this, "Name2Lbl", QRect(16, 72, 760, NameHeight));
-    Name2aLbl = makeLabel(this, "Name2aLbl", Name2Lbl->geometry());
-    Name2bLbl = makeLabel(this, "Name2bLbl", Name2Lbl->geometry());
+    Name1Lbl = makeLabel(this, "Name1Lbl");
+    Name1aLbl = makeLabel(this, "Name1aLbl");
+    Name1bLbl = makeLabel(this, "Name1bLbl");
+    Name2Lbl = makeLabel(this, "Name2Lbl");
+    Name2aLbl = makeLabel(this, "Name2aLbl");
+    Name2bLbl = makeLabel(this, "Name2bLbl");
     const QColor text = palette().color(QPalette::WindowText);
     for (QLabel* l : {Name1Lbl, Name2Lbl})
         setColour(l, QColor(Qt::red));
     for (QLabel* l : {Name1aLbl, Name2aLbl, Name1bLbl, Name2bLbl}) {
         setColour(l, text);
         l->setAttribute(Qt::WA_TransparentForMouseEvents);
+        // Laid out where the red label lies also while hidden.
+        QSizePolicy policy = l->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        l->setSizePolicy(policy);
         l->hide();
     }
     Name1aLbl->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -86,59 +90,133 @@ TCompareNamesDlg::TCompareNamesDlg(QWidget* parent) : QDialog(parent)
     Name2bLbl->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     NameValueLabel(Name1Lbl, QStringLiteral("First name"));
     NameValueLabel(Name2Lbl, QStringLiteral("Second name"));
+    // A name runs past its label where it is longer than the window is wide (the arrows say so),
+    // in either font without the window's height changing.
+    QFont courier = Name1Lbl->font();
+    courier.setFamily(QStringLiteral("Courier New"));
+    courier.setStyleHint(QFont::TypeWriter);
+    courier.setPointSize(10);
+    const int nameHeight =
+        qMax(NameHeight, qMax(QFontMetrics(courier).height(), QFontMetrics(Name1Lbl->font()).height()));
+    for (QLabel* l : {Name1Lbl, Name1aLbl, Name1bLbl, Name2Lbl, Name2aLbl, Name2bLbl}) {
+        QSizePolicy policy = l->sizePolicy();
+        policy.setHorizontalPolicy(QSizePolicy::Ignored);
+        policy.setVerticalPolicy(QSizePolicy::Fixed);
+        l->setSizePolicy(policy);
+        l->setFixedHeight(nameHeight);
+    }
 
-    const auto arrow = [this](const char* name, const QString& glyph, int x, int y) {
-        QLabel* l = makeLabel(this, name, QRect(x, y, 10, NameHeight));
+    const auto arrow = [this, nameHeight](const char* name, const QString& glyph) {
+        QLabel* l = makeLabel(this, name);
         l->setText(glyph);
         QFont f = l->font();
         f.setBold(true);
         l->setFont(f);
         setColour(l, QColor(Qt::blue));
+        l->resize(qMax(10, l->sizeHint().width()), nameHeight);
         l->hide();
         return l;
     };
-    Arrow1aLbl = arrow("Arrow1aLbl", QStringLiteral("<"), 4, 32);
-    Arrow2aLbl = arrow("Arrow2aLbl", QStringLiteral("<"), 4, 72);
-    Arrow1bLbl = arrow("Arrow1bLbl", QStringLiteral(">"), 779, 32);
-    Arrow2bLbl = arrow("Arrow2bLbl", QStringLiteral(">"), 779, 72);
+    Arrow1aLbl = arrow("Arrow1aLbl", QStringLiteral("<"));
+    Arrow2aLbl = arrow("Arrow2aLbl", QStringLiteral("<"));
+    Arrow1bLbl = arrow("Arrow1bLbl", QStringLiteral(">"));
+    Arrow2bLbl = arrow("Arrow2bLbl", QStringLiteral(">"));
     Arrow1aLbl->setAccessibleName(QStringLiteral("First name continues to the left"));
     Arrow2aLbl->setAccessibleName(QStringLiteral("Second name continues to the left"));
     Arrow1bLbl->setAccessibleName(QStringLiteral("First name continues to the right"));
     Arrow2bLbl->setAccessibleName(QStringLiteral("Second name continues to the right"));
 
-    Count3Lbl = makeLabel(this, "Count3Lbl", QRect(480, 102, 296, 16));
-    Count4Lbl = makeLabel(this, "Count4Lbl", QRect(480, 118, 296, 16));
+    Count3Lbl = makeLabel(this, "Count3Lbl");
+    Count4Lbl = makeLabel(this, "Count4Lbl");
     Count3Lbl->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     Count4Lbl->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     RightChk = new QCheckBox(QStringLiteral("&Right-aligned"), this);
     RightChk->setObjectName(QStringLiteral("RightChk"));
-    RightChk->move(16, 107);
-    RightChk->adjustSize();
     CourierChk = new QCheckBox(QStringLiteral("&Courier"), this);
     CourierChk->setObjectName(QStringLiteral("CourierChk"));
-    CourierChk->move(RightChk->x() + qMax(104, RightChk->width() + 12), 107);
-    CourierChk->adjustSize();
     CourierChk->setChecked(true);
     connect(RightChk, &QCheckBox::toggled, this, &TCompareNamesDlg::RightChkClick);
     connect(CourierChk, &QCheckBox::toggled, this, &TCompareNamesDlg::CourierChkClick);
 
     OKBtn = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("OK"), this);
     OKBtn->setObjectName(QStringLiteral("OKBtn"));
-    OKBtn->setGeometry(302, 104, 92, 27);
     OKBtn->setDefault(true);
     connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
     HelpBtn = new QPushButton(style()->standardIcon(QStyle::SP_DialogHelpButton), QStringLiteral("Help"), this);
     HelpBtn->setObjectName(QStringLiteral("HelpBtn"));
-    HelpBtn->setGeometry(398, 104, 92, 27);
     connect(HelpBtn, &QPushButton::clicked, this, &TCompareNamesDlg::HelpBtnClick);
+    for (QPushButton* b : {OKBtn, HelpBtn})
+        b->setMinimumWidth(qMax(92, b->sizeHint().width())); // at least as wide as its caption needs
     setTabOrder(OKBtn, HelpBtn);
     setTabOrder(HelpBtn, RightChk);
     setTabOrder(RightChk, CourierChk);
     OKBtn->setFocus();
 
+    // Each name below its caption and count, its three labels in one place; below them the check
+    // boxes at the left, the buttons in the middle and the path lengths at the right, which stand
+    // one above the other where the screen is narrow. The arrows lie in the margins beside the
+    // names (FormResize).
+    auto* names = new QGridLayout;
+    names->setHorizontalSpacing(8);
+    names->setVerticalSpacing(2);
+    names->setColumnStretch(1, 1);
+    int row = 0;
+    for (const auto& [type, count, overlays] :
+         {std::tuple{Type1Lbl, Count1Lbl, std::array{Name1Lbl, Name1aLbl, Name1bLbl}},
+          std::tuple{Type2Lbl, Count2Lbl, std::array{Name2Lbl, Name2aLbl, Name2bLbl}}}) {
+        if (row > 0)
+            names->setRowMinimumHeight(row++, 6);
+        names->addWidget(type, row, 0);
+        names->addWidget(count, row++, 2);
+        for (QLabel* l : overlays)
+            names->addWidget(l, row, 0, 1, 3);
+        ++row;
+    }
+    auto* checks = new QHBoxLayout;
+    checks->setSpacing(12);
+    checks->addWidget(RightChk);
+    checks->addWidget(CourierChk);
+    checks->addStretch(1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(OKBtn);
+    buttons->addWidget(HelpBtn);
+    buttons->addStretch(1);
+    auto* counts = new QVBoxLayout;
+    counts->setSpacing(0);
+    counts->addWidget(Count3Lbl);
+    counts->addWidget(Count4Lbl);
+    // The two sides share the width alike, so that the buttons stand in the middle.
+    auto* bottom = new QBoxLayout(QBoxLayout::LeftToRight);
+    bottom->addLayout(checks, 1);
+    bottom->addLayout(buttons);
+    bottom->addLayout(counts, 1);
+    auto* form = new QVBoxLayout(this);
+    form->setContentsMargins(16, 14, 16, 10);
+    form->setSpacing(12);
+    form->addLayout(names);
+    form->addLayout(bottom);
+    m_bottom = bottom;
+    FitContents();
+    resize(qMax(DesignWidth, minimumWidth()), height());
+    KeepOnScreen(this);
+
     BaseFontName = Name1Lbl->font().family();
     BaseFontSize = Name1Lbl->font().pointSize();
+}
+
+void TCompareNamesDlg::FitContents()
+{
+    // Wider only: the height is the least the contents need. The least width is that of the
+    // design, where the screen has room for it. (Texts set since the layout last measured them
+    // count.)
+    for (QLayout* l : findChildren<QLayout*>())
+        l->invalidate();
+    StackRowsToFit(this, {m_bottom});
+    const QSize least = layout()->totalMinimumSize();
+    setMinimumSize(qMax(least.width(), qMin(800, WindowRoom(this).width())), least.height());
+    setMaximumHeight(least.height());
 }
 
 void TCompareNamesDlg::showEvent(QShowEvent* event)
@@ -180,6 +258,8 @@ void TCompareNamesDlg::FormShow()
         Count3Lbl->setText(QStringLiteral("Characters in the source: %1").arg(n3));
         Count4Lbl->setText(QStringLiteral("Characters in the destination: %1").arg(n4));
     }
+    // The path lengths may need the buttons' row to stand one above the other.
+    FitContents();
     RightChkClick();
     CourierChkClick();
 }
@@ -236,16 +316,13 @@ void TCompareNamesDlg::resizeEvent(QResizeEvent* event)
 
 void TCompareNamesDlg::FormResize()
 {
-    const int w = width();
-    for (QLabel* l : {Name1Lbl, Name1aLbl, Name1bLbl, Name2Lbl, Name2aLbl, Name2bLbl})
-        l->resize(w - 32, l->height());
-    OKBtn->move(w / 2 - (OKBtn->width() + 2), OKBtn->y());
-    HelpBtn->move(w / 2 + 2, HelpBtn->y());
-    // Kept at the right edge.
-    for (QLabel* l : {Count1Lbl, Count2Lbl, Count3Lbl, Count4Lbl})
-        l->move(w - 16 - l->width(), l->y());
-    for (QLabel* l : {Arrow1bLbl, Arrow2bLbl})
-        l->move(w - 13, l->y());
+    // The arrows in the margins beside the names, which the layout has placed.
+    const std::pair<QLabel*, std::pair<QLabel*, QLabel*>> names[] = {{Name1Lbl, {Arrow1aLbl, Arrow1bLbl}},
+                                                                     {Name2Lbl, {Arrow2aLbl, Arrow2bLbl}}};
+    for (const auto& [name, arrows] : names) {
+        arrows.first->move(name->x() - 2 - arrows.first->width(), name->y());
+        arrows.second->move(name->x() + name->width() + 3, name->y());
+    }
     if (m_shown)
         SetArrows();
 }

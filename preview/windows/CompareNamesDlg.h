@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+class QBoxLayout;
 class QCheckBox;
 class QLabel;
 class QPushButton;
@@ -48,5 +49,8 @@ protected:
 private:
     void FormShow();
     void FormResize();
+    // Fits the least size to the texts and the screen.
+    void FitContents();
     bool m_shown = false;
+    QBoxLayout* m_bottom = nullptr; // the check boxes, the buttons and the path lengths
 };

@@ -5,6 +5,7 @@
 #include "foundation/RunState.h"
 #include "foundation/windows/WindowPlacement.h"
 
+#include <QBoxLayout>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QLabel>
@@ -17,35 +18,43 @@ TInfoWnd::TInfoWnd(QWidget* parent) : QDialog(parent)
     // A single border and no system-menu icons.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint);
     setWindowTitle(RunCaption());
-    const int dpi = logicalDpiX();
-    const auto s = [dpi](int n) { return n * dpi / 96; };
-
     TextLbl = new QLabel(this);
     TextLbl->setObjectName(QStringLiteral("TextLbl"));
     QFont bold = TextLbl->font();
     bold.setBold(true);
     TextLbl->setFont(bold);
-    TextLbl->setGeometry(s(16), s(16), s(463), s(16));
+    // What is printed, with the printer's name: it wraps rather than being cut.
+    TextLbl->setWordWrap(true);
+    TextLbl->setMinimumHeight(TextLbl->fontMetrics().height());
     ExtraLbl = new QLabel(this);
     ExtraLbl->setObjectName(QStringLiteral("ExtraLbl"));
-    ExtraLbl->setGeometry(s(16), s(32), s(463), s(16));
+    ExtraLbl->setWordWrap(true);
+    ExtraLbl->setMinimumHeight(ExtraLbl->fontMetrics().height());
     ProgressGge = new QProgressBar(this);
     ProgressGge->setObjectName(QStringLiteral("ProgressGge"));
     ProgressGge->setAccessibleName(QStringLiteral("Pages printed"));
     ProgressGge->setTextVisible(false);
-    ProgressGge->setGeometry(s(16), s(52), s(463), s(16));
     CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
     CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    CancelBtn->setGeometry(s(201), s(82), s(92), s(27));
+    CancelBtn->setMinimumWidth(qMax(92, CancelBtn->sizeHint().width()));
     connect(CancelBtn, &QPushButton::clicked, this, &TInfoWnd::CancelBtnClick);
-    int height = 121;
-    if (!Parameters.ShowExtra) {
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(CancelBtn);
+    buttons->addStretch(1);
+    auto* form = new QVBoxLayout(this);
+    form->setContentsMargins(16, 16, 16, 12);
+    form->setSpacing(0);
+    form->addWidget(TextLbl);
+    form->addWidget(ExtraLbl);
+    form->addSpacing(4);
+    form->addWidget(ProgressGge);
+    form->addSpacing(14);
+    form->addLayout(buttons);
+    // Without the extra line the window is lower by it.
+    if (!Parameters.ShowExtra)
         ExtraLbl->hide();
-        ProgressGge->move(ProgressGge->x(), ProgressGge->y() - s(14));
-        CancelBtn->move(CancelBtn->x(), CancelBtn->y() - s(16));
-        height -= 16;
-    }
-    setFixedSize(s(495), s(height));
+    setFixedSize(LaidOutSize(this, 495));
     // Until it has been moved the window stands centred over the print dialog.
     if (!(Parameters.InfoPos == cWindowPos()))
         PlaceWindow(this, Parameters.InfoPos, false);

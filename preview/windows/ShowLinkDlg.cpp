@@ -12,6 +12,7 @@
 #include "foundation/windows/WindowPlacement.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
@@ -21,52 +22,81 @@ TShowLinkDlg::TShowLinkDlg(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("ShowLinkDlg"));
     setWindowTitle(QStringLiteral("File Type - ") + ExtractFileName(Parameters.ProfileName) +
                    QStringLiteral(" - Dorvan 7"));
-    setFixedSize(744, 209);
-    auto label = [this](const char* name, int x, int y, int w, bool bold) {
+    auto label = [this](const char* name, bool bold) {
         auto* l = new QLabel(this);
         l->setObjectName(QLatin1String(name));
-        l->setGeometry(x, y, w, 20);
         l->setTextFormat(Qt::PlainText);
         if (bold) {
+            // A name on one line, shortened in its middle to the width there is.
             QFont f = l->font();
             f.setBold(true);
             l->setFont(f);
+            l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        } else {
+            l->setWordWrap(true);
         }
         return l;
     };
     Image = new QLabel(this);
     Image->setObjectName(QStringLiteral("Image"));
-    Image->setGeometry(16, 16, 32, 32);
     Image->setPixmap(style()->standardIcon(QStyle::SP_FileIcon).pixmap(32, 32));
-    Info1Lbl = label("Info1Lbl", 64, 16, 664, false);
-    FriendlyNameLbl = label("FriendlyNameLbl", 72, 40, 656, true);
-    Info2Lbl = label("Info2Lbl", 64, 64, 664, false);
+    Info1Lbl = label("Info1Lbl", false);
+    FriendlyNameLbl = label("FriendlyNameLbl", true);
+    Info2Lbl = label("Info2Lbl", false);
     Info2Lbl->setText(QStringLiteral("The associated application is:"));
-    ApplicationLbl = label("ApplicationLbl", 72, 88, 656, true);
+    ApplicationLbl = label("ApplicationLbl", true);
     NameValueLabel(FriendlyNameLbl, QStringLiteral("File type"));
     NameValueLabel(ApplicationLbl, QStringLiteral("Associated application"));
-    QuestionLbl = label("QuestionLbl", 64, 120, 664, false);
-    QuestionLbl->setGeometry(64, 120, 664, 40);
-    QuestionLbl->setWordWrap(true);
+    QuestionLbl = label("QuestionLbl", false);
     QuestionLbl->setText(QStringLiteral("Do you want to add this file to the list of files to be excluded and set all "
                                         "files with this name to Skip?"));
-    auto button = [this](const char* name, const QString& text, int x, int y, int result) {
+    auto button = [this](const char* name, const QString& text, int result) {
         auto* b = new QPushButton(text, this);
         b->setObjectName(QLatin1String(name));
-        b->setGeometry(x, y, 80, 25);
+        b->setMinimumWidth(qMax(80, b->sizeHint().width())); // at least as wide as its caption needs
         if (result)
             connect(b, &QPushButton::clicked, this, [this, result] { done(result); });
         return b;
     };
-    AllBtn = button("AllBtn", QStringLiteral("Yes, as type"), 64, 169, mrAll);
-    YesBtn = button("YesBtn", QStringLiteral("Yes"), 148, 169, mrYes);
-    NoBtn = button("NoBtn", QStringLiteral("No"), 232, 169, mrNo);
-    OKBtn = button("OKBtn", QStringLiteral("OK"), 64, 129, mrOk);
+    AllBtn = button("AllBtn", QStringLiteral("Yes, as type"), mrAll);
+    YesBtn = button("YesBtn", QStringLiteral("Yes"), mrYes);
+    NoBtn = button("NoBtn", QStringLiteral("No"), mrNo);
+    OKBtn = button("OKBtn", QStringLiteral("OK"), mrOk);
     OKBtn->hide();
-    OpenBtn = button("OpenBtn", QStringLiteral("Open"), 648, 169, 0);
+    OpenBtn = button("OpenBtn", QStringLiteral("Open"), 0);
     connect(OpenBtn, &QPushButton::clicked, this, &TShowLinkDlg::OpenBtnClick);
     NoBtn->setDefault(true);
     NoBtn->setFocus();
+
+    // The picture beside the texts, which wrap at the window's width; the answers below them, with
+    // Open at the right.
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    const auto indented = [texts](QLabel* l) {
+        auto* row = new QHBoxLayout;
+        row->addSpacing(8);
+        row->addWidget(l, 1);
+        texts->addLayout(row);
+    };
+    texts->addWidget(Info1Lbl);
+    indented(FriendlyNameLbl);
+    texts->addWidget(Info2Lbl);
+    indented(ApplicationLbl);
+    texts->addSpacing(8);
+    texts->addWidget(QuestionLbl);
+    texts->addSpacing(4);
+    auto* buttons = new QHBoxLayout;
+    for (QPushButton* b : {AllBtn, YesBtn, NoBtn, OKBtn})
+        buttons->addWidget(b);
+    buttons->addStretch(1);
+    buttons->addWidget(OpenBtn);
+    texts->addLayout(buttons);
+    auto* form = new QHBoxLayout(this);
+    form->setContentsMargins(16, 16, 16, 15);
+    form->setSpacing(16);
+    form->addWidget(Image, 0, Qt::AlignTop);
+    form->addLayout(texts, 1);
+    setFixedSize(LaidOutSize(this, 744));
     FixWindowSize(this);
 }
 
@@ -104,8 +134,6 @@ void TShowLinkDlg::FormShow()
         OKBtn->show();
         OKBtn->setDefault(true);
         OKBtn->setFocus();
-        OpenBtn->move(OpenBtn->x(), OpenBtn->y() - 40);
-        setFixedSize(width(), height() - 40);
     }
     const QString file = FileName();
     // A name without an extension is held with the extension "."; the file itself has none.
@@ -128,6 +156,10 @@ void TShowLinkDlg::FormShow()
         program = QStringLiteral("<not set>");
     SetFittedCaption(FriendlyNameLbl, name);
     SetFittedCaption(ApplicationLbl, program);
+    // Without the question the window is lower; a long extension may take another line. (Contents
+    // that scroll on a screen too small for them keep the size they were given.)
+    if (QuestionLbl->parentWidget() == this)
+        setFixedSize(LaidOutSize(this, width()));
 }
 
 void TShowLinkDlg::OpenBtnClick()

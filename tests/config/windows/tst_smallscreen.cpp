@@ -1,6 +1,9 @@
 #include "config/windows/BatchOptionsDlg.h"
 #include "config/windows/BatchProfilesDlg.h"
 #include "config/windows/DestinationDlg.h"
+#include "config/windows/DiskDlg.h"
+#include "config/windows/EmptyDirectoriesDlg.h"
+#include "config/windows/EmptyFilesDlg.h"
 #include "config/windows/ExpressSetupDlg.h"
 #include "config/windows/OptionsDlg.h"
 #include "config/windows/ProgrammDlg.h"
@@ -24,7 +27,10 @@
 #include "mainwindow/windows/TimedDlg.h"
 #include "mainwindow/windows/TopTwelveDlg.h"
 #include "mainwindow/windows/ViewLogDlg.h"
+#include "preview/windows/CompareNamesDlg.h"
+#include "preview/windows/InfoWnd.h"
 #include "preview/windows/PreviewDlg.h"
+#include "preview/windows/ShowLinkDlg.h"
 
 #include "support/TestEnvironment.h"
 
@@ -147,7 +153,10 @@ class TestSmallScreen : public QObject
             for (int j = i + 1; j < controls.size(); ++j) {
                 QWidget* a = controls[i];
                 QWidget* b = controls[j];
-                if (a->parentWidget() != b->parentWidget())
+                // A label that lets the mouse through is drawn over another on purpose (a part of
+                // a text in another colour).
+                if (a->parentWidget() != b->parentWidget() || a->testAttribute(Qt::WA_TransparentForMouseEvents) ||
+                    b->testAttribute(Qt::WA_TransparentForMouseEvents))
                     continue;
                 QVERIFY2(!a->geometry().intersects(b->geometry()),
                          qPrintable(describe(a) + QStringLiteral(" covers ") + describe(b)));
@@ -261,6 +270,37 @@ private slots:
             wnd->SetPair(pair);
             wnd->RedLbl->setText(QStringLiteral("Verifying error"));
             return wnd;
+        });
+        row("disk", [](QWidget* o) { return new TDiskDlg(QStringLiteral("S:"), o); });
+        row("empty directories", [](QWidget* o) {
+            auto* dlg = new TEmptyDirectoriesDlg(o);
+            dlg->DirectoryLbl->setText(QStringLiteral("\\Data\\"));
+            return dlg;
+        });
+        row("empty files", [](QWidget* o) { return new TEmptyFilesDlg(o); });
+        row("file type question", [](QWidget* o) { return new TShowLinkDlg(o); });
+        row("file type", [](QWidget* o) {
+            auto* dlg = new TShowLinkDlg(o);
+            dlg->InfoOnly = true;
+            return dlg;
+        });
+        row("compare names", [](QWidget* o) {
+            auto* dlg = new TCompareNamesDlg(o);
+            dlg->Type1Lbl->setText(QStringLiteral("Source directory:"));
+            dlg->Name1Lbl->setText(QStringLiteral("\\Projects\\2023\\Report\\"));
+            dlg->Type2Lbl->setText(QStringLiteral("Destination directory:"));
+            dlg->Name2Lbl->setText(QStringLiteral("\\Projects\\2024\\Report\\"));
+            dlg->ShowDiff = false;
+            dlg->n3 = 1234;
+            dlg->n4 = 1234;
+            return dlg;
+        });
+        row("print progress", [](QWidget* o) {
+            Parameters.ShowExtra = true;
+            auto* dlg = new TInfoWnd(o);
+            dlg->TextLbl->setText(QStringLiteral("Printing preview on Laser printer of the second floor"));
+            dlg->ExtraLbl->setText(QStringLiteral("Page 1"));
+            return dlg;
         });
     }
     void dialogs()

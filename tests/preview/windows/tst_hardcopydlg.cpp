@@ -648,7 +648,12 @@ private slots:
         QVERIFY(info.isVisible());
         QVERIFY(!info.CancelBtn->isEnabled());
         QVERIFY(info.ExtraLbl->isHidden());
-        QCOMPARE(info.height(), 105);
+        // Without the extra line the window is lower by it.
+        Parameters.ShowExtra = true;
+        TInfoWnd extra;
+        Parameters.ShowExtra = false;
+        QVERIFY(!extra.ExtraLbl->isHidden());
+        QCOMPARE(info.height(), extra.height() - extra.ExtraLbl->minimumHeight());
     }
 
     // Black and white has no coloured pixel; colour shows the category glyphs' colours.
