@@ -33,52 +33,66 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <utility>
 #include <vector>
 
 namespace {
-
-ZlibSizeReader zlibSizeReader = nullptr;
 
 // Valid last-write times, by the upper 32 bits of the file time: from 1970-01-01 (this host's
 // files often carry the Unix epoch) to about 2101-01-01.
 constexpr quint32 FirstValidStamp = static_cast<quint32>(FileTime::UnixEpoch >> 32);
 constexpr quint32 LastValidStamp = 36737076;
 
-// --- the masks, compiled once per run -------------------------------------------------------
+// --- the masks, compiled once per scan ------------------------------------------------------
 
-// The compiled form of the six lists. The lists can grow during a run (an invalid stamp may
-// add its file to ExcludeFiles0), so a change of any list compiles them again.
+// The compiled form of the profile's six lists. The lists stay as they are while a scan runs
+// (an invalid stamp adds its file to the profile's own list, not to the resolved one), so a
+// scan compiles them when it first needs them and keeps them to its end.
 struct ScanMasks
 {
-    std::array<TMyStringList, 6> lists;
+    explicit ScanMasks(const cParameters& p)
+        : excludeFiles(p.ExcludeFiles0), deleteFiles(p.DeleteFiles0), enforceFiles(p.EnforceFiles0),
+          compareFiles(p.CompareFiles0), searchDirectories(p.SearchDirectories0),
+          excludeDirectories(p.ExcludeDirectories0)
+    {
+    }
     cFileMasks excludeFiles, deleteFiles, enforceFiles, compareFiles;
     cDirectoryMasks searchDirectories, excludeDirectories;
-    bool compiled = false;
 };
 
-ScanMasks& scanMasks()
+// The masks of the scan under way, from the first folder it looks at to its end; the outermost
+// scope owns them. A directory mask that fits no wildcard form raises its error where the
+// scan first looks at a folder, as before.
+class MasksOfTheScan
 {
-    static ScanMasks masks;
-    const cParameters& p = Parameters;
-    const std::array<const TMyStringList*, 6> current{&p.ExcludeFiles0, &p.DeleteFiles0,       &p.EnforceFiles0,
-                                                      &p.CompareFiles0, &p.SearchDirectories0, &p.ExcludeDirectories0};
-    bool same = masks.compiled;
-    for (size_t i = 0; same && i < current.size(); ++i)
-        same = masks.lists[i] == *current[i];
-    if (same)
-        return masks;
-    for (size_t i = 0; i < current.size(); ++i)
-        masks.lists[i] = *current[i];
-    masks.excludeFiles = cFileMasks(p.ExcludeFiles0);
-    masks.deleteFiles = cFileMasks(p.DeleteFiles0);
-    masks.enforceFiles = cFileMasks(p.EnforceFiles0);
-    masks.compareFiles = cFileMasks(p.CompareFiles0);
-    masks.searchDirectories = cDirectoryMasks(p.SearchDirectories0);
-    masks.excludeDirectories = cDirectoryMasks(p.ExcludeDirectories0);
-    masks.compiled = true;
-    return masks;
-}
+public:
+    MasksOfTheScan() : m_outer(s_current == nullptr)
+    {
+        if (m_outer)
+            s_current = this;
+    }
+    ~MasksOfTheScan()
+    {
+        if (m_outer)
+            s_current = nullptr;
+    }
+    MasksOfTheScan(const MasksOfTheScan&) = delete;
+    MasksOfTheScan& operator=(const MasksOfTheScan&) = delete;
+
+    static const ScanMasks& get()
+    {
+        Q_ASSERT(s_current);
+        if (!s_current->m_masks)
+            s_current->m_masks.emplace(Parameters);
+        return *s_current->m_masks;
+    }
+
+private:
+    bool m_outer;
+    std::optional<ScanMasks> m_masks;
+    static inline MasksOfTheScan* s_current = nullptr;
+};
 
 // --- helpers --------------------------------------------------------------------------------
 
@@ -577,10 +591,10 @@ void pairGroup(Group group, Side& src, Side& dest, const QString& srcBase, const
         // A compressed copy counts with the size of the contents it holds. The size filter
         // needs that size too: the size on disk would keep a file that compresses well out of
         // every later run, and its copy would never be brought up to date.
-        const bool compressed = p.DirZlib && !isSnapshot && destFile && zlibSizeReader;
+        const bool compressed = p.DirZlib && !isSnapshot && destFile;
         const bool sizeFirst = compressed && p.SizeMode;
         const auto readCompressedSize = [&] {
-            const qint64 size = zlibSizeReader(t + destFile->key);
+            const qint64 size = GetZlibSize(t + destFile->key);
             if (size != -1)
                 destInfo.Size = size;
             return size != -1 && !fStop;
@@ -701,7 +715,7 @@ void scanDirectoryPair(const QString& s, const QString& t, const QString& srcBas
                        bool subs, bool excludeDir, bool isSnapshot, qint32 index, const ScanPosition& position,
                        Side& src, Side& dest)
 {
-    const ScanMasks& masks = scanMasks();
+    const ScanMasks& masks = MasksOfTheScan::get();
     const bool listSource = !fStop && (flag & 1);
     const bool listDestination = !fStop && (flag & 2);
     // The listings are host work and independent of each other: the pool's workers list the
@@ -763,11 +777,6 @@ void reportProblem(const QString& key, const cValues& values)
 bool AreDrivesIdentical(const QString& sd, const QString& dd)
 {
     return MySameText(sd, dd);
-}
-
-void SetZlibSizeReader(ZlibSizeReader reader)
-{
-    zlibSizeReader = reader;
 }
 
 namespace {
@@ -1036,7 +1045,7 @@ void findAll(const QString& SrcDrive, const QString& SrcBase, const QString* kno
         return;
     const ScanScope scope;
     cParameters& p = Parameters;
-    const ScanMasks& masks = scanMasks();
+    const ScanMasks& masks = MasksOfTheScan::get();
     bool excludeDir = IsSpecial && !masks.searchDirectories.matches(SrcBase);
     if (!excludeDir)
         excludeDir = masks.excludeDirectories.matches(SrcBase);
@@ -1105,6 +1114,7 @@ void findAll(const QString& SrcDrive, const QString& SrcBase, const QString* kno
 void FindAll(const QString& SrcDrive, const QString& SrcBase, const QString& DestDrive, qint32 Flag, bool Subs,
              bool IsSpecial, bool IsSnapshot)
 {
+    const MasksOfTheScan masks;
     ScanPosition position;
     findAll(SrcDrive, SrcBase, nullptr, DestDrive, Flag, Subs, IsSpecial, IsSnapshot, position);
 }
@@ -1150,6 +1160,7 @@ void ScanSearchDirectories(bool IsSnapshot)
     RunProgress& progress = RunProgress::instance();
     const TMyStringList entries = p.SearchDirectories0;
     const RecordedFolders recorded(entries.count() > 1);
+    const MasksOfTheScan masks;
     g_pairIdentities.clear();
     g_foldersOnTheWay.clear();
     // The snapshot records the identity of every folder it lists.

@@ -77,9 +77,3 @@ QString ExistingName(const QString& Folder, const QString& Name);
 
 // Appends to `DeepestDirs` every directory of `AllDirs` without a subdirectory in `AllDirs`.
 void GetDeepestDirectories(const TMyStringList& AllDirs, TMyStringList& DeepestDirs);
-
-// The reader of the uncompressed size stored in a compressed destination copy (-1 when it
-// cannot be read; the reader reports that itself). Registered by the copy pipeline; without
-// one the size the file system gives is compared.
-using ZlibSizeReader = qint64 (*)(const QString& Path);
-void SetZlibSizeReader(ZlibSizeReader reader);

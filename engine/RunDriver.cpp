@@ -260,8 +260,6 @@ cResultType CallUpdate(quint8 cm, cCallType ct, bool MustSave)
 {
     cParameters& p = Parameters;
     UserInterface& ui = UserInterface::instance();
-    // The scan compares a compressed backup by the size in its header, not by its own size.
-    SetZlibSizeReader(GetZlibSize);
     RunStart start;
     const RunFolders::Scope runFolders; // let go when the run ends, however it ends
     start.cm = cm;
