@@ -415,7 +415,7 @@ public:
     }
 
 private:
-    static inline QHash<QString, FileIdentity> s_folders;
+    static inline QHash<QString, FolderIdentity> s_folders;
     static inline bool s_recording = false;
 };
 
@@ -662,7 +662,7 @@ void pairGroup(Group group, Side& src, Side& dest, const QString& srcBase, const
 }
 
 // The identities of the folders of each directory pair of the last scan, by its index.
-std::vector<std::pair<FileIdentity, FileIdentity>> g_pairIdentities;
+std::vector<std::pair<FolderIdentity, FolderIdentity>> g_pairIdentities;
 // The folders the decisions are told of, for each folder on the walk's way down to where it is.
 std::vector<cFolderPair> g_foldersOnTheWay;
 
@@ -1163,6 +1163,8 @@ void ScanSearchDirectories(bool IsSnapshot)
     const MasksOfTheScan masks;
     g_pairIdentities.clear();
     g_foldersOnTheWay.clear();
+    // A disk swapped since the last scan is another file system.
+    FileSystemFacts::forgetMounts();
     // The snapshot records the identity of every folder it lists.
     if (IsSnapshot)
         SetReadFolderIdentity(true);
@@ -1214,11 +1216,11 @@ void ScanSearchDirectories(bool IsSnapshot)
     SetScannedFolders(cFolderPair());
 }
 
-std::pair<FileIdentity, FileIdentity> ScannedFolderIdentities(qsizetype index)
+std::pair<FolderIdentity, FolderIdentity> ScannedFolderIdentities(qsizetype index)
 {
     return index >= 0 && static_cast<size_t>(index) < g_pairIdentities.size()
                ? g_pairIdentities[static_cast<size_t>(index)]
-               : std::pair<FileIdentity, FileIdentity>();
+               : std::pair<FolderIdentity, FolderIdentity>();
 }
 
 void BuildCandidates()

@@ -45,7 +45,7 @@ void ScanSearchDirectories(bool IsSnapshot);
 // The identities that the last scan's listings found for the source and the destination folder
 // of its directory pair `index` (of SrcDirectories and DestDirectories); unknown where a folder
 // was not listed or its identity not taken (the snapshot's rescan always takes them).
-std::pair<FileIdentity, FileIdentity> ScannedFolderIdentities(qsizetype index);
+std::pair<FolderIdentity, FolderIdentity> ScannedFolderIdentities(qsizetype index);
 
 // Scans one directory pair and, with `Subs`, its subdirectories. `Flag`: 1 the source side
 // only, 2 the destination side only, 3 both. `IsSpecial`: process only directories that match

@@ -23,7 +23,7 @@ struct FolderListing
     QStringList temporaries; // the names of the copy pipeline's temporary files
     QStringList setAside;    // the names of the files left out as the run's own (SetSetAsideFiles)
     quint32 code = 0;        // 0, or why the folder could not be listed (or not to its end)
-    FileIdentity identity;   // the folder listed; unknown when it could not be opened
+    FolderIdentity identity; // the folder listed; unknown when it could not be opened
 };
 
 // The key of a file's name: the name, with a dot added where it has none (Windows names never

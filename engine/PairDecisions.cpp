@@ -121,7 +121,7 @@ bool foldersAsDescribed()
         // Rotating generations put another folder under the destination's name at every run:
         // only the source's folders can be the ones described.
         cFolderPair searchFolders = g_searchFolders, folders = g_folders;
-        searchFolders.Dest = folders.Dest = FileIdentity();
+        searchFolders.Dest = folders.Dest = FolderIdentity();
         g_described = SnapshotLookup->FoldersAsDescribed(searchFolders, folders);
     }
     g_describedBy = SnapshotLookup;

@@ -368,22 +368,19 @@ bool cSnapshot::AnySrcFileRemains() const
 }
 
 bool cSnapshot::sameFolder(const FolderIdentities& recorded, const QString& drive, const QString& Directory,
-                           const FileIdentity& now, bool whole, const cFolderPair& pair) const
+                           const FolderIdentity& now, bool whole, const cFolderPair& pair) const
 {
     if (!now.known())
         return true;
-    const FileIdentity* const recordedThen = recorded.find(Directory);
+    const FolderIdentity* const recordedThen = recorded.find(Directory);
     if (!recordedThen)
         return true;
     const QString verdictKey = (&recorded == &SrcFolders ? u'S' : u'D') + QString(whole ? u'w' : u'd') + Directory;
     if (const auto known = m_folderVerdicts.constFind(verdictKey); known != m_folderVerdicts.cend())
         return known.value();
-    const FileIdentity& then = *recordedThen;
+    const FolderIdentity& then = *recordedThen;
     const QString folder = drive + Directory;
-    // FAT and user-space file systems number their folders anew at each mount: there the
-    // device alone tells.
-    const bool same =
-        then.device == now.device && (!whole || then.inode == now.inode || !FileSystem::keepsInodeNumbers(folder));
+    const bool same = whole ? FolderIdentity::sameFolder(then, now) : FolderIdentity::sameFileSystem(then, now);
     m_folderVerdicts.insert(verdictKey, same);
     if (same)
         return true;
@@ -544,8 +541,8 @@ void cSnapshot::EndScan()
     // In a run that found nothing to do, the folders must be the ones the file describes too.
     if (m_scanMatches && Candidates.IsEmpty()) {
         const cParameters& p = Parameters;
-        const auto recorded = [](const FolderIdentities& side, const QString& directory, const FileIdentity& now) {
-            const FileIdentity* then = side.find(directory);
+        const auto recorded = [](const FolderIdentities& side, const QString& directory, const FolderIdentity& now) {
+            const FolderIdentity* then = side.find(directory);
             return !now.known() || (then && *then == now);
         };
         const qsizetype directories = std::min(p.SrcDirectories.count(), p.DestDirectories.count());

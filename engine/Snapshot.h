@@ -111,7 +111,7 @@ private:
     // for that side) is the one the file describes: the same object with `whole`, else on the
     // same device. `pair` names the folders whose deletions it withholds in the log.
     bool sameFolder(const FolderIdentities& recorded, const QString& drive, const QString& Directory,
-                    const FileIdentity& now, bool whole, const cFolderPair& pair) const;
+                    const FolderIdentity& now, bool whole, const cFolderPair& pair) const;
     void forgetIndexes();
     void forgetLists();
 

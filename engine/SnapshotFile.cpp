@@ -56,20 +56,21 @@ void readSide(const std::vector<QStringView>& lines, size_t& pos, cEraseList<cSn
     side.Add(std::move(item));
 }
 
-QString identityText(const FileIdentity& identity)
+QString identityText(const FolderIdentity& identity)
 {
-    return QString::number(identity.device) + QLatin1Char(' ') + QString::number(identity.inode);
+    return QString::number(identity.object.device) + QLatin1Char(' ') + QString::number(identity.object.inode);
 }
 
 // "device inode"; unknown when the line is not two numbers.
-FileIdentity identityOf(QStringView line)
+FolderIdentity identityOf(QStringView line)
 {
     const qsizetype space = line.indexOf(QLatin1Char(' '));
     if (space < 0)
         return {};
     bool deviceOk = false, inodeOk = false;
-    const FileIdentity identity{line.left(space).toULongLong(&deviceOk), line.sliced(space + 1).toULongLong(&inodeOk)};
-    return deviceOk && inodeOk ? identity : FileIdentity();
+    FolderIdentity identity;
+    identity.object = {line.left(space).toULongLong(&deviceOk), line.sliced(space + 1).toULongLong(&inodeOk)};
+    return deviceOk && inodeOk ? identity : FolderIdentity();
 }
 
 // Reads the record of the folders' identities when it follows the blocks (`pos` is the line after
@@ -85,7 +86,7 @@ void readIdentities(const std::vector<QStringView>& lines, size_t pos, FolderIde
     ++pos;
     const qint64 entries = pos < lines.size() ? countOf(lines.at(pos++)) : 0;
     const auto note = [](FolderIdentities& side, QStringView directory, QStringView identity) {
-        const FileIdentity id = identityOf(identity);
+        const FolderIdentity id = identityOf(identity);
         if (id.known())
             side.note(directory.toString(), id);
     };
@@ -219,7 +220,7 @@ void cSnapshotFile::Parse(QString text, cSnapshotReadProgress& progress)
                                                         [](QStringView line) { return line == LeftDifferentHeading; });
 }
 
-void FolderIdentities::note(const QString& directory, const FileIdentity& identity)
+void FolderIdentities::note(const QString& directory, const FolderIdentity& identity)
 {
     if (m_exact.contains(directory))
         return;
@@ -231,7 +232,7 @@ void FolderIdentities::note(const QString& directory, const FileIdentity& identi
         m_folded.insert(folded, identity);
 }
 
-const FileIdentity* FolderIdentities::find(const QString& directory) const
+const FolderIdentity* FolderIdentities::find(const QString& directory) const
 {
     if (const auto it = m_exact.constFind(directory); it != m_exact.cend())
         return &it.value();
@@ -325,8 +326,8 @@ void Writer::beginIdentities(qsizetype entries)
     m_identities = std::make_unique<Text>(entries * 64);
 }
 
-void Writer::addIdentities(const QString& SrcDirectory, const FileIdentity& src, const QString& DestDirectory,
-                           const FileIdentity& dest)
+void Writer::addIdentities(const QString& SrcDirectory, const FolderIdentity& src, const QString& DestDirectory,
+                           const FolderIdentity& dest)
 {
     if (!m_identities)
         beginIdentities(16);

@@ -64,9 +64,9 @@ class FolderIdentities
 {
 public:
     // Keeps the first identity noted for a directory.
-    void note(const QString& directory, const FileIdentity& identity);
+    void note(const QString& directory, const FolderIdentity& identity);
     // The identity recorded for `directory`, or null.
-    const FileIdentity* find(const QString& directory) const;
+    const FolderIdentity* find(const QString& directory) const;
     bool isEmpty() const { return m_exact.isEmpty(); }
     void clear()
     {
@@ -75,8 +75,8 @@ public:
     }
 
 private:
-    QHash<QString, FileIdentity> m_exact;
-    QHash<QString, std::optional<FileIdentity>> m_folded; // empty where several spellings fold alike
+    QHash<QString, FolderIdentity> m_exact;
+    QHash<QString, std::optional<FolderIdentity>> m_folded; // empty where several spellings fold alike
 };
 
 // What a reader hears while it reads the blocks, and whether it is to stop.
@@ -176,8 +176,8 @@ public:
     // The record of the folders' identities, with room for about `entries` of them; a file whose
     // writer never begins it has no such record.
     void beginIdentities(qsizetype entries);
-    void addIdentities(const QString& SrcDirectory, const FileIdentity& src, const QString& DestDirectory,
-                       const FileIdentity& dest);
+    void addIdentities(const QString& SrcDirectory, const FolderIdentity& src, const QString& DestDirectory,
+                       const FolderIdentity& dest);
     // The whole text; the writer is done with it.
     QString take();
 

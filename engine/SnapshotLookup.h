@@ -12,7 +12,7 @@
 struct cFolderPair
 {
     QString SrcDirectory, DestDirectory;
-    FileIdentity Src, Dest;
+    FolderIdentity Src, Dest;
     QString SrcGone, DestGone;
 };
 

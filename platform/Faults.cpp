@@ -43,13 +43,13 @@ int checkSlow(Op op)
     return err;
 }
 
-void folderIdentitySlow(const QByteArray& hostFolder, quint64& device, quint64& inode)
+void folderIdentitySlow(const QByteArray& hostFolder, FolderIdentity& identity)
 {
     std::unique_lock lock(mutex);
     const FolderIdentityAlteration alter = folderAlteration;
     lock.unlock();
     if (alter)
-        alter(hostFolder, device, inode);
+        alter(hostFolder, identity);
 }
 } // namespace detail
 

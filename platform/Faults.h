@@ -6,6 +6,8 @@
 #include <atomic>
 #include <functional>
 
+struct FolderIdentity;
+
 // Fault injection for tests: the host layer asks `Faults::check` before each real operation of
 // a kind and fails with the errno it returns. Nothing is armed outside tests, and then a check
 // costs one relaxed atomic load.
@@ -37,10 +39,10 @@ void failNth(Op op, int nth, int err, bool repeat = false);
 // between two host calls with it (a file rewritten between two reads of a copy). The action
 // runs on the thread that makes the call, outside the seam's lock.
 void runBeforeNth(Op op, int nth, std::function<void()> action, bool repeat = false);
-// From now on, `alter` sees the device and inode that a folder listing takes for the folder it
-// lists (its host path) and may change them, as a disk mounted on the folder, or taken off it,
-// would. It runs on the listing's thread, outside the seam's lock.
-using FolderIdentityAlteration = std::function<void(const QByteArray& hostFolder, quint64& device, quint64& inode)>;
+// From now on, `alter` sees the identity that a folder listing takes for the folder it lists (its
+// host path) and may change it, as a disk mounted on the folder, taken off it or swapped would.
+// It runs on the listing's thread, outside the seam's lock.
+using FolderIdentityAlteration = std::function<void(const QByteArray& hostFolder, FolderIdentity& identity)>;
 void alterFolderIdentity(FolderIdentityAlteration alter);
 // Disarms every fault.
 void clear();
@@ -48,7 +50,7 @@ void clear();
 namespace detail {
 extern std::atomic<bool> armed;
 int checkSlow(Op op);
-void folderIdentitySlow(const QByteArray& hostFolder, quint64& device, quint64& inode);
+void folderIdentitySlow(const QByteArray& hostFolder, FolderIdentity& identity);
 } // namespace detail
 
 // 0, or the errno this call must fail with.
@@ -58,10 +60,10 @@ inline int check(Op op)
 }
 
 // The identity a listing reports for the folder `hostFolder`, as the armed alteration makes it.
-inline void folderIdentity(const QByteArray& hostFolder, quint64& device, quint64& inode)
+inline void folderIdentity(const QByteArray& hostFolder, FolderIdentity& identity)
 {
     if (detail::armed.load(std::memory_order_relaxed))
-        detail::folderIdentitySlow(hostFolder, device, inode);
+        detail::folderIdentitySlow(hostFolder, identity);
 }
 
 } // namespace Faults

@@ -19,7 +19,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <sys/sysmacros.h>
@@ -313,9 +312,11 @@ quint32 findEntries(const QString& winFolder, const Wildcard& mask, QList<FindRe
     if (options.folderIdentity) {
         struct stat st;
         if (::fstat(fd, &st) == 0) {
-            FileIdentity identity{static_cast<quint64>(st.st_dev), static_cast<quint64>(st.st_ino)};
-            Faults::folderIdentity(folder, identity.device, identity.inode);
-            *options.folderIdentity = identity;
+            FolderIdentity identity;
+            identity.object = FileIdentity{static_cast<quint64>(st.st_dev), static_cast<quint64>(st.st_ino)};
+            FileSystemFacts::describe(fd, identity);
+            Faults::folderIdentity(folder, identity);
+            *options.folderIdentity = std::move(identity);
         }
     }
     DirectoryReader dir(fd);
@@ -530,29 +531,6 @@ bool directoryExists(const QString& winPath)
     Facts facts;
     QByteArray host;
     return statPath(winPath, facts, host) == WinError::Success && S_ISDIR(facts.mode);
-}
-
-bool keepsInodeNumbers(const QString& winFolder)
-{
-    QByteArray folder;
-    if (HostPath::encode(winFolder, folder) != WinError::Success)
-        return true;
-    const int fd = HostPath::openFolder(folder, O_RDONLY | O_DIRECTORY);
-    if (fd < 0)
-        return true;
-    struct statfs fs;
-    const bool known = ::fstatfs(fd, &fs) == 0;
-    ::close(fd);
-    if (!known)
-        return true;
-    switch (static_cast<quint32>(fs.f_type)) {
-    case 0x4d44:     // vfat and msdos: numbers handed out as entries are first looked at
-    case 0x2011BAB0: // exfat: the same
-    case 0x65735546: // fuse: the daemon's numbers, or the kernel's node numbers
-        return false;
-    default:
-        return true;
-    }
 }
 
 bool directoryExistsExactly(const QString& winPath)

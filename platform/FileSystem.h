@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/DosAttrib.h"
+#include "platform/FolderIdentity.h"
 #include "platform/Wildcard.h"
 
 #include <QList>
@@ -52,16 +53,6 @@ struct SkippedEntry
     quint32 code = 0;
 };
 
-// Which object a host entry is: its device and inode (both 0 when not known).
-struct FileIdentity
-{
-    quint64 device = 0;
-    quint64 inode = 0;
-
-    bool known() const { return device != 0 || inode != 0; }
-    bool operator==(const FileIdentity&) const = default;
-};
-
 struct FindOptions
 {
     // Read archive and system from user.DOSATTRIB: one more call per entry on file systems
@@ -75,8 +66,9 @@ struct FindOptions
     // Names passed over without a look at the entry (the mount points of network file systems
     // that did not answer in time: a look there would hang).
     const QStringList* passOver = nullptr;
-    // Receives the identity of the folder listed, as it was opened (unknown when it could not be).
-    FileIdentity* folderIdentity = nullptr;
+    // Receives the identity of the folder listed, as it was opened (unknown when it could not
+    // be), with what FileSystemFacts::describe tells of its file system.
+    FolderIdentity* folderIdentity = nullptr;
     // Files (or links to them) left out of the listing by identity, such as the program's own
     // files in use; the names of those met are appended to `setAside`. A comparison per file, no
     // call.
@@ -121,9 +113,6 @@ bool directoryExists(const QString& winPath); // a folder or a link to one
 // The same, under exactly the names given: no folder is listed to look for a name in another
 // case, so false does not rule out a folder whose name differs only in case.
 bool directoryExistsExactly(const QString& winPath);
-// Whether the file system that holds the folder keeps its inode numbers from one mount to the
-// next: FAT, exFAT and user-space file systems hand them out anew (true when it cannot be told).
-bool keepsInodeNumbers(const QString& winFolder);
 // The size of a file; FileNotFound/PathNotFound when missing, AccessDenied for a folder.
 [[nodiscard]] quint32 fileSize(const QString& winPath, quint64& size);
 

@@ -244,7 +244,8 @@ private slots:
         FakeSnapshot fake;
         fake.existed = true;
         SnapshotLookup = &fake;
-        const cFolderPair folders{QStringLiteral("\\s\\"), QStringLiteral("\\d\\"), {1, 2}, {1, 3}, {}, {}};
+        const cFolderPair folders{
+            QStringLiteral("\\s\\"), QStringLiteral("\\d\\"), {{1, 2}, {}, {}, true}, {{1, 3}, {}, {}, true}, {}, {}};
         SetScannedSearchFolders(folders);
         SetScannedFolders(folders);
         quint16 flags = 0;

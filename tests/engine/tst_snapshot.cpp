@@ -488,7 +488,10 @@ private slots:
         QTest::addColumn<bool>("described");
         QTest::addColumn<QString>("said");
         const auto pair = [](const char* s, FileIdentity src, const char* d, FileIdentity dest) {
-            return cFolderPair{QString::fromUtf8(s), QString::fromUtf8(d), src, dest, {}, {}};
+            cFolderPair folders{QString::fromUtf8(s), QString::fromUtf8(d), {}, {}, {}, {}};
+            folders.Src.object = src;
+            folders.Dest.object = dest;
+            return folders;
         };
         const cFolderPair roots = pair("\\", {7, 100}, "\\Backup\\", {8, 200});
         const cFolderPair mail = pair("\\Mail\\", {7, 101}, "\\Backup\\Mail\\", {8, 201});
@@ -570,9 +573,9 @@ private slots:
             SyncTree::makeFile(tree.dest() + QLatin1Char('/') + name, Old);
         }
         const QByteArray mountPoint = QFile::encodeName(tree.src() + QStringLiteral("/m"));
-        const auto mounted = [mountPoint](const QByteArray& hostFolder, quint64& device, quint64&) {
+        const auto mounted = [mountPoint](const QByteArray& hostFolder, FolderIdentity& identity) {
             if (hostFolder == mountPoint || hostFolder.startsWith(mountPoint + '/'))
-                device = 4242;
+                identity.object.device = 4242;
         };
         const QString file = TestEnvironment::win(lst(tree));
         {

@@ -1,0 +1,202 @@
+#include "platform/FolderIdentity.h"
+
+#include "platform/DriveTable.h"
+#include "platform/MountInfo.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QHash>
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include <sys/ioctl.h>
+#include <sys/statfs.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+bool FolderIdentity::sameFolder(const FolderIdentity& then, const FolderIdentity& now)
+{
+    if (!sameFileSystem(then, now))
+        return false;
+    if (then.inodesKept && now.inodesKept)
+        return then.object.inode == now.object.inode;
+    // Numbered anew at each mount: the path on the file system tells where both have one.
+    return then.place.isEmpty() || now.place.isEmpty() || then.place == now.place;
+}
+
+bool FolderIdentity::sameFileSystem(const FolderIdentity& then, const FolderIdentity& now)
+{
+    if (then.object.device != now.object.device)
+        return false;
+    return then.fileSystem.isEmpty() || now.fileSystem.isEmpty() ||
+           then.fileSystem.compare(now.fileSystem, Qt::CaseInsensitive) == 0;
+}
+
+namespace FileSystemFacts {
+
+namespace {
+
+// The kernel's own UUID of a file system (FS_IOC_GETFSUUID, Linux 6.10 on); older kernels
+// refuse the request.
+struct KernelUuid
+{
+    quint8 length;
+    quint8 bytes[16];
+};
+constexpr unsigned long GetFileSystemUuid = _IOR(0x15, 0, KernelUuid);
+
+constexpr quint64 FuseType = 0x65735546;
+
+// What one file system (by its device) is, and where it is mounted.
+struct DeviceFacts
+{
+    QString fileSystem;
+    bool inodesKept = true;
+    struct Mount
+    {
+        QString mountPoint, root;
+    };
+    std::vector<Mount> mounts;
+};
+
+struct Cache
+{
+    std::mutex mutex;
+    QHash<quint64, std::shared_ptr<const DeviceFacts>> devices;
+    bool tablesRead = false;
+    QList<MountPoint> mounts;
+    QHash<QString, QString> uuids; // udev's /dev/disk/by-uuid: device node -> UUID
+};
+
+Cache& cache()
+{
+    static Cache c;
+    return c;
+}
+
+bool isUnder(const QString& path, const QString& folder)
+{
+    if (folder == QLatin1String("/"))
+        return path.startsWith(u'/');
+    return path.startsWith(folder) && (path.size() == folder.size() || path.at(folder.size()) == u'/');
+}
+
+std::shared_ptr<const DeviceFacts> factsOf(int fd, quint64 device)
+{
+    Cache& c = cache();
+    std::lock_guard lock(c.mutex);
+    if (const auto it = c.devices.constFind(device); it != c.devices.cend())
+        return it.value();
+    if (!c.tablesRead) {
+        const DriveTable::SystemPaths paths = DriveTable::instance().systemPaths();
+        c.mounts = MountInfo::read(paths.mountInfo);
+        c.uuids = MountInfo::diskLinks(paths.byUuid);
+        c.tablesRead = true;
+    }
+    auto facts = std::make_shared<DeviceFacts>();
+    struct statfs fs;
+    const bool typed = ::fstatfs(fd, &fs) == 0;
+    if (typed)
+        facts->inodesKept = keepsInodeNumbers(static_cast<quint64>(fs.f_type));
+    const dev_t dev = static_cast<dev_t>(device);
+    const QString deviceText = QStringLiteral("%1:%2").arg(major(dev)).arg(minor(dev));
+    QString source;
+    for (const MountPoint& m : std::as_const(c.mounts)) {
+        if (m.device != deviceText)
+            continue;
+        facts->mounts.push_back({m.mountPoint, m.root});
+        if (source.isEmpty() && m.source.startsWith(u'/'))
+            source = m.source;
+    }
+    // The kernel's word first; udev names the disks the kernel gives no UUID of (FAT's volume
+    // serial among them) in the same form. A user-space file system has none of its own.
+    if (typed && static_cast<quint64>(fs.f_type) != FuseType) {
+        KernelUuid uuid{};
+        uuid.length = sizeof uuid.bytes;
+        if (::ioctl(fd, GetFileSystemUuid, &uuid) == 0)
+            facts->fileSystem = uuidText(uuid.bytes, std::min<size_t>(uuid.length, sizeof uuid.bytes));
+    }
+    if (facts->fileSystem.isEmpty() && !source.isEmpty())
+        facts->fileSystem = c.uuids.value(MountInfo::canonical(source));
+    c.devices.insert(device, facts);
+    return facts;
+}
+
+// The folder's path on its file system, from the path the kernel gives the open folder.
+QString placeOf(int fd, const DeviceFacts& facts)
+{
+    if (facts.mounts.empty())
+        return {};
+    char link[PATH_MAX];
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+    const ssize_t n = ::readlink(self.constData(), link, sizeof link);
+    if (n <= 0 || static_cast<size_t>(n) >= sizeof link)
+        return {};
+    const QString path = QFile::decodeName(QByteArray(link, static_cast<qsizetype>(n)));
+    // Of several mounts of the file system, the one that shows the folder.
+    const DeviceFacts::Mount* shown = nullptr;
+    for (const DeviceFacts::Mount& m : facts.mounts)
+        if (isUnder(path, m.mountPoint) && (!shown || m.mountPoint.size() >= shown->mountPoint.size()))
+            shown = &m;
+    return shown ? placeOnFileSystem(path, shown->mountPoint, shown->root) : QString();
+}
+
+} // namespace
+
+void describe(int fd, FolderIdentity& identity)
+{
+    if (!identity.object.known())
+        return;
+    const std::shared_ptr<const DeviceFacts> facts = factsOf(fd, identity.object.device);
+    identity.fileSystem = facts->fileSystem;
+    identity.inodesKept = facts->inodesKept;
+    identity.place = facts->inodesKept ? QString() : placeOf(fd, *facts);
+}
+
+void forgetMounts()
+{
+    Cache& c = cache();
+    std::lock_guard lock(c.mutex);
+    c.devices.clear();
+    c.mounts.clear();
+    c.uuids.clear();
+    c.tablesRead = false;
+}
+
+QString placeOnFileSystem(const QString& path, const QString& mountPoint, const QString& root)
+{
+    if (!isUnder(path, mountPoint))
+        return {};
+    const QString rest = mountPoint == QLatin1String("/") ? path.mid(1) : path.mid(mountPoint.size() + 1);
+    if (rest.isEmpty())
+        return root;
+    return root.endsWith(u'/') ? root + rest : root + u'/' + rest;
+}
+
+QString uuidText(const unsigned char* bytes, size_t length)
+{
+    if (length == 0 || std::all_of(bytes, bytes + length, [](unsigned char b) { return b == 0; }))
+        return {};
+    const QByteArray hex = QByteArray(reinterpret_cast<const char*>(bytes), static_cast<qsizetype>(length)).toHex();
+    if (length != 16)
+        return QString::fromLatin1(hex);
+    return QString::fromLatin1(hex.left(8) + '-' + hex.mid(8, 4) + '-' + hex.mid(12, 4) + '-' + hex.mid(16, 4) + '-' +
+                               hex.mid(20));
+}
+
+bool keepsInodeNumbers(quint64 statfsType)
+{
+    switch (statfsType) {
+    case 0x4d44:     // vfat and msdos: numbers handed out as entries are first looked at
+    case 0x2011BAB0: // exfat: the same
+    case FuseType:   // fuse: the daemon's numbers, or the kernel's node numbers
+        return false;
+    default:
+        return true;
+    }
+}
+
+} // namespace FileSystemFacts
