@@ -7,6 +7,7 @@
 #include "platform/FileSystem.h"
 #include "platform/FolderWatch.h"
 #include "platform/HostFile.h"
+#include "platform/NotifyKernel.h"
 #include "platform/TextFile.h"
 #include "platform/WinError.h"
 
@@ -72,6 +73,17 @@ bool isOwn(const std::vector<cOwnFile>& own, const FileIdentity& folder, const Q
     }
     // The temporary file through which the program rewrites one of its files.
     return TextFile::isOwnTemporary(name);
+}
+
+// What is said when the system's limit of watches leaves `unwatched` folders out.
+QString watchLimitText(int unwatched)
+{
+    return QStringLiteral("the system allows %1 folder watches; %2 %3 not watched and %4 changes are missed; the "
+                          "setting fs.inotify.max_user_watches raises that limit")
+        .arg(NotifyKernel::instance().watchLimit())
+        .arg(unwatched)
+        .arg(unwatched == 1 ? QStringLiteral("folder is") : QStringLiteral("folders are"),
+             unwatched == 1 ? QStringLiteral("its") : QStringLiteral("their"));
 }
 
 FolderWatchFilter watchFilterOf(quint32 notifyFilter)
@@ -164,7 +176,22 @@ bool TNotifyThread::waitUntilWatching()
 QString TNotifyThread::keepArmed()
 {
     QMutexLocker lock(&m_lock);
-    if (m_watching || m_trying || !m_pending.isEmpty())
+    if (m_watching) {
+        // Folders that the system's limit of watches left out are watched once it allows.
+        const int unwatched = m_unwatched.load();
+        if (unwatched == 0) {
+            m_limitReported = false;
+            return QString();
+        }
+        m_retryUnwatched = true;
+        wake();
+        if (m_limitReported)
+            return QString();
+        m_limitReported = true;
+        return QStringLiteral("The change monitor cannot watch every folder of \"%1\": %2")
+            .arg(m_directory, watchLimitText(unwatched));
+    }
+    if (m_trying || !m_pending.isEmpty())
         return QString();
     // A drive that was slow to answer is asked less often, so that a dead network mount does
     // not hold the windows up at every tick.
@@ -184,15 +211,22 @@ QString TNotifyThread::keepArmed()
         m_pending = host;
         wake();
     }
-    // A folder that is there but could not be watched (no access, no watches left): the thread
-    // tries again, and its last failure is what is said.
-    if (code == 0 && (m_failure != 0 || isFinished()))
-        code = WinError::fromErrno(m_failure != 0 ? m_failure : EBADF, WinError::Missing::Path);
-    if (code == 0 || m_reported)
+    // A folder that is there but could not be watched (no access, no watches or instances
+    // left): the thread tries again, and its last failure is what is said.
+    const int failure = code == 0 ? (m_failure != 0 ? m_failure : isFinished() ? EBADF : 0) : 0;
+    if ((code == 0 && failure == 0) || m_reported)
         return QString();
     m_reported = true;
-    return QStringLiteral("The change monitor cannot watch \"%1\" and waits for it: %2")
-        .arg(m_directory, GetErrorMessage(code));
+    QString why;
+    if (failure == ENOSPC)
+        why = watchLimitText(m_unwatched.load());
+    else if (failure == EMFILE)
+        why = QStringLiteral("the system allows %1 change monitors for each user and all are in use; the "
+                             "setting fs.inotify.max_user_instances raises that limit")
+                  .arg(NotifyKernel::instance().instanceLimit());
+    else
+        why = GetErrorMessage(code != 0 ? code : WinError::fromErrno(failure, WinError::Missing::Path));
+    return QStringLiteral("The change monitor cannot watch \"%1\" and waits for it: %2").arg(m_directory, why);
 }
 
 void TNotifyThread::setOwnFiles(const std::vector<cOwnFile>& files)
@@ -225,16 +259,19 @@ void TNotifyThread::run()
             setHit();
         }
         m_watchCount = watch.count();
+        m_unwatched = watch.unwatched();
     };
 
     for (;;) {
         QByteArray folderToWatch;
+        bool retry = false;
         {
             QMutexLocker lock(&m_lock);
             if (m_stopping)
                 break;
             folderToWatch = std::exchange(m_pending, QByteArray());
             m_trying = !folderToWatch.isEmpty();
+            retry = std::exchange(m_retryUnwatched, false);
         }
         if (!folderToWatch.isEmpty()) {
             int err = m_killEvent < 0 ? EBADF : watch.open();
@@ -245,7 +282,10 @@ void TNotifyThread::run()
                 setHit();
             firstAttempt = false;
             m_watchCount = watch.count();
+            m_unwatched = watch.unwatched();
             armed(err);
+        } else if (retry) {
+            take(watch.retryUnwatched());
         }
         pollfd fds[3] = {{watch.descriptor(), POLLIN, 0}, {m_killEvent, POLLIN, 0}, {mounts, POLLPRI, 0}};
         if (::poll(fds, mounts >= 0 ? 3 : 2, -1) < 0) {

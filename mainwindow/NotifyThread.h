@@ -58,7 +58,9 @@ public:
     // while the folder is not watched (it was removed, moved away, its drive went or another
     // file system was mounted on it), looks it up again and hands it to the thread, which
     // watches it and counts its return as a change. Returns the text to report when the folder
-    // cannot be watched, once each time watching it stops; empty otherwise.
+    // cannot be watched, once each time watching it stops; empty otherwise. While the system's
+    // limit of watches leaves folders of its tree out, has the thread watch them once it
+    // allows, and says so once each time folders come to be left out.
     QString keepArmed();
     // The files the program writes for itself (log, snapshot, profile, settings): their changes
     // and those of their temporary files start no run.
@@ -86,6 +88,7 @@ private:
     int m_killEvent = -1;        // an eventfd, polled with the inotify descriptor: stop or arm again
     std::atomic<int> m_watchCount{0};
     std::atomic<int> m_readCount{0};
+    std::atomic<int> m_unwatched{0}; // folders the system's limit of watches leaves out
 
     // Guarded by m_lock.
     QMutex m_lock;
@@ -94,9 +97,11 @@ private:
     bool m_watching = false;
     bool m_trying = false; // the thread is watching the folder it took from m_pending
     bool m_stopping = false;
-    int m_failure = 0;       // errno of the last attempt that failed
-    bool m_reported = false; // the failure since watching stopped has been reported
-    int m_ticksToSkip = 0;   // user-interface thread only
+    int m_failure = 0;             // errno of the last attempt that failed
+    bool m_reported = false;       // the failure since watching stopped has been reported
+    bool m_limitReported = false;  // the folders left out since all were watched have been reported
+    bool m_retryUnwatched = false; // the thread is to watch the folders left out if it can now
+    int m_ticksToSkip = 0;         // user-interface thread only
     std::vector<cOwnFile> m_ownFiles;
     quint64 m_ownGeneration = 0;
 };

@@ -4,7 +4,6 @@
 
 #include <QList>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
@@ -12,6 +11,7 @@
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_set>
 
 namespace {
 
@@ -21,9 +21,6 @@ constexpr quint32 RootGone = IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT | IN_IGN
 // A folder above the watched one: a name on the watched folder's path that goes, or that another
 // folder or link takes, may leave its path naming another folder with no event on the folder.
 constexpr quint32 AboveEvents = IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
-
-// The kernel's limit on watches is reported once per program, not once per folder.
-std::atomic<bool> watchLimitReported{false};
 
 qint64 nanosecondsOf(const timespec& t)
 {
@@ -139,11 +136,27 @@ int FolderWatch::watch(const QByteArray& path)
 {
     if (m_fd < 0)
         return EBADF;
+    // While the system's limit leaves no watch even for the folder itself, one call tells so:
+    // the tree was counted at the first attempt.
+    if (path == m_rootBeyondLimit) {
+        const int wd = m_kernel.addWatch(m_fd, path, m_mask | IN_ONLYDIR);
+        if (wd == -ENOSPC)
+            return ENOSPC;
+    }
     clear();
+    m_unwatched.clear();
+    m_rootBeyondLimit.clear();
     const int err = add(path, true);
-    if (err == 0)
-        watchAbove(path);
-    return err;
+    if (err != 0) {
+        // What was watched below a folder that is not is of no use; the count of the folders
+        // left out stays, to be said.
+        clear();
+        if (err == ENOSPC)
+            m_rootBeyondLimit = path;
+        return err;
+    }
+    watchAbove(path);
+    return 0;
 }
 
 void FolderWatch::clear()
@@ -153,15 +166,54 @@ void FolderWatch::clear()
     m_folders.clear();
     clearAbove();
     m_root = -1;
-    m_full = false;
 }
 
-// Watches the watched folder's path again with its whole tree: after the kernel's queue
-// overflowed, folders made meanwhile are not known. 0, or the errno as `watch` gives it.
-int FolderWatch::rewatch()
+// After the kernel's queue overflowed, the events lost may have made, moved or removed folders
+// below the watched one or names on its path: the tree is walked again. A folder without a watch
+// gets one, the watches of folders that are gone are dropped, the others are kept as they are.
+// Dropping every watch instead would queue an event for each, and with more folders than the
+// queue holds overflow it again, for ever. False when the path no longer names the folder.
+bool FolderWatch::walkAgain()
 {
-    const Folder* root = folderOf(m_root);
-    return root ? watch(QByteArray(root->path)) : ENOENT;
+    Folder* root = folderOf(m_root);
+    if (!root || !root->stillAtPath())
+        return false;
+    const QByteArray path = root->path;
+    std::unordered_set<int> seen;
+    m_seen = &seen;
+    m_unwatched.clear();
+    const int err = add(path, true);
+    m_seen = nullptr;
+    for (auto it = m_folders.begin(); it != m_folders.end();) {
+        if (seen.count(it->first) == 0) {
+            m_kernel.removeWatch(m_fd, it->first);
+            it = m_folders.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (err != 0 || folderOf(m_root) == nullptr)
+        return false;
+    watchAbove(path);
+    return true;
+}
+
+FolderWatch::Outcome FolderWatch::retryUnwatched()
+{
+    Outcome outcome;
+    if (m_unwatched.isEmpty() || m_root < 0)
+        return outcome;
+    // One call first: while the limit holds, a tick costs no walk of the tree.
+    if (m_kernel.addWatch(m_fd, m_unwatched.first(), m_mask | IN_ONLYDIR | IN_DONT_FOLLOW) == -ENOSPC)
+        return outcome;
+    const qsizetype before = m_unwatched.size();
+    if (!walkAgain()) {
+        outcome.lost = true;
+        return outcome;
+    }
+    // The changes in the folders watched now were missed.
+    outcome.changed = m_unwatched.size() < before;
+    return outcome;
 }
 
 // Whether the watched folder's path still names the watched folder. The folders above it are
@@ -187,6 +239,7 @@ void FolderWatch::removeTree(const QByteArray& path)
             ++it;
         }
     }
+    m_unwatched.removeIf([&](const QByteArray& p) { return p == path || p.startsWith(below); });
 }
 
 FolderWatch::Outcome FolderWatch::mountsChanged()
@@ -260,20 +313,27 @@ void FolderWatch::learnTime(Folder& folder, const QByteArray& name)
 // followed: a failure is left unsaid.
 void FolderWatch::watchAbove(const QByteArray& path)
 {
-    clearAbove();
+    // A folder watched above already keeps its watch (the kernel gives its descriptor again), so
+    // that watching the path again queues no event for the watches it keeps.
+    std::unordered_map<int, QByteArray> above;
     QByteArray below = path;
     while (below.size() > 1 && below.endsWith('/'))
         below.chop(1);
     for (qsizetype slash = below.lastIndexOf('/'); slash >= 0 && slash + 1 < below.size();
          slash = slash > 0 ? below.lastIndexOf('/', slash - 1) : -1) {
-        const QByteArray above = slash == 0 ? QByteArrayLiteral("/") : below.left(slash);
+        const QByteArray folder = slash == 0 ? QByteArrayLiteral("/") : below.left(slash);
         const qsizetype end = below.indexOf('/', slash + 1);
         const QByteArray name = below.mid(slash + 1, end < 0 ? -1 : end - slash - 1);
         // Added to any watch the folder has already (a link that leads back above itself).
-        const int wd = m_kernel.addWatch(m_fd, above, AboveEvents | IN_MASK_ADD);
+        const int wd = m_kernel.addWatch(m_fd, folder, AboveEvents | IN_MASK_ADD);
         if (wd >= 0 && m_folders.count(wd) == 0)
-            m_above[wd] = name;
+            above[wd] = name;
     }
+    for (const auto& [wd, name] : m_above) {
+        if (above.count(wd) == 0)
+            m_kernel.removeWatch(m_fd, wd);
+    }
+    m_above = std::move(above);
 }
 
 void FolderWatch::clearAbove()
@@ -287,30 +347,34 @@ int FolderWatch::add(const QByteArray& path, bool isRoot)
 {
     const quint32 follow = isRoot ? 0 : IN_DONT_FOLLOW;
     const int wd = m_kernel.addWatch(m_fd, path, m_mask | IN_ONLYDIR | follow);
-    if (wd < 0) {
-        const int err = -wd;
-        if (err == ENOSPC && !watchLimitReported.exchange(true))
-            qWarning("Change monitor: the system's limit of watched folders is reached; "
-                     "folders from %s on are not watched.",
-                     path.constData());
-        m_full = m_full || err == ENOSPC;
-        return err;
+    // Beyond the system's limit of watches the folder is left out, and its tree is still walked
+    // to count the folders left out.
+    if (wd < 0 && wd != -ENOSPC)
+        return -wd;
+    Folder* folder = nullptr;
+    if (wd >= 0) {
+        // A folder watched already (walked again) keeps its descriptor.
+        folder = &m_folders[wd];
+        folder->path = path;
+        folder->identity = identityAt(path);
+        folder->lastWrites.clear();
+        if (isRoot)
+            m_root = wd;
+        if (m_seen)
+            m_seen->insert(wd);
+    } else {
+        m_unwatched.append(path);
     }
-    Folder& folder = m_folders[wd];
-    folder.path = path;
-    folder.identity = identityAt(path);
-    folder.lastWrites.clear();
-    if (isRoot)
-        m_root = wd;
-    const bool trackTimes = m_filter.tracksTimes();
-    if ((!m_subTree && !trackTimes) || m_full)
-        return 0;
-    const int dirFd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int result = wd < 0 ? ENOSPC : 0;
+    const bool trackTimes = folder && m_filter.tracksTimes();
+    if (!m_subTree && !trackTimes)
+        return result;
+    const int dirFd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (isRoot ? 0 : O_NOFOLLOW));
     DIR* dir = dirFd < 0 ? nullptr : ::fdopendir(dirFd);
     if (!dir) {
         if (dirFd >= 0)
             ::close(dirFd);
-        return 0;
+        return result;
     }
     // The sub-folders are watched after the listing is closed: one open folder at a time,
     // however deep the tree.
@@ -326,18 +390,15 @@ int FolderWatch::add(const QByteArray& path, bool isRoot)
                 continue;
             isDir = S_ISDIR(child.st_mode);
             if (trackTimes && !isDir)
-                folder.lastWrites.insert(QByteArray(n), nanosecondsOf(child.st_mtim));
+                folder->lastWrites.insert(QByteArray(n), nanosecondsOf(child.st_mtim));
         }
         if (isDir && m_subTree)
             children.append(path + '/' + n);
     }
     ::closedir(dir);
-    for (const QByteArray& child : std::as_const(children)) {
-        if (m_full)
-            break;
+    for (const QByteArray& child : std::as_const(children))
         addTree(child);
-    }
-    return 0;
+    return result;
 }
 
 FolderWatch::Outcome FolderWatch::readEvents(const IgnoreName& ignore)
@@ -398,7 +459,7 @@ FolderWatch::Outcome FolderWatch::readEvents(const IgnoreName& ignore)
     // Events were lost, of folders made or of names on the path among them: the folder the path
     // names now is watched again with its whole tree.
     if (!gone && overflowed)
-        gone = rewatch() != 0;
+        gone = !walkAgain();
     else if (!gone && pathChanged)
         gone = !pathStillNamesRoot();
     outcome.lost = gone;

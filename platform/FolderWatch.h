@@ -4,9 +4,11 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QList>
 
 #include <functional>
 #include <unordered_map>
+#include <unordered_set>
 
 class NotifyKernel;
 
@@ -101,6 +103,13 @@ public:
     // it, makes it another folder.
     Outcome mountsChanged();
 
+    // The folders of the tree that the system's limit of watches leaves unwatched (the folder
+    // itself among them when `watch` failed with ENOSPC); their changes are missed.
+    int unwatched() const { return int(m_unwatched.size()); }
+    // Watches the folders left unwatched when the limit allows it now. A change when some are
+    // watched now (their changes were missed); lost as readEvents says it.
+    Outcome retryUnwatched();
+
     bool empty() const { return m_folders.empty(); }
     int count() const { return int(m_folders.size()); }
 
@@ -118,7 +127,7 @@ private:
     int add(const QByteArray& path, bool isRoot);
     void addTree(const QByteArray& path) { (void)add(path, false); }
     void removeTree(const QByteArray& path);
-    int rewatch();
+    bool walkAgain();
     void watchAbove(const QByteArray& path);
     void clearAbove();
     bool pathStillNamesRoot();
@@ -132,9 +141,14 @@ private:
     bool m_subTree;
     quint32 m_mask;
     int m_fd = -1;
-    bool m_full = false;
     int m_root = -1;
     std::unordered_map<int, Folder> m_folders;
+    // The folders the limit of watches left out, in the order met; the folder a failed `watch`
+    // gave ENOSPC for.
+    QList<QByteArray> m_unwatched;
+    QByteArray m_rootBeyondLimit;
+    // While the tree is walked again: the descriptors of the folders met.
+    std::unordered_set<int>* m_seen = nullptr;
     // The folders above the watched one, with the next name on its path.
     std::unordered_map<int, QByteArray> m_above;
 };

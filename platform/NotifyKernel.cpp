@@ -12,17 +12,17 @@ namespace {
 // The smallest of the values that the readable files hold; 0 when none can be read.
 long smallestOf(std::initializer_list<const char*> files)
 {
-    long smallest = 0;
+    long smallest = -1;
     for (const char* name : files) {
         QFile f(QString::fromLatin1(name));
         if (!f.open(QIODevice::ReadOnly))
             continue;
         bool ok = false;
         const long value = f.readAll().trimmed().toLong(&ok);
-        if (ok && value >= 0 && (smallest == 0 || value < smallest))
+        if (ok && value >= 0 && (smallest < 0 || value < smallest))
             smallest = value;
     }
-    return smallest;
+    return qMax(smallest, 0L);
 }
 
 class HostNotifyKernel final : public NotifyKernel

@@ -6,6 +6,7 @@
 #include "mainwindow/ScheduleEntry.h"
 #include "mainwindow/WatchedApplication.h"
 #include "platform/DriveTable.h"
+#include "platform/FakeNotifyKernel.h"
 #include "platform/TextFile.h"
 
 #include "support/SyncTree.h"
@@ -505,6 +506,74 @@ private slots:
         QVERIFY(!NotifyHit.load());
         touch(tree.src() + QStringLiteral("/other.log"));
         QTRY_VERIFY(NotifyHit.load());
+    }
+
+    // No instance of the kernel's notifications is left for the user: the watcher says so
+    // plainly and waits, and watches its folder at the first look after one is free, which is a
+    // change.
+    void watcherWaitsForAnInstance()
+    {
+        SyncTree tree;
+        QVERIFY(QDir().mkpath(tree.src() + QStringLiteral("/data")));
+        FakeNotifyKernel kernel;
+        kernel.instancesLeft = 0;
+        kernel.instanceLimitSaid = 128;
+        NotifyKernel::setInstance(&kernel);
+        TNotifyThread watcher(QStringLiteral("S:\\data\\"), true, 0x13);
+        QVERIFY(!watcher.waitUntilWatching());
+        const QString said = watcher.keepArmed();
+        QVERIFY2(said == QStringLiteral("The change monitor cannot watch \"S:\\data\\\" and waits for it: the system "
+                                        "allows 128 change monitors for each user and all are in use; the setting "
+                                        "fs.inotify.max_user_instances raises that limit"),
+                 qPrintable(said));
+        QVERIFY(!watcher.waitUntilWatching());
+        QVERIFY(watcher.keepArmed().isEmpty()); // said once
+        QVERIFY(!watcher.waitUntilWatching());
+        NotifyHit = false;
+        kernel.instancesLeft = 1;
+        QVERIFY(watcher.keepArmed().isEmpty());
+        QVERIFY(watcher.waitUntilWatching());
+        QVERIFY(NotifyHit.load());
+    }
+
+    // The system's limit of watches leaves the folder out, then some folders below it: each is
+    // said plainly, once, and the folders are watched at the first tick once the limit allows,
+    // each time a change.
+    void watcherWaitsForWatches()
+    {
+        SyncTree tree;
+        for (const char* folder : {"/data/a", "/data/b", "/data/c/d"})
+            QVERIFY(QDir().mkpath(tree.src() + QLatin1String(folder)));
+        FakeNotifyKernel kernel;
+        kernel.watchesLeft = 0;
+        kernel.watchLimitSaid = 2;
+        NotifyKernel::setInstance(&kernel);
+        TNotifyThread watcher(QStringLiteral("S:\\data\\"), true, 0x13);
+        QVERIFY(!watcher.waitUntilWatching());
+        QString said = watcher.keepArmed();
+        QVERIFY2(said == QStringLiteral("The change monitor cannot watch \"S:\\data\\\" and waits for it: the system "
+                                        "allows 2 folder watches; 5 folders are not watched and their changes are "
+                                        "missed; the setting fs.inotify.max_user_watches raises that limit"),
+                 qPrintable(said));
+        QVERIFY(watcher.keepArmed().isEmpty());
+        QVERIFY(!watcher.waitUntilWatching());
+        NotifyHit = false;
+        kernel.watchesLeft = 2;
+        QVERIFY(watcher.keepArmed().isEmpty());
+        QVERIFY(watcher.waitUntilWatching());
+        QVERIFY(NotifyHit.load());
+        QCOMPARE(watcher.watchedFolders(), 2);
+        said = watcher.keepArmed();
+        QVERIFY2(said.startsWith(QStringLiteral("The change monitor cannot watch every folder of \"S:\\data\\\": the "
+                                                "system allows 2 folder watches; 3 folders are not watched")),
+                 qPrintable(said));
+        QVERIFY(watcher.keepArmed().isEmpty());
+        NotifyHit = false;
+        kernel.watchesLeft = 100;
+        QVERIFY(watcher.keepArmed().isEmpty());
+        QTRY_COMPARE(watcher.watchedFolders(), 5);
+        QTRY_VERIFY(NotifyHit.load());
+        QVERIFY(watcher.keepArmed().isEmpty());
     }
 
     void applicationMatch_data()

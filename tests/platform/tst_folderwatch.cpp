@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTest>
 
+#include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 
@@ -138,6 +139,79 @@ private slots:
         kernel.queue(host(QStringLiteral("/tree")), IN_CREATE, "own.log");
         outcome = watch.readEvents([](const FileIdentity&, const QByteArray& name) { return name == "own.log"; });
         QVERIFY(!outcome.changed);
+    }
+
+    // The queue overflows while folders are made and removed below: the watch walks its tree
+    // again, watches what is new, drops what is gone, keeps the rest, and the overflow is one
+    // change. Dropping every watch would queue an event for each and overflow the queue again.
+    void overflowWalksTreeOnce()
+    {
+        FakeNotifyKernel kernel;
+        NotifyKernel::setInstance(&kernel);
+        kernel.queueLimit = 16;
+        makeTree(40);
+        FolderWatch watch(plainFilter(), true);
+        QCOMPARE(watch.open(), 0);
+        QCOMPARE(watch.watch(host(QStringLiteral("/tree"))), 0);
+        QCOMPARE(watch.count(), 41);
+        const int added = kernel.watchesAdded();
+        QVERIFY(QDir().mkpath(m_root + QStringLiteral("/tree/late/deeper")));
+        QVERIFY(QDir().rmdir(m_root + QStringLiteral("/tree/d0")));
+        kernel.overflow();
+        int changes = 0;
+        for (int read = 0; read < 10; ++read) {
+            const FolderWatch::Outcome outcome = watch.readEvents({});
+            QVERIFY(!outcome.lost);
+            changes += outcome.changed ? 1 : 0;
+        }
+        QCOMPARE(changes, 1);
+        QCOMPARE(kernel.eventsWaiting(), 0);
+        QCOMPARE(watch.count(), 42);
+        QCOMPARE(kernel.watchesAdded(), added + 2);
+        // The folders made meanwhile are watched.
+        kernel.queue(host(QStringLiteral("/tree/late/deeper")), IN_CREATE, "file.txt");
+        QVERIFY(watch.readEvents({}).changed);
+    }
+
+    // The system's limit of watches leaves folders out, the watched folder itself or some below
+    // it: they are counted, each try costs one call while the limit holds, and once it allows
+    // they are watched, which is a change.
+    void watchLimit()
+    {
+        FakeNotifyKernel kernel;
+        NotifyKernel::setInstance(&kernel);
+        makeTree(3);
+        QVERIFY(QDir().mkpath(m_root + QStringLiteral("/tree/d2/deeper")));
+        FolderWatch watch(plainFilter(), true);
+        QCOMPARE(watch.open(), 0);
+        kernel.watchesLeft = 0;
+        QCOMPARE(watch.watch(host(QStringLiteral("/tree"))), ENOSPC);
+        QCOMPARE(watch.unwatched(), 5);
+        QCOMPARE(watch.count(), 0);
+        const int added = kernel.watchesAdded();
+        QCOMPARE(watch.watch(host(QStringLiteral("/tree"))), ENOSPC);
+        QCOMPARE(watch.unwatched(), 5);
+
+        kernel.watchesLeft = 2;
+        QCOMPARE(watch.watch(host(QStringLiteral("/tree"))), 0);
+        QCOMPARE(watch.count(), 2);
+        QCOMPARE(watch.unwatched(), 3);
+        QCOMPARE(kernel.watchesAdded(), added + 2);
+        QVERIFY(!watch.retryUnwatched().changed);
+        QCOMPARE(kernel.watchesAdded(), added + 2);
+
+        kernel.watchesLeft = 100;
+        FolderWatch::Outcome outcome = watch.retryUnwatched();
+        QVERIFY(outcome.changed && !outcome.lost);
+        QCOMPARE(watch.unwatched(), 0);
+        QCOMPARE(watch.count(), 5);
+        QVERIFY(!watch.retryUnwatched().changed);
+        // A folder made later beyond the limit is left out, and counted, too.
+        kernel.watchesLeft = 0;
+        QVERIFY(QDir().mkdir(m_root + QStringLiteral("/tree/d1/later")));
+        kernel.queue(host(QStringLiteral("/tree/d1")), IN_CREATE | IN_ISDIR, "later");
+        QVERIFY(watch.readEvents({}).changed);
+        QCOMPARE(watch.unwatched(), 1);
     }
 };
 
