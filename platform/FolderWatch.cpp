@@ -87,7 +87,7 @@ FolderEvent ClassifyFolderEvent(quint32 mask, const QByteArray& name, WatchRole 
     const bool isDir = (mask & IN_ISDIR) != 0;
     if (!isDir && filter.tracksTimes()) {
         e.forgetTime = (mask & (IN_DELETE | IN_MOVED_FROM)) != 0;
-        e.learnTime = (mask & (IN_MOVED_TO | IN_MODIFY)) != 0;
+        e.learnTime = (mask & (IN_CREATE | IN_MOVED_TO | IN_MODIFY)) != 0;
     }
     if (mask & NameEvents)
         e.change = isDir ? filter.folderNames : filter.fileNames;

@@ -81,7 +81,7 @@ private slots:
         QTest::newRow("folder's own change")
             << quint32(IN_ATTRIB | dir) << QByteArray() << tree << false << int(FolderEvent::Ignore) << "000000";
         QTest::newRow("file made") << quint32(IN_CREATE) << QByteArray("a") << tree << false << int(FolderEvent::Entry)
-                                   << "100000";
+                                   << "101000";
         QTest::newRow("file written") << quint32(IN_MODIFY) << QByteArray("a") << tree << false
                                       << int(FolderEvent::Entry) << "101000";
         QTest::newRow("file moved in") << quint32(IN_MOVED_TO) << QByteArray("a") << tree << false
@@ -171,6 +171,33 @@ private slots:
         // The folders made meanwhile are watched.
         kernel.queue(host(QStringLiteral("/tree/late/deeper")), IN_CREATE, "file.txt");
         QVERIFY(watch.readEvents({}).changed);
+    }
+
+    // A file that comes after the watch began (made empty, or linked in) has its last-write
+    // time learnt when it comes: setting that time alone later is a change.
+    void newFileLearnsItsTime()
+    {
+        FakeNotifyKernel kernel;
+        NotifyKernel::setInstance(&kernel);
+        FolderWatch watch(plainFilter(), false);
+        QCOMPARE(watch.open(), 0);
+        QCOMPARE(watch.watch(host(QStringLiteral("/tree"))), 0);
+        const QByteArray file = host(QStringLiteral("/tree/late"));
+        QFile made(QFile::decodeName(file));
+        QVERIFY(made.open(QIODevice::WriteOnly));
+        made.close();
+        kernel.queue(host(QStringLiteral("/tree")), IN_CREATE, "late");
+        QVERIFY(watch.readEvents({}).changed);
+        // As touch -d does it: both times, into the past; the change time moves to now.
+        const timespec past{981173106, 0};
+        const timespec times[2] = {past, past};
+        QCOMPARE(::utimensat(AT_FDCWD, file.constData(), times, 0), 0);
+        kernel.queue(host(QStringLiteral("/tree")), IN_ATTRIB, "late");
+        QVERIFY(watch.readEvents({}).changed);
+        // A change of permissions alone is none.
+        QVERIFY(QFile::setPermissions(QFile::decodeName(file), QFile::ReadOwner));
+        kernel.queue(host(QStringLiteral("/tree")), IN_ATTRIB, "late");
+        QVERIFY(!watch.readEvents({}).changed);
     }
 
     // The system's limit of watches leaves folders out, the watched folder itself or some below
