@@ -11,7 +11,9 @@ mapped by Drives.ini in a settings folder of the seed's own) and once for unison
 -batch -auto -times" with an archive folder of its own; unison keeps both sides of a conflict as
 they are in batch mode). Both get a first synchronisation, then rounds of the same user actions:
 edits on either or both sides, creations, deletions, renames, files put back from an older copy
-with their old stamp (as "cp -p" does, or written and then dated back with "touch -d"). Between
+with their old stamp (as "cp -p" does, or written and then dated back with "touch -d"), alone or
+while the other side is edited, deleted or gets a new file of that name, and new files on both
+sides with the same size and stamp but other bytes. Between
 the actions and the round's synchronisation a round may have a second kind of run:
 
   filtered   the profile leaves some files out for that run (an exclude mask, an excluded folder
@@ -211,17 +213,18 @@ class Seed:
         self.notes = []
         self.loss = None
         self.left_different = 0  # paths Dorvan left different where unison made the sides equal
+        self.agreed_at = {}      # path -> the last run after which unison's two sides agreed on it
 
     # The model's files --------------------------------------------------------------------
-    def new_contents(self, rel):
+    def new_contents(self, rel, size=None):
         """A version never written before, of a size that none of the path's present versions
-        has (a change a size-and-time comparison can see whatever the stamps)."""
+        has (a change a size-and-time comparison can see whatever the stamps), or of `size`."""
         self.versions += 1
         taken = {r.size(s, rel) for r in self.replicas for s in ("A", "B")}
-        while True:
+        while size is None:
             size = self.rng.randint(24, 96)
-            if size not in taken:
-                break
+            if size in taken:
+                size = None
         head = b"seed %d v%d " % (self.seed, self.versions)
         filler = bytes(self.rng.choice(b"abcdefghijklmnopqrstuvwxyz") for _ in range(size - len(head) - 1))
         return head + filler + b"\n"
@@ -333,7 +336,8 @@ class Seed:
                  ("rename", 1.0 if on_side and absent else 0), ("put back", 2.5 if restorable else 0),
                  ("put back against a new file", 1.0 if absent_both and restorable else 0),
                  ("put back against an edit", 1.0 if both and restorable else 0),
-                 ("put back against a deletion", 1.0 if both and restorable else 0)]
+                 ("put back against a deletion", 1.0 if both and restorable else 0),
+                 ("twins", 0.7 if absent_both else 0)]
         kind = rng.choices([k for k, _ in kinds], [w for _, w in kinds])[0]
         how = rng.choice(["cp -p", "touch -d"])
         if kind == "edit":
@@ -352,6 +356,16 @@ class Seed:
             rel = rng.choice(restorable)
             if not self.restore(side, rel, how):
                 self.edit(side, rel)
+        elif kind == "twins":
+            # New on both sides with the same size and stamp but other bytes: equal by size and
+            # time, different versions all the same.
+            rel = rng.choice(absent_both)
+            first = self.new_contents(rel)
+            second = self.new_contents(rel, len(first))
+            stamp = time.time_ns()
+            for contents, where in ((first, side), (second, other)):
+                self.write(where, rel, contents, stamp, "create %s:%s (%s, %d bytes, the same size and stamp on both sides)"
+                           % (where, rel, label(contents), len(contents)))
         elif kind in ("put back against an edit", "put back against a deletion"):
             rel = rng.choice(both)
             if self.restore(side, rel, how):
@@ -430,7 +444,11 @@ class Seed:
             if ua is not None and ua == ub and (da != db):
                 self.left_different += 1
         if lost:
-            self.loss = {"step": len(self.sequence) - 1, "lost": lost, "dorvan": d, "unison": u}
+            self.loss = {"step": len(self.sequence) - 1, "lost": lost, "dorvan": d, "unison": u,
+                         "agreed at": dict(self.agreed_at)}
+        for rel in POOL:
+            if u["A"].get(rel) == u["B"].get(rel):
+                self.agreed_at[rel] = len(self.sequence) - 1
         return bool(lost)
 
     def play(self):
@@ -450,19 +468,18 @@ class Seed:
 
     # The report ---------------------------------------------------------------------------
     def kind_of_loss(self, rel):
-        """A short name for what the path went through since the synchronisation before the
-        loss, to sum losses up by kind; the history says it in full."""
+        """A short name for what the path went through since the last run after which unison's
+        two sides agreed on it, to sum losses up by kind; the history says it in full."""
         end = self.loss["step"]
-        start = max([i for i, s in enumerate(self.sequence[:end]) if s.startswith(("synchronisation", "first"))],
-                    default=0)
+        start = self.loss["agreed at"].get(rel, 0)
         steps = [self.sequence[i] for i in self.path_steps[rel] if start < i <= end]
         kinds = []
-        user = [s for s in steps if not s.startswith(("one-way", "run with"))]
-        over = " over a kept conflict" if not user else " between"
-        if any(s.startswith("one-way") for s in steps):
-            kinds.append("one-way run" + over)
-        if any(s.startswith("run with") for s in steps):
-            kinds.append("filtered run" + over)
+        for prefix, name in (("one-way", "one-way run"), ("run with", "filtered run")):
+            runs = [i for i in self.path_steps[rel] if start < i <= end and self.sequence[i].startswith(prefix)]
+            if runs:
+                # A synchronisation before it that left the sides different: a kept conflict.
+                kept = any(self.sequence[i] == "synchronisation" for i in range(start + 1, runs[0]))
+                kinds.append(name + (" over a kept conflict" if kept else " between"))
         # A file put back from an older copy, or renamed onto the path: an old stamp arrives.
         put_back = [s for s in steps if s.startswith("put back") or
                     (s.startswith("rename") and s.split(" to ")[1].split()[0] == rel)]
@@ -477,6 +494,8 @@ class Seed:
                 kinds.append("old stamp put back on %s, %s deleted" % (side, other))
             else:
                 kinds.append("old stamp put back on %s, %s unchanged" % (side, other))
+        if any("the same size and stamp" in s for s in steps):
+            kinds.append("new on both sides with the same size and stamp")
         if not kinds:
             kinds.append("other: " + ("; ".join(steps) or "no step on the path since the last synchronisation"))
         return ", ".join(kinds)
