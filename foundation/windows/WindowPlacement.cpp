@@ -540,9 +540,13 @@ void KeepOnScreen(QWidget* Form)
 
 QSize LaidOutSize(const QWidget* Form, int Width)
 {
-    const QLayout* l = Form ? Form->layout() : nullptr;
+    QLayout* l = Form ? Form->layout() : nullptr;
     if (!l)
         return Form ? Form->size() : QSize();
+    // Measured anew: a layout within the window's keeps its sizes until told, also after a
+    // control in it was hidden or shown.
+    for (QLayout* inner : Form->findChildren<QLayout*>())
+        inner->invalidate();
     const QSize least = l->totalMinimumSize();
     const int width = qMax(least.width(), qMin(Width, WindowRoom(Form).width()));
     return {width, l->hasHeightForWidth() ? qMax(least.height(), l->totalHeightForWidth(width)) : least.height()};
