@@ -38,6 +38,7 @@ TDiskDlg::TDiskDlg(const QString& drive, QWidget* parent)
     CheckLabelEdt = new QLineEdit(this);
     CheckLabelEdt->setObjectName(QStringLiteral("CheckLabelEdt"));
     CheckLabelEdt->setEnabled(false);
+    CheckLabelEdt->setMinimumWidth(120); // room for a label of the usual length
     CheckLabelEdt->setAccessibleName(QStringLiteral("Label"));
     InstallVariableMenu(CheckLabelEdt, VariableField::VolumeLabel);
     VerifyBtn = new QToolButton(this);

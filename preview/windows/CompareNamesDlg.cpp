@@ -3,6 +3,7 @@
 #include "foundation/Parameters.h"
 #include "foundation/PathServices.h"
 #include "foundation/windows/Help.h"
+#include "foundation/windows/ReadableColour.h"
 #include "foundation/windows/ValueLabel.h"
 #include "foundation/windows/WindowPlacement.h"
 
@@ -39,10 +40,12 @@ void setUnderlined(QLabel* l)
     l->setFont(f);
 }
 
+// The red and blue marks stay as they are on a light window and are made lighter where a dark
+// palette would leave them hard to see.
 void setColour(QLabel* l, const QColor& colour)
 {
     QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, colour);
+    p.setColor(QPalette::WindowText, ReadableOn(colour, p.color(QPalette::Window), 3.0));
     l->setPalette(p);
 }
 

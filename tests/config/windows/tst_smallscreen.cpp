@@ -42,6 +42,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -311,6 +312,25 @@ private slots:
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
         checkWindow(w.get());
+    }
+
+    // The file type dialog for information only: without the question it is lower, with OK and
+    // Open on one row.
+    void fileTypeWithoutTheQuestion()
+    {
+        TShowLinkDlg question(m_main.get());
+        question.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&question));
+        TShowLinkDlg info(m_main.get());
+        info.InfoOnly = true;
+        info.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&info));
+        QVERIFY(!info.QuestionLbl->isVisible() && !info.NoBtn->isVisible());
+        QCOMPARE(info.OKBtn->y(), info.OpenBtn->y());
+        QCOMPARE(info.width(), question.width());
+        QVERIFY2(info.height() <= question.height() - info.QuestionLbl->height(),
+                 qPrintable(QStringLiteral("%1 against %2").arg(info.height()).arg(question.height())));
+        checkWindow(&info);
     }
 
     // Options, on each of its pages and tabs: the window lies on the screen with its buttons, and
