@@ -4,14 +4,16 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <iterator>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
 
 int pipeFds[2] = {-1, -1};
-struct sigaction oldTerm;
-struct sigaction oldInt;
+constexpr int Signals[] = {SIGTERM, SIGINT, SIGHUP};
+struct sigaction oldActions[std::size(Signals)];
 
 extern "C" void onSignal(int)
 {
@@ -31,21 +33,34 @@ TerminationSignal::TerminationSignal(QObject* parent) : QObject(parent)
         return;
     }
     m_notifier = new QSocketNotifier(pipeFds[0], QSocketNotifier::Read, this);
+    m_notifier->setEnabled(false);
     connect(m_notifier, &QSocketNotifier::activated, this, &TerminationSignal::readPipe);
     struct sigaction sa = {};
     sa.sa_handler = onSignal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &sa, &oldTerm);
-    ::sigaction(SIGINT, &sa, &oldInt);
+    sigset_t set;
+    sigemptyset(&set);
+    for (size_t i = 0; i < std::size(Signals); ++i) {
+        ::sigaction(Signals[i], &sa, &oldActions[i]);
+        sigaddset(&set, Signals[i]);
+    }
+    // A signal that came while it was blocked is handled right here.
+    ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+void TerminationSignal::listen()
+{
+    if (m_notifier)
+        m_notifier->setEnabled(true);
 }
 
 TerminationSignal::~TerminationSignal()
 {
     if (pipeFds[0] < 0)
         return;
-    ::sigaction(SIGTERM, &oldTerm, nullptr);
-    ::sigaction(SIGINT, &oldInt, nullptr);
+    for (size_t i = 0; i < std::size(Signals); ++i)
+        ::sigaction(Signals[i], &oldActions[i], nullptr);
     delete m_notifier;
     ::close(pipeFds[0]);
     ::close(pipeFds[1]);

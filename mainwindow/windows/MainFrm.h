@@ -266,8 +266,9 @@ signals:
     // The first-show actions are done (the file of the command line opened and its automation
     // armed).
     void startedUp();
-    // The window has closed (the close was accepted): the message loop may end.
-    void closed();
+    // The window has closed (the close was accepted): the message loop may end, with this exit
+    // status (1 when a request to end the program cancelled a run armed to begin, else 0).
+    void closed(int exitCode);
     // The program is to end at once with this exit status, without the close query: a run
     // whose file asks to exit afterwards, or a mute start whose file cannot be read.
     void exitRequested(int exitCode);
@@ -321,8 +322,14 @@ private:
     QStringList m_saveFilters;
     QIcon m_trayImages[2];
     bool m_muteWithoutTray = false;
-    bool m_closeRequested = false; // a termination request waits for the open dialogs to go
-    bool m_closing = false;        // the close query is under way
+    bool m_closeRequested = false;     // a termination request waits for the open dialogs to go
+    bool m_closing = false;            // the close query is under way
+    bool m_startingUp = false;         // the first-show actions are under way
+    bool m_terminationPending = false; // a request came while they were, taken after them
+    int m_terminationRequests = 0;     // requests to end the program from outside so far
+    bool m_endWithoutSaving = false;   // a second request came during the save question
+    bool m_armedRunCancelled = false;  // a request came while a run after opening was armed
+    bool m_terminatedInRun = false;    // a request came before the run command's engine run ended
     bool m_contentReady = false;
     bool m_trayIconVisible = false;
     TClickWnd* m_clickWnd = nullptr;

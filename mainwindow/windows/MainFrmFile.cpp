@@ -490,11 +490,14 @@ bool TMainFrm::HandleDirty()
                                           : QStringLiteral("Save changes to %1?").arg(Parameters.FileName);
     const UserInterface::Button answer =
         ask(windowTitle(), text, UserInterface::Yes | UserInterface::No | UserInterface::Cancel);
-    if (answer == UserInterface::No)
+    // A second request from outside to end the program, while the question or the save it led
+    // to was open, ends it without saving, as No would: nobody is there to answer.
+    if (answer == UserInterface::No || m_endWithoutSaving)
         return true;
     if (answer != UserInterface::Yes)
         return false;
     // Whatever was to follow (an exit, a new file, a run that ends the program) waits until the
     // changes are really saved: a failed or abandoned save must not lose them silently.
-    return Parameters.IsNew ? SaveAsItmClick() : SaveItmClick();
+    const bool saved = Parameters.IsNew ? SaveAsItmClick() : SaveItmClick();
+    return saved || m_endWithoutSaving;
 }

@@ -45,10 +45,24 @@ protected:
     }
 };
 
+// Every open modal dialog goes as its Cancel would; whether there was one.
+bool declineOpenDialogs()
+{
+    bool declined = false;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && window->isModal() && qobject_cast<QDialog*>(window)) {
+            decline(window);
+            declined = true;
+        }
+    }
+    return declined;
+}
+
 } // namespace
 
 void TMainFrm::TerminationRequested()
 {
+    ++m_terminationRequests;
     QWidget* modal = QApplication::activeModalWidget();
     if (IsUpdating) {
         if (!fTerminate)
@@ -58,21 +72,32 @@ void TMainFrm::TerminationRequested()
         decline(modal);
         return;
     }
-    if (m_closing) {
-        decline(modal);
+    if (m_startingUp) {
+        // The file of the command line is being opened: the request is taken once its
+        // automation is armed, so that a run about to begin counts as cancelled.
+        m_terminationPending = true;
+        declineOpenDialogs();
         return;
+    }
+    if (m_closing) {
+        // The save question of a close is showing. A second request ends the program without
+        // saving, as No would; the first one, when the user closes, leaves the user's question.
+        if (m_terminationRequests > 1) {
+            m_endWithoutSaving = true;
+            decline(modal);
+        }
+        return;
+    }
+    // A run armed to begin after opening has not begun: it is cancelled.
+    if (Delay2Tmr.isActive()) {
+        Delay2Tmr.stop();
+        m_armedRunCancelled = true;
     }
     // Every open dialog goes as its Cancel would; the dialogs a configuration command counts
     // let the window close when the last of them is gone (configuringChanged), the others
     // once their answers have been delivered.
     m_closeRequested = true;
-    bool declined = false;
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (window->isVisible() && window->isModal() && qobject_cast<QDialog*>(window)) {
-            decline(window);
-            declined = true;
-        }
-    }
+    const bool declined = declineOpenDialogs();
     if (IsConfiguring > 0)
         return;
     if (declined)
@@ -86,7 +111,11 @@ void TMainFrm::closeOnRequest()
     if (!m_closeRequested || IsUpdating || IsConfiguring > 0)
         return;
     m_closeRequested = false;
-    close();
+    if (close() || !m_armedRunCancelled)
+        return;
+    // The program goes on (the save question was answered Cancel): so does its run.
+    m_armedRunCancelled = false;
+    Delay2Tmr.start();
 }
 
 void TMainFrm::showEvent(QShowEvent* event)
@@ -113,6 +142,7 @@ void TMainFrm::DoStartup()
             OpenPanel(static_cast<Panel>(i));
     }
 
+    m_startingUp = true;
     const UserInterface& ui = UserInterface::instance();
     bool fromCommandLine = false;
     const QString name = StartupFileName(ui.ctrlHeld(), Parameters, &fromCommandLine);
@@ -137,6 +167,12 @@ void TMainFrm::DoStartup()
         Delay1Tmr.start();
     if (armed.runAfterOpening)
         Delay2Tmr.start();
+    m_startingUp = false;
+    if (m_terminationPending) {
+        m_terminationPending = false;
+        --m_terminationRequests; // counted again when it is taken
+        QMetaObject::invokeMethod(this, &TMainFrm::TerminationRequested, Qt::QueuedConnection);
+    }
     QMetaObject::invokeMethod(
         this, [this] { emit startedUp(); }, Qt::QueuedConnection);
 }
@@ -182,7 +218,14 @@ void TMainFrm::closeEvent(QCloseEvent* event)
     delete MailCommWnd;
     event->accept();
     setTrayIconVisible(false);
-    emit closed();
+    int exitCode = 0;
+    if (m_armedRunCancelled) {
+        // Asked to end before its run began: for whoever started it, the run was cancelled.
+        ReportInMuteMode(QStringLiteral("The run of %1 was cancelled: the program was asked to end before it began")
+                             .arg(Parameters.FileName));
+        exitCode = ExitCodeOf(rtCancel);
+    }
+    emit closed(exitCode);
 }
 
 void TMainFrm::keyPressEvent(QKeyEvent* event)

@@ -23,6 +23,8 @@
 #include <QSystemTrayIcon>
 #include <QWindow>
 
+#include <algorithm>
+
 void TMainFrm::showStopWindow()
 {
     releaseStopWindow();
@@ -64,7 +66,15 @@ void TMainFrm::MailLog()
 cResultType TMainFrm::RunUpdate(quint8 cm, cCallType ct, bool MustSave)
 {
     RunUpdateHooks hooks;
-    hooks.engine = RunDriver;
+    if (RunDriver) {
+        hooks.engine = [this](quint8 engineCm, cCallType engineCt, bool engineMustSave) {
+            const cResultType result = RunDriver(engineCm, engineCt, engineMustSave);
+            // A request to end the program that came while the run went on cancelled it; one
+            // that comes after (the summary, the log) finds the run over, with its own result.
+            m_terminatedInRun = m_terminatedInRun || fTerminate;
+            return result;
+        };
+    }
     hooks.caption = windowTitle();
     hooks.startHeartbeat = [this] {
         HeartbeatLbl->show();
@@ -130,6 +140,7 @@ void TMainFrm::Go(cCallType ct)
         Sense2Tmr.start();
 
     fStop = false;
+    m_terminatedInRun = false;
     IsUpdating = true;
     ShutdownBlock::Sync();
     if (MuteMode) {
@@ -158,7 +169,9 @@ void TMainFrm::Go(cCallType ct)
             hooks.fileLabel = [this] { return FileName2Lbl->text(); };
             hooks.setFileLabel = [this](const QString& text) { SetFittedCaption(FileName2Lbl, text); };
             hooks.updateMenu = [this] { UpdateMenu(); };
-            result = RunBatch(Parameters, hooks).result;
+            const BatchRunOutcome outcome = RunBatch(Parameters, hooks);
+            // Entries left out because the program was asked to end never ran: cancelled.
+            result = outcome.canceled ? std::max(outcome.result, rtCancel) : outcome.result;
         }
     } catch (const std::exception& e) {
         // The window must come back whatever went wrong; the run counts as failed.
@@ -202,6 +215,8 @@ void TMainFrm::Go(cCallType ct)
     UpdateTopTwelve();
     ui.processEvents();
     GoBtn->setPixmap(GoBtn->PictureUnpressed());
+    // Asked to end during the run, the program ends as cancelled, whatever else the run met;
+    // asked after it, with the run's own result.
     if (fTerminate)
-        emit exitRequested(ExitCodeOf(rtCancel)); // the run was cancelled, whatever else it met
+        emit exitRequested(ExitCodeOf(m_terminatedInRun ? rtCancel : result));
 }

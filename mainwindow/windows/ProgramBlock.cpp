@@ -41,6 +41,33 @@ void reportStartup(const TMainFrm& frm)
                     .toUtf8());
 }
 
+// For the program's end-to-end tests, which hold the program at a known state: every modal
+// window that opens adds a line "shown=" and its object name to the same file.
+class ModalWindowReporter : public QObject
+{
+public:
+    ModalWindowReporter() : m_path(qEnvironmentVariable("DORVAN_TEST_STATUS_FILE"))
+    {
+        if (!m_path.isEmpty())
+            qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            const auto* widget = static_cast<QWidget*>(watched);
+            QFile f(m_path);
+            if (widget->isWindow() && widget->isModal() && f.open(QIODevice::WriteOnly | QIODevice::Append))
+                f.write(QStringLiteral("shown=%1\n").arg(widget->objectName()).toUtf8());
+        }
+        return false;
+    }
+
+private:
+    QString m_path;
+};
+
 // At its end Qt's font database destroys fontconfig's current configuration, and asking for
 // that configuration loads it whole (a hundred files read and parsed) when nothing had loaded
 // it: a mute run draws no text and would pay for it at exit. An empty configuration made current
@@ -125,6 +152,7 @@ int RunProgramBlock(QApplication& app, const std::vector<WindowInstaller>& insta
 {
     WidgetUserInterface ui;
     ApplicationIconSetter applicationIcon;
+    ModalWindowReporter modalWindows;
     int exitCode = 0;
     try {
         MuteMode = HasSwitchParameter(QStringLiteral("/mute"));
@@ -135,6 +163,9 @@ int RunProgramBlock(QApplication& app, const std::vector<WindowInstaller>& insta
         // The loop ends when the main window has closed, not when the last visible window goes:
         // the window may be hidden in the tray, or never shown at all in mute mode.
         app.setQuitOnLastWindowClosed(false);
+        // From here on a request to end the program (SIGTERM, SIGINT, SIGHUP) no longer kills it:
+        // one that comes during start-up is taken once the main window listens.
+        TerminationSignal termination;
 
         StartProgramSettings();
 
@@ -154,11 +185,11 @@ int RunProgramBlock(QApplication& app, const std::vector<WindowInstaller>& insta
         for (const WindowInstaller& install : installers)
             install(*frm, ui);
         // The path-too-long dialog belongs to the run's check dialogs, which create it.
-        QObject::connect(frm.get(), &TMainFrm::closed, &app, &QCoreApplication::quit);
+        QObject::connect(frm.get(), &TMainFrm::closed, &app, [](int code) { QCoreApplication::exit(code); });
         QObject::connect(frm.get(), &TMainFrm::exitRequested, &app, [](int code) { QCoreApplication::exit(code); });
         QObject::connect(frm.get(), &TMainFrm::startedUp, frm.get(), [f = frm.get()] { reportStartup(*f); });
-        TerminationSignal termination;
         QObject::connect(&termination, &TerminationSignal::requested, frm.get(), &TMainFrm::TerminationRequested);
+        termination.listen();
 
         applicationIcon.set();
 

@@ -216,12 +216,55 @@ class TestUnattended : public QObject
         return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -2;
     }
 
-    // Ends the program with SIGTERM and returns its exit status as `waitForEnd` does.
-    static int terminate(QProcess& program)
+    // Ends the program with SIGTERM (or `signal`) and returns its exit status as `waitForEnd`
+    // does.
+    static int terminate(QProcess& program, int signal = SIGTERM)
     {
-        ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+        ::kill(static_cast<pid_t>(program.processId()), signal);
         return waitForEnd(program);
     }
+
+    // The requests to end the program: SIGTERM, and SIGHUP (the terminal that started it has
+    // closed), which the program takes the same way.
+    static void addTerminationRows()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+    }
+
+    // Starts the program as startProgram does with `signal` blocked from its start, so that a
+    // request sent at once waits until the program takes such requests (it unblocks them then).
+    static bool startWithSignalHeld(QProcess& program, const QString& file, int signal)
+    {
+        program.setChildProcessModifier([signal] {
+            sigset_t set;
+            sigemptyset(&set);
+            sigaddset(&set, signal);
+            if (::sigprocmask(SIG_BLOCK, &set, nullptr) != 0)
+                ::_exit(125);
+        });
+        return startProgram(program, file, QString(), true);
+    }
+
+    // While it lives, the program writes a line "shown=" and the window's name into `path` for
+    // every modal window it opens.
+    struct StatusFile
+    {
+        explicit StatusFile(const QString& hostPath) : path(hostPath)
+        {
+            QFile::remove(path);
+            qputenv("DORVAN_TEST_STATUS_FILE", QFile::encodeName(path));
+        }
+        ~StatusFile() { qunsetenv("DORVAN_TEST_STATUS_FILE"); }
+        bool shows(const QString& window) const
+        {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) &&
+                   QString::fromUtf8(f.readAll()).split(u'\n').contains(QStringLiteral("shown=") + window);
+        }
+        QString path;
+    };
 
     // Runs the program as runProgram does, with its limit of open files set to `soft` and `hard`
     // from its start.
@@ -736,8 +779,10 @@ private slots:
     // SIGTERM during a run is a cancel: the run stops at its next check (here within the copy of
     // a big file), is logged as cancelled, and the program ends with status 1 although the
     // profile does not ask to exit. Nothing of the copy is left.
+    void terminationCancelsRun_data() { addTerminationRows(); }
     void terminationCancelsRun()
     {
+        QFETCH(int, signal);
         const QString profile = slowProfile();
         QVERIFY(!profile.isEmpty());
         const QString target = dest() + QStringLiteral("/one");
@@ -746,7 +791,7 @@ private slots:
         startProgram(program, profile);
         QVERIFY(program.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(writingIn(program, target), 60000);
-        QCOMPARE(terminate(program), 1);
+        QCOMPARE(terminate(program, signal), 1);
         QVERIFY(QDir(target).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty());
         const QString log = readLog();
         QVERIFY2(log.contains(QStringLiteral("Canceled")), qPrintable(log));
@@ -783,12 +828,15 @@ private slots:
     void terminationEndsPause_data()
     {
         QTest::addColumn<bool>("before");
-        QTest::newRow("before the run") << true;
-        QTest::newRow("after the run") << false;
+        QTest::addColumn<int>("signal");
+        QTest::newRow("before the run") << true << int(SIGTERM);
+        QTest::newRow("after the run") << false << int(SIGTERM);
+        QTest::newRow("before the run, SIGHUP") << true << int(SIGHUP);
     }
     void terminationEndsPause()
     {
         QFETCH(bool, before);
+        QFETCH(int, signal);
         makeFile(src() + QStringLiteral("/one/a.txt"), "alpha");
         const QString marker = m_root + QStringLiteral("/pausing");
         const QString profile = m_root + QStringLiteral("/pause.dvp");
@@ -801,8 +849,8 @@ private slots:
         QProcess program;
         QVERIFY(startProgram(program, profile));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), 60000);
-        ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
-        QVERIFY2(program.waitForFinished(10000), "the program still waits after SIGTERM");
+        ::kill(static_cast<pid_t>(program.processId()), signal);
+        QVERIFY2(program.waitForFinished(10000), "the program still waits after the request to end");
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 1);
         // Stopped before it began, the run copied nothing.
@@ -828,6 +876,67 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(readLog().contains(QStringLiteral("it was not compressed by Dorvan")), 60000);
         QCOMPARE(terminate(program), 1);
         QCOMPARE(readLog().count(QStringLiteral("--- END ")), 1);
+    }
+
+    // A request to end the program that comes before the run after opening has begun (here
+    // sent at once, and taken as soon as the program takes such requests, during the run's start
+    // delay) cancels that run: status 1, said on standard error, nothing done and no run in the
+    // log, whether or not the profile asks to exit.
+    void terminationBeforeTheRunBegins_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<bool>("exitAfter");
+        QTest::newRow("SIGTERM") << int(SIGTERM) << true;
+        QTest::newRow("SIGTERM, no exit after the run") << int(SIGTERM) << false;
+        QTest::newRow("SIGHUP") << int(SIGHUP) << true;
+    }
+    void terminationBeforeTheRunBegins()
+    {
+        QFETCH(int, signal);
+        QFETCH(bool, exitAfter);
+        makeFile(src() + QStringLiteral("/one/a.txt"), "alpha");
+        const QString profile = m_root + QStringLiteral("/early.dvp");
+        QVERIFY(writeUnattended(QStringLiteral("one"), profile, [&](cParameters& p) { p.AutoExit = exitAfter; }));
+
+        QProcess program;
+        QVERIFY(startWithSignalHeld(program, profile, signal));
+        ::kill(static_cast<pid_t>(program.processId()), signal);
+        QCOMPARE(waitForEnd(program), 1);
+        const QString errors = QString::fromUtf8(program.readAllStandardError());
+        QVERIFY2(errors.contains(QStringLiteral("was cancelled")), qPrintable(errors));
+        QVERIFY(!QFile::exists(dest() + QStringLiteral("/one/a.txt")));
+        QVERIFY(!readLog().contains(QStringLiteral("--- BEGIN --- ")));
+        QCOMPARE(runsCounted(), 0);
+    }
+
+    // A request to end the program while the summary of a finished run is open ends it with
+    // that run's own status: the run is over. The summary opens after every run here.
+    void terminationWithTheSummaryOpen_data()
+    {
+        QTest::addColumn<bool>("fails");
+        QTest::addColumn<int>("status");
+        QTest::newRow("successful run") << false << 0;
+        QTest::newRow("run with errors") << true << 2;
+    }
+    void terminationWithTheSummaryOpen()
+    {
+        QFETCH(bool, fails);
+        QFETCH(int, status);
+        makeFile(src() + QStringLiteral("/one/a.txt"), "alpha");
+        const QString profile = m_root + QStringLiteral("/summary.dvp");
+        QVERIFY(writeUnattended(QStringLiteral("one"), profile, [&](cParameters& p) {
+            p.ShowSummary = 0;
+            if (fails)
+                p.SrcDrive = QStringLiteral("Q:"); // not mapped
+        }));
+
+        const StatusFile windows(m_root + QStringLiteral("/windows.txt"));
+        QProcess program;
+        QVERIFY(startProgram(program, profile));
+        QTRY_VERIFY_WITH_TIMEOUT(windows.shows(QStringLiteral("SummaryDlg")), 60000);
+        QCOMPARE(terminate(program), status);
+        QCOMPARE(readLog().count(QStringLiteral("--- END ")), 1);
+        QCOMPARE(QFile::exists(dest() + QStringLiteral("/one/a.txt")), !fails);
     }
 
     // A profile in an older format opened without a window: the upgrade notice goes into the

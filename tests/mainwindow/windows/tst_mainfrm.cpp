@@ -463,6 +463,7 @@ private slots:
         frm->ExecDialog = [](QDialog& d) { return d.exec(); };
         TerminationSignal termination;
         connect(&termination, &TerminationSignal::requested, frm.get(), &TMainFrm::TerminationRequested);
+        termination.listen();
         QSignalSpy closed(frm.get(), &TMainFrm::closed);
         if (dirty) {
             Parameters.IsDirty = true;
@@ -488,6 +489,74 @@ private slots:
         if (dirty)
             QCOMPARE(m_ui->requests().first().text, QStringLiteral("Save changes?"));
         QCOMPARE(IsConfiguring, 0);
+        Parameters.IsDirty = false;
+    }
+
+    // A request from outside to end the program with a changed file brings the save question; a
+    // second request while the question shows ends the program without saving, as No would (a
+    // session manager asks twice, then kills). A request during the user's own close leaves the
+    // user's question alone.
+    void secondTerminationEndsWithoutSaving_data()
+    {
+        QTest::addColumn<bool>("userCloses");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("two requests") << false << true;
+        QTest::newRow("the user closes, one request") << true << false;
+    }
+    void secondTerminationEndsWithoutSaving()
+    {
+        QFETCH(bool, userCloses);
+        QFETCH(bool, closes);
+        // Questions open as real modal boxes; Cancel when declined, Yes when accepted.
+        struct QuestionUi : ScriptedUi
+        {
+            Button messageBox(const MessageRequest& request) override
+            {
+                texts << request.text;
+                QDialog box;
+                box.setObjectName(QStringLiteral("Question"));
+                box.setModal(true);
+                QTimer::singleShot(0, &box, [this] { whileShown(); });
+                // Should the request be lost, the test fails rather than hang on the box.
+                QTimer::singleShot(5000, &box, &QDialog::accept);
+                return box.exec() == QDialog::Accepted ? Yes : Cancel;
+            }
+            std::function<void()> whileShown;
+            QStringList texts;
+        };
+        m_ui.reset();
+        auto* ui = new QuestionUi;
+        m_ui.reset(ui);
+        auto frm = makeWindow();
+        int saveAs = 0;
+        frm->ChooseFile = [&saveAs](const TMainFrm::FileRequest&) {
+            ++saveAs;
+            return QString(); // Save as is cancelled
+        };
+        TerminationSignal termination;
+        connect(&termination, &TerminationSignal::requested, frm.get(), &TMainFrm::TerminationRequested);
+        // Once the window has taken the request, the user answers Yes to a box still open.
+        connect(&termination, &TerminationSignal::requested, this, [userCloses] {
+            if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget()); box && userCloses)
+                QTimer::singleShot(0, box, &QDialog::accept);
+        });
+        termination.listen();
+        QSignalSpy closed(frm.get(), &TMainFrm::closed);
+        Parameters.IsDirty = true;
+        ui->whileShown = [] { ::raise(SIGTERM); };
+        if (userCloses)
+            QCOMPARE(frm->close(), false); // Save as is cancelled
+        else
+            ::raise(SIGTERM);
+        QTRY_VERIFY(closed.count() > 0 || !ui->texts.isEmpty());
+        QTRY_COMPARE(closed.count(), closes ? 1 : 0);
+        if (closes)
+            QCOMPARE(closed.first().first().toInt(), 0);
+        QCOMPARE(ui->texts, QStringList{QStringLiteral("Save changes?")});
+        QCOMPARE(saveAs, userCloses ? 1 : 0);
+        QCOMPARE(frm->isVisible(), !closes);
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+        QVERIFY(Parameters.IsDirty); // nothing was saved
         Parameters.IsDirty = false;
     }
 
