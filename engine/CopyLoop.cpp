@@ -13,6 +13,7 @@
 #include "foundation/Problems.h"
 #include "foundation/RunFileServices.h"
 #include "foundation/RunLog.h"
+#include "foundation/RunPause.h"
 #include "foundation/RunState.h"
 #include "foundation/SystemIntegration.h"
 #include "foundation/TimeServices.h"
@@ -629,8 +630,8 @@ private:
     const int m_aheadPairs;
     FolderPlaces m_folders;
     const bool m_dosBitsScanned = ScanReadsDosBits(m_p);
-    QSet<qint32> m_existing; // folder indices whose target folder exists
-    QSet<qint32> m_missing;  // and those whose target folder was missing
+    QSet<qint32> m_existing;         // folder indices whose target folder exists
+    QSet<qint32> m_missing;          // and those whose target folder was missing
     QHash<QString, QString> m_above; // missing folders and the folder above each that exists
     QString m_stageFolder;           // where the new files of m_folderIndex are made
     qint32 m_next = 0;
@@ -692,25 +693,6 @@ void closeLoopWindow(const QString& rateKey, bool& CopyWindowOpen)
 }
 
 } // namespace
-
-namespace {
-RunPauseFunction g_pause = nullptr;
-} // namespace
-
-void SetRunPause(RunPauseFunction pause)
-{
-    g_pause = pause;
-}
-
-void RunPause(qint32 Milliseconds)
-{
-    if (Milliseconds <= 0)
-        return;
-    if (g_pause)
-        g_pause(Milliseconds);
-    else
-        MyWait(Milliseconds / 1000.0);
-}
 
 void CopyPairs(cParameters& p, bool& CopyWindowOpen)
 {

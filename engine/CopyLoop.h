@@ -14,6 +14,3 @@ class cParameters;
 void CopyPairs(cParameters& p, bool& CopyWindowOpen);
 // The verify pass from its first pause on: every pair with the verify bit compared with its origin.
 void VerifyPairs(cParameters& p, bool& CopyWindowOpen);
-
-// The run's pause (SetRunPause).
-void RunPause(qint32 Milliseconds);

@@ -15,6 +15,7 @@
 #include "foundation/Problems.h"
 #include "foundation/RunFileServices.h"
 #include "foundation/RunLog.h"
+#include "foundation/RunPause.h"
 #include "foundation/RunState.h"
 #include "foundation/UserInterface.h"
 #include "platform/FileSystem.h"
@@ -24,12 +25,10 @@
 #include "platform/WinError.h"
 #include "platform/WinPath.h"
 
-#include <QElapsedTimer>
 #include <QHash>
 #include <QLocale>
 #include <QSet>
 #include <QStringBuilder>
-#include <QThread>
 
 #include <algorithm>
 #include <array>
@@ -95,16 +94,6 @@ private:
 };
 
 // --- helpers --------------------------------------------------------------------------------
-
-void pause(qint32 milliseconds)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!fStop && timer.elapsed() < milliseconds) {
-        QThread::msleep(static_cast<unsigned long>(std::min<qint64>(30, milliseconds - timer.elapsed())));
-        UserInterface::pumpEvents(true);
-    }
-}
 
 // A hash of the case-folded text, computed without building the folded text.
 size_t foldedHash(const QString& s)
@@ -468,8 +457,7 @@ void reportTwin(const QString& path, const QString& s, const QString& t)
 // Sorts the listing of one folder into `side`: subdirectory names when `subs`, files of a
 // directory that is not excluded into their mask group, and what the listing left out. The
 // files' names move into their keys: the listing is done with once its side is filled.
-void fillSide(FolderListing& listing, bool subs, bool excludeDir, bool isSnapshot, const ScanMasks& masks,
-              Side& side)
+void fillSide(FolderListing& listing, bool subs, bool excludeDir, bool isSnapshot, const ScanMasks& masks, Side& side)
 {
     const cParameters& p = Parameters;
     if (listing.code != WinError::Success && listing.code != WinError::FileNotFound &&
@@ -1077,7 +1065,7 @@ void findAll(const QString& SrcDrive, const QString& SrcBase, const QString* kno
             ui.setDetailLabel(QStringLiteral("in ") + s + QStringLiteral(" and ") + t);
             UserInterface::pumpEvents(true);
             if (!ui.shiftHeld() && p.SlowDown > 0)
-                pause(p.SlowDown);
+                RunPause(p.SlowDown);
         }
         UserInterface::pumpEvents(false);
         index = static_cast<qint32>(p.SrcDirectories.add(SrcBase));

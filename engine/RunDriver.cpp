@@ -13,6 +13,7 @@
 #include "foundation/Problems.h"
 #include "foundation/ProgramSettings.h"
 #include "foundation/RunLog.h"
+#include "foundation/RunPause.h"
 #include "foundation/RunState.h"
 #include "foundation/SystemIntegration.h"
 #include "foundation/UserInterface.h"
@@ -159,7 +160,7 @@ void readSnapshot(cParameters& p, bool& fNoSnapshotRead, bool lastRunAhead)
     if (p.ShowExtra) {
         ui.setDetailLabel(fileName);
         if (!ui.shiftHeld())
-            MyWait(p.SlowDown / 1000.0);
+            RunPause(p.SlowDown);
     }
     const quint32 code = Snapshot->Read(fileName);
     MyLog.Write(QStringLiteral("SNAPSHOTREAD"), {fileName}, code);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/ParameterTypes.h"
+#include "foundation/RunPause.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -50,8 +51,5 @@ cResultType ContinueUpdate(cParameters& p, const RunStart& start);
 // entry; cSnapshot::Write hides it. Nothing is scanned when fStop is set.
 void RescanForSnapshot(cParameters& p);
 
-// The run's fixed pauses (the wake-up logins, before verifying, between tries of the stamps,
-// the SlowDown of ShowExtra), in milliseconds. By default events keep running meanwhile
-// (MyWait); tests register a recorder so that nothing waits. nullptr restores the default.
-using RunPauseFunction = void (*)(qint32 Milliseconds);
-void SetRunPause(RunPauseFunction pause);
+// The run's pauses (the wake-up logins, before verifying, between tries of the stamps, the
+// SlowDown of ShowExtra) go through RunPause (foundation/RunPause.h), which ends at a stop.

@@ -4,6 +4,7 @@
 #include "foundation/PathServices.h"
 #include "foundation/Problems.h"
 #include "foundation/RunLog.h"
+#include "foundation/RunPause.h"
 #include "foundation/RunState.h"
 #include "foundation/SystemIntegration.h"
 #include "foundation/TimeServices.h"
@@ -164,7 +165,7 @@ bool MyDeleteDirectory(const QString& Directory)
             ui.setDetailLabel(Directory);
             ui.processEvents();
             if (!ui.shiftHeld())
-                MyWait(Parameters.SlowDown / 1000.0);
+                RunPause(Parameters.SlowDown);
             ui.setDetailLabel(QString());
             ui.processEvents();
         }

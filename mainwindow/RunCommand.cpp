@@ -5,16 +5,14 @@
 #include "foundation/ProgramSettings.h"
 #include "foundation/RunFigures.h"
 #include "foundation/RunLog.h"
+#include "foundation/RunPause.h"
 #include "foundation/RunState.h"
 #include "foundation/SystemIntegration.h"
 #include "foundation/Variables.h"
 #include "platform/FileTime.h"
 #include "platform/ProcessLauncher.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
-#include <QEventLoop>
-#include <QTimer>
 
 namespace {
 
@@ -27,32 +25,11 @@ void clearRunLists(cParameters& p)
         *list = TMyStringList(false);
 }
 
-// How often a pause looks whether the run was stopped.
-constexpr int StopCheckMs = 100;
-
 } // namespace
 
 void WaitUnlessStopped(double seconds)
 {
-    const qint64 ms = static_cast<qint64>(seconds * 1000.0);
-    if (ms <= 0 || fStop)
-        return;
-    if (!QCoreApplication::instance()) {
-        MyWait(seconds);
-        return;
-    }
-    // The stop window, Esc, the tray's Cancel and a request to end the program all set fStop
-    // from an event handler that runs inside this loop; a short timer notices it.
-    QEventLoop loop;
-    QTimer check;
-    check.setInterval(StopCheckMs);
-    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (fStop)
-            loop.quit();
-    });
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    check.start();
-    loop.exec();
+    RunPause(static_cast<qint32>(qBound(0.0, seconds * 1000.0, 2147483647.0)));
 }
 
 quint64 LocalNowFileTime()

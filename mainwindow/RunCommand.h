@@ -53,9 +53,8 @@ cResultType RunUpdateSteps(cParameters& p, quint8 cm, cCallType ct, bool MustSav
 void RunExecs(const TMyStringList& execs, const QString& caption, const QString& friendlyName,
               const std::function<void(double seconds)>& wait);
 
-// A pause of the commands before or after a run: waits `seconds` with events running, and ends
-// within a fraction of a second once fStop is set (a stop, or a request to end the program), so
-// that a long pause never keeps a stopped run or a program asked to end waiting.
+// A pause of the commands before or after a run: the run's one wait (RunPause) for `seconds`,
+// which ends within a fraction of a second at a stop or a request to end the program.
 void WaitUnlessStopped(double seconds);
 
 // The program and arguments of one command entry, as RunExecs starts it.

@@ -857,6 +857,34 @@ private slots:
         QCOMPARE(QFile::exists(dest() + QStringLiteral("/one/a.txt")), !before);
     }
 
+    // A request to end the program while the run waits in a slow-down of ten minutes (the
+    // profile shows each step and pauses after it; the first pause is the one before the
+    // snapshot is read) ends the wait at once: the run is cancelled and the program ends with
+    // status 1 within seconds. A command before the run leaves a marker, so the test knows the
+    // run is about to wait.
+    void terminationEndsSlowDown_data() { addTerminationRows(); }
+    void terminationEndsSlowDown()
+    {
+        QFETCH(int, signal);
+        makeFileAt(src() + QStringLiteral("/a.txt"), "alpha", Old);
+        const QString marker = m_root + QStringLiteral("/starting");
+        const QString profile = writeSynchronisation([&](cParameters& p) {
+            p.ShowExtra = true;
+            p.SlowDown = 600000;
+            p.BeforeExecs.add(QStringLiteral("touch?\"%1\"").arg(marker));
+        });
+        QVERIFY(!profile.isEmpty());
+
+        QProcess program;
+        QVERIFY(startProgram(program, profile));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), 60000);
+        ::kill(static_cast<pid_t>(program.processId()), signal);
+        QVERIFY2(program.waitForFinished(10000), "the program still waits after the request to end");
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 1);
+        QVERIFY(!QFile::exists(dest() + QStringLiteral("/a.txt")));
+    }
+
     // A problem box open in a run without a window: SIGTERM answers it as No, the run stops,
     // and the program ends with status 1 instead of waiting for ever.
     void terminationAnswersOpenBox()
