@@ -618,7 +618,7 @@ void pairGroup(Group group, Side& src, Side& dest, const QString& srcBase, const
         if (fStop)
             break;
         if (snapshot)
-            snapshot->ScanPair(key, srcFile != nullptr, destFile != nullptr);
+            snapshot->ScanPair(key, srcFile ? &srcInfo : nullptr, destFile ? &destInfo : nullptr);
         const qint32 cft = CompareFileTimeEx(srcInfo.LastWriteTime, destInfo.LastWriteTime);
         quint16 flags = 0;
         bool listed = false;

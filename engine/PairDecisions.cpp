@@ -1,5 +1,6 @@
 #include "engine/PairDecisions.h"
 
+#include "engine/CopyPipeline.h"
 #include "engine/SnapshotLookup.h"
 #include "foundation/Parameters.h"
 #include "foundation/RunLog.h"
@@ -10,6 +11,7 @@
 #include <algorithm>
 
 cSnapshotLookup* SnapshotLookup = nullptr;
+cSnapshotLookup* SnapshotRecord = nullptr;
 
 namespace {
 
@@ -128,14 +130,87 @@ bool foldersAsDescribed()
     return g_described;
 }
 
+// The snapshot whose record of kept conflicts and agreed states the run asks: the one that
+// decides a synchronisation, or the one a run in one direction reads.
+const cSnapshotLookup* recordLookup()
+{
+    if (Parameters.OrphanModeB != omLookup)
+        return nullptr;
+    switch (runMode()) {
+    case RunMode::Synchronise:
+        return SnapshotLookup;
+    case RunMode::Backup:
+    case RunMode::Restore:
+        return SnapshotRecord;
+    case RunMode::Neither:
+        break;
+    }
+    return nullptr;
+}
+
 // A pair that the last run kept as a conflict (a double modification skipped) stays one until
 // its two sides are equal again or the user decides it in the preview. Neither the last run's
 // time, which has passed both versions, nor a later edit of one of them decides it: the newer
-// version would overwrite the other, which was never synchronised anywhere.
+// version would overwrite the other, which was never synchronised anywhere. A run in one
+// direction keeps it too.
 bool keptConflict(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen, bool BothSides)
 {
-    return runMode() == RunMode::Synchronise && Parameters.OrphanModeB == omLookup && SnapshotLookup &&
-           SnapshotLookup->LeftDifferent(SrcDirectory, DestDirectory, Filen, BothSides);
+    const cSnapshotLookup* const record = recordLookup();
+    return record && record->LeftDifferent(SrcDirectory, DestDirectory, Filen, BothSides);
+}
+
+// How the two sides of a pair changed since they last agreed.
+enum class Since
+{
+    Unknown, // no state to judge by: the last run's time judges, as for a snapshot without states
+    Neither,
+    SrcOnly,
+    DestOnly,
+    Both // both changed, or both new, and their contents differ
+};
+
+// Whether the two files hold the same bytes. Compressed or encrypted copies are not compared:
+// their versions count as different.
+bool sameContents(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen)
+{
+    const cParameters& p = Parameters;
+    if (p.DirZlib || p.DirAes)
+        return false;
+    qint64 size = 0;
+    return CompareFilePair(p.SrcDrive0 + SrcDirectory + Filen, p.DestDrive0 + DestDirectory + Filen, size, false) == 0;
+}
+
+// How a pair whose two sides are both there changed since they last agreed. `different`: the
+// sides are different versions in the comparison's sense; two versions equal in that sense that
+// are both new since the sides agreed have their bytes compared, the only case where the bytes
+// decide between a conflict and nothing.
+Since sinceAgreed(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen, const cFileInfo& src,
+                  const cFileInfo& dest, bool different)
+{
+    const cSnapshotLookup* const record = recordLookup();
+    if (!record || !record->KeepsAgreedStates())
+        return Since::Unknown;
+    const cAgreedState state = record->AgreedState(SrcDirectory, DestDirectory, Filen);
+    Since since = Since::Unknown;
+    if (state.known()) {
+        if (!different)
+            return Since::Neither;
+        const bool srcChanged = ChangedSinceAgreed(src, state.SrcSize, state.SrcTime, true);
+        const bool destChanged = ChangedSinceAgreed(dest, state.DestSize, state.DestTime, !Parameters.DirZlib);
+        since = srcChanged ? (destChanged ? Since::Both : Since::SrcOnly)
+                           : (destChanged ? Since::DestOnly : Since::Neither);
+    } else if (record->ListedOnNeitherSide(SrcDirectory, DestDirectory, Filen)) {
+        since = Since::Both;
+    }
+    if (since != Since::Both || src.Size != dest.Size)
+        return since;
+    // The same contents on both sides are no conflict, however they came about. Versions the
+    // comparison finds equal that cannot be compared byte by byte (compressed or encrypted
+    // copies) stay equal.
+    const cParameters& p = Parameters;
+    if (!different && (p.DirZlib || p.DirAes))
+        return Since::Neither;
+    return sameContents(SrcDirectory, DestDirectory, Filen) ? Since::Neither : since;
 }
 
 // A one-sided file that the snapshot lists for the other side was deleted there since the
@@ -143,18 +218,56 @@ bool keptConflict(const QString& SrcDirectory, const QString& DestDirectory, con
 // kept conflict (then it is a double modification, skipped by default). Where the other side
 // holds none of the snapshot's files any more (a lost disk, a drive that maps to an empty
 // folder), the snapshot says nothing about deletions there and the file is copied.
-// `otherSideHolds` is asked only when its answer decides.
-template <class OtherSideHolds>
-quint16 lookedUp(bool existedBefore, bool conflict, OtherSideHolds otherSideHolds, const cFileInfo& present,
-                 quint16 copy, bool& doubleModified)
+// `otherSideHolds` and `changed` (whether the file changed here since) are asked only when their
+// answers decide.
+template <class OtherSideHolds, class Changed>
+quint16 lookedUp(bool existedBefore, bool conflict, OtherSideHolds otherSideHolds, Changed changed, quint16 copy,
+                 bool& doubleModified)
 {
     if ((!existedBefore && !conflict) || !otherSideHolds())
         return copy;
-    if (conflict || changedSinceLastRun(present)) {
+    if (conflict || changed()) {
         doubleModified = true;
         return cfSkip;
     }
     return cfDelete;
+}
+
+// Whether the one side `present` of a pair (the source with `isSrc`) changed since the two sides
+// last agreed, judged by the state the snapshot keeps for the pair: a file that was not on both
+// sides then is new since. A snapshot without states leaves it to the last run's time.
+bool changedSinceAgreed(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen,
+                        const cFileInfo& present, bool isSrc)
+{
+    const cSnapshotLookup* const record = recordLookup();
+    if (!record || !record->KeepsAgreedStates())
+        return changedSinceLastRun(present);
+    const cAgreedState state = record->AgreedState(SrcDirectory, DestDirectory, Filen);
+    if (!state.known())
+        return true;
+    return isSrc ? ChangedSinceAgreed(present, state.SrcSize, state.SrcTime, true)
+                 : ChangedSinceAgreed(present, state.DestSize, state.DestTime, !Parameters.DirZlib);
+}
+
+// How the pair's two sides changed since they last agreed, where that decides: both sides there,
+// in the run's scan (not the snapshot's rescan), different versions (in a synchronisation also
+// equal ones, which may be two new files with different bytes).
+Since pairSince(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen, const cFileInfo& src,
+                const cFileInfo& dest, qint32 cft, bool IsSnapshot)
+{
+    if (IsSnapshot || !src.Exists() || !dest.Exists() || !recordLookup())
+        return Since::Unknown;
+    const bool different = cft != 0 || src.Size != dest.Size;
+    if (!different && runMode() != RunMode::Synchronise)
+        return Since::Unknown;
+    return sinceAgreed(SrcDirectory, DestDirectory, Filen, src, dest, different);
+}
+
+// The double-modification test of a side where the states at which the sides agreed do not
+// decide; where they do, only both sides changed since is one.
+bool doubleModification(const cFileInfo& side, Since since)
+{
+    return since == Since::Unknown ? doubleModification(side) : since == Since::Both;
 }
 
 // The snapshot's word on the destination. Rotating generations give the destination folder of
@@ -167,6 +280,17 @@ bool destinationLookupHolds()
 }
 
 } // namespace
+
+quint64 UtcFileTime(quint64 scanTime)
+{
+    return Parameters.UseUTC ? scanTime : FileTime::toUtc(scanTime);
+}
+
+bool ChangedSinceAgreed(const cFileInfo& side, qint64 agreedSize, quint64 agreedTime, bool compareSize)
+{
+    return (compareSize && side.Size != agreedSize) ||
+           CompareFileTimeEx(UtcFileTime(side.LastWriteTime), agreedTime) != 0;
+}
 
 bool PrepareLastRun(quint64 localNow)
 {
@@ -272,13 +396,16 @@ bool CheckAttributes(const cFileInfo& SrcFileInfo, const cFileInfo& DestFileInfo
     return !refused(SrcFileInfo) && !refused(DestFileInfo);
 }
 
-bool CheckCompareForward(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen,
-                         const cFileInfo& SrcFileInfo, const cFileInfo& DestFileInfo, qint32 cft, quint16& Flags,
-                         bool IsSnapshot)
+namespace {
+
+bool compareBackward(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen,
+                     const cFileInfo& SrcFileInfo, const cFileInfo& DestFileInfo, quint16& Flags, Since since);
+
+// CheckCompareForward once the pair's changes since its sides agreed are known.
+bool compareForward(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen,
+                    const cFileInfo& SrcFileInfo, const cFileInfo& DestFileInfo, qint32 cft, quint16& Flags,
+                    bool IsSnapshot, Since since)
 {
-    Flags = 0;
-    if (cft < 0)
-        return false;
     const cParameters& p = Parameters;
     bool doubleModified = false;
     quint16 category = cfForward;
@@ -287,6 +414,7 @@ bool CheckCompareForward(const QString& SrcDirectory, const QString& DestDirecto
         case RunMode::Backup:
             if (p.OrphanModeD1 == omSkip)
                 category = skipped();
+            doubleModified = keptConflict(SrcDirectory, DestDirectory, Filen, false);
             break;
         case RunMode::Synchronise:
             if (p.OrphanModeB == omSkip)
@@ -294,9 +422,11 @@ bool CheckCompareForward(const QString& SrcDirectory, const QString& DestDirecto
             else if (p.OrphanModeB == omDelete)
                 category = orphanDeleted(g_destSearchFolderPresent);
             else if (p.OrphanModeB == omLookup && SnapshotLookup)
-                category = lookedUp(!g_oneSidedCaseTwin && SnapshotLookup->FwExistedBefore(DestDirectory, Filen),
-                                    keptConflict(SrcDirectory, DestDirectory, Filen, false), destinationLookupHolds,
-                                    SrcFileInfo, cfForward, doubleModified);
+                category = lookedUp(
+                    !g_oneSidedCaseTwin && SnapshotLookup->FwExistedBefore(DestDirectory, Filen),
+                    keptConflict(SrcDirectory, DestDirectory, Filen, false), destinationLookupHolds,
+                    [&] { return changedSinceAgreed(SrcDirectory, DestDirectory, Filen, SrcFileInfo, true); },
+                    cfForward, doubleModified);
             break;
         case RunMode::Restore:
             if (p.OrphanModeS2 == omSkip)
@@ -308,6 +438,8 @@ bool CheckCompareForward(const QString& SrcDirectory, const QString& DestDirecto
             break;
         }
     } else {
+        // Asked of different versions only, not of every identical pair.
+        const bool different = cft > 0 || SrcFileInfo.Size != DestFileInfo.Size;
         switch (runMode()) {
         case RunMode::Restore:
         case RunMode::Neither:
@@ -315,13 +447,12 @@ bool CheckCompareForward(const QString& SrcDirectory, const QString& DestDirecto
         case RunMode::Backup:
             if (p.OrphanModeD1 == omOnly)
                 category = skipped();
+            doubleModified = different && keptConflict(SrcDirectory, DestDirectory, Filen, true);
             break;
         case RunMode::Synchronise:
             if (p.OrphanModeB == omOnly)
                 category = skipped();
-            // Asked of different versions only, not of every identical pair.
-            doubleModified = (cft > 0 || SrcFileInfo.Size != DestFileInfo.Size) &&
-                             keptConflict(SrcDirectory, DestDirectory, Filen, true);
+            doubleModified = different && keptConflict(SrcDirectory, DestDirectory, Filen, true);
             break;
         }
     }
@@ -330,7 +461,7 @@ bool CheckCompareForward(const QString& SrcDirectory, const QString& DestDirecto
     Flags = category;
     if (forwardSizeDifference(SrcFileInfo, DestFileInfo, cft))
         Flags |= cfSizeDifference;
-    if (doubleModified || doubleModification(DestFileInfo))
+    if (doubleModified || doubleModification(DestFileInfo, since))
         Flags |= cfDoubleModification;
     if (p.CompareProperties && DestFileInfo.Exists())
         compareProperties(SrcDirectory, DestDirectory, Filen, SrcFileInfo, DestFileInfo, Flags);
@@ -338,19 +469,39 @@ bool CheckCompareForward(const QString& SrcDirectory, const QString& DestDirecto
         Flags |= cfContents;
         return true;
     }
-    if (!(Flags & (cfSizeDifference | cfDifferentProperties)) && !IsSnapshot)
+    // Two versions equal in the comparison's sense that are both new since the sides agreed and
+    // hold different bytes are a conflict.
+    const bool newOnBoth = since == Since::Both;
+    if (!(Flags & (cfSizeDifference | cfDifferentProperties)) && !IsSnapshot && !newOnBoth)
         return false;
-    if ((Flags & cfSizeDifference) || IsSnapshot)
+    if ((Flags & cfSizeDifference) || IsSnapshot || newOnBoth)
         Flags |= cfContents;
     return true;
 }
 
-bool CheckCompareBackward(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen,
-                          const cFileInfo& SrcFileInfo, const cFileInfo& DestFileInfo, qint32 cft, quint16& Flags)
+} // namespace
+
+bool CheckCompareForward(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen,
+                         const cFileInfo& SrcFileInfo, const cFileInfo& DestFileInfo, qint32 cft, quint16& Flags,
+                         bool IsSnapshot)
 {
     Flags = 0;
-    if (cft >= 0)
+    if (cft < 0)
         return false;
+    const Since since = pairSince(SrcDirectory, DestDirectory, Filen, SrcFileInfo, DestFileInfo, cft, IsSnapshot);
+    // A synchronisation copies the side that changed since the sides agreed, whichever way its
+    // stamp moved: a file put back with an older stamp is a change too.
+    if (since == Since::DestOnly && runMode() == RunMode::Synchronise)
+        return compareBackward(SrcDirectory, DestDirectory, Filen, SrcFileInfo, DestFileInfo, Flags, since);
+    return compareForward(SrcDirectory, DestDirectory, Filen, SrcFileInfo, DestFileInfo, cft, Flags, IsSnapshot, since);
+}
+
+namespace {
+
+// CheckCompareBackward once the pair's changes since its sides agreed are known.
+bool compareBackward(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen,
+                     const cFileInfo& SrcFileInfo, const cFileInfo& DestFileInfo, quint16& Flags, Since since)
+{
     const cParameters& p = Parameters;
     bool doubleModified = false;
     quint16 category = cfBackward;
@@ -374,11 +525,13 @@ bool CheckCompareBackward(const QString& SrcDirectory, const QString& DestDirect
                     [] {
                         return SnapshotLookup->AnySrcFileRemains() && g_srcSearchFolderPresent && foldersAsDescribed();
                     },
-                    DestFileInfo, cfBackward, doubleModified);
+                    [&] { return changedSinceAgreed(SrcDirectory, DestDirectory, Filen, DestFileInfo, false); },
+                    cfBackward, doubleModified);
             break;
         case RunMode::Restore:
             if (p.OrphanModeS1 == omSkip)
                 category = skipped();
+            doubleModified = keptConflict(SrcDirectory, DestDirectory, Filen, false);
             break;
         case RunMode::Neither:
             break;
@@ -396,6 +549,7 @@ bool CheckCompareBackward(const QString& SrcDirectory, const QString& DestDirect
         case RunMode::Restore:
             if (p.OrphanModeS1 == omOnly)
                 category = skipped();
+            doubleModified = keptConflict(SrcDirectory, DestDirectory, Filen, true);
             break;
         }
     }
@@ -405,11 +559,25 @@ bool CheckCompareBackward(const QString& SrcDirectory, const QString& DestDirect
     if (p.SizeDifferencesCompare && SrcFileInfo.Exists() &&
         sizesDifferSuspiciously(SrcFileInfo.Size, DestFileInfo.Size))
         Flags |= cfSizeDifference;
-    if (doubleModified || doubleModification(SrcFileInfo))
+    if (doubleModified || doubleModification(SrcFileInfo, since))
         Flags |= cfDoubleModification;
     if (p.CompareProperties && SrcFileInfo.Exists())
         compareProperties(SrcDirectory, DestDirectory, Filen, SrcFileInfo, DestFileInfo, Flags);
     return true;
+}
+
+} // namespace
+
+bool CheckCompareBackward(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen,
+                          const cFileInfo& SrcFileInfo, const cFileInfo& DestFileInfo, qint32 cft, quint16& Flags)
+{
+    Flags = 0;
+    if (cft >= 0)
+        return false;
+    const Since since = pairSince(SrcDirectory, DestDirectory, Filen, SrcFileInfo, DestFileInfo, cft, false);
+    if (since == Since::SrcOnly && runMode() == RunMode::Synchronise)
+        return compareForward(SrcDirectory, DestDirectory, Filen, SrcFileInfo, DestFileInfo, 1, Flags, false, since);
+    return compareBackward(SrcDirectory, DestDirectory, Filen, SrcFileInfo, DestFileInfo, Flags, since);
 }
 
 bool CheckEnforceForward(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen,

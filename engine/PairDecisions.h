@@ -62,6 +62,14 @@ bool PrepareLastRun(quint64 localNow);
 // overwritten or deleted unseen.
 quint64 LastRunStamp();
 
+// The time of a side as the scan found it (local, or UTC with UseUTC), in UTC: the states at
+// which pairs agreed keep UTC times, so that a change of the clocks' offset changes no file.
+quint64 UtcFileTime(quint64 scanTime);
+// Whether a side differs from the state at which it agreed with the other side (its UTC time
+// `agreedTime`): its time beyond the profile's tolerance, whichever way it moved, or, with
+// `compareSize`, its size.
+bool ChangedSinceAgreed(const cFileInfo& side, qint64 agreedSize, quint64 agreedTime, bool compareSize);
+
 // -1, 0 or +1: the two file times in whole seconds with the profile's tolerance
 // (TimeDifference) and its whole-hour daylight-saving allowance (IgnoreDST). +1 against a
 // second time of 0.

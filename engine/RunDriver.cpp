@@ -165,9 +165,12 @@ void readSnapshot(cParameters& p, bool& fNoSnapshotRead, bool lastRunAhead)
     const quint32 code = Snapshot->Read(fileName);
     MyLog.Write(QStringLiteral("SNAPSHOTREAD"), {fileName}, code);
     fNoSnapshotRead = code != 0;
-    // A run in one direction reads it only to keep it true to the folders, with its record.
+    // A run in one direction reads it to keep it true to the folders, with its records, and asks
+    // its records so that it writes over no conflict.
     if (!fNoSnapshotRead && SnapshotDecides())
         SnapshotLookup = Snapshot.get();
+    else if (!fNoSnapshotRead && !Snapshot->WithoutRecord)
+        SnapshotRecord = Snapshot.get();
     setStep(QString());
     if (p.ShowExtra)
         ui.setDetailLabel(QString());

@@ -344,6 +344,7 @@ cResultType finish(cParameters& p, RunEnd& run)
         (void)SnapshotBeforeDeletion();
     Snapshot.reset();
     SnapshotLookup = nullptr;
+    SnapshotRecord = nullptr;
     ForgetScannedFolders();
     Candidates.Clear();
     Folders.Clear();
@@ -408,6 +409,7 @@ cResultType failed(cParameters& p, RunEnd& run, const QString& message)
     restorePrivileges(run);
     Snapshot.reset();
     SnapshotLookup = nullptr;
+    SnapshotRecord = nullptr;
     ForgetScannedFolders();
     freeRunLists(p);
     freeResolvedLists(p);

@@ -1,6 +1,7 @@
 #include "engine/Snapshot.h"
 
 #include "engine/Candidates.h"
+#include "engine/CopyPipeline.h"
 #include "engine/DirectoryScan.h"
 #include "engine/PairDecisions.h"
 #include "engine/RunProgress.h"
@@ -126,11 +127,91 @@ bool keptConflict(const cCandidate& c)
     return (c.Flags & cfSkip) && (c.Flags & cfDoubleModification);
 }
 
+// The states at which pairs agreed that the file read kept and the scan did not find agreeing
+// now, by folded directory pair and folded key: the rescan tells which of them agree now (the
+// new file has their state from it) and which pairs are still there.
+class CarriedStates
+{
+public:
+    explicit CarriedStates(const std::vector<cSnapshotFile::KeptState>& states)
+        : m_states(states), m_agreed(states.size(), 0), m_present(states.size(), 0)
+    {
+        for (size_t i = 0; i < states.size(); ++i)
+            m_byPair[pairText(states[i].SrcDirectory, states[i].DestDirectory)].insert(
+                SnapshotFile::foldedText(states[i].FileExt), i);
+    }
+
+    // The states of a directory pair, or null: asked once per directory pair.
+    const QHash<QString, size_t>* ofPair(const QString& SrcDirectory, const QString& DestDirectory) const
+    {
+        if (m_byPair.isEmpty())
+            return nullptr;
+        const auto it = m_byPair.constFind(pairText(SrcDirectory, DestDirectory));
+        return it == m_byPair.cend() ? nullptr : &it.value();
+    }
+    void found(const QHash<QString, size_t>& pair, const QString& key, bool agreed)
+    {
+        const auto it = pair.constFind(SnapshotFile::foldedText(key));
+        if (it == pair.cend())
+            return;
+        m_present[*it] = 1;
+        if (agreed)
+            m_agreed[*it] = 1;
+    }
+    // Into the file: the states of pairs that do not agree now and are still there.
+    void write(SnapshotFile::Writer& file) const
+    {
+        const cParameters& p = Parameters;
+        for (size_t i = 0; i < m_states.size(); ++i) {
+            const cSnapshotFile::KeptState& kept = m_states[i];
+            if (m_agreed[i])
+                continue;
+            // The rescan did not look at the pair (filtered out, in an excluded folder): it goes
+            // on while one of its sides is there.
+            if (!m_present[i] && !FileSystem::fileExists(p.SrcDrive0 + kept.SrcDirectory + kept.FileExt) &&
+                !FileSystem::fileExists(p.DestDrive0 + kept.DestDirectory + kept.FileExt))
+                continue;
+            file.addKeptState(kept.SrcDirectory, kept.DestDirectory, kept.FileExt, kept.State);
+        }
+    }
+
+private:
+    static QString pairText(const QString& SrcDirectory, const QString& DestDirectory)
+    {
+        return SnapshotFile::foldedText(SnapshotFile::directoryPair(SrcDirectory, DestDirectory));
+    }
+
+    const std::vector<cSnapshotFile::KeptState>& m_states;
+    QHash<QString, QHash<QString, size_t>> m_byPair;
+    std::vector<char> m_agreed, m_present;
+};
+
+// The state at which the two sides of a pair of the rescan agree, in UTC.
+cAgreedState stateOf(const cCandidate& c)
+{
+    return {c.SrcFileInfo.Size, UtcFileTime(c.SrcFileInfo.LastWriteTime), c.DestFileInfo.Size,
+            UtcFileTime(c.DestFileInfo.LastWriteTime)};
+}
+
+// Whether the two sides of a pair of the rescan hold the same bytes.
+bool sameBytes(const cParameters& p, qsizetype i, const cCandidate& c)
+{
+    // Compressed or encrypted copies are not compared: equal in size and time, they stay equal.
+    if (p.DirZlib || p.DirAes)
+        return true;
+    const QString key = c.Filen + c.Ext;
+    qint64 size = 0;
+    return CompareFilePair(p.SrcDrive0 + p.SrcDirectories[i] + key, p.DestDrive0 + p.DestDirectories[i] + key, size,
+                           false) == 0;
+}
+
 // The blocks of the snapshot file from the rescan in Candidates, into `file`: one block per
-// directory pair with at least one key, in the order of SrcDirectories; the conflicts of `kept`
-// that are still conflicts go into `record` instead. The pairs are bucketed by directory once,
-// so the text costs one pass over them.
-void addBlocks(SnapshotFile::Writer& file, const QSet<QString>& kept, SnapshotFile::LeftRecord& record)
+// directory pair with at least one key, in the order of SrcDirectories, with the state at which
+// each pair on both sides agrees; the conflicts of `kept` that are still conflicts go into
+// `record` instead (`keptEqual`: those whose sides were equal but for their bytes). The pairs are
+// bucketed by directory once, so the text costs one pass over them.
+void addBlocks(SnapshotFile::Writer& file, const QSet<QString>& kept, const QSet<QString>& keptEqual,
+               SnapshotFile::LeftRecord& record, CarriedStates& carried)
 {
     const cParameters& p = Parameters;
     const qsizetype directories = std::min(p.SrcDirectories.count(), p.DestDirectories.count());
@@ -140,38 +221,51 @@ void addBlocks(SnapshotFile::Writer& file, const QSet<QString>& kept, SnapshotFi
             buckets[static_cast<size_t>(c->Index)].push_back(c.get());
 
     std::vector<SnapshotFile::KeyPieces> srcKeys, destKeys;
+    std::vector<cAgreedState> states;
     for (qsizetype i = 0; i < directories; ++i) {
         const auto& bucket = buckets[static_cast<size_t>(i)];
         if (bucket.empty())
             continue;
         srcKeys.clear();
         destKeys.clear();
+        states.clear();
+        const QHash<QString, size_t>* const carriedHere = carried.ofPair(p.SrcDirectories[i], p.DestDirectories[i]);
         for (const cCandidate* c : bucket) {
             const bool src = c->SrcFileInfo.Exists();
             const bool dest = c->DestFileInfo.Exists();
             const bool different = src && dest && differ(p, c->SrcFileInfo, c->DestFileInfo);
+            const auto keptConflict = [&](const QSet<QString>& set) {
+                return !set.isEmpty() && set.contains(SnapshotFile::conflictKey(
+                                             p.SrcDirectories[i], p.DestDirectories[i], c->Filen + c->Ext));
+            };
             // A conflict the run kept (a double modification skipped) stays one until its two
             // sides are equal again or the user decides it: recorded apart, the next run knows
-            // it for a conflict even when one version was edited or deleted since.
-            if ((different || src != dest) && !kept.isEmpty() &&
-                kept.contains(
-                    SnapshotFile::conflictKey(p.SrcDirectories[i], p.DestDirectories[i], c->Filen + c->Ext))) {
+            // it for a conflict even when one version was edited or deleted since. Two versions
+            // of the same size and time stay one while their bytes differ.
+            if (((different || src != dest) && keptConflict(kept)) ||
+                (src && dest && !different && keptConflict(keptEqual) && !sameBytes(p, i, *c))) {
                 record.add(p.SrcDirectories[i], p.DestDirectories[i], c->Filen + c->Ext);
+                if (carriedHere)
+                    carried.found(*carriedHere, c->Filen + c->Ext, false);
                 continue;
             }
+            if (carriedHere)
+                carried.found(*carriedHere, c->Filen + c->Ext, src && dest && !different);
             // Two other versions that the run left different (a copy that failed, a change the
             // user skipped once) were never one file on both sides: listed on neither, the next
-            // run decides them by the ordinary rules, and a deletion of one version since
-            // copies the other across instead of deleting it too.
+            // run decides them by the state at which they last agreed, and a deletion of one
+            // version since copies the other across instead of deleting it too.
             if (different)
                 continue;
-            if (src)
+            if (src) {
                 srcKeys.push_back({c->Filen, c->Ext});
+                states.push_back(dest ? stateOf(*c) : cAgreedState());
+            }
             if (dest)
                 destKeys.push_back({c->Filen, c->Ext});
         }
         if (!srcKeys.empty() || !destKeys.empty())
-            file.addBlock(p.SrcDirectories[i], srcKeys, p.DestDirectories[i], destKeys);
+            file.addBlock(p.SrcDirectories[i], srcKeys, p.DestDirectories[i], destKeys, states);
     }
 }
 
@@ -235,6 +329,8 @@ cSnapshot::~cSnapshot()
 {
     if (SnapshotLookup == this)
         SnapshotLookup = nullptr;
+    if (SnapshotRecord == this)
+        SnapshotRecord = nullptr;
 }
 
 template <class Item, class DirectoryOf>
@@ -258,7 +354,7 @@ const cSnapshot::SideIndex& cSnapshot::index(const cEraseList<Item>& items, Dire
         if (tables.directories.insert(-1, tables.directoryTexts[static_cast<size_t>(i)], i) != i)
             continue;
         for (const auto& key : items[i]->FileExt.items())
-            tables.names.insert(i, key.text, i);
+            tables.names.insert(i, key.text, static_cast<int>(&key - items[i]->FileExt.items().constData()));
     }
     return tables;
 }
@@ -435,6 +531,8 @@ void cSnapshot::Clear()
 {
     if (SnapshotLookup == this)
         SnapshotLookup = nullptr;
+    if (SnapshotRecord == this)
+        SnapshotRecord = nullptr;
     forgetLists();
 }
 
@@ -444,6 +542,11 @@ void cSnapshot::forgetLists()
     // The lists go: nothing may point into them any more.
     m_blockOfSrcDirectory.clear();
     m_block = m_leftItem = -1;
+    m_hint = false;
+    m_keptStateOf.clear();
+    m_keptStatePairs.clear();
+    m_keptStateSeen.clear();
+    m_keptStatesHere = false;
     ClearFile();
 }
 
@@ -466,8 +569,12 @@ void cSnapshot::NoteKeptConflicts()
 {
     const cParameters& p = Parameters;
     m_keptConflicts.clear();
+    m_keptEqualConflicts.clear();
     forEachKeptConflict([&](qint32 i, const cCandidate& c) {
-        m_keptConflicts.insert(SnapshotFile::conflictKey(p.SrcDirectories[i], p.DestDirectories[i], c.Filen + c.Ext));
+        QString key = SnapshotFile::conflictKey(p.SrcDirectories[i], p.DestDirectories[i], c.Filen + c.Ext);
+        if (c.SrcFileInfo.Exists() && c.DestFileInfo.Exists() && !differ(p, c.SrcFileInfo, c.DestFileInfo))
+            m_keptEqualConflicts.insert(key);
+        m_keptConflicts.insert(std::move(key));
     });
 }
 
@@ -478,6 +585,10 @@ void cSnapshot::ScanFolderPair(const QString& SrcDirectory, const QString& DestD
     endBlock();
     if (!m_scanned) {
         m_scanned = true;
+        m_keptStateSeen.assign(KeptStates.size(), 0);
+        for (const KeptState& kept : KeptStates)
+            m_keptStatePairs.insert(
+                SnapshotFile::foldedText(SnapshotFile::directoryPair(kept.SrcDirectory, kept.DestDirectory)));
         m_blockScanned.assign(static_cast<size_t>(Src.Count()), 0);
         m_blockOfSrcDirectory.reserve(Src.Count());
         // The first block of a directory counts, as for the lookups.
@@ -487,8 +598,14 @@ void cSnapshot::ScanFolderPair(const QString& SrcDirectory, const QString& DestD
     const auto it = m_blockOfSrcDirectory.constFind(SrcDirectory);
     m_block =
         it != m_blockOfSrcDirectory.cend() && *it < Dest.Count() && Dest[*it]->Directory == DestDirectory ? *it : -1;
-    m_srcAt = m_destAt = 0;
+    m_srcAt = m_destAt = m_stateAt = 0;
     m_leftItem = -1;
+    m_hint = false;
+    m_scannedSrcDirectory = SrcDirectory;
+    m_scannedDestDirectory = DestDirectory;
+    m_keptStatesHere =
+        !m_keptStatePairs.isEmpty() &&
+        m_keptStatePairs.contains(SnapshotFile::foldedText(SnapshotFile::directoryPair(SrcDirectory, DestDirectory)));
     if (!Left.IsEmpty()) {
         const SideIndex& tables = index(
             Left,
@@ -498,11 +615,76 @@ void cSnapshot::ScanFolderPair(const QString& SrcDirectory, const QString& DestD
     }
 }
 
-void cSnapshot::ScanPair(const QString& Filen, bool src, bool dest)
+int cSnapshot::stateIndex(int block, const QString& Filen, qsizetype& at) const
+{
+    // Mostly the next key of the block's source list: the file lists pairs in the scan's order.
+    const TMyStringList& keys = Src[block]->FileExt;
+    if (at < keys.count() && keys[at] == Filen)
+        return static_cast<int>(at++);
+    const SideIndex& tables = index(
+        Src, [](const cSnapItem& item) { return item.Directory; }, m_srcIndex);
+    const int k = tables.names.find(block, Filen);
+    if (k >= 0)
+        at = k + 1;
+    return k;
+}
+
+const cSnapshotFile::KeptState* cSnapshot::keptState(const QString& SrcDirectory, const QString& DestDirectory,
+                                                     const QString& Filen, int* position) const
+{
+    if (KeptStates.empty())
+        return nullptr;
+    if (m_keptStateOf.isEmpty())
+        for (size_t i = 0; i < KeptStates.size(); ++i) {
+            const KeptState& kept = KeptStates[i];
+            m_keptStateOf.insert(SnapshotFile::conflictKey(kept.SrcDirectory, kept.DestDirectory, kept.FileExt),
+                                 static_cast<int>(i));
+        }
+    const auto it = m_keptStateOf.constFind(SnapshotFile::conflictKey(SrcDirectory, DestDirectory, Filen));
+    if (it == m_keptStateOf.cend())
+        return nullptr;
+    if (position)
+        *position = *it;
+    return &KeptStates[static_cast<size_t>(*it)];
+}
+
+void cSnapshot::ScanPair(const QString& Filen, const cFileInfo* src, const cFileInfo* dest)
 {
     if (m_leftItem >= 0 && m_leftIndex->names.find(m_leftItem, Filen) >= 0) {
         const cLeftItem& item = *Left[m_leftItem];
         m_scannedRecord.insert(SnapshotFile::conflictKey(item.SrcDirectory, item.DestDirectory, Filen));
+    }
+    const cParameters& p = Parameters;
+    const bool equal = src && dest && CompareFileTimeEx(src->LastWriteTime, dest->LastWriteTime) == 0 &&
+                       (p.DirZlib || src->Size == dest->Size);
+    // The state at which the pair agreed, for the decisions on it. A pair found equal agrees now:
+    // its state is used up, and the next file takes the one its rescan finds.
+    m_hintKey = Filen;
+    m_hintState = {};
+    m_hint = true;
+    cAgreedState* state = nullptr;
+    if (m_block >= 0 && static_cast<size_t>(m_block) < AgreedStates.size()) {
+        std::vector<cAgreedState>& states = AgreedStates[static_cast<size_t>(m_block)];
+        const int k = states.empty() ? -1 : stateIndex(m_block, Filen, m_stateAt);
+        if (k >= 0 && static_cast<size_t>(k) < states.size() && states[static_cast<size_t>(k)].known())
+            state = &states[static_cast<size_t>(k)];
+    }
+    int kept = -1;
+    if (!state && m_keptStatesHere && keptState(m_scannedSrcDirectory, m_scannedDestDirectory, Filen, &kept))
+        state = &KeptStates[static_cast<size_t>(kept)].State;
+    if (state) {
+        m_hintState = *state;
+        if (equal) {
+            // A file that still describes the folders keeps the state at which they agree now.
+            if (ChangedSinceAgreed(*src, state->SrcSize, state->SrcTime, true) ||
+                ChangedSinceAgreed(*dest, state->DestSize, state->DestTime, !p.DirZlib))
+                m_scanMatches = false;
+            *state = {};
+            if (kept >= 0)
+                m_keptStateSeen[static_cast<size_t>(kept)] = 1;
+        }
+    } else if (equal) {
+        m_scanMatches = false;
     }
     if (!m_scanMatches)
         return;
@@ -516,6 +698,39 @@ void cSnapshot::ScanPair(const QString& Filen, bool src, bool dest)
     };
     if (m_block < 0 || (src && !next(*Src[m_block], m_srcAt)) || (dest && !next(*Dest[m_block], m_destAt)))
         m_scanMatches = false;
+}
+
+cAgreedState cSnapshot::AgreedState(const QString& SrcDirectory, const QString& DestDirectory,
+                                    const QString& Filen) const
+{
+    if (m_hint && m_hintKey == Filen)
+        return m_hintState;
+    const int block = blockOf(SrcDirectory, DestDirectory);
+    if (block >= 0 && static_cast<size_t>(block) < AgreedStates.size()) {
+        const std::vector<cAgreedState>& states = AgreedStates[static_cast<size_t>(block)];
+        const int k = states.empty() ? -1
+                                     : index(
+                                           Src, [](const cSnapItem& item) { return item.Directory; }, m_srcIndex)
+                                           .names.find(block, Filen);
+        if (k >= 0 && static_cast<size_t>(k) < states.size() && states[static_cast<size_t>(k)].known())
+            return states[static_cast<size_t>(k)];
+    }
+    const KeptState* kept = keptState(SrcDirectory, DestDirectory, Filen);
+    return kept ? kept->State : cAgreedState();
+}
+
+bool cSnapshot::ListedOnNeitherSide(const QString& SrcDirectory, const QString& DestDirectory,
+                                    const QString& Filen) const
+{
+    return knownOnNeitherSide(SrcDirectory, DestDirectory, Filen);
+}
+
+int cSnapshot::blockOf(const QString& SrcDirectory, const QString& DestDirectory) const
+{
+    const SideIndex& tables = index(
+        Src, [](const cSnapItem& item) { return item.Directory; }, m_srcIndex);
+    const int block = tables.directories.find(-1, SrcDirectory);
+    return block >= 0 && block < Dest.Count() && MySameText(Dest[block]->Directory, DestDirectory) ? block : -1;
 }
 
 void cSnapshot::endBlock()
@@ -564,6 +779,21 @@ void cSnapshot::EndScan()
         }
     m_scannedRecord.clear();
     m_readWithoutRecord = WithoutRecord;
+    // The states the scan did not find agreeing now go on, in texts of their own.
+    m_carry.clear();
+    for (size_t i = 0; i < AgreedStates.size() && static_cast<int>(i) < Src.Count(); ++i) {
+        const cSnapItem& src = *Src[static_cast<int>(i)];
+        const std::vector<cAgreedState>& states = AgreedStates[i];
+        for (size_t k = 0; k < states.size() && static_cast<qsizetype>(k) < src.FileExt.count(); ++k)
+            if (states[k].known() && static_cast<int>(i) < Dest.Count())
+                m_carry.push_back({src.Directory, Dest[static_cast<int>(i)]->Directory,
+                                   QString(src.FileExt[static_cast<qsizetype>(k)].constData(),
+                                           src.FileExt[static_cast<qsizetype>(k)].size()),
+                                   states[k]});
+    }
+    for (size_t i = 0; i < KeptStates.size(); ++i)
+        if (i >= m_keptStateSeen.size() || !m_keptStateSeen[i])
+            m_carry.push_back(KeptStates[i]);
     Clear();
 }
 
@@ -629,6 +859,7 @@ quint32 cSnapshot::Read(const QString& FileName)
 {
     forgetLists();
     m_record.clear();
+    m_carry.clear();
     m_readWithoutRecord = false;
     m_scanned = false;
     m_scanMatches = true;
@@ -658,8 +889,11 @@ quint32 cSnapshot::Write(const QString& FileName)
                 if (!entry.scanned)
                     conflicts.insert(SnapshotFile::conflictKey(entry.SrcDirectory, entry.DestDirectory, entry.FileExt));
             SnapshotFile::Writer file(blocksRoom());
+            file.beginAgreedStates();
             SnapshotFile::LeftRecord record;
-            addBlocks(file, conflicts, record);
+            CarriedStates carried(m_carry);
+            addBlocks(file, conflicts, m_keptEqualConflicts, record, carried);
+            carried.write(file);
             for (const RecordEntry& entry : m_record)
                 if (!entry.scanned && !record.contains(entry.SrcDirectory, entry.DestDirectory, entry.FileExt) &&
                     recordEntryRemains(entry))

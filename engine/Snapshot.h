@@ -56,6 +56,13 @@ public:
     bool AnySrcFileRemains() const override;
     bool LeftDifferent(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen,
                        bool BothSides) const override;
+    bool KeepsAgreedStates() const override { return KeepsStates; }
+    // The pair the scan told last answers from what the scan found for it; any other is looked
+    // up by hash.
+    cAgreedState AgreedState(const QString& SrcDirectory, const QString& DestDirectory,
+                             const QString& Filen) const override;
+    bool ListedOnNeitherSide(const QString& SrcDirectory, const QString& DestDirectory,
+                             const QString& Filen) const override;
     // Compares with the identities the file records: the search folders by device and inode (the
     // inode only where the file system keeps its numbers), the directory pair by device. A
     // folder found to be another one is said once in the log, as an error of the run.
@@ -70,7 +77,7 @@ public:
     // cSnapshotLookup). Kept apart from the lists, so that EndScan can say whether the file
     // still describes the folders.
     void ScanFolderPair(const QString& SrcDirectory, const QString& DestDirectory) override;
-    void ScanPair(const QString& Filen, bool Src, bool Dest) override;
+    void ScanPair(const QString& Filen, const cFileInfo* src, const cFileInfo* dest) override;
     // Right after the scan: notes what the scan saw of the file's lists and record, keeps the
     // record, and then clears the lists as Clear does.
     void EndScan();
@@ -107,6 +114,8 @@ private:
     bool anyFileRemains(const cEraseList<cSnapItem>& side, const QString& drive, const cEraseList<cSnapItem>& other,
                         const QString& otherDrive, std::optional<bool>& cache) const;
     bool knownOnNeitherSide(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen) const;
+    // The block of Src and Dest that holds the directory pair, or -1.
+    int blockOf(const QString& SrcDirectory, const QString& DestDirectory) const;
     // Whether the folder `Directory` of one side (its `drive`, the identities the file records
     // for that side) is the one the file describes: the same object with `whole`, else on the
     // same device. `pair` names the folders whose deletions it withholds in the log.
@@ -121,8 +130,28 @@ private:
     bool m_readWithoutRecord = false;
     // The answers of sameFolder, by side, kind and directory: each folder is judged once.
     mutable QHash<QString, bool> m_folderVerdicts;
-    // The folded keys (see Snapshot.cpp) of the conflicts the run kept.
-    QSet<QString> m_keptConflicts;
+    // The folded keys (see Snapshot.cpp) of the conflicts the run kept, and of those among them
+    // whose two sides are equal but for their bytes (two new files of the same size and time).
+    QSet<QString> m_keptConflicts, m_keptEqualConflicts;
+
+    // The states at which pairs agreed that the next file keeps unless its rescan finds the
+    // pair's sides equal: those of pairs the scan did not find equal (taken at EndScan).
+    std::vector<KeptState> m_carry;
+    // The state of the pair the scan told last, for the decisions on it.
+    QString m_hintKey;
+    cAgreedState m_hintState;
+    bool m_hint = false;
+    // The scan's place in the source keys of its block, for the states.
+    qsizetype m_stateAt = 0;
+    // The kept states of the file read by folded pair key, and which the scan found equal.
+    mutable QHash<QString, int> m_keptStateOf;
+    QSet<QString> m_keptStatePairs;
+    std::vector<char> m_keptStateSeen;
+    bool m_keptStatesHere = false;
+    QString m_scannedSrcDirectory, m_scannedDestDirectory;
+    int stateIndex(int block, const QString& Filen, qsizetype& at) const;
+    const KeptState* keptState(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen,
+                               int* position = nullptr) const;
 
     // One pair of the record read, kept past the scan with its own copy of the texts.
     struct RecordEntry

@@ -4,6 +4,7 @@
 #include "platform/WinError.h"
 
 #include <algorithm>
+#include <limits>
 #include <new>
 
 namespace {
@@ -18,6 +19,9 @@ char16_t asciiFolded(char16_t c)
 const QString LeftDifferentHeading = QStringLiteral("Left different");
 // The line that opens the record of the folders' identities, after that record.
 const QString FolderIdentitiesHeading = QStringLiteral("Folder identities");
+
+// The line that opens the record of the states at which pairs agreed, after the identities.
+const QString AgreedStatesHeading = QStringLiteral("Agreed states");
 
 const QStringView Eol(u"\r\n");
 
@@ -118,6 +122,97 @@ void readLeft(const std::vector<QStringView>& lines, size_t pos, cEraseList<cLef
     }
 }
 
+// Up to four decimal numbers separated by single blanks, read without a copy of the line. Returns
+// how many were read, 0 when the line is anything else.
+int numbersOf(QStringView line, quint64 (&numbers)[4])
+{
+    int count = 0;
+    qsizetype i = 0;
+    while (i < line.size() && count < 4) {
+        quint64 n = 0;
+        const qsizetype start = i;
+        for (; i < line.size() && line[i] >= u'0' && line[i] <= u'9'; ++i) {
+            const quint64 digit = line[i].unicode() - u'0';
+            if (n > (~quint64(0) - digit) / 10)
+                return 0;
+            n = n * 10 + digit;
+        }
+        if (i == start)
+            return 0;
+        numbers[count++] = n;
+        if (i == line.size())
+            break;
+        if (line[i] != u' ')
+            return 0;
+        ++i;
+    }
+    return i == line.size() ? count : 0;
+}
+
+// A state line: unknown when it is empty or not two or four numbers, or a time is 0.
+cAgreedState stateOf(QStringView line)
+{
+    quint64 n[4] = {};
+    const int count = numbersOf(line, n);
+    if (count != 2 && count != 4)
+        return {};
+    constexpr quint64 maxSize = quint64(std::numeric_limits<qint64>::max());
+    if (count == 2) {
+        n[2] = n[0];
+        n[3] = n[1];
+    }
+    if (n[0] > maxSize || n[2] > maxSize || n[1] == 0 || n[3] == 0)
+        return {};
+    return {static_cast<qint64>(n[0]), n[1], static_cast<qint64>(n[2]), n[3]};
+}
+
+QString stateText(const cAgreedState& state)
+{
+    QString text = QString::number(state.SrcSize) + QLatin1Char(' ') + QString::number(state.SrcTime);
+    if (state.DestSize != state.SrcSize || state.DestTime != state.SrcTime)
+        text += QLatin1Char(' ') + QString::number(state.DestSize) + QLatin1Char(' ') + QString::number(state.DestTime);
+    return text;
+}
+
+// Reads the record of the states at which pairs agreed when it follows the blocks (`pos` is the
+// line after them). A block's states count only where their number is that of its source keys.
+void readStates(const std::vector<QStringView>& lines, size_t pos, cSnapshotFile& file,
+                const cSnapshotReadProgress& progress)
+{
+    while (pos < lines.size() && lines.at(pos) != AgreedStatesHeading)
+        ++pos;
+    if (pos >= lines.size())
+        return;
+    file.KeepsStates = true;
+    ++pos;
+    const qint64 blocks = pos < lines.size() ? countOf(lines.at(pos++)) : 0;
+    file.AgreedStates.resize(static_cast<size_t>(file.Src.Count()));
+    for (qint64 b = 0; b < blocks && pos < lines.size() && !progress.stopped(); ++b) {
+        const qint64 n = countOf(lines.at(pos++));
+        if (n > static_cast<qint64>(lines.size() - pos))
+            return;
+        if (b < file.Src.Count() && n == file.Src[static_cast<int>(b)]->FileExt.count()) {
+            std::vector<cAgreedState>& states = file.AgreedStates[static_cast<size_t>(b)];
+            states.reserve(static_cast<size_t>(n));
+            for (qint64 k = 0; k < n; ++k)
+                states.push_back(stateOf(lines.at(pos + static_cast<size_t>(k))));
+        }
+        pos += static_cast<size_t>(n);
+    }
+    const qint64 keptBlocks = pos < lines.size() ? countOf(lines.at(pos++)) : 0;
+    for (qint64 b = 0; b < keptBlocks && pos + 2 < lines.size() && !progress.stopped(); ++b) {
+        const QStringView srcDirectory = lines.at(pos), destDirectory = lines.at(pos + 1);
+        const qint64 n = countOf(lines.at(pos + 2));
+        pos += 3;
+        for (qint64 k = 0; k < n && pos + 1 < lines.size(); ++k, pos += 2) {
+            const cAgreedState state = stateOf(lines.at(pos));
+            if (state.known() && !lines.at(pos + 1).isEmpty())
+                file.KeptStates.push_back(
+                    {srcDirectory.toString(), destDirectory.toString(), lines.at(pos + 1).toString(), state});
+        }
+    }
+}
+
 } // namespace
 
 // A text written into room taken at once: each piece is copied straight in, without the checks
@@ -171,6 +266,9 @@ void cSnapshotFile::ClearFile()
     DestFolders.clear();
     m_text.clear();
     WithoutRecord = false;
+    KeepsStates = false;
+    AgreedStates.clear();
+    KeptStates.clear();
 }
 
 quint32 cSnapshotFile::Read(const QString& FileName, cSnapshotReadProgress& progress)
@@ -213,6 +311,7 @@ void cSnapshotFile::Parse(QString text, cSnapshotReadProgress& progress)
     if (b == blocks && !progress.stopped()) {
         readLeft(lines, pos, Left, progress);
         readIdentities(lines, pos, SrcFolders, DestFolders, progress);
+        readStates(lines, pos, *this, progress);
     }
     // The heading is no directory and no key, so a file without it anywhere was written before
     // the record existed.
@@ -294,9 +393,28 @@ Writer::Writer(qsizetype room) : m_blocks(std::make_unique<Text>(room))
 
 Writer::~Writer() = default;
 
-void Writer::addBlock(const QString& SrcDirectory, const std::vector<KeyPieces>& srcKeys, const QString& DestDirectory,
-                      const std::vector<KeyPieces>& destKeys)
+void Writer::beginAgreedStates()
 {
+    m_states = std::make_unique<Text>(64);
+}
+
+void Writer::addKeptState(const QString& SrcDirectory, const QString& DestDirectory, const QString& key,
+                          const cAgreedState& state)
+{
+    m_kept.push_back({SrcDirectory, DestDirectory, key, state});
+}
+
+void Writer::addBlock(const QString& SrcDirectory, const std::vector<KeyPieces>& srcKeys, const QString& DestDirectory,
+                      const std::vector<KeyPieces>& destKeys, const std::vector<cAgreedState>& states)
+{
+    if (m_states) {
+        *m_states << QString::number(static_cast<qsizetype>(srcKeys.size())) << Eol;
+        for (size_t k = 0; k < srcKeys.size(); ++k) {
+            if (k < states.size() && states[k].known())
+                *m_states << stateText(states[k]);
+            *m_states << Eol;
+        }
+    }
     const auto side = [this](const QString& directory, const std::vector<KeyPieces>& keys) {
         *m_blocks << directory << Eol << QString::number(static_cast<qsizetype>(keys.size())) << Eol;
         for (const KeyPieces& key : keys)
@@ -344,9 +462,33 @@ QString Writer::take()
     text << blocks << Eol << m_blocks->view() << m_record->view();
     if (m_identities)
         text << FolderIdentitiesHeading << Eol << QString::number(m_identityCount) << Eol << identities;
+    if (m_states) {
+        text << AgreedStatesHeading << Eol << blocks << Eol << m_states->view();
+        // The kept states by directory pair, in the order their first pair came.
+        QHash<QString, int> blockOf;
+        std::vector<std::vector<const cSnapshotFile::KeptState*>> keptBlocks;
+        for (const cSnapshotFile::KeptState& kept : m_kept) {
+            const auto it = blockOf.constFind(directoryPair(kept.SrcDirectory, kept.DestDirectory));
+            if (it != blockOf.cend()) {
+                keptBlocks[static_cast<size_t>(*it)].push_back(&kept);
+                continue;
+            }
+            blockOf.insert(directoryPair(kept.SrcDirectory, kept.DestDirectory), static_cast<int>(keptBlocks.size()));
+            keptBlocks.push_back({&kept});
+        }
+        text << QString::number(static_cast<qsizetype>(keptBlocks.size())) << Eol;
+        for (const auto& block : keptBlocks) {
+            text << block.front()->SrcDirectory << Eol << block.front()->DestDirectory << Eol
+                 << QString::number(static_cast<qsizetype>(block.size())) << Eol;
+            for (const cSnapshotFile::KeptState* kept : block)
+                text << stateText(kept->State) << Eol << kept->FileExt << Eol;
+        }
+    }
     m_blocks.reset();
     m_record.reset();
     m_identities.reset();
+    m_states.reset();
+    m_kept.clear();
     return text.take();
 }
 

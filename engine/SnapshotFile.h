@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/SnapshotLookup.h"
 #include "foundation/EraseList.h"
 #include "foundation/MyStringList.h"
 #include "platform/FileSystem.h"
@@ -24,7 +25,15 @@
 // of the blocks alone stops before that record; a file without it was written before the record
 // existed. Then a line "Folder identities" and the number of its entries, per entry the source
 // directory, its device and inode ("0 0" when not known), the destination directory and its
-// device and inode. A file without it says nothing about which folders it described. Written as
+// device and inode. A file without it says nothing about which folders it described. Then a line
+// "Agreed states": the number of blocks it holds states for (those of the file's first blocks),
+// per block the number of its source keys and one line for each, in their order: the sizes and
+// last-write times (Windows file times in UTC) at which the pair's two sides last agreed,
+// "size time" where the destination's are the same, "size time size time" where they are not,
+// an empty line where the pair has no such state (it is not on both sides). Then the number of
+// blocks of states kept for pairs that the blocks do not list on both sides, per block the source
+// and the destination directory, the number of pairs, and per pair its state line and its key. A
+// file without the record was written before it existed. Written as
 // UTF-8 with a byte-order mark and CR LF, through a temporary file renamed over the name (a link
 // that has taken the name is replaced, never written through); read with any byte-order mark, or
 // without one as UTF-8 when valid, else Windows-1252 (the older 8-bit form). Reading never trusts
@@ -115,6 +124,18 @@ public:
     // The file read has no record of the pairs left different: it was written before the
     // record existed.
     bool WithoutRecord = false;
+    // The file has the record of the states at which pairs agreed.
+    bool KeepsStates = false;
+    // Those states by block: entry k of a block belongs to the key k of its `Src` item (unknown
+    // where the pair was not on both sides). Empty for a block without states.
+    std::vector<std::vector<cAgreedState>> AgreedStates;
+    // The states of the record kept for pairs that the blocks do not list on both sides.
+    struct KeptState
+    {
+        QString SrcDirectory, DestDirectory, FileExt;
+        cAgreedState State;
+    };
+    std::vector<KeptState> KeptStates;
 
 private:
     // The text of the file last read: the keys of the lists are views into it.
@@ -170,8 +191,14 @@ public:
     Writer(const Writer&) = delete;
     Writer& operator=(const Writer&) = delete;
 
+    // The record of the states at which pairs agreed goes into the file; call before the blocks.
+    void beginAgreedStates();
+    // `states`, when the record is begun: one for each of `srcKeys`, unknown where none.
     void addBlock(const QString& SrcDirectory, const std::vector<KeyPieces>& srcKeys, const QString& DestDirectory,
-                  const std::vector<KeyPieces>& destKeys);
+                  const std::vector<KeyPieces>& destKeys, const std::vector<cAgreedState>& states = {});
+    // A state kept for a pair that the blocks do not list on both sides.
+    void addKeptState(const QString& SrcDirectory, const QString& DestDirectory, const QString& key,
+                      const cAgreedState& state);
     void setRecord(const LeftRecord& record);
     // The record of the folders' identities, with room for about `entries` of them; a file whose
     // writer never begins it has no such record.
@@ -183,9 +210,10 @@ public:
 
 private:
     class Text;
-    std::unique_ptr<Text> m_blocks, m_record, m_identities;
+    std::unique_ptr<Text> m_blocks, m_record, m_identities, m_states;
     qint64 m_blockCount = 0;
     qint64 m_identityCount = 0;
+    std::vector<cSnapshotFile::KeptState> m_kept;
 };
 
 // Writes the text as the file `FileName`: a new file renamed over the name, replacing a

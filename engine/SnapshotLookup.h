@@ -16,6 +16,21 @@ struct cFolderPair
     QString SrcGone, DestGone;
 };
 
+class cFileInfo;
+
+// The state at which the two sides of a pair last agreed: the size and the last-write time (a
+// Windows file time in UTC) of each side. A time of 0 means no state is known.
+struct cAgreedState
+{
+    qint64 SrcSize = 0;
+    quint64 SrcTime = 0;
+    qint64 DestSize = 0;
+    quint64 DestTime = 0;
+
+    bool known() const { return SrcTime != 0; }
+    bool operator==(const cAgreedState&) const = default;
+};
+
 // What the pair decisions ask of the snapshot of the last run. The snapshot implements it;
 // the run registers it in `SnapshotLookup` while a snapshot was read, and clears it after the
 // scan. nullptr means no snapshot (a first run): one-sided files are then copied.
@@ -59,15 +74,38 @@ public:
         (void)BothSides;
         return false;
     }
+    // Whether the snapshot keeps the states at which the pairs' sides last agreed. One written
+    // before that record existed does not: its run judges changes by the last run's time.
+    virtual bool KeepsAgreedStates() const { return false; }
+    // The state at which the two sides of the pair of `Filen` in these directories last agreed;
+    // unknown where the pair never agreed (or not since the snapshot keeps states).
+    virtual cAgreedState AgreedState(const QString& SrcDirectory, const QString& DestDirectory,
+                                     const QString& Filen) const
+    {
+        (void)SrcDirectory;
+        (void)DestDirectory;
+        (void)Filen;
+        return {};
+    }
+    // Whether the snapshot lists both directories and `Filen` in neither of them: a pair whose
+    // two sides are both there now is new on both since the sides last agreed.
+    virtual bool ListedOnNeitherSide(const QString& SrcDirectory, const QString& DestDirectory,
+                                     const QString& Filen) const
+    {
+        (void)SrcDirectory;
+        (void)DestDirectory;
+        (void)Filen;
+        return false;
+    }
     // The scan tells the pairs of the compare masks that it looked at (that passed its filters),
     // folder pair by folder pair in its order: first the folder pair, then each pair's key with
-    // the sides it has.
+    // its sides (null where a side is missing).
     virtual void ScanFolderPair(const QString& SrcDirectory, const QString& DestDirectory)
     {
         (void)SrcDirectory;
         (void)DestDirectory;
     }
-    virtual void ScanPair(const QString& Filen, bool Src, bool Dest)
+    virtual void ScanPair(const QString& Filen, const cFileInfo* Src, const cFileInfo* Dest)
     {
         (void)Filen;
         (void)Src;
@@ -75,4 +113,10 @@ public:
     }
 };
 
+// The snapshot whose word decides a synchronisation's one-sided files (see above).
 extern cSnapshotLookup* SnapshotLookup;
+// The snapshot read by a run in one direction of a profile that synchronises with one: only its
+// record of kept conflicts and of the states at which pairs agreed is asked, so that the run
+// writes over no side that changed since the sides agreed while the other did too. Registered
+// and cleared as SnapshotLookup is.
+extern cSnapshotLookup* SnapshotRecord;

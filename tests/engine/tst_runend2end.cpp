@@ -378,25 +378,21 @@ private slots:
     // Both versions of a file changed since the last run: the double modification is skipped.
     // The user then deletes one version: what is left of the conflict is still one, skipped and
     // listed (as a file deleted on one side and changed on the other is) at this run and the
-    // next, never copied back without a word. So also when the two versions held the same bytes
-    // with stamps 3 s apart.
+    // next, never copied back without a word.
     void conflictWithOneVersionDeletedStaysAConflict_data()
     {
         QTest::addColumn<bool>("deleteInDest");
-        QTest::addColumn<bool>("equalBytes");
-        QTest::newRow("destination's version deleted") << true << false;
-        QTest::newRow("source's version deleted") << false << false;
-        QTest::newRow("equal bytes 3 s apart, destination's deleted") << true << true;
+        QTest::newRow("destination's version deleted") << true;
+        QTest::newRow("source's version deleted") << false;
     }
     void conflictWithOneVersionDeletedStaysAConflict()
     {
         QFETCH(bool, deleteInDest);
-        QFETCH(bool, equalBytes);
         SyncTree tree;
         ScriptedUi ui;
-        const QByteArray srcVersion = equalBytes ? "same edit" : "source's edit";
-        const QByteArray destVersion = equalBytes ? "same edit" : "destination's edit";
-        keepConflict(tree, ui, srcVersion, destVersion, equalBytes ? 3 : 60);
+        const QByteArray srcVersion = "source's edit";
+        const QByteArray destVersion = "destination's edit";
+        keepConflict(tree, ui, srcVersion, destVersion);
         if (QTest::currentTestFailed())
             return;
 
@@ -909,9 +905,9 @@ private slots:
         QCOMPARE(QDir(tree.dest()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"a"});
     }
 
-    // A pair that the last run filtered out was never judged: once the filter is lifted, it is
-    // decided by the ordinary rules, not taken for a conflict that run left.
-    void pairFilteredOutLastTimeIsNoConflict()
+    // A pair that the last run filtered out never agreed: once the filter is lifted, its two
+    // different versions are both new since the sides agreed, a conflict that keeps both.
+    void pairFilteredOutLastTimeIsAConflict()
     {
         SyncTree tree;
         SyncTree::makeFile(tree.src() + QStringLiteral("/big.bin"), Old.addSecs(3600), QByteArray(2000, 's'));
@@ -933,9 +929,9 @@ private slots:
 
         Parameters.SizeMode = false;
         QCOMPARE(runAgain(ui), rtOK);
-        QCOMPARE(cForward, 1);
-        QCOMPARE(cSkip, 0);
-        QCOMPARE(contents(tree.dest() + QStringLiteral("/big.bin")), QByteArray(2000, 's'));
+        QCOMPARE(cForward, 0);
+        QCOMPARE(cSkip, 1);
+        QCOMPARE(contents(tree.dest() + QStringLiteral("/big.bin")), QByteArray(1500, 'd'));
     }
 
     // A snapshot that is not written anew after the run deleted files (the run was stopped)

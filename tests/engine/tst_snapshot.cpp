@@ -55,6 +55,18 @@ QString identityLine(const QString& hostPath)
     return QStringLiteral("%1 %2").arg(quint64(st.st_dev)).arg(quint64(st.st_ino));
 }
 
+// The state of a file as the snapshot records it: its size and its last-write time (a Windows
+// file time in UTC).
+QString stateLine(const QString& hostPath)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(hostPath).constData(), &st) != 0)
+        return QString();
+    const quint64 time =
+        (quint64(st.st_mtim.tv_sec) + 11644473600ULL) * 10000000ULL + quint64(st.st_mtim.tv_nsec) / 100;
+    return QStringLiteral("%1 %2").arg(qint64(st.st_size)).arg(time);
+}
+
 void writeAll(const QString& hostPath, const QByteArray& bytes)
 {
     QFile f(hostPath);
@@ -174,7 +186,9 @@ private slots:
         // conflicts x.txt (two versions) and k.txt (one side left) are listed on neither side but
         // in the record after the blocks; e.txt, equal again, is no conflict any more; f.txt,
         // whose two versions differ without a kept conflict, is listed nowhere. Then the identity
-        // of every folder pair listed, the empty folder too ("0 0" for a side without it).
+        // of every folder pair listed, the empty folder too ("0 0" for a side without it). Then the
+        // state at which each source key's pair agrees, block by block (none for README., which
+        // is on one side only), and no state kept apart.
         const QStringList lines = {
             "3",
             "\\",
@@ -224,6 +238,16 @@ private slots:
             "0 0",
             "\\only\\",
             identityLine(tree.dest() + "/only"),
+            "Agreed states",
+            "3",
+            "3",
+            stateLine(tree.src() + "/e.txt"),
+            "",
+            stateLine(tree.src() + "/same.txt"),
+            "1",
+            stateLine(tree.src() + "/Ünï/Zoë.txt"),
+            "0",
+            "0",
         };
         const QByteArray expected = QByteArray("\xEF\xBB\xBF") + (lines.join(QStringLiteral("\r\n")) + "\r\n").toUtf8();
         QCOMPARE(readAll(file), expected);
@@ -241,6 +265,14 @@ private slots:
         QVERIFY(!read.LeftDifferent(QStringLiteral("\\only\\"), QStringLiteral("\\"), QStringLiteral("x.txt"), true));
         QVERIFY(read.LeftDifferent(QStringLiteral("\\"), QStringLiteral("\\"), QStringLiteral("k.txt"), false));
         QVERIFY(!read.LeftDifferent(QStringLiteral("\\"), QStringLiteral("\\"), QStringLiteral("f.txt"), true));
+        // The state at which each pair on both sides agreed; none for a pair on one side only.
+        QVERIFY(read.KeepsAgreedStates());
+        const cAgreedState same =
+            read.AgreedState(QStringLiteral("\\"), QStringLiteral("\\"), QStringLiteral("SAME.txt"));
+        QCOMPARE(QStringLiteral("%1 %2").arg(same.SrcSize).arg(same.SrcTime), stateLine(tree.src() + "/same.txt"));
+        QCOMPARE(same.DestTime, same.SrcTime);
+        QVERIFY(!read.AgreedState(QStringLiteral("\\"), QStringLiteral("\\"), QStringLiteral("README.")).known());
+        QVERIFY(!read.AgreedState(QStringLiteral("\\"), QStringLiteral("\\"), QStringLiteral("x.txt")).known());
 
         // The record counts only right after the blocks: a file whose blocks end early has none.
         QByteArray miscounted = expected;
@@ -308,6 +340,55 @@ private slots:
         cSnapshot current;
         QCOMPARE(current.Read(TestEnvironment::win(lst(tree))), 0u);
         QVERIFY(!current.LeftDifferent(QStringLiteral("\\"), QStringLiteral("\\"), QStringLiteral("doc.txt"), true));
+    }
+
+    // The record of the states at which pairs agreed: one line per source key of each block, the
+    // destination's numbers only where they differ, then the states kept for pairs no block lists
+    // on both sides. A block whose count does not match its keys has no states; a file without
+    // the record keeps none, and its run judges changes by the last run's time.
+    void agreedStatesRoundTrip()
+    {
+        const cAgreedState equal{12, 133500000000000000ULL, 12, 133500000000000000ULL};
+        const cAgreedState compressed{5000, 133500000010000000ULL, 120, 133500000020000000ULL};
+        const cAgreedState filtered{7, 133500000030000000ULL, 8, 133500000040000000ULL};
+        SnapshotFile::Writer writer(0);
+        writer.beginAgreedStates();
+        writer.addBlock(QStringLiteral("\\"), {{u"a", u".txt"}, {u"one", u".txt"}, {u"z", u".bin"}},
+                        QStringLiteral("\\"), {{u"a", u".txt"}, {u"z", u".bin"}}, {equal, {}, compressed});
+        writer.addBlock(QStringLiteral("\\Sub\\"), {{u"b", u".txt"}}, QStringLiteral("\\Sub\\"), {{u"b", u".txt"}},
+                        {equal});
+        writer.addKeptState(QStringLiteral("\\Sub\\"), QStringLiteral("\\Sub\\"), QStringLiteral("big.iso"), filtered);
+        const QString text = writer.take();
+        QVERIFY2(text.endsWith(QStringLiteral("Agreed states\r\n2\r\n3\r\n12 133500000000000000\r\n\r\n"
+                                              "5000 133500000010000000 120 133500000020000000\r\n1\r\n"
+                                              "12 133500000000000000\r\n1\r\n\\Sub\\\r\n\\Sub\\\r\n1\r\n"
+                                              "7 133500000030000000 8 133500000040000000\r\nbig.iso\r\n")),
+                 qPrintable(text));
+
+        cSnapshotReadProgress quiet;
+        cSnapshotFile file;
+        file.Parse(text, quiet);
+        QVERIFY(file.KeepsStates);
+        QCOMPARE(file.AgreedStates.size(), size_t(2));
+        QCOMPARE(file.AgreedStates[0], std::vector<cAgreedState>({equal, {}, compressed}));
+        QCOMPARE(file.AgreedStates[1], std::vector<cAgreedState>({equal}));
+        QCOMPARE(file.KeptStates.size(), size_t(1));
+        QCOMPARE(file.KeptStates[0].FileExt, QStringLiteral("big.iso"));
+        QCOMPARE(file.KeptStates[0].State, filtered);
+
+        // A count that does not match the block's keys drops that block's states alone.
+        QString miscounted = text;
+        miscounted.replace(QStringLiteral("Agreed states\r\n2\r\n3\r\n"),
+                           QStringLiteral("Agreed states\r\n2\r\n2\r\n"));
+        file.Parse(miscounted, quiet);
+        QVERIFY(file.AgreedStates[0].empty());
+        QVERIFY(file.AgreedStates[1].empty() || file.AgreedStates[1] == std::vector<cAgreedState>({cAgreedState()}));
+
+        // A file written before the record existed.
+        file.Parse(text.left(text.indexOf(QStringLiteral("Agreed states"))), quiet);
+        QVERIFY(!file.KeepsStates);
+        QVERIFY(file.AgreedStates.empty() && file.KeptStates.empty());
+        QCOMPARE(file.Src.Count(), 2);
     }
 
     void readsEveryEncoding_data()
@@ -693,7 +774,8 @@ private slots:
             readAll(lst(tree)),
             QByteArray("\xEF\xBB\xBF"
                        "1\r\n\\\r\n1\r\na.txt\r\n\\\r\n0\r\nLeft different\r\n0\r\nFolder identities\r\n1\r\n\\\r\n") +
-                QStringLiteral("%1\r\n\\\r\n%2\r\n").arg(identityLine(tree.src()), identityLine(tree.dest())).toUtf8());
+                QStringLiteral("%1\r\n\\\r\n%2\r\n").arg(identityLine(tree.src()), identityLine(tree.dest())).toUtf8() +
+                QByteArray("Agreed states\r\n1\r\n1\r\n\r\n0\r\n"));
     }
 
     // A link that has taken the snapshot's name: the snapshot is written as a file of its own

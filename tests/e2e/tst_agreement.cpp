@@ -1,0 +1,331 @@
+#include "foundation/Parameters.h"
+
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+
+#include <functional>
+
+namespace {
+
+// A time well before any run.
+const QDateTime Old(QDate(2024, 3, 1), QTime(10, 0));
+
+using ProfileEdit = std::function<void(cParameters&)>;
+
+} // namespace
+
+// The real program synchronising S:\ with D:\ by its snapshot, run unattended ("/mute", run on
+// opening and exit), through sequences that users make: a filtered run, a run in one direction,
+// a file put back from an older copy. A side has changed when it differs from the state at
+// which the two sides last agreed, whichever way its stamp moved; where both changed, both
+// versions are kept (a double modification, skipped).
+class TestAgreement : public QObject
+{
+    Q_OBJECT
+
+    QString m_root;
+
+    QString settingsFolder() const
+    {
+        return qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Talvek Development");
+    }
+    QString src(const QString& relative = QString()) const { return m_root + QStringLiteral("/src") + relative; }
+    QString dest(const QString& relative = QString()) const { return m_root + QStringLiteral("/dest") + relative; }
+    QString logHost() const { return m_root + QStringLiteral("/run.log"); }
+    QString profile() const { return m_root + QStringLiteral("/sync.dvp"); }
+
+    static void makeFileAt(const QString& hostPath, const QByteArray& contents, const QDateTime& time)
+    {
+        TestEnvironment::writeFile(hostPath, contents);
+        QFile f(hostPath);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(time, QFileDevice::FileModificationTime));
+    }
+    static void makeFileNow(const QString& hostPath, const QByteArray& contents)
+    {
+        makeFileAt(hostPath, contents, QDateTime::currentDateTime());
+    }
+    static QByteArray contentsOf(const QString& hostPath) { return TestEnvironment::readFile(hostPath); }
+
+    // Writes the synchronisation (skipping double modifications, the newer version for size
+    // differences), changed by `edit`.
+    void writeProfile(const ProfileEdit& edit = {})
+    {
+        cParameters p;
+        p.InitProfile();
+        p.FillDefaultProfile();
+        p.SrcDrive = QStringLiteral("S:");
+        p.SearchDirectories.clear();
+        p.SearchDirectories.add(QStringLiteral("\\*"));
+        p.DestDrive = QStringLiteral("D:");
+        p.DestDirectory = QStringLiteral("\\");
+        p.CheckLabel.clear();
+        p.ShowPreview = false;
+        p.ShowSummary = 2;
+        p.Percentage = false;
+        p.DoubleModificationsWarn = p.SizeDifferencesWarn = false;
+        p.Problem1Message = p.Problem2Message = p.Problem3Message = p.Problem4Message = false;
+        p.Event1Message = p.Event2Message = false;
+        p.Log.lActive = true;
+        p.Log.lFileName = TestEnvironment::win(logHost());
+        p.Log.lDaily = p.Log.lLimit = false;
+        p.Log.lAppend = true;
+        p.TouchSrc = p.TouchDest = true;
+        p.OrphanModeB = omLookup;
+        p.CreateSrcDirs = p.CreateDestDirs = true;
+        p.DoubleModificationsDefault = 2; // skip
+        p.SizeDifferencesDefault = 0;     // the newer version
+        p.Recycle = false;
+        p.AutoRun = p.AutoExit = true;
+        if (edit)
+            edit(p);
+        QVERIFY(p.Write(TestEnvironment::win(profile())));
+    }
+
+    // Runs the program on the profile, with `switches` ("/backup", "/restore") before "/mute";
+    // returns its exit status (-1 when it did not end within a minute).
+    int run(const QStringList& switches = {})
+    {
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        program.setProcessEnvironment(env);
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        // DORVAN_PROGRAM runs another build of the program through the same sequences.
+        const QString executable = qEnvironmentVariable("DORVAN_PROGRAM", QStringLiteral(DORVAN_EXECUTABLE));
+        program.start(executable, switches + QStringList{QStringLiteral("/mute"), profile()});
+        if (!program.waitForStarted())
+            return -1;
+        if (!program.waitForFinished(60000)) {
+            program.kill();
+            program.waitForFinished();
+            return -1;
+        }
+        return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -2;
+    }
+
+    // The record of the last run in the log.
+    QString lastRecord() const
+    {
+        QFile f(logHost());
+        if (!f.open(QIODevice::ReadOnly))
+            return QString();
+        QByteArray bytes = f.readAll();
+        if (bytes.startsWith("\xFF\xFE"))
+            bytes.remove(0, 2);
+        const QString log(reinterpret_cast<const QChar*>(bytes.constData()), bytes.size() / 2);
+        return log.mid(log.lastIndexOf(QStringLiteral("--- BEGIN --- ")));
+    }
+
+    // The synchronisation makes sub\f.txt, "v0" in S: with an old stamp, the same on both sides
+    // (beside g.txt, which stays as it is).
+    void agree()
+    {
+        writeProfile();
+        makeFileAt(src("/sub/f.txt"), "v0", Old);
+        makeFileAt(src("/sub/g.txt"), "g", Old);
+        QCOMPARE(run(), 0);
+        QCOMPARE(contentsOf(dest("/sub/f.txt")), QByteArray("v0"));
+    }
+
+    // Both sides edited since they agreed: S: "A's edit" `srcLater` seconds from now, D: "B's
+    // longer edit" `destLater` seconds from now.
+    void editBoth(qint64 srcLater = 0, qint64 destLater = 0)
+    {
+        const QDateTime now = QDateTime::currentDateTime();
+        makeFileAt(src("/sub/f.txt"), "A's edit", now.addSecs(srcLater));
+        makeFileAt(dest("/sub/f.txt"), "B's longer edit", now.addSecs(destLater));
+    }
+
+    // Both versions of the last editBoth are still there, and the last run skipped f.txt.
+    void bothKept()
+    {
+        QVERIFY2(lastRecord().contains(QStringLiteral("File skipped:")), qPrintable(lastRecord()));
+        QCOMPARE(contentsOf(src("/sub/f.txt")), QByteArray("A's edit"));
+        QCOMPARE(contentsOf(dest("/sub/f.txt")), QByteArray("B's longer edit"));
+    }
+
+    // sub\f.txt synchronised at "v1", a day after its first version; then put back in S: from
+    // an older copy: "v0" with its old stamp, as `cp -p` or `touch -d` leave it.
+    void putBackOldCopy()
+    {
+        agree();
+        makeFileAt(src("/sub/f.txt"), "v1", Old.addDays(1));
+        QCOMPARE(run(), 0);
+        QCOMPARE(contentsOf(dest("/sub/f.txt")), QByteArray("v1"));
+        makeFileAt(src("/sub/f.txt"), "v0", Old);
+    }
+
+private slots:
+    void init()
+    {
+        m_root = TestEnvironment::home() + QStringLiteral("/agreement");
+        QDir(m_root).removeRecursively();
+        QDir(settingsFolder()).removeRecursively();
+        QVERIFY(QDir().mkpath(src()));
+        QVERIFY(QDir().mkpath(dest()));
+        QVERIFY(QDir().mkpath(settingsFolder()));
+        QFile drives(settingsFolder() + QStringLiteral("/Drives.ini"));
+        QVERIFY(drives.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        drives.write(QStringLiteral("S: | %1\nD: | %2\n").arg(src(), dest()).toUtf8());
+    }
+
+    // Both sides edited, then a run whose filter leaves f.txt out, then one without it: the
+    // filtered run did not look at the pair, which keeps the state at which its sides agreed,
+    // and the next run finds both changed since.
+    void filteredRunKeepsTheAgreedState_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::newRow("exclude mask") << QStringLiteral("mask");
+        QTest::newRow("excluded folder") << QStringLiteral("folder");
+        QTest::newRow("size filter") << QStringLiteral("size");
+    }
+    void filteredRunKeepsTheAgreedState()
+    {
+        QFETCH(QString, filter);
+        agree();
+        editBoth();
+        writeProfile([&filter](cParameters& p) {
+            if (filter == QLatin1String("mask")) {
+                p.ExcludeFiles.add(QStringLiteral("f.txt"));
+            } else if (filter == QLatin1String("folder")) {
+                p.ExcludeDirectories.add(QStringLiteral("\\sub\\"));
+            } else {
+                p.SizeMode = true;
+                p.Size1Value = 100;
+                p.Size2Value = 1000;
+                p.Size1Unit = p.Size2Unit = 0; // bytes
+            }
+        });
+        QCOMPARE(run(), 0);
+        QVERIFY2(!lastRecord().contains(QStringLiteral("f.txt")), qPrintable(lastRecord()));
+        writeProfile();
+        for (int i = 0; i < 2; ++i) {
+            QCOMPARE(run(), 0);
+            bothKept();
+        }
+    }
+
+    // Both sides edited, then a run in one direction of the synchronising profile: it skips the
+    // pair, and the synchronisation after it keeps both versions.
+    void oneWayRunKeepsTheAgreedState_data()
+    {
+        QTest::addColumn<QString>("direction");
+        QTest::newRow("/backup") << QStringLiteral("/backup");
+        QTest::newRow("/restore") << QStringLiteral("/restore");
+    }
+    void oneWayRunKeepsTheAgreedState()
+    {
+        QFETCH(QString, direction);
+        agree();
+        // The version the run in one direction would copy is the newer one.
+        editBoth(0, direction == QLatin1String("/backup") ? -10 : 0);
+        QCOMPARE(run({direction}), 0);
+        QCOMPARE(contentsOf(src("/sub/f.txt")), QByteArray("A's edit"));
+        QCOMPARE(contentsOf(dest("/sub/f.txt")), QByteArray("B's longer edit"));
+        QCOMPARE(run(), 0);
+        bothKept();
+    }
+
+    // A conflict kept by a synchronisation, then a run in one direction: it writes over neither
+    // version (the newer one is the one it would copy), and the conflict stays in the record.
+    void oneWayRunSkipsAKeptConflict_data()
+    {
+        QTest::addColumn<QString>("direction");
+        QTest::newRow("/backup") << QStringLiteral("/backup");
+        QTest::newRow("/restore") << QStringLiteral("/restore");
+    }
+    void oneWayRunSkipsAKeptConflict()
+    {
+        QFETCH(QString, direction);
+        agree();
+        editBoth(direction == QLatin1String("/backup") ? 3 : 0, direction == QLatin1String("/backup") ? 0 : 3);
+        QCOMPARE(run(), 0);
+        bothKept();
+        QCOMPARE(run({direction}), 0);
+        bothKept();
+        QCOMPARE(run(), 0);
+        bothKept();
+    }
+
+    // f.txt put back in S: from an older copy (old bytes, old stamp) while D: is unchanged: the
+    // restore is a change, copied to D:, though its stamp is older.
+    void oldCopyPutBackGoesAcross()
+    {
+        putBackOldCopy();
+        QCOMPARE(run(), 0);
+        QCOMPARE(contentsOf(src("/sub/f.txt")), QByteArray("v0"));
+        QCOMPARE(contentsOf(dest("/sub/f.txt")), QByteArray("v0"));
+        QCOMPARE(QFileInfo(dest("/sub/f.txt")).lastModified(), Old);
+    }
+
+    // The same while D:'s f.txt was edited meanwhile: both changed since the sides agreed.
+    void oldCopyPutBackBesideAnEditIsKept()
+    {
+        putBackOldCopy();
+        makeFileNow(dest("/sub/f.txt"), "B's edit");
+        QCOMPARE(run(), 0);
+        QVERIFY2(lastRecord().contains(QStringLiteral("File skipped:")), qPrintable(lastRecord()));
+        QCOMPARE(contentsOf(src("/sub/f.txt")), QByteArray("v0"));
+        QCOMPARE(contentsOf(dest("/sub/f.txt")), QByteArray("B's edit"));
+    }
+
+    // The same while D:'s f.txt was deleted meanwhile: the restore changed since the sides
+    // agreed, so the deletion does not take it.
+    void oldCopyPutBackIsNeverDeleted()
+    {
+        putBackOldCopy();
+        QVERIFY(QFile::remove(dest("/sub/f.txt")));
+        for (int i = 0; i < 2; ++i) {
+            QCOMPARE(run(), 0);
+            QVERIFY2(!lastRecord().contains(QStringLiteral("File deleted:")), qPrintable(lastRecord()));
+            QCOMPARE(contentsOf(src("/sub/f.txt")), QByteArray("v0"));
+        }
+    }
+
+    // f.txt put back in S: with its old stamp while a new f.txt is made in D:, where the snapshot
+    // lists f.txt on neither side (it covers the folder by g.txt): both are new since the sides
+    // agreed, a conflict unless their contents are equal. Two versions of the same size and stamp
+    // are compared byte by byte: different bytes stay a conflict, also once one side is edited.
+    void newOnBothSides_data()
+    {
+        QTest::addColumn<QByteArray>("srcVersion");
+        QTest::addColumn<QByteArray>("destVersion");
+        QTest::addColumn<bool>("sameStamp");
+        QTest::addColumn<bool>("conflict");
+        QTest::newRow("different contents")
+            << QByteArray("restored") << QByteArray("new in B, longer") << false << true;
+        QTest::newRow("equal contents") << QByteArray("same") << QByteArray("same") << false << false;
+        QTest::newRow("same size and stamp, other bytes") << QByteArray("abc1") << QByteArray("abc2") << true << true;
+    }
+    void newOnBothSides()
+    {
+        QFETCH(QByteArray, srcVersion);
+        QFETCH(QByteArray, destVersion);
+        QFETCH(bool, sameStamp);
+        QFETCH(bool, conflict);
+        writeProfile();
+        makeFileAt(src("/sub/g.txt"), "g", Old);
+        QCOMPARE(run(), 0);
+        makeFileAt(src("/sub/f.txt"), srcVersion, Old);
+        makeFileAt(dest("/sub/f.txt"), destVersion, sameStamp ? Old : QDateTime::currentDateTime());
+        QCOMPARE(run(), 0);
+        QCOMPARE(contentsOf(src("/sub/f.txt")), conflict ? srcVersion : destVersion);
+        QCOMPARE(contentsOf(dest("/sub/f.txt")), destVersion);
+        if (!conflict)
+            return;
+        QVERIFY2(lastRecord().contains(QStringLiteral("File skipped:")), qPrintable(lastRecord()));
+        // The conflict stays one when a version is edited afterwards.
+        makeFileNow(src("/sub/f.txt"), "edited in A");
+        QCOMPARE(run(), 0);
+        QVERIFY2(lastRecord().contains(QStringLiteral("File skipped:")), qPrintable(lastRecord()));
+        QCOMPARE(contentsOf(dest("/sub/f.txt")), destVersion);
+    }
+};
+
+DORVAN_TEST_MAIN(TestAgreement)
+#include "tst_agreement.moc"
