@@ -168,7 +168,10 @@ TCheckDlg::TCheckDlg(const UserInterface::CheckRequest& request, QWidget* parent
     buttons->addWidget(CancelBtn);
     buttons->addWidget(HelpBtn);
     main->addLayout(buttons);
-    setFixedSize(ClientWidth, ClientHeight);
+    // Higher where its texts need more lines (a larger font); on a low screen the list gives up
+    // room first, then the window scrolls.
+    const int width = qMax(ClientWidth, main->totalMinimumSize().width());
+    setFixedSize(width, qMax(ClientHeight, main->totalHeightForWidth(width)));
 
     PreviewChk->setChecked(request.showPreview);
     FilterChk->setChecked(request.filter);

@@ -199,8 +199,8 @@ protected:
     }
 
 private:
-    // The least size of the window's layout, its height that of the layout at `width` where
-    // wrapped texts need more lines the narrower they are.
+    // The least size of the window's layout, its height the least the layout takes at `width`
+    // where wrapped texts need more lines the narrower they are.
     QSize layoutMinimum(int width) const { return leastSize(m_form->layout(), width); }
 
     static QSize leastSize(const QLayout* layout, int width)
@@ -208,8 +208,12 @@ private:
         if (!layout)
             return {0, 0};
         QSize least = layout->totalMinimumSize();
-        if (layout->hasHeightForWidth())
-            least.setHeight(qMax(least.height(), layout->totalHeightForWidth(qMax(width, least.width()))));
+        if (layout->hasHeightForWidth()) {
+            // The layout's own margins are its own; those of the widget it lays out are not.
+            const QMargins m = layout->parentWidget() ? layout->parentWidget()->contentsMargins() : QMargins();
+            const int inner = qMax(width, least.width()) - m.left() - m.right();
+            least.setHeight(qMax(least.height(), layout->minimumHeightForWidth(inner) + m.top() + m.bottom()));
+        }
         return least;
     }
 
