@@ -288,6 +288,9 @@ TMessageForm* MyCreateMessageDialog(const QString& MyCaption, const QString& Msg
     boxLayout->setContentsMargins(horzMargin, vertMargin, horzMargin, vertMargin);
     boxLayout->setSpacing(vertSpacing);
     boxLayout->addLayout(iconText);
+    auto* rows = new QVBoxLayout;
+    rows->setSpacing(buttonSpacing);
+    boxLayout->addLayout(rows);
     const int room = WindowRoom(form).width() - 2 * horzMargin;
     const int perRow = std::max(1, (room + buttonSpacing) / (buttonWidth + buttonSpacing));
     for (qsizetype first = 0; first < buttons.size(); first += perRow) {
@@ -299,7 +302,7 @@ TMessageForm* MyCreateMessageDialog(const QString& MyCaption, const QString& Msg
             row->addWidget(button);
         }
         row->addStretch(1);
-        boxLayout->addLayout(row);
+        rows->addLayout(row);
     }
     const int width = boxLayout->totalMinimumSize().width();
     form->setFixedSize(width, boxLayout->totalHeightForWidth(width));
