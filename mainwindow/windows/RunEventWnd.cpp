@@ -101,9 +101,15 @@ void TRunEventWnd::FormShow()
                 w = DefaultClientWidth;
                 h = DefaultClientHeight;
             }
+            // No larger than the screen's work area: a size stored at a smaller scale or on a
+            // larger screen would reach off this one.
+            const QSize room = WindowRoom(this);
+            w = qMin(w, room.width());
+            h = qMin(h, room.height());
             const QScreen* screen = QGuiApplication::primaryScreen();
             const QSize area = screen ? screen->geometry().size() : QSize(w, h);
             setGeometry((area.width() - w) / 2, (area.height() - h) / 2, w, h);
+            MoveOntoScreen(this);
         }
     }
     loadMessageFile();

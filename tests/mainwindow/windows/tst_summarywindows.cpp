@@ -427,6 +427,27 @@ private slots:
         QVERIFY(!RunFinishedWnd);
     }
 
+    // A centred window whose stored size is larger than the screen (stored at a smaller scale)
+    // takes the screen's room and lies on it whole.
+    void centredRunEventFitsTheScreen()
+    {
+        WidgetUserInterface ui;
+        InstallReportWindows(ui);
+        Parameters.RunFinishedPos = {0, 0, 3000, 2500, false};
+        QString error;
+        QVERIFY(ui.showRunEvent(RunEvent::Finished, true, QString(), error));
+        QVERIFY(RunFinishedWnd);
+        const QRect area = RunFinishedWnd->screen()->availableGeometry();
+        QTRY_VERIFY2(area.contains(RunFinishedWnd->frameGeometry()),
+                     qPrintable(QStringLiteral("%1x%2 at %3,%4")
+                                    .arg(RunFinishedWnd->frameGeometry().width())
+                                    .arg(RunFinishedWnd->frameGeometry().height())
+                                    .arg(RunFinishedWnd->frameGeometry().x())
+                                    .arg(RunFinishedWnd->frameGeometry().y())));
+        ui.closeRunEvent(RunEvent::Finished);
+        QVERIFY(!RunFinishedWnd);
+    }
+
     // A window that is not centred stores where it was when it is hidden or released.
     void runEventStoresPosition()
     {
