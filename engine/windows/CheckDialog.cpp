@@ -170,8 +170,7 @@ TCheckDlg::TCheckDlg(const UserInterface::CheckRequest& request, QWidget* parent
     main->addLayout(buttons);
     // Higher where its texts need more lines (a larger font); on a low screen the list gives up
     // room first, then the window scrolls.
-    const int width = qMax(ClientWidth, main->totalMinimumSize().width());
-    setFixedSize(width, qMax(ClientHeight, main->totalHeightForWidth(width)));
+    setFixedSize(LaidOutSize(this, ClientWidth).expandedTo(QSize(0, ClientHeight)));
 
     PreviewChk->setChecked(request.showPreview);
     FilterChk->setChecked(request.filter);

@@ -3,6 +3,7 @@
 #include "foundation/Parameters.h"
 #include "foundation/Problems.h"
 #include "foundation/RunState.h"
+#include "foundation/windows/DpiScaled.h"
 #include "foundation/windows/TextFitting.h"
 #include "foundation/windows/ValueLabel.h"
 #include "foundation/windows/WindowPlacement.h"
@@ -111,8 +112,7 @@ TCopyWnd::TCopyWnd(QWidget* owner) : QWidget(owner, Qt::Window), Timing(Clock())
     connect(InterruptBtn, &QPushButton::clicked, this, &TCopyWnd::InterruptBtnClick);
 
     // The bar: a dark lowered frame, the colour bar uncovered from the left inside it.
-    const double scale = logicalDpiY() / 96.0;
-    h = static_cast<int>(std::lround(16 * scale));
+    h = DpiScaled(16, this);
     w = ClientWidth - 18;
     GrayPnl = new QFrame(this);
     GrayPnl->setObjectName(QStringLiteral("GrayPnl"));

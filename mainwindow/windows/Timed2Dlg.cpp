@@ -45,9 +45,8 @@ TTimed2Dlg::TTimed2Dlg(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Custo
     Timer.start();
     // Lines of 720 pixels where the screen has the room, else as wide as it allows; the box takes
     // the height its message needs when it is shown.
-    const int margins = col->contentsMargins().left() + col->contentsMargins().right();
-    const int width = qBound(col->totalMinimumSize().width(), WindowRoom(this).width(), 720 + margins);
-    resize(width, col->totalHeightForWidth(width));
+    const QMargins margins = col->contentsMargins();
+    resize(LaidOutSize(this, 720 + margins.left() + margins.right()));
     CentreWindowOnScreen(this);
     FixWindowSize(this);
 }

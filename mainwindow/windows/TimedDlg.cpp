@@ -84,8 +84,7 @@ TTimedDlg::TTimedDlg(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Customi
 
     // As wide as the room on the screen allows up to its own width, so that the object is
     // shortened to the width it is shown at; as high as the message needs there.
-    const int width = qBound(form->totalMinimumSize().width(), WindowRoom(this).width(), int(ClientWidth));
-    setFixedSize(width, qMax(int(ClientHeight), form->totalHeightForWidth(width)));
+    setFixedSize(LaidOutSize(this, ClientWidth).expandedTo(QSize(0, ClientHeight)));
     CentreWindowOnScreen(this);
     FixWindowSize(this);
 }
