@@ -204,10 +204,15 @@ FolderWatch::Outcome FolderWatch::retryUnwatched()
     if (m_unwatched.isEmpty() || m_root < 0)
         return outcome;
     // One call first: while the limit holds, a tick costs no walk of the tree.
-    if (m_kernel.addWatch(m_fd, m_unwatched.first(), m_mask | IN_ONLYDIR | IN_DONT_FOLLOW) == -ENOSPC)
+    const int tried = m_kernel.addWatch(m_fd, m_unwatched.first(), m_mask | IN_ONLYDIR | IN_DONT_FOLLOW);
+    if (tried == -ENOSPC)
         return outcome;
     const qsizetype before = m_unwatched.size();
-    if (!walkAgain()) {
+    const bool stillThere = walkAgain();
+    // The folder tried may have left the tree meanwhile.
+    if (tried >= 0 && m_folders.count(tried) == 0 && m_above.count(tried) == 0)
+        m_kernel.removeWatch(m_fd, tried);
+    if (!stillThere) {
         outcome.lost = true;
         return outcome;
     }

@@ -191,15 +191,21 @@ class TestMonitor : public QObject
     {
         return QProcess::execute(
                    QStringLiteral("nsenter"),
-                   {QStringLiteral("-U"), QStringLiteral("-t"), QString::number(program.processId()),
-                    QStringLiteral("sh"), QStringLiteral("-c"),
+                   {QStringLiteral("--preserve-credentials"), QStringLiteral("-U"), QStringLiteral("-t"),
+                    QString::number(program.processId()), QStringLiteral("sh"), QStringLiteral("-c"),
                     QStringLiteral("echo %1 > /proc/sys/user/%2").arg(value).arg(QLatin1String(limit))}) == 0;
     }
 
-    // Skips the test when the program could not take its user namespace.
+    // Whether the program took its user namespace: it runs the program's own code (or has ended
+    // with some other status), rather than having ended with 125.
     static bool startedInNamespace(QProcess& program)
     {
-        return !program.waitForFinished(0) || program.exitCode() != 125;
+        const QString exe = QStringLiteral("/proc/%1/exe").arg(program.processId());
+        const QString executable = QFileInfo(QStringLiteral(DORVAN_EXECUTABLE)).canonicalFilePath();
+        (void)waitUntil([&] {
+            return program.state() == QProcess::NotRunning || QFileInfo(exe).canonicalFilePath() == executable;
+        });
+        return program.state() != QProcess::NotRunning || program.exitCode() != 125;
     }
 
     static void end(QProcess& program)
