@@ -253,17 +253,14 @@ bool soundAndShowing(const ProblemTable::Row& row, const cValues& v)
 }
 
 qint32 showBox(const QString& caption, const QString& text, UserInterface::MessageKind kind, unsigned buttons,
-               const QString& topic, UserInterface::Button defaultButton = UserInterface::NoButton,
-               const QString& key = QString())
+               const QString& topic)
 {
     UserInterface::MessageRequest request;
     request.caption = caption;
     request.text = text;
     request.kind = kind;
     request.buttons = buttons;
-    request.defaultButton = defaultButton;
     request.helpTopic = topic;
-    request.key = key;
     return ModalResultOf(UserInterface::instance().messageBox(request));
 }
 
@@ -314,6 +311,21 @@ QString RunCaption()
     return ExtractFileName(Parameters.ProfileName) + QStringLiteral(" - Dorvan 7");
 }
 
+UserInterface::MessageRequest ProblemBox(const QString& Information, const cValues& Values, quint32 ErrorCode)
+{
+    UserInterface::MessageRequest request;
+    if (const ProblemTable::Row* row = ProblemTable::find(Information)) {
+        request.caption = row->caption == ProblemTable::Caption::Title ? ApplicationTitle() : RunCaption();
+        request.text = ProblemTable::text(Information, Values, ErrorCode);
+        request.kind = ProblemTable::kind(*row);
+        request.buttons = row->buttons;
+        request.defaultButton = row->defaultButton;
+        request.helpTopic = row->topic ? QString::fromUtf16(row->topic) : Information;
+        request.key = Information;
+    }
+    return request;
+}
+
 qint32 ShowProblem(const QString& Information, const cValues& Values, quint32 ErrorCode)
 {
     // What the run logged so far is on disk before anyone waits on a box.
@@ -324,11 +336,7 @@ qint32 ShowProblem(const QString& Information, const cValues& Values, quint32 Er
     qint32 result = mrNone;
     if (const ProblemTable::Row* row = ProblemTable::find(Information)) {
         if (soundAndShowing(*row, Values)) {
-            const QString caption = row->caption == ProblemTable::Caption::Title ? ApplicationTitle() : RunCaption();
-            const QString topic = row->topic ? QString::fromUtf16(row->topic) : Information;
-            const qint32 answer =
-                showBox(caption, ProblemTable::text(Information, Values, ErrorCode), ProblemTable::kind(*row),
-                        row->buttons, topic, row->defaultButton, Information);
+            const qint32 answer = ModalResultOf(ui.messageBox(ProblemBox(Information, Values, ErrorCode)));
             result = row->answerIsBox ? answer : mrOk;
         } else {
             result = row->answerIsBox ? row->fixedAnswer : mrOk;

@@ -38,6 +38,9 @@ qint32 ModalResultOf(UserInterface::Button button);
 // counts as an error of the run is the caller's decision.
 qint32 ShowProblem(const QString& Information, const cValues& Values = {}, quint32 ErrorCode = 0);
 
+// The box ShowProblem shows for the key with its values; an empty request for an unknown key.
+UserInterface::MessageRequest ProblemBox(const QString& Information, const cValues& Values = {}, quint32 ErrorCode = 0);
+
 // The text of a result code: a Windows code, the program's own codes, with the stages 0x4000
 // (preparing the temporary file) and 0x8000 (replacing the old file) of the safe copy.
 QString GetErrorMessage(quint32 ErrorCode);

@@ -1,7 +1,10 @@
 #include "foundation/windows/WidgetUserInterface.h"
 
+#include "foundation/ProblemTable.h"
+#include "foundation/Problems.h"
 #include "foundation/windows/Help.h"
 #include "foundation/windows/MessageForm.h"
+#include "foundation/windows/WindowCatalogue.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -52,12 +55,33 @@ int defaultKind(UserInterface::Button button)
     return NoDefaultButton;
 }
 
+// Every keyed problem box, as a run or a dialog shows it through the seam, with values as long as
+// real ones get (folders several levels deep, a file name of some length).
+void listProblemBoxes()
+{
+    const cValues values = {QStringLiteral("S:\\Documents\\Projects\\Annual accounts 2026\\Drafts\\"),
+                            QStringLiteral("D:\\Backup\\Documents\\Projects\\Annual accounts 2026\\"),
+                            QStringLiteral("Balance sheet with notes for the auditors.xlsx"),
+                            QStringLiteral("12,345,678"),
+                            QStringLiteral("\\\\fileserver.example.org\\Departments"),
+                            QStringLiteral("Backup of the accounts department"),
+                            QStringLiteral("*.tmp;*.bak"),
+                            QStringLiteral("E:")};
+    for (const ProblemTable::Row* row = ProblemTable::begin(); row != ProblemTable::end(); ++row) {
+        const QString key = QString::fromUtf16(row->key);
+        WindowCatalogue::add(QStringLiteral("Problem ") + key, [key, values](QWidget*) {
+            UserInterface::instance().messageBox(ProblemBox(key, values, 5));
+        });
+    }
+}
+
 } // namespace
 
 WidgetUserInterface::WidgetUserInterface()
 {
     m_sincePump.start();
     UserInterface::setInstance(this);
+    listProblemBoxes();
 }
 
 WidgetUserInterface::~WidgetUserInterface()

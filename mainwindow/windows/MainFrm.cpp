@@ -14,6 +14,7 @@
 #include "mainwindow/NotifyThread.h"
 #include "mainwindow/windows/LogDlg.h"
 #include "mainwindow/windows/LogMail.h"
+#include "mainwindow/windows/MainWindowWindows.h"
 #include "mainwindow/windows/Pictures.h"
 #include "mainwindow/windows/SchedulerDlg.h"
 #include "mainwindow/windows/ShortcutDlg.h"
@@ -183,6 +184,7 @@ TMainFrm::TMainFrm(WidgetUserInterface* ui, QWidget* parent)
     setDialogFactory(ConfigDialog::Shortcut,
                      [](QWidget* owner) { return std::unique_ptr<QDialog>(new TShortcutDlg(owner)); });
     setDialogFactory(ConfigDialog::Log, [](QWidget* owner) { return std::unique_ptr<QDialog>(new TLogDlg(owner)); });
+    ListMainWindowWindows(this);
     LogMailer = [this] { MailRunLog(*this); };
 
     RunProgress::setInstance(this);

@@ -14,6 +14,7 @@
 #include "foundation/windows/MessageForm.h"
 #include "foundation/windows/SimpleImageButton.h"
 #include "foundation/windows/TextFitting.h"
+#include "foundation/windows/WindowCatalogue.h"
 #include "foundation/windows/WindowPlacement.h"
 #include "mainwindow/ShutdownBlock.h"
 #include "mainwindow/windows/NewDlg.h"
@@ -160,7 +161,21 @@ void TMainFrm::buildMenus()
 
 void TMainFrm::setDialogFactory(ConfigDialog which, DialogFactory factory)
 {
-    m_factories[static_cast<size_t>(which)] = std::move(factory);
+    static const char* const names[] = {"Express Setup", "Source",          "Destination", "Profiles",
+                                        "Options",       "Batch Options",   "Preview",     "Log",
+                                        "Scheduler",     "Program Options", "Top 12",      "Shortcut"};
+    static_assert(std::size(names) == static_cast<size_t>(ConfigDialog::Count));
+    const auto index = static_cast<size_t>(which);
+    m_factories[index] = std::move(factory);
+    WindowCatalogue::add(
+        QString::fromLatin1(names[index]),
+        [this, index](QWidget* owner) {
+            if (const DialogFactory& make = m_factories[index]) {
+                if (std::unique_ptr<QDialog> dialog = make(owner))
+                    dialog->exec();
+            }
+        },
+        {}, this);
     UpdateFileType();
 }
 

@@ -148,6 +148,14 @@ bool TDorvanApplication::notify(QObject* receiver, QEvent* event)
     return false;
 }
 
+void InstallProgramWindows(TMainFrm& frm, WidgetUserInterface& ui, const std::vector<WindowInstaller>& installers)
+{
+    InstallRunWindows(ui, &frm);
+    InstallReportWindows(ui);
+    for (const WindowInstaller& install : installers)
+        install(frm, ui);
+}
+
 int RunProgramBlock(QApplication& app, const std::vector<WindowInstaller>& installers)
 {
     WidgetUserInterface ui;
@@ -180,10 +188,7 @@ int RunProgramBlock(QApplication& app, const std::vector<WindowInstaller>& insta
 
         auto frm = std::make_unique<TMainFrm>(&ui);
         MainFrm = frm.get();
-        InstallRunWindows(ui, frm.get());
-        InstallReportWindows(ui);
-        for (const WindowInstaller& install : installers)
-            install(*frm, ui);
+        InstallProgramWindows(*frm, ui, installers);
         // The path-too-long dialog belongs to the run's check dialogs, which create it.
         QObject::connect(frm.get(), &TMainFrm::closed, &app, [](int code) { QCoreApplication::exit(code); });
         QObject::connect(frm.get(), &TMainFrm::exitRequested, &app, [](int code) { QCoreApplication::exit(code); });

@@ -22,6 +22,10 @@ public:
 // main window and the user-interface seam once both exist.
 using WindowInstaller = std::function<void(TMainFrm&, WidgetUserInterface&)>;
 
+// Installs every window of the program into the main window and the user-interface seam: the
+// run's windows, the reporting windows and those of `installers`.
+void InstallProgramWindows(TMainFrm& frm, WidgetUserInterface& ui, const std::vector<WindowInstaller>& installers);
+
 // The program block: start-up, the message loop and shutdown, in their order. Returns the
 // process's exit status: 0, or the status a run or a failed mute start asked for; 2 when the
 // block itself failed (after its error box).
