@@ -17,6 +17,7 @@ TEmptyFilesDlg::TEmptyFilesDlg(QWidget* parent)
     setWindowTitle(QStringLiteral("Source - ") + ApplicationTitle());
     Image = new QLabel(this);
     Image->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(32, 32));
+    Image->setAccessibleName(QStringLiteral("Question"));
     auto label = [this](const char* name, const QString& text) {
         auto* l = new QLabel(text, this);
         l->setObjectName(QLatin1String(name));

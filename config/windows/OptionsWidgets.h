@@ -89,6 +89,9 @@ inline void nameControl(QWidget* control, const QString& name)
         spinEdit->SetAccessibleName(name);
     else
         control->setAccessibleName(name);
+    // An editable combo box's edit part is a control of its own to assistive technology.
+    if (auto* combo = qobject_cast<QComboBox*>(control); combo && combo->lineEdit())
+        combo->lineEdit()->setAccessibleName(name);
 }
 
 inline QGroupBox* group(QWidget* parent, const char* name, const QString& title)

@@ -77,6 +77,8 @@ QLabel* arrowImage(QWidget* parent, const char* name)
     l->setObjectName(QLatin1String(name));
     l->setFixedSize(27, 28);
     l->setPixmap(parent->style()->standardIcon(QStyle::SP_ArrowDown).pixmap(24, 24));
+    // The add and remove buttons act on the list whose arrow shows.
+    l->setAccessibleName(QStringLiteral("Target list"));
     // Hidden, it keeps its room: the captions beside the arrows wrap alike whichever shows.
     QSizePolicy keep = l->sizePolicy();
     keep.setRetainSizeWhenHidden(true);

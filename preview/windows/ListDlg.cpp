@@ -279,6 +279,7 @@ void TListDlg::createCountPanel()
     CountImg->setPixmap(
         PreviewPictures::CountIcon(palette().color(QPalette::WindowText)).pixmap(QSize(23, 25), devicePixelRatio()));
     CountImg->setFixedSize(23, 25);
+    CountImg->setAccessibleName(QStringLiteral("Number of files in each direction"));
 }
 
 void TListDlg::createButtons()

@@ -40,6 +40,7 @@ TShowLinkDlg::TShowLinkDlg(QWidget* parent) : QDialog(parent)
     Image = new QLabel(this);
     Image->setObjectName(QStringLiteral("Image"));
     Image->setPixmap(style()->standardIcon(QStyle::SP_FileIcon).pixmap(32, 32));
+    Image->setAccessibleName(QStringLiteral("File type"));
     Info1Lbl = label("Info1Lbl", false);
     FriendlyNameLbl = label("FriendlyNameLbl", true);
     Info2Lbl = label("Info2Lbl", false);
