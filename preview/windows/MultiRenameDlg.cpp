@@ -64,7 +64,8 @@ TMultiRenameDlg::TMultiRenameDlg(QWidget* parent) : QDialog(parent)
     }
 
     ButtonPnl = named(new QWidget(this), "ButtonPnl");
-    ButtonPnl->setFixedHeight(DpiScaled(80, this));
+    // At least as high as designed, higher where the texts wrap (a narrow window, a large font).
+    ButtonPnl->setMinimumHeight(DpiScaled(80, this));
     BottomLeftPnl = named(new QWidget(ButtonPnl), "BottomLeftPnl");
     BottomRightPnl = named(new QWidget(ButtonPnl), "BottomRightPnl");
     If1Lbl = named(new QLabel(QStringLiteral("If you press OK, the pairs will be renamed."), BottomLeftPnl), "If1Lbl");
@@ -82,6 +83,8 @@ TMultiRenameDlg::TMultiRenameDlg(QWidget* parent) : QDialog(parent)
         l->setFont(f);
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     }
+    for (QLabel* l : {If1Lbl, If2Lbl, If3Lbl})
+        l->setWordWrap(true);
     const cDialogButtons buttons = MakeDialogButtons(this, BottomRightPnl, [this] { HelpBtnClick(); });
     OKBtn = buttons.OK;
     CancelBtn = buttons.Cancel;
