@@ -71,6 +71,9 @@ void listPreviewWindows()
         dlg->Name1Lbl->setText(QStringLiteral("S:\\Documents\\Reports\\Quarterly Report.txt"));
         dlg->Type2Lbl->setText(QStringLiteral("Destination:"));
         dlg->Name2Lbl->setText(QStringLiteral("D:\\Backup\\Documents\\Reports\\quarterly report.txt"));
+        dlg->ShowDiff = true;
+        dlg->n3 = 41;
+        dlg->n4 = 48;
         return dlg;
     });
     modal(QStringLiteral("File Type Question"), [](QWidget* o) { return new TShowLinkDlg(o); });
@@ -92,6 +95,7 @@ void listPreviewWindows()
             delete printing;
             printing = new TInfoWnd(owner);
             printing->TextLbl->setText(QStringLiteral("Printing preview on Office printer on the second floor"));
+            printing->ExtraLbl->setText(QStringLiteral("Page 3 of 12"));
             printing->ProgressGge->setRange(0, 12);
             printing->ProgressGge->setValue(3);
             printing->show();

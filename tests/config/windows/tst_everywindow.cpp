@@ -1,0 +1,390 @@
+#include "config/windows/ConfigInstall.h"
+#include "foundation/Parameters.h"
+#include "foundation/windows/WidgetUserInterface.h"
+#include "foundation/windows/WindowCatalogue.h"
+#include "foundation/windows/WindowPlacement.h"
+#include "mainwindow/windows/MainFrm.h"
+#include "mainwindow/windows/MainFrmFixture.h"
+#include "mainwindow/windows/ProgramBlock.h"
+#include "platform/TextFile.h"
+#include "preview/windows/PreviewInstall.h"
+
+#include "support/AccessibilityWalk.h"
+#include "support/TestEnvironment.h"
+
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QAccessible>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDirIterator>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSet>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTest>
+#include <QTextStream>
+#include <QTimer>
+#include <QToolButton>
+
+#include <functional>
+#include <memory>
+
+// The windows on a screen of 1280 x 1024 pixels, run at scale 1 and at scale 2 (640 x 512
+// device-independent pixels): each opens within the screen's work area, can be made no larger
+// than it fits there, and shows every control whole, named and within reach: nothing cut,
+// nothing covering another, nothing that needs sideways scrolling. Each test runs with the
+// platform's font and with a 12 point one, which a desktop theme (qt6ct's default) may give.
+// The windows are those of the program's own list (WindowCatalogue), filled as the program fills
+// it at start-up: a window added to the program is walked without being named here.
+class TestEveryWindow : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<WidgetUserInterface> m_ui;
+    std::unique_ptr<TMainFrm> m_main;
+    QFont m_platformFont;
+    // The classes of the windows the walk has seen, with their base classes.
+    QSet<QString> m_seenClasses;
+
+    static QString describe(const QWidget* w)
+    {
+        QString text;
+        if (const auto* label = qobject_cast<const QLabel*>(w))
+            text = label->text();
+        else if (const auto* button = qobject_cast<const QAbstractButton*>(w))
+            text = button->text();
+        if (text.size() > 40)
+            text = text.left(37) + QStringLiteral("...");
+        return QStringLiteral("%1 (%2) \"%3\" at %4,%5 %6x%7")
+            .arg(w->objectName(), QString::fromLatin1(w->metaObject()->className()), text)
+            .arg(w->x())
+            .arg(w->y())
+            .arg(w->width())
+            .arg(w->height());
+    }
+
+    static bool isControl(const QWidget* w)
+    {
+        if (const auto* label = qobject_cast<const QLabel*>(w))
+            return !label->text().isEmpty() || !label->pixmap().isNull();
+        return qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QLineEdit*>(w) ||
+               qobject_cast<const QComboBox*>(w) || qobject_cast<const QAbstractSpinBox*>(w);
+    }
+
+    // A control that is part of another (a combo box's edit, a tab bar's scroll buttons).
+    static bool isPart(const QWidget* c)
+    {
+        const QWidget* p = c->parentWidget();
+        return p && (qobject_cast<const QComboBox*>(p) || qobject_cast<const QAbstractSpinBox*>(p) ||
+                     qobject_cast<const QTabBar*>(p));
+    }
+
+    // Shown, or on a page of a stack (a tab, a page of a dialog's page list) that the user can
+    // turn to; not hidden on its own.
+    static bool reachable(const QWidget* c, const QWidget* w)
+    {
+        for (const QWidget* p = c; p && p != w; p = p->parentWidget()) {
+            if (p->isHidden() && !qobject_cast<const QStackedWidget*>(p->parentWidget()))
+                return false;
+        }
+        return true;
+    }
+
+    // The name assistive technology reads for `w`, a buddy label's text counting.
+    static QString accessibleName(QWidget* w)
+    {
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
+        return iface ? AccessibilityWalk::nameOf(iface) : QString();
+    }
+
+    // What is wrong with window `w`: its frame and least size against the work area, and each
+    // control in it. Contents that do not fit scroll up and down only.
+    static QStringList windowFaults(QWidget* w, const QString& title)
+    {
+        QStringList faults;
+        const auto fault = [&](const QString& text) { faults << title + QStringLiteral(": ") + text; };
+        const QRect area = w->screen()->availableGeometry();
+        if (!QTest::qWaitFor([&] { return area.contains(w->frameGeometry()); }, 2000)) {
+            const QRect f = w->frameGeometry();
+            fault(QStringLiteral("frame %1,%2 %3x%4 on %5x%6")
+                      .arg(f.x())
+                      .arg(f.y())
+                      .arg(f.width())
+                      .arg(f.height())
+                      .arg(area.width())
+                      .arg(area.height()));
+        }
+        const QSize least = w->minimumSize().grownBy(WindowFrameMargins(w));
+        if (least.width() > area.width() || least.height() > area.height())
+            fault(QStringLiteral("least size %1x%2").arg(least.width()).arg(least.height()));
+
+        for (const QScrollArea* scroll : w->findChildren<QScrollArea*>()) {
+            if (scroll->isVisibleTo(w) && scroll->horizontalScrollBar()->maximum() > 0)
+                fault(scroll->objectName() + QStringLiteral(" scrolls sideways"));
+        }
+
+        QList<QWidget*> controls;
+        for (QWidget* c : w->findChildren<QWidget*>()) {
+            if (c->window() == w && c->isVisibleTo(w) && isControl(c) && !isPart(c))
+                controls << c;
+        }
+        for (QWidget* c : std::as_const(controls)) {
+            // Within the window, or within the contents of a scroll area in it.
+            QWidget* within = w;
+            for (QWidget* p = c->parentWidget(); p && p != w; p = p->parentWidget()) {
+                if (auto* scroll =
+                        qobject_cast<QScrollArea*>(p->parentWidget() ? p->parentWidget()->parentWidget() : nullptr);
+                    scroll && scroll->widget() == p) {
+                    within = p;
+                    break;
+                }
+            }
+            if (!within->rect().contains(QRect(c->mapTo(within, QPoint(0, 0)), c->size())))
+                fault(describe(c) + QStringLiteral(" lies outside"));
+            // Whole: a text that needs more room than it has is cut.
+            if (const auto* label = qobject_cast<const QLabel*>(c); label && label->pixmap().isNull()) {
+                const int needs =
+                    label->wordWrap() ? label->heightForWidth(label->width()) : label->minimumSizeHint().height();
+                if (!label->wordWrap() && label->minimumSizeHint().width() > label->width())
+                    fault(describe(c) + QStringLiteral(" needs width %1").arg(label->minimumSizeHint().width()));
+                if (needs > label->height())
+                    fault(describe(c) + QStringLiteral(" needs height %1").arg(needs));
+            }
+            if (const auto* button = qobject_cast<const QAbstractButton*>(c); button && !button->text().isEmpty()) {
+                const QFontMetrics fm = button->fontMetrics();
+                const int text = fm.horizontalAdvance(QString(button->text()).remove(QLatin1Char('&')));
+                const int icon = button->icon().isNull() ? 0 : button->iconSize().width();
+                int needs = text + icon;
+                if (const auto* tool = qobject_cast<const QToolButton*>(button)) {
+                    const Qt::ToolButtonStyle style = tool->toolButtonStyle();
+                    needs = style == Qt::ToolButtonTextUnderIcon ? std::max(text, icon)
+                            : style == Qt::ToolButtonIconOnly    ? icon
+                            : style == Qt::ToolButtonTextOnly    ? text
+                                                                 : text + icon;
+                }
+                if (button->width() < needs || button->height() < fm.height())
+                    fault(describe(c) + QStringLiteral(" needs %1x%2").arg(needs).arg(fm.height()));
+            }
+        }
+        // Named: every control that is worked, and every picture, has a name to be read, on the
+        // page shown and on those the user turns to.
+        for (QWidget* c : w->findChildren<QWidget*>()) {
+            if (c->window() != w || !reachable(c, w) || !isControl(c) || isPart(c))
+                continue;
+            const bool picture = qobject_cast<QLabel*>(c) && !static_cast<QLabel*>(c)->pixmap().isNull();
+            if ((picture || !qobject_cast<QLabel*>(c)) && accessibleName(c).trimmed().isEmpty())
+                fault(describe(c) + QStringLiteral(" has no accessible name"));
+            if (auto* combo = qobject_cast<QComboBox*>(c);
+                combo && combo->lineEdit() && accessibleName(combo->lineEdit()).trimmed().isEmpty())
+                fault(describe(c) + QStringLiteral("'s edit part has no accessible name"));
+        }
+        // Nothing covers another control beside it.
+        for (qsizetype i = 0; i < controls.size(); ++i) {
+            for (qsizetype j = i + 1; j < controls.size(); ++j) {
+                QWidget* a = controls[i];
+                QWidget* b = controls[j];
+                // A label that lets the mouse through is drawn over another on purpose (a part of
+                // a text in another colour).
+                if (a->parentWidget() != b->parentWidget() || a->testAttribute(Qt::WA_TransparentForMouseEvents) ||
+                    b->testAttribute(Qt::WA_TransparentForMouseEvents))
+                    continue;
+                if (a->geometry().intersects(b->geometry()))
+                    fault(describe(a) + QStringLiteral(" covers ") + describe(b));
+            }
+        }
+        // What assistive technology cannot announce or work.
+        for (const QString& f : AccessibilityFaults(w, title))
+            faults << f;
+        return faults;
+    }
+
+    static bool isWindowShown(const QWidget* w)
+    {
+        const Qt::WindowType type = w->windowType();
+        return w->isVisible() && type != Qt::Popup && type != Qt::ToolTip && type != Qt::SplashScreen &&
+               !qobject_cast<const QFileDialog*>(w);
+    }
+
+    void noteClass(const QWidget* w)
+    {
+        for (const QMetaObject* m = w->metaObject(); m; m = m->superClass())
+            m_seenClasses << QString::fromLatin1(m->className());
+    }
+
+    // Opens the entry and checks every window it shows: a modal one from within its own loop,
+    // then closed; one left open when the entry returns, then closed by the entry. Gives back
+    // the faults, and how many windows were seen.
+    QStringList walk(const WindowCatalogue::Entry& entry, int& windows)
+    {
+        QStringList faults;
+        const QList<QWidget*> before = QApplication::topLevelWidgets();
+        QSet<QWidget*> done;
+        windows = 0;
+        const auto checkNew = [&](bool modalOnly) {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (before.contains(w) || done.contains(w) || !isWindowShown(w))
+                    continue;
+                if (modalOnly && w != QApplication::activeModalWidget())
+                    continue;
+                done << w;
+                ++windows;
+                if (!QTest::qWaitForWindowExposed(w))
+                    faults << entry.name + QStringLiteral(": not exposed");
+                QTest::qWait(0);
+                noteClass(w);
+                faults << windowFaults(w, entry.name);
+                // Closed as it is, whatever its buttons allow at the moment.
+                if (modalOnly) {
+                    if (auto* dialog = qobject_cast<QDialog*>(w))
+                        dialog->done(QDialog::Rejected);
+                    if (w->isVisible())
+                        w->hide();
+                }
+            }
+        };
+        bool busy = false;
+        QTimer modal;
+        modal.setInterval(10);
+        connect(&modal, &QTimer::timeout, this, [&] {
+            if (busy || !QApplication::activeModalWidget())
+                return;
+            busy = true;
+            checkNew(true);
+            busy = false;
+        });
+        modal.start();
+        entry.open(m_main.get());
+        modal.stop();
+        checkNew(false);
+        if (entry.close)
+            entry.close();
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (done.contains(w) && w->isVisible())
+                w->close();
+        }
+        QTest::qWait(0);
+        return faults;
+    }
+
+private slots:
+    void initTestCase_data()
+    {
+        QTest::addColumn<int>("points"); // the application font's size; 0 for the platform's
+        QTest::newRow("platform font") << 0;
+        QTest::newRow("12 pt font") << 12;
+    }
+    void initTestCase()
+    {
+        QAccessible::setActive(true);
+        m_platformFont = QApplication::font();
+        TestEnvironment::openEmptySettings();
+        MainFrmFixture::newParameters();
+        // A log of a few runs, for the log viewer to show.
+        const QString log = TestEnvironment::win(TestEnvironment::home() + QStringLiteral("/run.log"));
+        QCOMPARE(TextFile::writeUtf16Lines(log, {QStringLiteral("--- BEGIN --- 1"), QStringLiteral("--- END ---")}),
+                 0u);
+        Parameters.Log.lThisFileName = log;
+        m_ui = std::make_unique<WidgetUserInterface>();
+        m_main = std::make_unique<TMainFrm>(m_ui.get());
+        InstallProgramWindows(*m_main, *m_ui, {InstallPreviewWindow, InstallConfigDialogs});
+        m_main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
+    }
+    void cleanupTestCase()
+    {
+        m_main.reset();
+        m_ui.reset();
+    }
+
+    void init()
+    {
+        QFETCH_GLOBAL(int, points);
+        QFont font = m_platformFont;
+        if (points)
+            font.setPointSize(points);
+        QApplication::setFont(font);
+    }
+
+    // Every window and box of the program's list.
+    void everyWindow_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const WindowCatalogue::Entry& e : WindowCatalogue::entries())
+            QTest::newRow(qPrintable(e.name)) << e.name;
+    }
+    void everyWindow()
+    {
+        QFETCH(QString, name);
+        const QList<WindowCatalogue::Entry> entries = WindowCatalogue::entries();
+        const auto it = std::find_if(entries.begin(), entries.end(),
+                                     [&name](const WindowCatalogue::Entry& e) { return e.name == name; });
+        QVERIFY(it != entries.end());
+        MainFrmFixture::newParameters();
+        Parameters.Log.lThisFileName = TestEnvironment::win(TestEnvironment::home() + QStringLiteral("/run.log"));
+        int windows = 0;
+        QStringList faults = walk(*it, windows);
+        QVERIFY2(windows > 0, "no window was shown");
+        faults.removeDuplicates();
+        for (const QString& f : std::as_const(faults))
+            qWarning("%s", qPrintable(f));
+        // Windows being laid out anew right now, whose faults are known until that lands.
+        static const QStringList beingLaidOut = {
+            QStringLiteral("Path Too Long"), QStringLiteral("Double Modifications"), QStringLiteral("Size Differences"),
+            QStringLiteral("Copying"), QStringLiteral("Verifying")};
+        if (!faults.isEmpty() && beingLaidOut.contains(name))
+            QEXPECT_FAIL("", "the check dialogs and the copy window are being laid out anew", Continue);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    }
+
+    // Every window class of the program's sources is among those the walk has seen: a window
+    // that the program's list lacks fails here until it is added where the program installs it.
+    void everyWindowClassIsListed()
+    {
+        if (m_seenClasses.isEmpty())
+            QSKIP("runs after everyWindow");
+        const QString root = QStringLiteral(DORVAN_TEST_DATA "/../..");
+        const QRegularExpression dialog(QStringLiteral(R"(class\s+(T\w+)\s*(?:final\s*)?:\s*public\s+QDialog\b)"));
+        const QRegularExpression window(
+            QStringLiteral(R"((T\w+)::\1\([^)]*\)\s*:\s*QWidget\([^)]*(?:Qt::Window|Qt::Tool)\b)"));
+        QStringList missing;
+        for (const char* folder : {"foundation", "engine", "mainwindow", "preview", "config"}) {
+            QDirIterator it(root + QLatin1Char('/') + QLatin1String(folder) + QStringLiteral("/windows"),
+                            {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files);
+            while (it.hasNext()) {
+                QFile f(it.next());
+                QVERIFY(f.open(QIODevice::ReadOnly | QIODevice::Text));
+                const QString text = QTextStream(&f).readAll();
+                for (const QRegularExpression* re : {&dialog, &window}) {
+                    auto m = re->globalMatch(text);
+                    while (m.hasNext()) {
+                        const QString cls = m.next().captured(1);
+                        if (cls != QStringLiteral("TMainFrm") && !m_seenClasses.contains(cls))
+                            missing << cls;
+                    }
+                }
+            }
+        }
+        missing.removeDuplicates();
+        QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("not in the program's list of windows: ") +
+                                               missing.join(QStringLiteral(", "))));
+    }
+};
+
+// The screen is 1280 x 1024 pixels; QT_SCALE_FACTOR, where set, divides it.
+int main(int argc, char** argv)
+{
+    TestEnvironment::setUp();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" DORVAN_TEST_DATA "/screen-1280x1024.json");
+    QApplication app(argc, argv);
+    TestEveryWindow tc;
+    return QTest::qExec(&tc, argc, argv);
+}
+#include "tst_everywindow.moc"
