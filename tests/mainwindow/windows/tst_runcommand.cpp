@@ -72,7 +72,11 @@ private slots:
         MainFrmFixture::newParameters();
         Parameters.Runs = 20;
     }
-    void cleanup() { m_ui.reset(); }
+    void cleanup()
+    {
+        m_ui.reset();
+        fTerminate = false;
+    }
 
     // After the run: shut down, log off or restart as the file says, never while Shift is held,
     // the program's own shutdown block let go first; the program exits when asked.
@@ -161,6 +165,64 @@ private slots:
         QVERIFY(frm->HeartbeatLbl->isHidden());
         QCOMPARE(frm->LastResult, rtCancel);
         QCOMPARE(Parameters.Runs, 21);
+    }
+
+    // A request to end the program during a run command ends it as cancelled when it comes
+    // while a run goes on, whatever that run met, and with the run's own result when it comes
+    // after (the summary open); in a batch, entries that never ran make it cancelled.
+    void terminationStatus_data()
+    {
+        QTest::addColumn<bool>("batch");
+        QTest::addColumn<QString>("when"); // "run" or "summary", and the entry of a batch
+        QTest::addColumn<int>("result");   // every run's result
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("runs");
+        QTest::newRow("during the run") << false << "run 1" << int(rtError) << 1 << 1;
+        QTest::newRow("summary of a successful run") << false << "summary 1" << int(rtOK) << 0 << 1;
+        QTest::newRow("summary of a run with errors") << false << "summary 1" << int(rtError) << 2 << 1;
+        QTest::newRow("batch, first summary") << true << "summary 1" << int(rtOK) << 1 << 1;
+        QTest::newRow("batch, last summary") << true << "summary 2" << int(rtOK) << 0 << 2;
+    }
+    void terminationStatus()
+    {
+        QFETCH(bool, batch);
+        QFETCH(QString, when);
+        QFETCH(int, result);
+        QFETCH(int, status);
+        QFETCH(int, runs);
+        const auto always = [](cParameters& p) { p.ShowSummary = 0; };
+        const QString a = writeProfile(QStringLiteral("ta.dvp"), always);
+        if (batch) {
+            const QString b = writeProfile(QStringLiteral("tb.dvp"), always);
+            Parameters.InitBatch();
+            for (const QString& path : {a, b}) {
+                const qsizetype slash = path.lastIndexOf(u'\\');
+                Parameters.Batch.bDrives.add(path.left(2));
+                Parameters.Batch.bDirectories.add(path.mid(2, slash - 1));
+                Parameters.Batch.bProfiles.add(path.mid(slash + 1), cmAlways);
+            }
+            QVERIFY(Parameters.Write(win(QStringLiteral("terminate.dvb"))));
+        } else {
+            QVERIFY(Parameters.Read(a));
+        }
+        auto frm = makeWindow();
+        QSignalSpy exit(frm.get(), &TMainFrm::exitRequested);
+        int ran = 0;
+        frm->RunDriver = [&](quint8, cCallType, bool) {
+            if (when == QStringLiteral("run %1").arg(++ran))
+                frm->TerminationRequested();
+            return cResultType(result);
+        };
+        frm->ExecDialog = [&](QDialog& dialog) {
+            if (dialog.objectName() == QLatin1String("SummaryDlg") && when == QStringLiteral("summary %1").arg(ran))
+                frm->TerminationRequested();
+            return int(QDialog::Rejected);
+        };
+        frm->Go(ctManually);
+        QCOMPARE(ran, runs);
+        QCOMPARE(exit.count(), 1);
+        QCOMPARE(exit.first().first().toInt(), status);
+        fTerminate = false;
     }
 
     // A batch through Go: the info panel names the entry while it runs and the batch afterwards;
