@@ -3,6 +3,7 @@
 
   sync_model.py --program DORVAN7 --profile-tool E2E_MODEL_PROFILE [--seeds 1-100] [--rounds 3]
                 [--work DIR] [--jobs N] [--keep] [--full-sequence] [--expect-loss SEEDS]
+                [--minimise SEEDS|all]
 
 For each seed a small tree is made on two sides, A (the profile's source S:) and B (its
 destination D:), twice: once for Dorvan ("dorvan7 /mute sync.dvp", a synchronising profile that
@@ -30,7 +31,10 @@ every version (file contents; each version the model writes is unique) that unis
 either side must still be somewhere in Dorvan's two sides (a kept conflict keeps both). A version
 unison keeps and Dorvan lost is reported with the seed, the run after which it went missing, the
 history of the paths that held it, and the whole sequence of the seed. The first loss ends the
-seed: after it the two trees no longer start from the same state.
+seed: after it the two trees no longer start from the same state. With --minimise the steps of a
+lossy seed are cut down by playing them again (only those on the paths concerned, then without
+each step in turn) to the fewest that still lose a version, and written as a bash script that
+plays them through dorvan7 alone (repro-seed-N.sh in the work folder).
 
 A user's edit is written at least 3 s after the start of the last run (the profile's time
 tolerance is 2 s in whole seconds), as a person's edit comes; files put back from an older copy
@@ -192,11 +196,11 @@ class Unison:
 
 
 class Seed:
-    def __init__(self, args, seed):
+    def __init__(self, args, seed, name=None):
         self.args = args
         self.seed = seed
         self.rng = random.Random(seed)
-        self.root = os.path.join(args.work, "seed-%d" % seed)
+        self.root = os.path.join(args.work, name or "seed-%d" % seed)
         if os.path.lexists(self.root):
             shutil.rmtree(self.root)
         os.makedirs(self.root)
@@ -214,6 +218,9 @@ class Seed:
         self.loss = None
         self.left_different = 0  # paths Dorvan left different where unison made the sides equal
         self.agreed_at = {}      # path -> the last run after which unison's two sides agreed on it
+        self.ops = []            # the operations of the steps, to replay them
+        self.stamps = {}         # group -> the time a "now" stamp of that group was taken
+        self.groups = 0
 
     # The model's files --------------------------------------------------------------------
     def new_contents(self, rel, size=None):
@@ -239,27 +246,59 @@ class Seed:
         that a seed makes the same sequence whatever Dorvan did."""
         return self.unison.replica.exists(side, rel)
 
-    def write(self, side, rel, contents, stamp_ns, text):
-        for r in self.replicas:
-            r.write(side, rel, contents, stamp_ns)
-        self.history[rel].append((contents, stamp_ns))
-        self.step(text, [rel])
+    # Every step is an operation, kept so that a loss can be played again with fewer of them. A
+    # stamp is ("fixed", ns) or ("now", group): the time when the group's first file is written.
+    def do(self, op, text, paths):
+        op.update(text=text, paths=list(paths))
+        self.ops.append(op)
+        self.step(text, paths)
+        return self.apply(op)
+
+    def stamp(self, stamp):
+        if stamp[0] == "fixed":
+            return stamp[1]
+        if stamp[1] not in self.stamps:
+            self.wait_for_tolerance()
+            self.stamps[stamp[1]] = time.time_ns()
+        return self.stamps[stamp[1]]
+
+    def apply(self, op):
+        """Does the operation on both tools' trees; for a run, True when a version is lost."""
+        kind = op["op"]
+        if kind == "write":
+            stamp = self.stamp(op["stamp"])
+            for r in self.replicas:
+                r.write(op["side"], op["rel"], op["contents"], stamp)
+        elif kind == "delete":
+            for r in self.replicas:
+                r.delete(op["side"], op["rel"])
+        elif kind == "rename":
+            for r in self.replicas:
+                r.rename(op["side"], op["rel"], op["to"])
+        else:
+            return self.both_run(op)
+        return False
+
+    def now(self):
+        self.groups += 1
+        return ("now", self.groups)
+
+    def write(self, side, rel, contents, stamp, text):
+        self.history[rel].append((contents, stamp))
+        self.do({"op": "write", "side": side, "rel": rel, "contents": contents, "stamp": stamp}, text, [rel])
 
     def edit(self, side, rel, verb=None):
         contents = self.new_contents(rel)
         verb = verb or ("edit" if self.present(side, rel) else "create")
-        self.write(side, rel, contents, time.time_ns(), "%s %s:%s (%s, %d bytes)"
+        self.write(side, rel, contents, self.now(), "%s %s:%s (%s, %d bytes)"
                    % (verb, side, rel, label(contents), len(contents)))
 
     def delete(self, side, rel):
-        for r in self.replicas:
-            r.delete(side, rel)
-        self.step("delete %s:%s" % (side, rel), [rel])
+        self.do({"op": "delete", "side": side, "rel": rel}, "delete %s:%s" % (side, rel), [rel])
 
     def rename(self, side, rel, to):
-        for r in self.replicas:
-            r.rename(side, rel, to)
-        self.step("rename %s:%s to %s (keeps its stamp)" % (side, rel, to), [rel, to])
+        self.do({"op": "rename", "side": side, "rel": rel, "to": to},
+                "rename %s:%s to %s (keeps its stamp)" % (side, rel, to), [rel, to])
 
     def restore(self, side, rel, how):
         """Puts back an older version of the path with an old stamp: its own ("cp -p" from an
@@ -270,12 +309,10 @@ class Seed:
             return False
         contents, stamp = self.rng.choice(older)
         if how == "touch -d":
-            stamp = (OLD + self.rng.randint(86400, 300 * 86400)) * 10**9
-        for r in self.replicas:
-            r.write(side, rel, contents, stamp)
-        self.step("put back %s:%s from an older copy (%s, %s, stamp %s)"
-                  % (side, rel, label(contents), how, time.strftime("%Y-%m-%d %H:%M:%S", time.gmtime(stamp / 1e9))),
-                  [rel])
+            stamp = ("fixed", (OLD + self.rng.randint(86400, 300 * 86400)) * 10**9)
+        when = time.strftime("%Y-%m-%d %H:%M:%S", time.gmtime(self.stamp(stamp) / 1e9))
+        self.write(side, rel, contents, stamp, "put back %s:%s from an older copy (%s, %s, stamp %s)"
+                   % (side, rel, label(contents), how, when))
         return True
 
     @staticmethod
@@ -288,26 +325,20 @@ class Seed:
 
     # Rounds -------------------------------------------------------------------------------
     def first_tree(self):
+        """Old files on A, some of them copied to B with their stamps, sometimes one on B alone."""
         on_a = self.rng.sample(POOL, self.rng.randint(5, 8))
         for i, rel in enumerate(on_a):
             contents = self.new_contents(rel)
-            stamp = (OLD + 60 * i) * 10**9
-            for r in self.replicas:
-                r.write("A", rel, contents, stamp)
-                if self.rng.random() < 0.3:
-                    r.write("B", rel, contents, stamp)
-            self.history[rel].append((contents, stamp))
+            stamp = ("fixed", (OLD + 60 * i) * 10**9)
+            self.write("A", rel, contents, stamp, "first tree: A:%s (%s)" % (rel, label(contents)))
+            if self.rng.random() < 0.3:
+                self.write("B", rel, contents, stamp, "first tree: B:%s (%s, a copy)" % (rel, label(contents)))
         only_b = [rel for rel in POOL if rel not in on_a]
         if only_b and self.rng.random() < 0.5:
             rel = self.rng.choice(only_b)
             contents = self.new_contents(rel)
-            for r in self.replicas:
-                r.write("B", rel, contents, (OLD + 3600) * 10**9)
-            self.history[rel].append((contents, (OLD + 3600) * 10**9))
-        self.step("first tree: A %s; B %s" % (
-            ", ".join("%s=%s" % (rel, label(c)) for rel, c in sorted(read_tree(self.unison.replica.sides["A"]).items())),
-            ", ".join("%s=%s" % (rel, label(c)) for rel, c in sorted(read_tree(self.unison.replica.sides["B"]).items()))
-            or "empty"), POOL)
+            self.write("B", rel, contents, ("fixed", (OLD + 3600) * 10**9),
+                       "first tree: B:%s (%s)" % (rel, label(contents)))
 
     def wait_for_tolerance(self):
         """A person's edit comes seconds after the run: at least the time tolerance after it."""
@@ -317,8 +348,6 @@ class Seed:
 
     def user_actions(self):
         count = self.rng.choice([0, 1, 2, 2, 3, 4])
-        if count:
-            self.wait_for_tolerance()
         for _ in range(count):
             self.one_action()
 
@@ -362,7 +391,7 @@ class Seed:
             rel = rng.choice(absent_both)
             first = self.new_contents(rel)
             second = self.new_contents(rel, len(first))
-            stamp = time.time_ns()
+            stamp = self.now()
             for contents, where in ((first, side), (second, other)):
                 self.write(where, rel, contents, stamp, "create %s:%s (%s, %d bytes, the same size and stamp on both sides)"
                            % (where, rel, label(contents), len(contents)))
@@ -385,16 +414,15 @@ class Seed:
     def between_run(self):
         """A filtered or one-way run; the step's text."""
         kind = self.rng.choice(["mask", "folder", "size", "/backup", "/restore"])
-        a = self.unison.replica.sides["A"]
         if kind == "mask":
-            self.step("run with the exclude mask *.doc (unison: -ignore 'Name *.doc')",
-                      [rel for rel in POOL if rel.endswith(".doc")])
-            return self.both_run(options=["--exclude-files", "*.doc"], unison=["-ignore", "Name *.doc"])
+            return self.run_step("run with the exclude mask *.doc (unison: -ignore 'Name *.doc')",
+                                 [rel for rel in POOL if rel.endswith(".doc")],
+                                 options=["--exclude-files", "*.doc"], unison=["-ignore", "Name *.doc"])
         if kind == "folder":
             folder = self.rng.choice(FOLDERS)
-            self.step("run with the folder %s excluded (unison: -ignore 'Path %s')" % (folder, folder),
-                      [rel for rel in POOL if rel.startswith(folder + "/")])
-            return self.both_run(options=["--exclude-directory", "\\%s\\" % folder],
+            return self.run_step("run with the folder %s excluded (unison: -ignore 'Path %s')" % (folder, folder),
+                                 [rel for rel in POOL if rel.startswith(folder + "/")],
+                                 options=["--exclude-directory", "\\%s\\" % folder],
                                  unison=["-ignore", "Path " + folder])
         if kind == "size":
             sizes = sorted(s for s in (self.unison.replica.size(side, rel) for side in "AB" for rel in POOL) if s)
@@ -405,16 +433,23 @@ class Seed:
             ignore = []
             for rel in left_out:
                 ignore += ["-ignore", "Path " + rel]
-            self.step("run with a size filter of at most %d bytes (unison: -ignore 'Path ...' for %s)"
-                      % (limit, ", ".join(left_out) or "nothing"), left_out)
-            return self.both_run(options=["--max-size", str(limit)], unison=ignore)
-        keep = a if kind == "/backup" else self.unison.replica.sides["B"]
-        self.step("one-way run %s of the synchronising profile (unison: -noupdate/-nodeletion/-nocreation %s)"
-                  % (kind, "A" if kind == "/backup" else "B"), POOL)
-        return self.both_run(switch=kind, unison=["-noupdate", keep, "-nodeletion", keep, "-nocreation", keep])
+            return self.run_step("run with a size filter of at most %d bytes (unison: -ignore 'Path ...' for %s)"
+                                 % (limit, ", ".join(left_out) or "nothing"), left_out,
+                                 options=["--max-size", str(limit)], unison=ignore)
+        keep = "A" if kind == "/backup" else "B"
+        return self.run_step("one-way run %s of the synchronising profile (unison: -noupdate/-nodeletion/"
+                             "-nocreation %s)" % (kind, keep), POOL, switch=kind, keep=keep)
 
-    def both_run(self, switch=None, options=None, unison=None):
-        rc = self.dorvan.run(switch, options)
+    def run_step(self, text, paths, switch=None, options=None, unison=None, keep=None):
+        return self.do({"op": "run", "switch": switch, "options": options, "unison": unison or [], "keep": keep},
+                       text, paths)
+
+    def both_run(self, op):
+        rc = self.dorvan.run(op["switch"], op["options"])
+        unison = list(op["unison"])
+        if op["keep"]:
+            root = self.unison.replica.sides[op["keep"]]
+            unison += ["-noupdate", root, "-nodeletion", root, "-nocreation", root]
         urc = self.unison.run(unison)
         self.runs += 1
         if rc != 0:
@@ -424,8 +459,7 @@ class Seed:
         return self.compare()
 
     def sync(self, text="synchronisation"):
-        self.step(text)
-        return self.both_run()
+        return self.run_step(text, [])
 
     def compare(self):
         """Every version unison keeps is somewhere in Dorvan's tree; True when one is lost."""
@@ -444,8 +478,8 @@ class Seed:
             if ua is not None and ua == ub and (da != db):
                 self.left_different += 1
         if lost:
-            self.loss = {"step": len(self.sequence) - 1, "lost": lost, "dorvan": d, "unison": u,
-                         "agreed at": dict(self.agreed_at)}
+            self.loss = {"step": len(self.sequence) - 1, "op": len(self.ops) - 1, "lost": lost, "dorvan": d,
+                         "unison": u, "agreed at": dict(self.agreed_at)}
         for rel in POOL:
             if u["A"].get(rel) == u["B"].get(rel):
                 self.agreed_at[rel] = len(self.sequence) - 1
@@ -465,6 +499,28 @@ class Seed:
                     self.user_actions()
             if self.sync():
                 return
+
+    def play_ops(self, ops):
+        """Plays recorded operations again, up to the first loss."""
+        for op in ops:
+            self.ops.append(op)
+            self.step(op["text"], op["paths"])
+            if self.apply(op):
+                return
+
+    def relevant_paths(self):
+        """The paths that held a lost version, and those renamed into or out of them."""
+        lost = set(self.loss["lost"])
+        paths = {w.split(":", 1)[1] for where in self.loss["lost"].values() for w in where}
+        paths |= {rel for rel in POOL if any(c in lost for c, _ in self.history[rel])}
+        grown = True
+        while grown:
+            grown = False
+            for op in self.ops:
+                if op["op"] == "rename" and {op["rel"], op["to"]} & paths and not {op["rel"], op["to"]} <= paths:
+                    paths |= {op["rel"], op["to"]}
+                    grown = True
+        return paths
 
     # The report ---------------------------------------------------------------------------
     def kind_of_loss(self, rel):
@@ -540,6 +596,92 @@ class Seed:
         return "\n".join(lines)
 
 
+def minimise(args, original):
+    """The fewest operations of a lossy seed that still lose a version, found by playing them
+    again: first only those on the paths concerned (and every run), then without each
+    operation in turn, from the last."""
+    tries = [0]
+
+    def lossy(ops):
+        tries[0] += 1
+        s = Seed(args, original.seed, "seed-%d-min-%d" % (original.seed, tries[0]))
+        try:
+            s.play_ops(ops)
+        finally:
+            shutil.rmtree(s.root, ignore_errors=True)
+        return s.loss is not None
+
+    ops = original.ops[:original.loss["op"] + 1]
+    paths = original.relevant_paths()
+    candidate = [op for op in ops if op["op"] == "run" or set(op["paths"]) & paths]
+    if not lossy(candidate):
+        candidate = ops
+    i = len(candidate) - 2
+    while i >= 0:
+        trial = candidate[:i] + candidate[i + 1:]
+        if lossy(trial):
+            candidate = trial
+        i -= 1
+    return candidate
+
+
+def shell_quote(text):
+    return "'" + text.replace("'", "'\\''") + "'"
+
+
+def shell_script(seed, ops, lost):
+    """A reproduction through the real program alone: a bash script that plays the operations
+    with dorvan7 and tells whether the versions that unison keeps are still there."""
+    out = ["#!/bin/bash",
+           "# Seed %d of tests/e2e/sync_model.py, the fewest steps that still lose a version." % seed,
+           "# usage: repro.sh BUILD_FOLDER (with app/dorvan7 and tests/e2e_model_profile)",
+           "set -u",
+           'BUILD=$(cd "${1:-build}" && pwd); W=$(mktemp -d); S=$W/state; A=$W/A; B=$W/B',
+           'mkdir -p "$A" "$B" "$S"/home "$S"/config "$S"/cache "$S"/run "$S"/tmp "$S/data/Talvek Development"',
+           'chmod 700 "$S/run"',
+           "export HOME=$S/home XDG_CONFIG_HOME=$S/config XDG_DATA_HOME=$S/data XDG_CACHE_HOME=$S/cache \\",
+           "       XDG_RUNTIME_DIR=$S/run TMPDIR=$S/tmp QT_QPA_PLATFORM=offscreen",
+           "printf 'S: | %s\\nD: | %s\\n' \"$A\" \"$B\" > \"$S/data/Talvek Development/Drives.ini\"",
+           'profile() { "$BUILD/tests/e2e_model_profile" --profile "$S/sync.dvp" --log "$S/run.log" "$@"; }',
+           "LAST=0",
+           "# A run of the synchronising profile: a switch (or none) and the filter for this run only.",
+           'run() { local sw=$1; shift; profile "$@"; LAST=$(date +%s.%N)',
+           '        "$BUILD/app/dorvan7" /mute $sw "$S/sync.dvp"; echo "run ${sw:-(sync)} $*: exit $?"; profile; }',
+           "# A person's edit comes at least 3 s after the start of the last run.",
+           "now() { while awk -v t=\"$(date +%s.%N)\" -v l=\"$LAST\" 'BEGIN { exit !(t < l + 3.2) }'; do sleep 0.2; done",
+           "        date +%s.%N; }",
+           'put() { mkdir -p "$(dirname "$1")"; printf \'%s\\n\' "$2" > "$1"; touch -d "@$3" "$1"; }',
+           "check() { if grep -rqxF -- \"$2\" \"$A\" \"$B\"; then echo \"$1 kept\"; else echo \"$1 LOST\"; fi; }",
+           "profile"]
+    named = set()
+    for op in ops:
+        out.append("# " + op["text"])
+        if op["op"] == "write":
+            stamp = op["stamp"]
+            if stamp[0] == "fixed":
+                when = "%d.%09d" % divmod(stamp[1], 10**9)
+            else:
+                if stamp[1] not in named:
+                    named.add(stamp[1])
+                    out.append("T%d=$(now)" % stamp[1])
+                when = "$T%d" % stamp[1]
+            out.append('put "$%s/%s" %s %s' % (op["side"], op["rel"],
+                                               shell_quote(op["contents"].decode().rstrip("\n")), when))
+        elif op["op"] == "delete":
+            out.append('rm -f "$%s/%s"' % (op["side"], op["rel"]))
+        elif op["op"] == "rename":
+            out.append('mkdir -p "$(dirname "$%s/%s")"; mv -n "$%s/%s" "$%s/%s"'
+                       % (op["side"], op["to"], op["side"], op["rel"], op["side"], op["to"]))
+        else:
+            out.append("run %s%s" % (shell_quote(op["switch"] or ""),
+                                     "".join(" " + shell_quote(o) for o in (op["options"] or []))))
+    out.append("# unison keeps these versions:")
+    for contents, where in sorted(lost.items(), key=lambda kv: kv[1]):
+        out.append("check %s %s  # unison: %s" % (label(contents), shell_quote(contents.decode().rstrip("\n")),
+                                                 ", ".join(where)))
+    return "\n".join(out) + "\n"
+
+
 def play_seed(args, seed):
     s = Seed(args, seed)
     try:
@@ -549,7 +691,14 @@ def play_seed(args, seed):
     finally:
         if not args.keep and not s.loss:
             shutil.rmtree(s.root, ignore_errors=True)
-    return {"seed": seed, "loss": bool(s.loss), "report": s.report(), "comparisons": s.comparisons,
+    repro = None
+    if s.loss and args.minimise and seed in args.minimise_seeds:
+        ops = minimise(args, s)
+        repro = os.path.join(args.work, "repro-seed-%d.sh" % seed)
+        with open(repro, "w") as f:
+            f.write(shell_script(seed, ops, s.loss["lost"]))
+        os.chmod(repro, 0o755)
+    return {"seed": seed, "repro": repro, "loss": bool(s.loss), "report": s.report(), "comparisons": s.comparisons,
             "checks": s.checks, "runs": s.runs, "kinds": s.loss_kinds(), "notes": s.notes, "left_different": s.left_different}
 
 
@@ -576,6 +725,8 @@ def main():
     ap.add_argument("--full-sequence", action="store_true", help="print each lossy seed's whole sequence")
     ap.add_argument("--expect-loss", default="",
                     help="seeds known to lose a version with this build: their losses are reported, not failed")
+    ap.add_argument("--minimise", default="", help="seeds (or \"all\") whose loss is cut down to the fewest "
+                    "steps and written as a bash reproduction, repro-seed-N.sh in the work folder")
     args = ap.parse_args()
     if shutil.which("unison") is None:
         print("sync_model: unison is missing (Debian package unison): skipped")
@@ -583,12 +734,15 @@ def main():
     args.work = os.path.abspath(args.work)
     os.makedirs(args.work, exist_ok=True)
     seeds = parse_seeds(args.seeds)
+    args.minimise_seeds = set(seeds) if args.minimise == "all" else set(parse_seeds(args.minimise))
     results = []
     with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
         for result in pool.map(lambda s: play_seed(args, s), seeds):
             results.append(result)
             if result.get("report"):
                 print(result["report"], flush=True)
+            if result.get("repro"):
+                print("  the fewest steps, through dorvan7 alone: %s" % result["repro"], flush=True)
             if result.get("failure"):
                 print("FAILURE seed %d: %s" % (result["seed"], result["failure"]), flush=True)
     done = [r for r in results if "failure" not in r]
