@@ -25,4 +25,8 @@ public:
     void TimerTimer();
     // "mm:ss" of a number of seconds.
     static QString FormatCount(qint32 seconds);
+
+protected:
+    // Centred again at the height its lines take once they are filled in.
+    void showEvent(QShowEvent* event) override;
 };

@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -122,4 +123,11 @@ void ShowTimedError(const QString& caption, const QStringList& lines)
     dlg->exec();
     dlg.reset();
     QCoreApplication::processEvents();
+}
+
+void TTimedDlg::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        CentreWindowOnScreen(this);
 }

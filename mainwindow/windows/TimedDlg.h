@@ -36,6 +36,10 @@ public:
 
     static constexpr int ClientWidth = 768;
     static constexpr int ClientHeight = 124;
+
+protected:
+    // Centred again at the height its lines take once they are filled in.
+    void showEvent(QShowEvent* event) override;
 };
 
 // The box while it is shown; nullptr otherwise.
