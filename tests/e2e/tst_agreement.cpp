@@ -1,5 +1,6 @@
 #include "foundation/Parameters.h"
 
+#include "support/QuietRun.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -63,17 +64,7 @@ class TestAgreement : public QObject
         p.SearchDirectories.add(QStringLiteral("\\*"));
         p.DestDrive = QStringLiteral("D:");
         p.DestDirectory = QStringLiteral("\\");
-        p.CheckLabel.clear();
-        p.ShowPreview = false;
-        p.ShowSummary = 2;
-        p.Percentage = false;
-        p.DoubleModificationsWarn = p.SizeDifferencesWarn = false;
-        p.Problem1Message = p.Problem2Message = p.Problem3Message = p.Problem4Message = false;
-        p.Event1Message = p.Event2Message = false;
-        p.Log.lActive = true;
-        p.Log.lFileName = TestEnvironment::win(logHost());
-        p.Log.lDaily = p.Log.lLimit = false;
-        p.Log.lAppend = true;
+        QuietRun::setUp(p, logHost());
         p.TouchSrc = p.TouchDest = true;
         p.OrphanModeB = omLookup;
         p.CreateSrcDirs = p.CreateDestDirs = true;

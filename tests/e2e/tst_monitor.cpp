@@ -1,5 +1,6 @@
 #include "foundation/Parameters.h"
 
+#include "support/QuietRun.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -109,16 +110,7 @@ class TestMonitor : public QObject
     QString logHost() const { return m_root + QStringLiteral("/run.log"); }
     QString profile() const { return m_root + QStringLiteral("/monitor.dvp"); }
 
-    QString readLog() const
-    {
-        QFile f(logHost());
-        if (!f.open(QIODevice::ReadOnly))
-            return QString();
-        QByteArray bytes = f.readAll();
-        if (bytes.startsWith("\xFF\xFE"))
-            bytes.remove(0, 2);
-        return QString(reinterpret_cast<const QChar*>(bytes.constData()), bytes.size() / 2);
-    }
+    QString readLog() const { return QuietRun::readLog(logHost()); }
     int endedRuns() const { return readLog().count(QStringLiteral("--- END ")); }
     bool waitForRuns(int count) const
     {
@@ -148,17 +140,7 @@ class TestMonitor : public QObject
         p.SearchDirectories.add(QStringLiteral("\\data\\*"));
         p.DestDrive = QStringLiteral("D:");
         p.DestDirectory = QStringLiteral("\\data\\");
-        p.CheckLabel.clear();
-        p.ShowPreview = false;
-        p.ShowSummary = 2;
-        p.Percentage = false;
-        p.DoubleModificationsWarn = p.SizeDifferencesWarn = false;
-        p.Problem1Message = p.Problem2Message = p.Problem3Message = p.Problem4Message = false;
-        p.Event1Message = p.Event2Message = false;
-        p.Log.lActive = true;
-        p.Log.lFileName = TestEnvironment::win(logHost());
-        p.Log.lDaily = p.Log.lLimit = false;
-        p.Log.lAppend = true;
+        QuietRun::setUp(p, logHost());
         p.AutoRun = p.AutoMonitor = true;
         QVERIFY(p.Write(TestEnvironment::win(profile())));
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -4,6 +4,7 @@
 
 #include "support/ConflictFilter.h"
 #include "support/FileStandIn.h"
+#include "support/QuietRun.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -118,17 +119,7 @@ class TestUnattended : public QObject
         p.SearchDirectories.add(QStringLiteral("\\") + folder + QStringLiteral("\\*"));
         p.DestDrive = QStringLiteral("D:");
         p.DestDirectory = QStringLiteral("\\") + folder + QStringLiteral("\\");
-        p.CheckLabel.clear();
-        p.ShowPreview = false;
-        p.ShowSummary = 2;
-        p.Percentage = false;
-        p.DoubleModificationsWarn = p.SizeDifferencesWarn = false;
-        p.Problem1Message = p.Problem2Message = p.Problem3Message = p.Problem4Message = false;
-        p.Event1Message = p.Event2Message = false;
-        p.Log.lActive = true;
-        p.Log.lFileName = TestEnvironment::win(logHost());
-        p.Log.lDaily = p.Log.lLimit = false;
-        p.Log.lAppend = true;
+        QuietRun::setUp(p, logHost());
     }
 
     // Writes the profile of setUpProfile for `folder`, changed by `edit`, as the host file
@@ -155,13 +146,7 @@ class TestUnattended : public QObject
 
     QString readLog(const QString& hostPath = QString()) const
     {
-        QFile f(hostPath.isEmpty() ? logHost() : hostPath);
-        if (!f.open(QIODevice::ReadOnly))
-            return QString();
-        QByteArray bytes = f.readAll();
-        if (bytes.startsWith("\xFF\xFE"))
-            bytes.remove(0, 2);
-        return QString(reinterpret_cast<const QChar*>(bytes.constData()), bytes.size() / 2);
+        return QuietRun::readLog(hostPath.isEmpty() ? logHost() : hostPath);
     }
 
     // Runs the program with "/mute" and the file as given, in `workingDirectory` when one is

@@ -1,6 +1,7 @@
 #include "support/SyncTree.h"
 
 #include "foundation/Parameters.h"
+#include "support/QuietRun.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -89,11 +90,5 @@ void SyncTree::setUpBackupProfile() const
 
 QString SyncTree::readLog() const
 {
-    QFile f(path() + QStringLiteral("/run.log"));
-    if (!f.open(QIODevice::ReadOnly))
-        return QString();
-    QByteArray bytes = f.readAll();
-    if (bytes.startsWith("\xFF\xFE"))
-        bytes.remove(0, 2);
-    return QString(reinterpret_cast<const QChar*>(bytes.constData()), bytes.size() / 2);
+    return QuietRun::readLog(path() + QStringLiteral("/run.log"));
 }
