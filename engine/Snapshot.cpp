@@ -834,6 +834,12 @@ bool cSnapshot::DropListedFiles(const QString& FileName)
     try {
         SnapshotFile::Writer file(0);
         file.setRecord(record);
+        // The states at which the pairs the run acts on last agreed stay too: should the run end
+        // before its new snapshot, the next one still tells which side of such a pair changed
+        // (a file put back with an older stamp) instead of judging by the last run's time.
+        file.beginAgreedStates();
+        for (const KeptState& kept : m_carry)
+            file.addKeptState(kept.SrcDirectory, kept.DestDirectory, kept.FileExt, kept.State);
         rc = SnapshotFile::save(FileName, file.take());
     } catch (const std::bad_alloc&) {
         rc = WinError::NotEnoughMemory;

@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QTest>
 
+#include <csignal>
 #include <functional>
 
 namespace {
@@ -82,6 +83,12 @@ class TestAgreement : public QObject
     int run(const QStringList& switches = {})
     {
         QProcess program;
+        if (!start(program, switches))
+            return -1;
+        return waitForEnd(program);
+    }
+    bool start(QProcess& program, const QStringList& switches = {})
+    {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         program.setProcessEnvironment(env);
@@ -89,8 +96,12 @@ class TestAgreement : public QObject
         // DORVAN_PROGRAM runs another build of the program through the same sequences.
         const QString executable = qEnvironmentVariable("DORVAN_PROGRAM", QStringLiteral(DORVAN_EXECUTABLE));
         program.start(executable, switches + QStringList{QStringLiteral("/mute"), profile()});
-        if (!program.waitForStarted())
-            return -1;
+        return program.waitForStarted();
+    }
+    // Waits up to a minute for the program to end: its exit status, -1 when it did not end (it
+    // is killed then), -2 when it crashed.
+    static int waitForEnd(QProcess& program)
+    {
         if (!program.waitForFinished(60000)) {
             program.kill();
             program.waitForFinished();
@@ -315,6 +326,35 @@ private slots:
         QCOMPARE(run(), 0);
         QVERIFY2(lastRecord().contains(QStringLiteral("File skipped:")), qPrintable(lastRecord()));
         QCOMPARE(contentsOf(dest("/sub/f.txt")), destVersion);
+    }
+
+    // f.txt put back in S: from an older copy, g.txt deleted in D:, then a synchronisation that
+    // ends after its deletion of g.txt in S: (stopped or killed while it waits for the key of its
+    // encrypted copies): the snapshot it leaves lists no file, and the next synchronisation
+    // still knows the state at which f.txt's sides agreed and copies the restore across.
+    void runEndedAfterADeletionKeepsTheAgreedStates_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGKILL") << int(SIGKILL);
+    }
+    void runEndedAfterADeletionKeepsTheAgreedStates()
+    {
+        QFETCH(int, signal);
+        putBackOldCopy();
+        QVERIFY(QFile::remove(dest("/sub/g.txt")));
+        writeProfile([](cParameters& p) { p.DirAes = p.Problem3Message = true; });
+        QProcess program;
+        QVERIFY(start(program));
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(src("/sub/g.txt")), 60000);
+        ::kill(static_cast<pid_t>(program.processId()), signal);
+        QCOMPARE(waitForEnd(program), signal == SIGTERM ? 1 : -2);
+        QCOMPARE(contentsOf(dest("/sub/f.txt")), QByteArray("v1"));
+
+        writeProfile();
+        QCOMPARE(run(), 0);
+        QCOMPARE(contentsOf(src("/sub/f.txt")), QByteArray("v0"));
+        QCOMPARE(contentsOf(dest("/sub/f.txt")), QByteArray("v0"));
     }
 };
 
