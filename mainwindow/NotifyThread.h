@@ -14,9 +14,10 @@
 #include <vector>
 
 // The change monitor's watchers: one thread per watched folder waits for the kernel's change
-// notifications (inotify) and sets `NotifyHit`; the main window's monitor timer takes the hit
-// and starts a run. Nothing here polls: a watcher sleeps until the kernel reports a change, the
-// mount table changes, or it is told to stop or to arm again.
+// notifications through a FolderWatch (the host layer's) and sets `NotifyHit`; the main window's
+// monitor timer takes the hit and starts a run. Nothing here polls: a watcher sleeps until the
+// kernel reports a change, the mount table changes, or it is told to stop, to arm again or to
+// try the folders that the system's limit of watches left out.
 
 class TNotifyThread;
 
