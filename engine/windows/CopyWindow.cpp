@@ -31,6 +31,8 @@ std::function<qint64()> TCopyWnd::Clock = [] { return QDateTime::currentMSecsSin
 namespace {
 
 constexpr int ClientWidth = 480;
+// The file name's least room, in average characters: what the name has at the platform's font.
+constexpr int NameRoom = 28;
 
 const char* const BarProperty = "dorvanCopyBar";
 
@@ -113,12 +115,12 @@ TCopyWnd::TCopyWnd(QWidget* owner) : QWidget(owner, Qt::Window), Timing(Clock())
 
     // The bar: a dark lowered frame, the colour bar uncovered from the left inside it.
     h = DpiScaled(16, this);
-    w = ClientWidth - 18;
+    w = ClientWidth - 18; // the client width less the frame and margins; drawn anew when shown
     GrayPnl = new QFrame(this);
     GrayPnl->setObjectName(QStringLiteral("GrayPnl"));
     GrayPnl->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     GrayPnl->setLineWidth(1);
-    GrayPnl->setFixedSize(ClientWidth - 16, h + 2);
+    GrayPnl->setFixedHeight(h + 2);
     GrayPnl->setAutoFillBackground(true);
     static const bool factoryInstalled = [] {
         QAccessible::installFactory(copyBarFactory);
@@ -201,12 +203,7 @@ void TCopyWnd::showEvent(QShowEvent* event)
     ToLbl->setText(QStringLiteral("to"));
     Rate1Lbl->setText(verify ? QStringLiteral("Read rate:") : QStringLiteral("Write rate:"));
     NameValueLabel(Rate2Lbl, Rate1Lbl->text().chopped(1));
-    for (int x = 0; x < w; ++x) {
-        const QRgb color = BarColor(WorkMode, x, w);
-        for (int y = 0; y < h; ++y)
-            Bitmap.setPixel(x, y, color);
-    }
-    Image->setPixmap(QPixmap::fromImage(Bitmap));
+    drawBar();
     Image->setGeometry(1, 1, 0, h);
     QWidget::showEvent(event);
     // Shown after the preview has closed: in front, with the focus on its Interruption button.
@@ -217,8 +214,40 @@ void TCopyWnd::showEvent(QShowEvent* event)
         m_pairPending = false;
         ShowPair(m_pair);
         layout()->activate();
+        makeNameRoom();
         ShowPair(m_pair);
     }
+}
+
+void TCopyWnd::drawBar()
+{
+    w = GrayPnl->width() - 2;
+    Bitmap = QImage(w, h, QImage::Format_RGB888);
+    for (int x = 0; x < w; ++x) {
+        const QRgb color = BarColor(WorkMode, x, w);
+        for (int y = 0; y < h; ++y)
+            Bitmap.setPixel(x, y, color);
+    }
+    Image->setPixmap(QPixmap::fromImage(Bitmap));
+}
+
+bool TCopyWnd::makeNameRoom()
+{
+    // Laid out now with the pair's figures: the layout would be at the next event anyway.
+    layout()->activate();
+    const int least = NameRoom * FromFileLbl->fontMetrics().averageCharWidth();
+    if (FromFileLbl->width() >= least)
+        return false;
+    const int width = qMin(this->width() + least - FromFileLbl->width(), WindowRoom(this).width());
+    if (width <= this->width())
+        return false;
+    const int shown = Image->width();
+    const int before = w;
+    setFixedWidth(width);
+    layout()->activate();
+    drawBar();
+    Image->resize(before > 0 ? shown * w / before : 0, h);
+    return true;
 }
 
 void TCopyWnd::hideEvent(QHideEvent* event)
@@ -251,6 +280,9 @@ void TCopyWnd::SetPair(const UserInterface::PairTexts& pair)
         return;
     }
     ShowPair(pair);
+    // Figures wider than those before may leave the name too little room.
+    if (makeNameRoom())
+        ShowPair(pair);
 }
 
 void TCopyWnd::EnableInterruption()

@@ -65,6 +65,13 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // Draws the bar's colours across the width its frame has now.
+    void drawBar();
+    // A larger font leaves the file name less room beside its figures: the window widens until
+    // the name has the room of 28 average characters, as far as the screen allows (it never
+    // narrows again). True when it widened.
+    bool makeNameRoom();
+
     UserInterface::PairTexts m_pair; // the pair given while the window was not shown
     bool m_pairPending = false;
 };

@@ -21,8 +21,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -188,6 +190,45 @@ private slots:
             {QStringLiteral("C:\\a\\"), QStringLiteral("x.txt"), {}, {}, {}, QStringLiteral("D:\\"), {}, {}, {}, {}});
         QCOMPARE(wnd.FromDirLbl->text(), QStringLiteral("C:\\a\\"));
         QCOMPARE(wnd.ToFileLbl->text(), QStringLiteral("x.txt"));
+    }
+
+    // With a larger font the figures of a pair take more of the window: it widens so that the
+    // name keeps the room of 28 average characters, and the bar spans the wider window.
+    void copyWindowKeepsRoomForTheName()
+    {
+        const QFont platform = QApplication::font();
+        QFont larger = platform;
+        larger.setPointSize(qMax(12, platform.pointSize() * 3 / 2));
+        QApplication::setFont(larger);
+        {
+            TCopyWnd wnd;
+            wnd.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&wnd));
+            Parameters.TransferSize = 1000;
+            Parameters.DoneSize = 500;
+            wnd.ShowProgress(0, 0);
+            const int half = wnd.Image->width();
+            wnd.SetPair({QStringLiteral("/home/user/Projects/Reports/"),
+                         QStringLiteral("Quarterly figures.xlsx"),
+                         QStringLiteral("1,234,567,890"),
+                         QStringLiteral("12/14/2026"),
+                         QStringLiteral("11:58:03 PM"),
+                         QStringLiteral("/media/backup/Projects/Reports/"),
+                         {},
+                         QStringLiteral("987,654,321"),
+                         QStringLiteral("12/13/2026"),
+                         QStringLiteral("10:02:41 AM")});
+            wnd.layout()->activate();
+            const int least = 28 * wnd.FromFileLbl->fontMetrics().averageCharWidth();
+            QVERIFY2(wnd.FromFileLbl->width() >= least,
+                     qPrintable(QStringLiteral("%1 of %2").arg(wnd.FromFileLbl->width()).arg(least)));
+            for (QLabel* figure : {wnd.FromSizeLbl, wnd.FromDateLbl, wnd.FromTimeLbl})
+                QVERIFY(figure->width() >= figure->sizeHint().width());
+            QCOMPARE(wnd.w, wnd.GrayPnl->width() - 2);
+            QCOMPARE(wnd.Bitmap.width(), wnd.w);
+            QVERIFY(qAbs(wnd.Image->width() - wnd.w / 2) <= 1 && wnd.Image->width() > half);
+        }
+        QApplication::setFont(platform);
     }
 
     void copyWindowThroughTheSeam()
