@@ -63,8 +63,9 @@ public:
                              const QString& Filen) const override;
     bool ListedOnNeitherSide(const QString& SrcDirectory, const QString& DestDirectory,
                              const QString& Filen) const override;
-    // Compares with the identities the file records: the search folders by device and inode (the
-    // inode only where the file system keeps its numbers), the directory pair by device. A
+    // Compares with the identities the file records (FolderIdentity): the search folders as the
+    // same folder (file system, device, and the inode or, where inode numbers are not kept, the
+    // place on the file system), the directory pair as on the same file system and device. A
     // folder found to be another one is said once in the log, as an error of the run.
     bool FoldersAsDescribed(const cFolderPair& searchFolders, const cFolderPair& folders) const override;
 

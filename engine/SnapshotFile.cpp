@@ -60,21 +60,60 @@ void readSide(const std::vector<QStringView>& lines, size_t& pos, cEraseList<cSn
     side.Add(std::move(item));
 }
 
+// How a folder's identity line says whether its file system keeps inode numbers, and that its
+// file system's identity is not known.
+const QChar InodesKept(u'i');
+const QChar PlaceCounts(u'p');
+const QString UnknownFileSystem = QStringLiteral("-");
+
+// "device inode kept file-system place": the device and inode, "i" where the file system keeps
+// inode numbers (else "p": the place counts), the file system's identity ("-" when not known),
+// and the rest of the line the folder's path on its file system (empty where inodes are kept).
+// A reader that knows only "device inode" finds no number after the first blank, and takes the
+// identity for unknown rather than for another one.
 QString identityText(const FolderIdentity& identity)
 {
-    return QString::number(identity.object.device) + QLatin1Char(' ') + QString::number(identity.object.inode);
+    // An identity with a blank (which no UUID or volume serial holds) could not be read back.
+    const bool fileSystemKnown = !identity.fileSystem.isEmpty() && !identity.fileSystem.contains(QLatin1Char(' '));
+    return QString::number(identity.object.device) + QLatin1Char(' ') + QString::number(identity.object.inode) +
+           QLatin1Char(' ') + (identity.inodesKept ? InodesKept : PlaceCounts) + QLatin1Char(' ') +
+           (fileSystemKnown ? identity.fileSystem : UnknownFileSystem) + QLatin1Char(' ') +
+           (identity.inodesKept ? QString() : identity.place);
 }
 
-// "device inode"; unknown when the line is not two numbers.
+// The identity of a line of identityText, or of an older "device inode" line, which knows
+// neither the file system nor the place. Unknown when the line begins otherwise.
 FolderIdentity identityOf(QStringView line)
 {
-    const qsizetype space = line.indexOf(QLatin1Char(' '));
-    if (space < 0)
+    // Up to four fields separated by blanks; the rest of the line is the place.
+    QStringView fields[4];
+    int count = 0;
+    qsizetype rest = -1;
+    for (qsizetype at = 0; count < 4;) {
+        const qsizetype space = line.indexOf(QLatin1Char(' '), at);
+        if (space < 0) {
+            fields[count++] = line.sliced(at);
+            rest = -1; // no place after the last field
+            break;
+        }
+        fields[count++] = line.sliced(at, space - at);
+        at = rest = space + 1;
+    }
+    if (count < 2)
         return {};
-    bool deviceOk = false, inodeOk = false;
     FolderIdentity identity;
-    identity.object = {line.left(space).toULongLong(&deviceOk), line.sliced(space + 1).toULongLong(&inodeOk)};
-    return deviceOk && inodeOk ? identity : FolderIdentity();
+    bool deviceOk = false, inodeOk = false;
+    identity.object = {fields[0].toULongLong(&deviceOk), fields[1].toULongLong(&inodeOk)};
+    if (!deviceOk || !inodeOk)
+        return {};
+    if (count < 4)
+        return identity;
+    identity.inodesKept = fields[2] != QStringView(&PlaceCounts, 1);
+    if (fields[3] != UnknownFileSystem)
+        identity.fileSystem = fields[3].toString();
+    if (!identity.inodesKept && rest >= 0)
+        identity.place = line.sliced(rest).toString();
+    return identity;
 }
 
 // Reads the record of the folders' identities when it follows the blocks (`pos` is the line after

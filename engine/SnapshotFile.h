@@ -24,8 +24,12 @@
 // destination directory, the number of keys and the keys of the conflicts a run kept. A reader
 // of the blocks alone stops before that record; a file without it was written before the record
 // existed. Then a line "Folder identities" and the number of its entries, per entry the source
-// directory, its device and inode ("0 0" when not known), the destination directory and its
-// device and inode. A file without it says nothing about which folders it described. Then a line
+// directory, its identity, the destination directory and its identity. An identity line holds
+// the device and inode ("0 0" when not known), "i" where the file system keeps inode numbers or
+// "p" where the folder's place on it counts instead, the file system's own identity ("-" when
+// not known) and, after a blank, that place (empty where inodes are kept); a line of device and
+// inode alone (an older file) knows neither the file system nor the place. A file without the
+// record says nothing about which folders it described. Then a line
 // "Agreed states": the number of blocks it holds states for (those of the file's first blocks),
 // per block the number of its source keys and one line for each, in their order: the sizes and
 // last-write times (Windows file times in UTC) at which the pair's two sides last agreed,

@@ -49,9 +49,10 @@ public:
     virtual bool AnyDestFileRemains() const = 0;
     virtual bool AnySrcFileRemains() const = 0;
     // Whether the folders that the scan decides pairs in are the ones the snapshot described:
-    // the search folders of the entry (`searchFolders`: the same objects, device and inode) and
-    // the directory pair (`folders`: on the same device). Where they are not (a drive pointed at
-    // another folder, a disk mounted on a folder gone or another one there) the snapshot's word
+    // the search folders of the entry (`searchFolders`: the same folders) and the directory pair
+    // (`folders`: on the same file system and device). Where they are not (a drive pointed at
+    // another folder, another disk in the slot of the first, a disk mounted on a folder gone or
+    // another one there) the snapshot's word
     // on their pairs counts for nothing. A missing folder would lie on the device of the folder
     // above it: one that the snapshot listed on another device was a disk's mount point, gone
     // with the disk. Otherwise a folder missing now, or one the snapshot has no identity for, is

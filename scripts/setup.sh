@@ -14,6 +14,7 @@ DORVAN_PACKAGES=(
     python3 python3-aiosmtpd
     rsync unison util-linux # the peers of bench/run_bench.py
     poppler-utils fonts-dejavu-core # the print tests read their PDF files back
+    dosfstools e2fsprogs bindfs fuse3 # disk images and a user-space file system for the folder identity tests
 )
 
 dorvan_install_packages() {

@@ -18,6 +18,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
+#include <memory>
 #include <sched.h>
 #include <sys/file.h>
 #include <sys/mount.h>
@@ -301,6 +302,108 @@ class TestUnattended : public QObject
                     ::_exit(125);
             }
         });
+    }
+
+    // A disk image attached to a loop device (losetup) while the object lives; `node` is empty
+    // when none could be had (no root, no loop devices, no losetup).
+    struct LoopDisk
+    {
+        QString node;
+        explicit LoopDisk(const QString& image)
+        {
+            QProcess losetup;
+            losetup.start(QStringLiteral("losetup"), {QStringLiteral("--find"), QStringLiteral("--show"), image});
+            if (::geteuid() == 0 && losetup.waitForFinished() && losetup.exitStatus() == QProcess::NormalExit &&
+                losetup.exitCode() == 0)
+                node = QString::fromUtf8(losetup.readAllStandardOutput()).trimmed();
+        }
+        ~LoopDisk() { detach(); }
+        LoopDisk(const LoopDisk&) = delete;
+        LoopDisk& operator=(const LoopDisk&) = delete;
+        void detach()
+        {
+            if (!node.isEmpty())
+                QProcess::execute(QStringLiteral("losetup"), {QStringLiteral("-d"), node});
+        }
+        // Puts another image on the same device node, as another disk plugged into the same slot.
+        bool swap(const QString& image)
+        {
+            detach();
+            return QProcess::execute(QStringLiteral("losetup"), {node, image}) == 0;
+        }
+    };
+
+    // Makes a disk image of `megabytes` with `mkfs` and its arguments; false where it cannot.
+    static bool makeImage(const QString& image, int megabytes, const QString& mkfs, const QStringList& arguments)
+    {
+        QFile file(image);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || !file.resize(qint64(megabytes) << 20))
+            return false;
+        file.close();
+        QProcess make;
+        make.setProcessChannelMode(QProcess::MergedChannels);
+        make.start(mkfs, arguments + QStringList{image});
+        return make.waitForFinished() && make.exitStatus() == QProcess::NormalExit && make.exitCode() == 0;
+    }
+
+    // Makes `program`, before it starts, take a mount namespace of its own with the file system on
+    // the block device `node` (of type `type`) mounted on `mountPoint`. Only system calls run in
+    // the new process; any failure ends it with status 125.
+    static void startOnLoopDisk(QProcess& program, const QString& node, const QString& type, const QString& mountPoint)
+    {
+        program.setChildProcessModifier([device = QFile::encodeName(node).toStdString(), fs = type.toStdString(),
+                                         point = QFile::encodeName(mountPoint).toStdString()] {
+            if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                ::mount(device.c_str(), point.c_str(), fs.c_str(), 0, nullptr) != 0)
+                ::_exit(125);
+        });
+    }
+
+    // Starts `holder` in a mount namespace of its own, where it runs the shell command `mount`
+    // and then waits until its standard input closes, when it runs `unmount`. True once the
+    // mount is made.
+    static bool holdMount(QProcess& holder, const QString& mount, const QString& unmount)
+    {
+        holder.setChildProcessModifier([] {
+            if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+                ::_exit(125);
+        });
+        holder.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        holder.start(QStringLiteral("/bin/sh"),
+                     {QStringLiteral("-c"), mount + QStringLiteral(" && echo ready && read line; ") + unmount});
+        return holder.waitForStarted() && holder.waitForReadyRead(30000) &&
+               holder.readAllStandardOutput().startsWith("ready");
+    }
+
+    // Makes `program`, before it starts, enter the mount namespace of the process `pid`.
+    static void enterMountsOf(QProcess& program, qint64 pid)
+    {
+        program.setChildProcessModifier([ns = QStringLiteral("/proc/%1/ns/mnt").arg(pid).toStdString()] {
+            const int fd = ::open(ns.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0 || ::setns(fd, CLONE_NEWNS) != 0)
+                ::_exit(125);
+        });
+    }
+
+    // Runs the program on the profile with the disk of startOnLoopDisk mounted for it alone.
+    int runOnLoopDisk(const QString& profile, const QString& node, const QString& type, const QString& mountPoint)
+    {
+        QProcess program;
+        startOnLoopDisk(program, node, type, mountPoint);
+        if (!startProgram(program, profile))
+            return -1;
+        return waitForEnd(program);
+    }
+
+    // Runs the shell command `command` with the disk of startOnLoopDisk mounted for it alone.
+    static bool shellOnLoopDisk(const QString& command, const QString& node, const QString& type,
+                                const QString& mountPoint)
+    {
+        QProcess shell;
+        startOnLoopDisk(shell, node, type, mountPoint);
+        shell.setProcessChannelMode(QProcess::ForwardedChannels);
+        shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command});
+        return shell.waitForFinished() && shell.exitStatus() == QProcess::NormalExit && shell.exitCode() == 0;
     }
 
     // Maps "D:" to the host folder `hostFolder` in the Drives.ini ("S:" stays the source).
@@ -649,6 +752,143 @@ private slots:
         QVERIFY2(!log.contains(QStringLiteral("File deleted:")), qPrintable(log));
         QCOMPARE(log.count(QStringLiteral("ERROR: \"S:\\m\\\" lies on another device than when the snapshot")), 1);
         QCOMPARE(status, 2);
+    }
+
+    // D: is pointed at another folder of the same file system between two synchronisations by
+    // the snapshot; that folder holds one of the files the snapshot lists. FAT and user-space file
+    // systems number their folders anew at each mount, so their inodes tell nothing: the folder's
+    // path on the file system tells that D: leads to another folder. Nothing is deleted, the log
+    // says why, and the run after is normal. FAT is a loop device mounted for each run alone;
+    // the user-space file system (bindfs) is one mount that both runs see. Needs root, and
+    // mkfs.vfat and loop devices or bindfs; a row is skipped without them.
+    void synchronisationWithADriveRepointedOnOneFileSystem_data()
+    {
+        QTest::addColumn<bool>("fat");
+        QTest::newRow("FAT") << true;
+        QTest::newRow("user-space file system") << false;
+    }
+    void synchronisationWithADriveRepointedOnOneFileSystem()
+    {
+        QFETCH(bool, fat);
+        if (::geteuid() != 0)
+            QSKIP("Mounting needs root");
+        const QString mountPoint = m_root + QStringLiteral("/stick");
+        QVERIFY(QDir().mkpath(mountPoint));
+        QStringList names = {QStringLiteral("a/a0.txt")};
+        for (int i = 1; i <= 10; ++i)
+            names << QStringLiteral("%1/f%2.txt").arg(i % 2 ? QStringLiteral("a") : QStringLiteral("b/c")).arg(i);
+        for (const QString& name : names)
+            makeOldFile(src(), name);
+        const QString folders = QStringLiteral("mkdir -p '%1/one' '%1/two/a' && cp --preserve=timestamps "
+                                               "'%2/a/a0.txt' '%1/two/a/'");
+        std::function<int(const QString&)> run;
+        const QString image = m_root + QStringLiteral("/fat.img");
+        std::unique_ptr<LoopDisk> disk;
+        QProcess holder;
+        const auto release = qScopeGuard([&holder] {
+            holder.closeWriteChannel();
+            holder.waitForFinished();
+        });
+        if (fat) {
+            if (!makeImage(image, 32, QStringLiteral("mkfs.vfat"), {}))
+                QSKIP("No FAT image can be made here (mkfs.vfat)");
+            disk = std::make_unique<LoopDisk>(image);
+            if (disk->node.isEmpty())
+                QSKIP("No loop device can be had here");
+            const QString vfat = QStringLiteral("vfat");
+            if (!shellOnLoopDisk(folders.arg(mountPoint, src()), disk->node, vfat, mountPoint))
+                QSKIP("The FAT image cannot be mounted here");
+            run = [&](const QString& profile) { return runOnLoopDisk(profile, disk->node, vfat, mountPoint); };
+        } else {
+            const QString data = m_root + QStringLiteral("/data");
+            QVERIFY(QDir().mkpath(data));
+            QVERIFY(QProcess::execute(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), folders.arg(data, src())}) ==
+                    0);
+            if (!holdMount(holder, QStringLiteral("bindfs '%1' '%2'").arg(data, mountPoint),
+                           QStringLiteral("fusermount -u '%1'").arg(mountPoint)))
+                QSKIP("No user-space file system can be mounted here (bindfs, /dev/fuse)");
+            const qint64 pid = holder.processId();
+            run = [this, pid](const QString& profile) {
+                QProcess program;
+                enterMountsOf(program, pid);
+                if (!startProgram(program, profile))
+                    return -1;
+                return waitForEnd(program);
+            };
+        }
+        mapDestination(mountPoint + QStringLiteral("/one"));
+        const QString profile = writeSynchronisation();
+        QVERIFY(!profile.isEmpty());
+        QCOMPARE(run(profile), 0);
+
+        mapDestination(mountPoint + QStringLiteral("/two"));
+        const int status = run(profile);
+        const QString log = readLog();
+        for (const QString& name : names)
+            QVERIFY2(QFile::exists(src() + QLatin1Char('/') + name), qPrintable(name + QLatin1Char('\n') + log));
+        QVERIFY2(!log.contains(QStringLiteral("File deleted:")), qPrintable(log));
+        QCOMPARE(log.count(QStringLiteral("ERROR: \"D:\\\" is not the folder that the snapshot of the last run "
+                                          "describes")),
+                 1);
+        QCOMPARE(status, 2);
+        // The snapshot describes the folder D: leads to now.
+        QCOMPARE(run(profile), 0);
+    }
+
+    // Another disk of the same kind is mounted where the first was, through the same device
+    // node (a backup stick swapped), between two synchronisations by the snapshot; it holds one of
+    // the files the snapshot lists. Its root has the same inode as the first disk's: the file
+    // system's own identity tells them apart. Nothing is deleted, the log says why, and the run
+    // after is normal. Needs root, loop devices and mkfs.ext4, and a kernel or udev that names
+    // the file system's UUID; skipped without them.
+    void synchronisationWithAnotherDiskInTheSameSlot()
+    {
+        const QString first = m_root + QStringLiteral("/first.img");
+        const QString second = m_root + QStringLiteral("/second.img");
+        const QString content = m_root + QStringLiteral("/second");
+        const QString firstUuid = QStringLiteral("0b7e1a4c-2f0d-4d35-9d46-a3e0c6e3c1f1");
+        QStringList names = {QStringLiteral("a/a0.txt")};
+        for (int i = 1; i <= 10; ++i)
+            names << QStringLiteral("%1/f%2.txt").arg(i % 2 ? QStringLiteral("a") : QStringLiteral("b/c")).arg(i);
+        for (const QString& name : names)
+            makeOldFile(src(), name);
+        makeOldFile(content, QStringLiteral("a/a0.txt"));
+        const QString mkfs = QStringLiteral("mkfs.ext4");
+        if (!makeImage(first, 16, mkfs,
+                       {QStringLiteral("-q"), QStringLiteral("-F"), QStringLiteral("-U"), firstUuid}) ||
+            !makeImage(second, 16, mkfs,
+                       {QStringLiteral("-q"), QStringLiteral("-F"), QStringLiteral("-U"),
+                        QStringLiteral("5c1d8f02-77aa-4f8e-8e43-0f29b1d7a2c0"), QStringLiteral("-d"), content}))
+            QSKIP("No ext4 image can be made here (mkfs.ext4)");
+        LoopDisk disk(first);
+        if (disk.node.isEmpty())
+            QSKIP("No loop device can be had here");
+        const QString mountPoint = m_root + QStringLiteral("/stick");
+        QVERIFY(QDir().mkpath(mountPoint));
+        mapDestination(mountPoint);
+        const QString profile = writeSynchronisation();
+        QVERIFY(!profile.isEmpty());
+        const QString ext4 = QStringLiteral("ext4");
+        const int firstStatus = runOnLoopDisk(profile, disk.node, ext4, mountPoint);
+        if (firstStatus == 125)
+            QSKIP("The ext4 image cannot be mounted here");
+        QCOMPARE(firstStatus, 0);
+        if (!TestEnvironment::readFile(profile + QStringLiteral(".lst")).contains(firstUuid.toUtf8()))
+            QSKIP("Neither the kernel nor udev names the file system's UUID here");
+
+        if (!disk.swap(second))
+            QSKIP("The loop device was taken meanwhile");
+        const int status = runOnLoopDisk(profile, disk.node, ext4, mountPoint);
+        const QString log = readLog();
+        for (const QString& name : names)
+            QVERIFY2(QFile::exists(src() + QLatin1Char('/') + name), qPrintable(name + QLatin1Char('\n') + log));
+        QVERIFY2(!log.contains(QStringLiteral("File deleted:")), qPrintable(log));
+        QCOMPARE(log.count(QStringLiteral("ERROR: \"D:\\\" is not the folder that the snapshot of the last run "
+                                          "describes")),
+                 1);
+        QCOMPARE(status, 2);
+        // The snapshot describes the disk in the slot now.
+        QCOMPARE(runOnLoopDisk(profile, disk.node, ext4, mountPoint), 0);
     }
 
     // A backup of a deep tree (a chain of 220 folders, 300 folders side by side) under a low

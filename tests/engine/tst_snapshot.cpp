@@ -2,6 +2,7 @@
 #include "engine/DirectoryScan.h"
 #include "engine/RunExecution.h"
 #include "engine/Snapshot.h"
+#include "engine/SnapshotFile.h"
 
 #include "foundation/Parameters.h"
 #include "foundation/RunLog.h"
@@ -23,11 +24,14 @@
 #include <unistd.h>
 
 Q_DECLARE_METATYPE(cFolderPair)
+Q_DECLARE_METATYPE(FolderIdentity)
 
 namespace {
 
 const QDateTime Old = QDateTime(QDate(2024, 3, 1), QTime(10, 0));
 const QDateTime New = QDateTime(QDate(2024, 3, 2), QTime(10, 0));
+// The identity line of a folder that is missing.
+const QString UnknownFolder = QStringLiteral("0 0 i - ");
 
 // The snapshot as one line: "S <dir>: key,key | D <dir>: key".
 QString describe(const cSnapshot& snapshot)
@@ -46,13 +50,22 @@ QByteArray readAll(const QString& hostPath)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// The device and inode of a host folder as the snapshot records them, "0 0" when it is missing.
+// The identity line of a host folder (on a file system that keeps inode numbers) as the snapshot
+// records it, with the file system's identity as the host layer tells it.
 QString identityLine(const QString& hostPath)
 {
     struct stat st;
     if (::stat(QFile::encodeName(hostPath).constData(), &st) != 0)
-        return QStringLiteral("0 0");
-    return QStringLiteral("%1 %2").arg(quint64(st.st_dev)).arg(quint64(st.st_ino));
+        return UnknownFolder;
+    FolderIdentity identity;
+    FindOptions options;
+    options.folderIdentity = &identity;
+    QList<FindRecord> records;
+    (void)FileSystem::findEntries(TestEnvironment::win(hostPath), Wildcard(), records, nullptr, options);
+    return QStringLiteral("%1 %2 i %3 ")
+        .arg(quint64(st.st_dev))
+        .arg(quint64(st.st_ino))
+        .arg(identity.fileSystem.isEmpty() ? QStringLiteral("-") : identity.fileSystem);
 }
 
 // The state of a file as the snapshot records it: its size and its last-write time (a Windows
@@ -229,13 +242,13 @@ private slots:
             "\\empty\\",
             identityLine(tree.src() + "/empty"),
             "\\empty\\",
-            "0 0",
+            UnknownFolder,
             "\\Ünï\\",
             identityLine(tree.src() + "/Ünï"),
             "\\Ünï\\",
             identityLine(tree.dest() + "/Ünï"),
             "\\only\\",
-            "0 0",
+            UnknownFolder,
             "\\only\\",
             identityLine(tree.dest() + "/only"),
             "Agreed states",
@@ -696,6 +709,137 @@ private slots:
         const QString log = tree.readLog();
         QCOMPARE(log.count(QStringLiteral("\"S:\\m\\\" lies on another device than when the snapshot")), 1);
         snapshot.Clear();
+    }
+
+    // An identity line holds the device, the inode, whether inode numbers are kept, the file
+    // system's identity and the place; an older line only the device and the inode. What is
+    // written is read back as it was.
+    void identityLines_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<FolderIdentity>("identity");
+        const auto id = [](const char* fileSystem, const char* place, bool kept) {
+            FolderIdentity identity;
+            identity.object = {7, 100};
+            identity.fileSystem = QString::fromUtf8(fileSystem);
+            identity.place = QString::fromUtf8(place);
+            identity.inodesKept = kept;
+            return identity;
+        };
+        QTest::newRow("an older line") << "7 100" << id("", "", true);
+        QTest::newRow("inodes kept") << "7 100 i 0b7e1a4c-2f0d-4d35-9d46-a3e0c6e3c1f1 "
+                                     << id("0b7e1a4c-2f0d-4d35-9d46-a3e0c6e3c1f1", "", true);
+        QTest::newRow("a place with blanks")
+            << "7 100 p 1234-ABCD /my files/one" << id("1234-ABCD", "/my files/one", false);
+        QTest::newRow("file system not known") << "7 100 p - /one" << id("", "/one", false);
+        QTest::newRow("nothing known but the object") << "7 100 p - " << id("", "", false);
+        QTest::newRow("not a number") << "x 100 i - " << FolderIdentity();
+    }
+
+    void identityLines()
+    {
+        QFETCH(QString, line);
+        QFETCH(FolderIdentity, identity);
+        cSnapshotReadProgress progress;
+        cSnapshotFile file;
+        file.Parse(QStringLiteral("0\r\nFolder identities\r\n1\r\n\\\r\n%1\r\n\\Backup\\\r\n7 100\r\n").arg(line),
+                   progress);
+        const FolderIdentity* read = file.SrcFolders.find(QStringLiteral("\\"));
+        QCOMPARE(read != nullptr, identity.known());
+        if (!read)
+            return;
+        QVERIFY(*read == identity);
+
+        SnapshotFile::Writer writer(64);
+        writer.addIdentities(QStringLiteral("\\"), identity, QStringLiteral("\\Backup\\"), identity);
+        cSnapshotFile again;
+        again.Parse(writer.take(), progress);
+        QVERIFY(again.SrcFolders.find(QStringLiteral("\\")) &&
+                *again.SrcFolders.find(QStringLiteral("\\")) == identity);
+    }
+
+    // The destination's file system is told by its own identity, and where it numbers its
+    // folders anew at each mount, by the folders' places on it. Between the run that wrote the
+    // snapshot and this one, kept.txt was deleted in the destination; the snapshot deletes it in
+    // the source only where the destination is still the folder it described.
+    void destinationOfAnotherFileSystemDeletesNothing_data()
+    {
+        QTest::addColumn<QString>("fileSystemThen");
+        QTest::addColumn<QString>("fileSystemNow");
+        QTest::addColumn<bool>("inodesKept");
+        QTest::addColumn<quint64>("inodeNow"); // added to each folder's inode
+        QTest::addColumn<QString>("placeNow"); // the destination's place on its file system
+        QTest::addColumn<bool>("described");
+        const QString a = QStringLiteral("0b7e1a4c-2f0d-4d35-9d46-a3e0c6e3c1f1");
+        const QString b = QStringLiteral("5c1d8f02-77aa-4f8e-8e43-0f29b1d7a2c0");
+        const QString one = QStringLiteral("/one");
+        QTest::newRow("the same disk") << a << a << true << quint64(0) << one << true;
+        QTest::newRow("another disk in the same slot, its root the same inode")
+            << a << b << true << quint64(0) << one << false;
+        QTest::newRow("the identity not known now") << a << QString() << true << quint64(0) << one << true;
+        QTest::newRow("a FAT disk mounted again, its folders numbered anew")
+            << QStringLiteral("1234-ABCD") << QStringLiteral("1234-ABCD") << false << quint64(1000) << one << true;
+        QTest::newRow("another folder of the same FAT disk")
+            << QStringLiteral("1234-ABCD") << QStringLiteral("1234-ABCD") << false << quint64(0)
+            << QStringLiteral("/two") << false;
+        QTest::newRow("another FAT stick in the same slot, the same folder names")
+            << QStringLiteral("1234-ABCD") << QStringLiteral("9876-FEDC") << false << quint64(0) << one << false;
+    }
+
+    void destinationOfAnotherFileSystemDeletesNothing()
+    {
+        QFETCH(QString, fileSystemThen);
+        QFETCH(QString, fileSystemNow);
+        QFETCH(bool, inodesKept);
+        QFETCH(quint64, inodeNow);
+        QFETCH(QString, placeNow);
+        QFETCH(bool, described);
+        SyncTree tree;
+        synchroniseWithLog(tree);
+        for (const QString& name : {QStringLiteral("m/one.txt"), QStringLiteral("kept.txt")}) {
+            SyncTree::makeFile(tree.src() + QLatin1Char('/') + name, Old);
+            SyncTree::makeFile(tree.dest() + QLatin1Char('/') + name, Old);
+        }
+        const QByteArray root = QFile::encodeName(tree.dest());
+        const auto onDisk = [root](const QString& fileSystem, bool kept, quint64 inodeAdded, const QString& place) {
+            return [=](const QByteArray& hostFolder, FolderIdentity& identity) {
+                if (hostFolder != root && !hostFolder.startsWith(root + '/'))
+                    return;
+                identity.fileSystem = fileSystem;
+                identity.inodesKept = kept;
+                identity.object.inode += inodeAdded;
+                identity.place = kept ? QString() : place + QFile::decodeName(hostFolder.mid(root.size()));
+            };
+        };
+        const QString file = TestEnvironment::win(lst(tree));
+        {
+            Faults::alterFolderIdentity(onDisk(fileSystemThen, inodesKept, 0, QStringLiteral("/one")));
+            cSnapshot snapshot;
+            QCOMPARE(rescanAndWrite(snapshot, file), 0u);
+            Faults::clear();
+        }
+        QVERIFY(QFile::remove(tree.dest() + QStringLiteral("/kept.txt")));
+        Parameters.LastRun = FileTime::fromDateTime(New);
+
+        Faults::alterFolderIdentity(onDisk(fileSystemNow, inodesKept, inodeNow, placeNow));
+        MyLog.Open();
+        cSnapshot snapshot;
+        QCOMPARE(snapshot.Read(file), 0u);
+        SnapshotLookup = &snapshot;
+        Candidates.Clear();
+        cError = 0;
+        BuildCandidates();
+        Faults::clear();
+        MyLog.Close();
+        snapshot.Clear();
+        QStringList found;
+        for (const auto& c : Candidates)
+            found << QStringLiteral("%1%2 %3").arg(c->Filen, c->Ext).arg(c->Flags & cfCategory);
+        QCOMPARE(found, QStringList({QStringLiteral("kept.txt %1").arg(described ? cfDelete : cfForward)}));
+        QCOMPARE(cError, described ? 0 : 1);
+        const QString log = tree.readLog();
+        QCOMPARE(log.count(QStringLiteral("is not the folder that the snapshot of the last run describes")),
+                 described ? 0 : 1);
     }
 
     void failedWriteKeepsTheOldFile_data()
