@@ -962,8 +962,12 @@ private slots:
         QCOMPARE(cDelete, 1);
         QCOMPARE(cError, 0);
         QVERIFY(!QFile::exists(tree.src() + QStringLiteral("/b.txt")));
+        // It keeps the state at which b.txt's sides last agreed, so that the next run still
+        // tells which side changed.
         QCOMPARE(contents(snapshot), QByteArray("\xEF\xBB\xBF"
-                                                "0\r\nLeft different\r\n0\r\n"));
+                                                "0\r\nLeft different\r\n0\r\n"
+                                                "Agreed states\r\n0\r\n1\r\n\\\r\n\\\r\n1\r\n"
+                                                "1 133537608000000000\r\nb.txt\r\n"));
         QVERIFY2(readLog(tree).contains(QStringLiteral("Snapshot NOT written:")), qPrintable(readLog(tree)));
 
         fStop = false;
@@ -1049,7 +1053,9 @@ private slots:
         QCOMPARE(cDelete, 1);
         QVERIFY(!QFile::exists(deleted));
         QCOMPARE(whileDeleting, QByteArray("\xEF\xBB\xBF"
-                                           "0\r\nLeft different\r\n1\r\n\\\r\n\\\r\n1\r\ndoc.txt\r\n"));
+                                           "0\r\nLeft different\r\n1\r\n\\\r\n\\\r\n1\r\ndoc.txt\r\n"
+                                           "Agreed states\r\n0\r\n1\r\n\\\r\n\\\r\n2\r\n"
+                                           "1 133537608000000000\r\nb.txt\r\n3 133537608000000000\r\ndoc.txt\r\n"));
         if (stopped) {
             QCOMPARE(contents(snapshot), whileDeleting);
             QVERIFY(!QFile::exists(tree.dest() + QStringLiteral("/new.txt")));
