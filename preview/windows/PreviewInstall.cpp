@@ -1,5 +1,6 @@
 #include "preview/windows/PreviewInstall.h"
 
+#include "foundation/Parameters.h"
 #include "foundation/windows/WidgetUserInterface.h"
 #include "foundation/windows/WindowCatalogue.h"
 #include "mainwindow/windows/MainFrm.h"
@@ -88,19 +89,25 @@ void listPreviewWindows()
         printer.setOutputFormat(QPrinter::PdfFormat);
         return new THardcopyDlg(model, o, &printer);
     });
+    // The print progress, with the line of page details where the preview's settings ask for it.
     static QPointer<TInfoWnd> printing;
-    WindowCatalogue::add(
-        QStringLiteral("Printing"),
-        [](QWidget* owner) {
-            delete printing;
-            printing = new TInfoWnd(owner);
-            printing->TextLbl->setText(QStringLiteral("Printing preview on Office printer on the second floor"));
-            printing->ExtraLbl->setText(QStringLiteral("Page 3 of 12"));
-            printing->ProgressGge->setRange(0, 12);
-            printing->ProgressGge->setValue(3);
-            printing->show();
-        },
-        [] { delete printing; });
+    for (const bool details : {false, true}) {
+        WindowCatalogue::add(
+            details ? QStringLiteral("Printing with Details") : QStringLiteral("Printing"),
+            [details](QWidget* owner) {
+                delete printing;
+                const bool shown = Parameters.ShowExtra;
+                Parameters.ShowExtra = details;
+                printing = new TInfoWnd(owner);
+                Parameters.ShowExtra = shown;
+                printing->TextLbl->setText(QStringLiteral("Printing preview on Office printer on the second floor"));
+                printing->ExtraLbl->setText(QStringLiteral("Page 3 of 12"));
+                printing->ProgressGge->setRange(0, 12);
+                printing->ProgressGge->setValue(3);
+                printing->show();
+            },
+            [] { delete printing; });
+    }
 }
 
 } // namespace
