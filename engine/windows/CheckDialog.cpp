@@ -100,6 +100,8 @@ TCheckDlg::TCheckDlg(const UserInterface::CheckRequest& request, QWidget* parent
     PreviewDImg = named(new QLabel(this), "PreviewDImg");
     PreviewDImg->setPixmap(picture(false, false));
     PreviewDImg->setVisible(false);
+    for (QLabel* l : {PreviewEImg, PreviewDImg})
+        l->setAccessibleName(QStringLiteral("The preview with every file"));
 
     FilterLbl = named(new QLabel(this), "FilterLbl");
     FilterLbl->setWordWrap(true);
@@ -113,6 +115,8 @@ TCheckDlg::TCheckDlg(const UserInterface::CheckRequest& request, QWidget* parent
     FilterDImg = named(new QLabel(this), "FilterDImg");
     FilterDImg->setPixmap(picture(true, false));
     FilterDImg->setVisible(false);
+    for (QLabel* l : {FilterEImg, FilterDImg})
+        l->setAccessibleName(QStringLiteral("The preview with these files only"));
 
     BottomLbl = named(new QLabel(QStringLiteral("Press OK to continue. Cancel will end this run."), this), "BottomLbl");
     OKBtn = named(new QPushButton(QStringLiteral("OK"), this), "OKBtn");

@@ -134,6 +134,7 @@ TCopyWnd::TCopyWnd(QWidget* owner) : QWidget(owner, Qt::Window), Timing(Clock())
     GrayPnl->setPalette(pal);
     Image = new QLabel(GrayPnl);
     Image->setObjectName(QStringLiteral("Image"));
+    Image->setAccessibleName(QStringLiteral("Progress"));
     Image->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Bitmap = QImage(w, h, QImage::Format_RGB888);
 
