@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QScrollBar>
 
 #include <QEvent>
@@ -18,7 +19,7 @@ namespace {
 std::atomic<qint64> g_fitted{0};
 
 // The full caption of a label set through SetFittedCaption, fitted again each time the label is
-// shown. A child of the label: it goes with it.
+// shown or changes its width. A child of the label: it goes with it.
 class CaptionFitter final : public QObject
 {
 public:
@@ -39,7 +40,12 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == m_label && event->type() == QEvent::Show)
+        if (watched != m_label)
+            return false;
+        // A label laid out anew after its caption was set (a window that sizes itself once shown)
+        // is fitted again to the width it is drawn at.
+        if (event->type() == QEvent::Show || (event->type() == QEvent::Resize && m_label->isVisible() &&
+                                              static_cast<QResizeEvent*>(event)->oldSize().width() != m_label->width()))
             fit();
         return false;
     }

@@ -63,6 +63,7 @@ private slots:
     void windowWithoutPlaceOpensCentredOverItsOwner();
     void stackRowsStacksOnlyWhatDoesNotFit();
     void fitLabelCaption();
+    void fittedCaptionFollowsTheWidth();
     void horizontalScrollBar();
     void rowScrollArea();
     void browseForFolder();
@@ -343,6 +344,25 @@ void TestSmallComponents::fitLabelCaption()
     QVERIFY(fittedDeep.startsWith("C:\\a folder"));
     QVERIFY(fittedDeep.contains(" ... "));
     QVERIFY(CanvasTextWidth(&label, fittedDeep) <= label.width());
+}
+
+// A caption set while the label is shown is fitted again when the label's width changes (its
+// window laid out anew once shown), to that width; widened again, it shows whole.
+void TestSmallComponents::fittedCaptionFollowsTheWidth()
+{
+    QWidget window;
+    auto* label = new QLabel(&window);
+    label->setGeometry(0, 0, 600, 20);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QString caption = QStringLiteral("Balance sheet with notes for the auditors of the year.xlsx");
+    SetFittedCaption(label, caption);
+    QCOMPARE(label->text(), caption);
+    label->resize(120, 20);
+    QVERIFY(label->text().contains(QStringLiteral(" ... ")));
+    QVERIFY(CanvasTextWidth(label, label->text()) <= label->width());
+    label->resize(600, 20);
+    QCOMPARE(label->text(), caption);
 }
 
 void TestSmallComponents::horizontalScrollBar()
