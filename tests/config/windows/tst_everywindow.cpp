@@ -335,12 +335,6 @@ private slots:
         faults.removeDuplicates();
         for (const QString& f : std::as_const(faults))
             qWarning("%s", qPrintable(f));
-        // Windows being laid out anew right now, whose faults are known until that lands.
-        static const QStringList beingLaidOut = {
-            QStringLiteral("Path Too Long"), QStringLiteral("Double Modifications"), QStringLiteral("Size Differences"),
-            QStringLiteral("Copying"), QStringLiteral("Verifying")};
-        if (!faults.isEmpty() && beingLaidOut.contains(name))
-            QEXPECT_FAIL("", "the check dialogs and the copy window are being laid out anew", Continue);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
 
