@@ -33,6 +33,8 @@ namespace {
 const QDateTime Old = QDateTime(QDate(2024, 3, 1), QTime(10, 0));
 const QDateTime LastRunTime = Old.addDays(1);
 const QDateTime Changed = Old.addDays(2);
+// Old as the snapshot records an agreed state: a Windows file time in UTC.
+const QByteArray OldStamp = QByteArray::number((Old.toSecsSinceEpoch() + 11644473600LL) * 10000000LL);
 const QString Key32 = QStringLiteral("abcdefghijklmnopqrstuvwxyz012345");
 
 void setUpProfile(const SyncTree& tree)
@@ -626,7 +628,8 @@ private slots:
         QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
         QVERIFY2(!readLog(tree).contains(QStringLiteral("left out of the snapshot")), qPrintable(readLog(tree)));
         const QByteArray snapshot = contents(tree.path() + QStringLiteral("/Job.dvp.lst"));
-        QVERIFY(snapshot.contains(QStringLiteral("a.txt").toUtf8()) && snapshot.contains(QStringLiteral("b.txt").toUtf8()));
+        QVERIFY(snapshot.contains(QStringLiteral("a.txt").toUtf8()) &&
+                snapshot.contains(QStringLiteral("b.txt").toUtf8()));
         setLastRun(LastRunTime);
         struct stat before, after;
         QCOMPARE(::stat(QFile::encodeName(tree.path() + QStringLiteral("/Job.dvp.lst")).constData(), &before), 0);
@@ -967,7 +970,8 @@ private slots:
         QCOMPARE(contents(snapshot), QByteArray("\xEF\xBB\xBF"
                                                 "0\r\nLeft different\r\n0\r\n"
                                                 "Agreed states\r\n0\r\n1\r\n\\\r\n\\\r\n1\r\n"
-                                                "1 133537608000000000\r\nb.txt\r\n"));
+                                                "1 " +
+                                                OldStamp + "\r\nb.txt\r\n"));
         QVERIFY2(readLog(tree).contains(QStringLiteral("Snapshot NOT written:")), qPrintable(readLog(tree)));
 
         fStop = false;
@@ -1055,7 +1059,8 @@ private slots:
         QCOMPARE(whileDeleting, QByteArray("\xEF\xBB\xBF"
                                            "0\r\nLeft different\r\n1\r\n\\\r\n\\\r\n1\r\ndoc.txt\r\n"
                                            "Agreed states\r\n0\r\n1\r\n\\\r\n\\\r\n2\r\n"
-                                           "1 133537608000000000\r\nb.txt\r\n3 133537608000000000\r\ndoc.txt\r\n"));
+                                           "1 " +
+                                           OldStamp + "\r\nb.txt\r\n3 " + OldStamp + "\r\ndoc.txt\r\n"));
         if (stopped) {
             QCOMPARE(contents(snapshot), whileDeleting);
             QVERIFY(!QFile::exists(tree.dest() + QStringLiteral("/new.txt")));
