@@ -347,14 +347,15 @@ class TestUnattended : public QObject
     }
 
     // Makes `program`, before it starts, take a mount namespace of its own with the file system on
-    // the block device `node` (of type `type`) mounted on `mountPoint`. Only system calls run in
-    // the new process; any failure ends it with status 125.
+    // the block device `node` (of type `type`) mounted on `mountPoint` (FAT with "quiet": a copy
+    // that gives its file the source's mode is not refused). Only system calls run in the new
+    // process; any failure ends it with status 125.
     static void startOnLoopDisk(QProcess& program, const QString& node, const QString& type, const QString& mountPoint)
     {
         program.setChildProcessModifier([device = QFile::encodeName(node).toStdString(), fs = type.toStdString(),
                                          point = QFile::encodeName(mountPoint).toStdString()] {
             if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-                ::mount(device.c_str(), point.c_str(), fs.c_str(), 0, nullptr) != 0)
+                ::mount(device.c_str(), point.c_str(), fs.c_str(), 0, fs == "vfat" ? "quiet" : nullptr) != 0)
                 ::_exit(125);
         });
     }

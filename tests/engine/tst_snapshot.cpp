@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <limits>
@@ -770,20 +771,29 @@ private slots:
         QTest::addColumn<quint64>("inodeNow"); // added to each folder's inode
         QTest::addColumn<QString>("placeNow"); // the destination's place on its file system
         QTest::addColumn<bool>("described");
+        QTest::addColumn<bool>("olderFile"); // identity lines of device and inode alone
         const QString a = QStringLiteral("0b7e1a4c-2f0d-4d35-9d46-a3e0c6e3c1f1");
         const QString b = QStringLiteral("5c1d8f02-77aa-4f8e-8e43-0f29b1d7a2c0");
         const QString one = QStringLiteral("/one");
-        QTest::newRow("the same disk") << a << a << true << quint64(0) << one << true;
+        QTest::newRow("the same disk") << a << a << true << quint64(0) << one << true << false;
         QTest::newRow("another disk in the same slot, its root the same inode")
-            << a << b << true << quint64(0) << one << false;
-        QTest::newRow("the identity not known now") << a << QString() << true << quint64(0) << one << true;
+            << a << b << true << quint64(0) << one << false << false;
+        QTest::newRow("the identity not known now") << a << QString() << true << quint64(0) << one << true << false;
         QTest::newRow("a FAT disk mounted again, its folders numbered anew")
-            << QStringLiteral("1234-ABCD") << QStringLiteral("1234-ABCD") << false << quint64(1000) << one << true;
+            << QStringLiteral("1234-ABCD") << QStringLiteral("1234-ABCD") << false << quint64(1000) << one << true
+            << false;
         QTest::newRow("another folder of the same FAT disk")
             << QStringLiteral("1234-ABCD") << QStringLiteral("1234-ABCD") << false << quint64(0)
-            << QStringLiteral("/two") << false;
+            << QStringLiteral("/two") << false << false;
         QTest::newRow("another FAT stick in the same slot, the same folder names")
-            << QStringLiteral("1234-ABCD") << QStringLiteral("9876-FEDC") << false << quint64(0) << one << false;
+            << QStringLiteral("1234-ABCD") << QStringLiteral("9876-FEDC") << false << quint64(0) << one << false
+            << false;
+        // A file written before the file system and the place were recorded is judged as before.
+        QTest::newRow("an older file, another disk in the same slot")
+            << a << b << true << quint64(0) << one << true << true;
+        QTest::newRow("an older file, another folder of the same FAT disk")
+            << QStringLiteral("1234-ABCD") << QStringLiteral("1234-ABCD") << false << quint64(0)
+            << QStringLiteral("/two") << true << true;
     }
 
     void destinationOfAnotherFileSystemDeletesNothing()
@@ -794,6 +804,7 @@ private slots:
         QFETCH(quint64, inodeNow);
         QFETCH(QString, placeNow);
         QFETCH(bool, described);
+        QFETCH(bool, olderFile);
         SyncTree tree;
         synchroniseWithLog(tree);
         for (const QString& name : {QStringLiteral("m/one.txt"), QStringLiteral("kept.txt")}) {
@@ -817,6 +828,13 @@ private slots:
             cSnapshot snapshot;
             QCOMPARE(rescanAndWrite(snapshot, file), 0u);
             Faults::clear();
+        }
+        if (olderFile) {
+            QString text = QString::fromUtf8(readAll(lst(tree)));
+            text.replace(
+                QRegularExpression(QStringLiteral("^(\\d+ \\d+) [ip] [^\r]*"), QRegularExpression::MultilineOption),
+                QStringLiteral("\\1"));
+            writeAll(lst(tree), text.toUtf8());
         }
         QVERIFY(QFile::remove(tree.dest() + QStringLiteral("/kept.txt")));
         Parameters.LastRun = FileTime::fromDateTime(New);
