@@ -199,7 +199,12 @@ Since sinceAgreed(const QString& SrcDirectory, const QString& DestDirectory, con
         const bool destChanged = ChangedSinceAgreed(dest, state.DestSize, state.DestTime, !Parameters.DirZlib);
         since = srcChanged ? (destChanged ? Since::Both : Since::SrcOnly)
                            : (destChanged ? Since::DestOnly : Since::Neither);
-    } else if (record->ListedOnNeitherSide(SrcDirectory, DestDirectory, Filen)) {
+    } else if (record->ListedOnNeitherSide(SrcDirectory, DestDirectory, Filen) ||
+               (different && record->FolderNewOnBothSides(SrcDirectory, DestDirectory))) {
+        // Both new since the sides agreed: in a folder the snapshot lists, or in one that is new
+        // on both sides (a folder made on one side and put back from a copy on the other, or one
+        // that held no file then). Versions that look equal in a new folder (one renamed on both
+        // sides) are not read byte for byte.
         since = Since::Both;
     }
     if (since != Since::Both || src.Size != dest.Size)

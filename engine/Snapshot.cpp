@@ -725,6 +725,16 @@ bool cSnapshot::ListedOnNeitherSide(const QString& SrcDirectory, const QString& 
     return knownOnNeitherSide(SrcDirectory, DestDirectory, Filen);
 }
 
+bool cSnapshot::FolderNewOnBothSides(const QString& SrcDirectory, const QString& DestDirectory) const
+{
+    // A file that lists nothing (one cut before a deletion) describes no folder.
+    if (Src.IsEmpty())
+        return false;
+    const auto directoryOf = [](const cSnapItem& item) { return item.Directory; };
+    return index(Src, directoryOf, m_srcIndex).directories.find(-1, SrcDirectory) < 0 &&
+           index(Dest, directoryOf, m_destIndex).directories.find(-1, DestDirectory) < 0;
+}
+
 int cSnapshot::blockOf(const QString& SrcDirectory, const QString& DestDirectory) const
 {
     const SideIndex& tables = index(

@@ -63,6 +63,7 @@ public:
                              const QString& Filen) const override;
     bool ListedOnNeitherSide(const QString& SrcDirectory, const QString& DestDirectory,
                              const QString& Filen) const override;
+    bool FolderNewOnBothSides(const QString& SrcDirectory, const QString& DestDirectory) const override;
     // Compares with the identities the file records (FolderIdentity): the search folders as the
     // same folder (file system, device, and the inode or, where inode numbers are not kept, the
     // place on the file system), the directory pair as on the same file system and device. A

@@ -98,6 +98,14 @@ public:
         (void)Filen;
         return false;
     }
+    // Whether the snapshot lists files but neither of the two directories: a folder new on both
+    // sides since the last run, whose pairs are new on both since the sides last agreed.
+    virtual bool FolderNewOnBothSides(const QString& SrcDirectory, const QString& DestDirectory) const
+    {
+        (void)SrcDirectory;
+        (void)DestDirectory;
+        return false;
+    }
     // The scan tells the pairs of the compare masks that it looked at (that passed its filters),
     // folder pair by folder pair in its order: first the folder pair, then each pair's key with
     // its sides (null where a side is missing).

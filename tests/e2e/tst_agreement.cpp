@@ -356,6 +356,32 @@ private slots:
         QCOMPARE(contentsOf(src("/sub/f.txt")), QByteArray("v0"));
         QCOMPARE(contentsOf(dest("/sub/f.txt")), QByteArray("v0"));
     }
+    // f.txt put back in S: with its old stamp while a new f.txt is made in D:, in a folder the
+    // snapshot lists on neither side (one new on both sides, or one that held no file at the last
+    // run): both are new since the sides agreed, a conflict that keeps both.
+    void newOnBothSidesOfANewFolder_data()
+    {
+        QTest::addColumn<bool>("folderThen");
+        QTest::newRow("new folder") << false;
+        QTest::newRow("folder without files then") << true;
+    }
+    void newOnBothSidesOfANewFolder()
+    {
+        QFETCH(bool, folderThen);
+        if (folderThen) {
+            QVERIFY(QDir().mkpath(src("/new")));
+            QVERIFY(QDir().mkpath(dest("/new")));
+        }
+        agree();
+        makeFileAt(src("/new/f.txt"), "restored", Old);
+        makeFileNow(dest("/new/f.txt"), "new in B, longer");
+        for (int i = 0; i < 2; ++i) {
+            QCOMPARE(run(), 0);
+            QVERIFY2(lastRecord().contains(QStringLiteral("File skipped:")), qPrintable(lastRecord()));
+            QCOMPARE(contentsOf(src("/new/f.txt")), QByteArray("restored"));
+            QCOMPARE(contentsOf(dest("/new/f.txt")), QByteArray("new in B, longer"));
+        }
+    }
 };
 
 DORVAN_TEST_MAIN(TestAgreement)
