@@ -1,36 +1,13 @@
 #include "config/windows/BatchOptionsDlg.h"
-#include "config/windows/BatchProfilesDlg.h"
 #include "config/windows/DestinationDlg.h"
-#include "config/windows/DiskDlg.h"
-#include "config/windows/EmptyDirectoriesDlg.h"
-#include "config/windows/EmptyFilesDlg.h"
-#include "config/windows/ExpressSetupDlg.h"
 #include "config/windows/OptionsDlg.h"
-#include "config/windows/ProgrammDlg.h"
 #include "config/windows/SourceDlg.h"
-#include "engine/CheckDialogs.h"
-#include "engine/windows/CheckDialog.h"
-#include "engine/windows/CopyWindow.h"
 #include "foundation/Parameters.h"
 #include "foundation/windows/MessageForm.h"
 #include "foundation/windows/TextFitting.h"
 #include "foundation/windows/WindowPlacement.h"
-#include "mainwindow/windows/LogDlg.h"
 #include "mainwindow/windows/MainFrm.h"
 #include "mainwindow/windows/MainFrmFixture.h"
-#include "mainwindow/windows/NewDlg.h"
-#include "mainwindow/windows/RunEventWnd.h"
-#include "mainwindow/windows/SchedulerDlg.h"
-#include "mainwindow/windows/ShortcutDlg.h"
-#include "mainwindow/windows/SummaryWnd.h"
-#include "mainwindow/windows/Timed2Dlg.h"
-#include "mainwindow/windows/TimedDlg.h"
-#include "mainwindow/windows/TopTwelveDlg.h"
-#include "mainwindow/windows/ViewLogDlg.h"
-#include "preview/windows/CompareNamesDlg.h"
-#include "preview/windows/InfoWnd.h"
-#include "preview/windows/PreviewDlg.h"
-#include "preview/windows/ShowLinkDlg.h"
 
 #include "support/TestEnvironment.h"
 
@@ -63,8 +40,6 @@
 class TestSmallScreen : public QObject
 {
     Q_OBJECT
-
-    using Maker = std::function<QWidget*(QWidget* owner)>;
 
     std::unique_ptr<TMainFrm> m_main;
     QFont m_platformFont;
@@ -191,146 +166,22 @@ private slots:
         QApplication::setFont(font);
     }
 
-    void dialogs_data()
+    // A message box with the most buttons a box offers and a long text: its rows of buttons
+    // and its text fit the screen. (Every window and box the program lists is walked by the
+    // test of every window.)
+    void messageBoxWithEveryButton()
     {
-        QTest::addColumn<Maker>("make");
-        auto row = [](const char* name, Maker make) { QTest::newRow(name) << make; };
-        row("scheduler", [](QWidget* o) { return new TSchedulerDlg(o); });
-        row("view log", [](QWidget* o) { return new TViewLogDlg(o); });
-        row("express setup", [](QWidget* o) { return new TExpressSetupDlg(o); });
-        row("preview settings", [](QWidget* o) { return new TPreviewDlg(o); });
-        row("log settings", [](QWidget* o) { return new TLogDlg(o); });
-        row("top 12", [](QWidget* o) { return new TTopTwelveDlg(o); });
-        row("program options", [](QWidget* o) { return new TProgrammDlg(o); });
-        row("create shortcut", [](QWidget* o) { return new TShortcutDlg(o); });
-        row("log viewer settings", [](QWidget* o) { return new TLogViewerDlg(o); });
-        row("log mail", [](QWidget* o) { return new TLogEmailDlg(o); });
-        row("new file", [](QWidget* o) { return new TNewDlg(o); });
-        row("summary", [](QWidget* o) { return new TSummaryDlg(o); });
-        row("source", [](QWidget* o) { return new TSourceDlg(o); });
-        row("destination", [](QWidget* o) { return new TDestinationDlg(o); });
-        row("batch profiles", [](QWidget* o) { return new TBatchProfilesDlg(o); });
-        // The questions of a run after its scan, with a list of files as long as they may be.
-        auto check = [](UserInterface::CheckKind kind, const QString& info) {
-            return [kind, info](QWidget* o) {
-                UserInterface::CheckRequest request;
-                request.kind = kind;
-                request.info = info;
-                for (int i = 0; i < 40; ++i)
-                    request.files << QStringLiteral("\\Projects\\Reports %1\\Quarterly figures.xlsx").arg(i);
-                request.showPreview = true;
-                request.defaultAction = kind == UserInterface::CheckKind::PathTooLong ? -1 : 0;
-                return new TCheckDlg(request, o);
-            };
-        };
-        row("size differences", check(UserInterface::CheckKind::SizeDifferences, SizeDifferencesInfo(Parameters)));
-        row("double modifications",
-            check(UserInterface::CheckKind::DoubleModifications, DoubleModificationsInfo(Parameters)));
-        row("path too long", check(UserInterface::CheckKind::PathTooLong, PathTooLongInfo()));
-        row("timed box", [](QWidget*) {
-            auto* dlg = new TTimedDlg;
-            dlg->Line1Lbl->setText(QStringLiteral("Error sending log to ..."));
-            SetFittedCaption(dlg->Line2Lbl, QStringLiteral("backup-reports@example.org; operations-team@example.org; "
-                                                           "night-shift@example.org"));
-            dlg->Line3Lbl->setText(QStringLiteral(
-                "The mail server refused the recipient: 550 5.1.1 the mailbox is unavailable, or the address "
-                "is not one that this server accepts mail for from unauthenticated senders."));
-            return dlg;
-        });
-        row("timed box of the program block", [](QWidget*) {
-            auto* dlg = new TTimed2Dlg;
-            dlg->Line1Lbl->setText(QStringLiteral("Error in main block:"));
-            dlg->Line2Lbl->setText(QStringLiteral(
-                "The settings file /home/user/.config/Dorvan 7/Dorvan 7.ini cannot be read: Permission denied. "
-                "Check its owner and rights, then start the program again."));
-            return dlg;
-        });
-        row("message box", [](QWidget*) {
-            return MyCreateMessageDialog(
-                QStringLiteral("Daily backup.dvp - Dorvan 7"),
-                QStringLiteral("The destination directory does not exist:\r\n\r\n/media/backup/Daily backup/"
-                               "Projects/Reports/Quarterly figures\r\n\r\nShall it be created, together with "
-                               "every directory above it that is missing as well?"),
-                mtConfirmation,
-                MsgDlgButton(mbYes) | MsgDlgButton(mbNo) | MsgDlgButton(mbYesToAll) | MsgDlgButton(mbNoToAll) |
-                    MsgDlgButton(mbCancel) | MsgDlgButton(mbHelp));
-        });
-        row("run event window", [](QWidget*) { return new TRunEventWnd; });
-        row("copy window", [](QWidget* o) {
-            auto* wnd = new TCopyWnd(o);
-            UserInterface::PairTexts pair{QStringLiteral("/home/user/Projects/Reports/Quarterly figures/"),
-                                          QStringLiteral("Quarterly figures of the northern region.xlsx"),
-                                          QStringLiteral("1,234,567,890"),
-                                          QStringLiteral("12/14/2026"),
-                                          QStringLiteral("11:58:03 PM"),
-                                          QStringLiteral("/media/backup/Daily backup/Projects/Reports/"),
-                                          QString(),
-                                          QStringLiteral("987,654,321"),
-                                          QStringLiteral("12/13/2026"),
-                                          QStringLiteral("10:02:41 AM")};
-            wnd->SetPair(pair);
-            wnd->RedLbl->setText(QStringLiteral("Verifying error"));
-            return wnd;
-        });
-        row("disk", [](QWidget* o) { return new TDiskDlg(QStringLiteral("S:"), o); });
-        row("empty directories", [](QWidget* o) {
-            auto* dlg = new TEmptyDirectoriesDlg(o);
-            dlg->DirectoryLbl->setText(QStringLiteral("\\Data\\"));
-            return dlg;
-        });
-        row("empty files", [](QWidget* o) { return new TEmptyFilesDlg(o); });
-        row("file type question", [](QWidget* o) { return new TShowLinkDlg(o); });
-        row("file type", [](QWidget* o) {
-            auto* dlg = new TShowLinkDlg(o);
-            dlg->InfoOnly = true;
-            return dlg;
-        });
-        row("compare names", [](QWidget* o) {
-            auto* dlg = new TCompareNamesDlg(o);
-            dlg->Type1Lbl->setText(QStringLiteral("Source directory:"));
-            dlg->Name1Lbl->setText(QStringLiteral("\\Projects\\2023\\Report\\"));
-            dlg->Type2Lbl->setText(QStringLiteral("Destination directory:"));
-            dlg->Name2Lbl->setText(QStringLiteral("\\Projects\\2024\\Report\\"));
-            dlg->ShowDiff = false;
-            dlg->n3 = 1234;
-            dlg->n4 = 1234;
-            return dlg;
-        });
-        row("print progress", [](QWidget* o) {
-            Parameters.ShowExtra = true;
-            auto* dlg = new TInfoWnd(o);
-            dlg->TextLbl->setText(QStringLiteral("Printing preview on Laser printer of the second floor"));
-            dlg->ExtraLbl->setText(QStringLiteral("Page 1"));
-            return dlg;
-        });
-    }
-    void dialogs()
-    {
-        QFETCH(Maker, make);
-        std::unique_ptr<QWidget> w(make(m_main.get()));
-        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        std::unique_ptr<QWidget> w(MyCreateMessageDialog(
+            QStringLiteral("Daily backup.dvp - Dorvan 7"),
+            QStringLiteral("The destination directory does not exist:\r\n\r\n/media/backup/Daily backup/"
+                           "Projects/Reports/Quarterly figures\r\n\r\nShall it be created, together with "
+                           "every directory above it that is missing as well?"),
+            mtConfirmation,
+            MsgDlgButton(mbYes) | MsgDlgButton(mbNo) | MsgDlgButton(mbYesToAll) | MsgDlgButton(mbNoToAll) |
+                MsgDlgButton(mbCancel) | MsgDlgButton(mbHelp)));
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
         checkWindow(w.get());
-    }
-
-    // The file type dialog for information only: without the question it is lower, with OK and
-    // Open on one row.
-    void fileTypeWithoutTheQuestion()
-    {
-        TShowLinkDlg question(m_main.get());
-        question.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&question));
-        TShowLinkDlg info(m_main.get());
-        info.InfoOnly = true;
-        info.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&info));
-        QVERIFY(!info.QuestionLbl->isVisible() && !info.NoBtn->isVisible());
-        QCOMPARE(info.OKBtn->y(), info.OpenBtn->y());
-        QCOMPARE(info.width(), question.width());
-        QVERIFY2(info.height() <= question.height() - info.QuestionLbl->height(),
-                 qPrintable(QStringLiteral("%1 against %2").arg(info.height()).arg(question.height())));
-        checkWindow(&info);
     }
 
     // Options, on each of its pages and tabs: the window lies on the screen with its buttons, and
