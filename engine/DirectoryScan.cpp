@@ -557,8 +557,10 @@ void pairGroup(Group group, Side& src, Side& dest, const QString& srcBase, const
             reportTwin(t + nameOf(*destKeys[static_cast<size_t>(j)]), s, t);
     }
 
-    // The snapshot of the last run hears which pairs the run looked at.
-    cSnapshotLookup* const snapshot = group == CompareGroup && !isSnapshot ? SnapshotLookup : nullptr;
+    // The snapshot of the last run hears which pairs the run looked at: the one that decides, or
+    // the one a run in one direction reads, whose states of pairs found equal are used up here.
+    cSnapshotLookup* const snapshot =
+        group == CompareGroup && !isSnapshot ? (SnapshotLookup ? SnapshotLookup : SnapshotRecord) : nullptr;
     if (snapshot)
         snapshot->ScanFolderPair(srcBase, destBase);
     qint32 examined = 0;

@@ -650,7 +650,8 @@ const cSnapshotFile::KeptState* cSnapshot::keptState(const QString& SrcDirectory
 
 void cSnapshot::ScanPair(const QString& Filen, const cFileInfo* src, const cFileInfo* dest)
 {
-    if (m_leftItem >= 0 && m_leftIndex->names.find(m_leftItem, Filen) >= 0) {
+    // Only a run that decides by the snapshot counts the record's conflicts it looked at.
+    if (m_leftItem >= 0 && SnapshotLookup == this && m_leftIndex->names.find(m_leftItem, Filen) >= 0) {
         const cLeftItem& item = *Left[m_leftItem];
         m_scannedRecord.insert(SnapshotFile::conflictKey(item.SrcDirectory, item.DestDirectory, Filen));
     }
