@@ -416,6 +416,7 @@ FolderWatch::Outcome FolderWatch::readEvents(const IgnoreName& ignore)
     bool overflowed = false;
     bool pathChanged = false;
     bool gone = false;
+    bool watchFreed = false;
     for (ssize_t off = 0; off < n && !gone;) {
         const auto* raw = reinterpret_cast<const inotify_event*>(buffer + off);
         off += ssize_t(sizeof(inotify_event) + raw->len);
@@ -437,7 +438,7 @@ FolderWatch::Outcome FolderWatch::readEvents(const IgnoreName& ignore)
             pathChanged = true;
             continue;
         case FolderEvent::WatchGone:
-            m_folders.erase(raw->wd);
+            watchFreed = m_folders.erase(raw->wd) != 0 || watchFreed;
             continue;
         case FolderEvent::Entry:
             break;
@@ -455,8 +456,10 @@ FolderWatch::Outcome FolderWatch::readEvents(const IgnoreName& ignore)
             outcome.changed = true;
         if (e.folderWent || e.folderCame) {
             const QByteArray path = folder->path + '/' + name;
-            if (e.folderWent)
+            if (e.folderWent) {
                 removeTree(path);
+                watchFreed = true;
+            }
             if (e.folderCame)
                 addTree(path);
         }
@@ -467,6 +470,14 @@ FolderWatch::Outcome FolderWatch::readEvents(const IgnoreName& ignore)
         gone = !walkAgain();
     else if (!gone && pathChanged)
         gone = !pathStillNamesRoot();
+    // The watches of folders removed or moved away are free for the folders the limit left
+    // out. Taken now, they join the change of this batch in one run; at the next tick they
+    // would start another after the run this batch starts.
+    if (!gone && !overflowed && watchFreed && !m_unwatched.isEmpty()) {
+        const Outcome retried = retryUnwatched();
+        gone = retried.lost;
+        outcome.changed = outcome.changed || retried.changed;
+    }
     outcome.lost = gone;
     return outcome;
 }

@@ -324,6 +324,37 @@ private slots:
         QCOMPARE(errors(program).count(QStringLiteral("The change monitor")), 1);
     }
 
+    // The watches of folders removed free room for folders the system's limit left out: they
+    // are watched, and the removal and the folders watched now start one run together.
+    void watchesFreedByRemovalStartOneRun()
+    {
+        makeFolders(40);
+        QProcess program;
+        inOwnNamespace(program, "max_inotify_watches", 70);
+        start(program);
+        if (!startedInNamespace(program))
+            QSKIP("a user namespace with limits of its own cannot be had here");
+        QVERIFY(waitForRuns(1));
+        for (int i = 0; i < 40; ++i)
+            QVERIFY(QDir().mkpath(data() + QStringLiteral("/late%1").arg(i)));
+        QVERIFY2(waitUntil([&] { return errors(program).contains(QStringLiteral("folders are not watched")); }),
+                 qPrintable(m_errors));
+        QVERIFY(waitForRuns(2));
+        QTest::qWait(3000);
+        QCOMPARE(endedRuns(), 2);
+        for (int i = 0; i < 30; ++i)
+            QVERIFY(QDir(data() + QStringLiteral("/d%1").arg(i)).removeRecursively());
+        QVERIFY(waitForRuns(3));
+        // Two ticks and more without a change.
+        QTest::qWait(5000);
+        QCOMPARE(endedRuns(), 3);
+        TestEnvironment::writeFile(data() + QStringLiteral("/late39/file.txt"), "late");
+        QVERIFY(waitForRuns(4));
+        QVERIFY(QFile::exists(m_root + QStringLiteral("/dest/data/late39/file.txt")));
+        end(program);
+        QCOMPARE(endedRuns(), 4);
+    }
+
     // No inotify instance is left for the user: the monitor says so plainly and looks again at
     // each tick; once one is free it watches the folder, which starts a run.
     void instanceLimitIsSaid()
