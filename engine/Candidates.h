@@ -65,6 +65,10 @@ enum cCandidateFlag : quint16
     // The two sides' names differ only in case: a copy onto the destination replaces the
     // entry there under its own name.
     cfCaseFolded = 0x0800,
+    // A synchronisation sends the side that changed since the two sides last agreed against
+    // the order of their stamps (a file put back from an older copy): that side is the newer
+    // version of the pair.
+    cfChangedSide = 0x1000,
 };
 constexpr quint16 cfCategory = cfForward | cfSkip | cfDelete | cfBackward;
 

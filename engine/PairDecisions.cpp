@@ -496,8 +496,12 @@ bool CheckCompareForward(const QString& SrcDirectory, const QString& DestDirecto
     const Since since = pairSince(SrcDirectory, DestDirectory, Filen, SrcFileInfo, DestFileInfo, cft, IsSnapshot);
     // A synchronisation copies the side that changed since the sides agreed, whichever way its
     // stamp moved: a file put back with an older stamp is a change too.
-    if (since == Since::DestOnly && runMode() == RunMode::Synchronise)
-        return compareBackward(SrcDirectory, DestDirectory, Filen, SrcFileInfo, DestFileInfo, Flags, since);
+    if (since == Since::DestOnly && runMode() == RunMode::Synchronise) {
+        const bool listed =
+            compareBackward(SrcDirectory, DestDirectory, Filen, SrcFileInfo, DestFileInfo, Flags, since);
+        Flags |= cfChangedSide;
+        return listed;
+    }
     return compareForward(SrcDirectory, DestDirectory, Filen, SrcFileInfo, DestFileInfo, cft, Flags, IsSnapshot, since);
 }
 
@@ -580,8 +584,12 @@ bool CheckCompareBackward(const QString& SrcDirectory, const QString& DestDirect
     if (cft >= 0)
         return false;
     const Since since = pairSince(SrcDirectory, DestDirectory, Filen, SrcFileInfo, DestFileInfo, cft, false);
-    if (since == Since::SrcOnly && runMode() == RunMode::Synchronise)
-        return compareForward(SrcDirectory, DestDirectory, Filen, SrcFileInfo, DestFileInfo, 1, Flags, false, since);
+    if (since == Since::SrcOnly && runMode() == RunMode::Synchronise) {
+        const bool listed =
+            compareForward(SrcDirectory, DestDirectory, Filen, SrcFileInfo, DestFileInfo, 1, Flags, false, since);
+        Flags |= cfChangedSide;
+        return listed;
+    }
     return compareBackward(SrcDirectory, DestDirectory, Filen, SrcFileInfo, DestFileInfo, Flags, since);
 }
 

@@ -167,7 +167,8 @@ void checkFlaggedPairs(cParameters& p, CheckKind kind)
 }
 
 // Gives every pair with `flag` the category of the dialog's default action: 0 the newer side
-// wins, 1 forward, 2 skip, 3 backward; 4 (none) and unknown values leave the pairs alone. A
+// wins (in a synchronisation the side that changed since the sides last agreed, whichever way
+// its stamp moved), 1 forward, 2 skip, 3 backward; 4 (none) and unknown values leave the pairs alone. A
 // one-sided pair (a file kept because it changed on one side and was deleted on the other) is
 // never pointed at its missing side: such an action leaves it as it is, so the file is kept.
 void applyDefault(quint16 flag, qint32 action)
@@ -179,10 +180,11 @@ void applyDefault(quint16 flag, qint32 action)
             continue;
         quint16 category = cfSkip;
         switch (action) {
-        case 0:
-            category = CompareFileTimeEx(c->SrcFileInfo.LastWriteTime, c->DestFileInfo.LastWriteTime) >= 0 ? cfForward
-                                                                                                           : cfBackward;
+        case 0: {
+            const bool srcNewer = CompareFileTimeEx(c->SrcFileInfo.LastWriteTime, c->DestFileInfo.LastWriteTime) >= 0;
+            category = srcNewer != ((c->Flags & cfChangedSide) != 0) ? cfForward : cfBackward;
             break;
+        }
         case 1:
             category = cfForward;
             break;

@@ -265,6 +265,28 @@ private slots:
         QCOMPARE(QFileInfo(dest("/sub/f.txt")).lastModified(), Old);
     }
 
+    // The same with a version put back whose size differs suspiciously from the other side's
+    // (the profile sends the newer version of such a pair): the side put back changed since the
+    // sides agreed and is the newer version, whichever way its stamp moved. Either side.
+    void oldCopyOfAnotherSizePutBackGoesAcross_data()
+    {
+        QTest::addColumn<bool>("inSource");
+        QTest::newRow("in S:") << true;
+        QTest::newRow("in D:") << false;
+    }
+    void oldCopyOfAnotherSizePutBackGoesAcross()
+    {
+        QFETCH(bool, inSource);
+        agree();
+        makeFileAt(src("/sub/f.txt"), "v1, a good deal longer than v0", Old.addDays(1));
+        QCOMPARE(run(), 0);
+        QCOMPARE(contentsOf(dest("/sub/f.txt")), QByteArray("v1, a good deal longer than v0"));
+        makeFileAt(inSource ? src("/sub/f.txt") : dest("/sub/f.txt"), "v0", Old);
+        QCOMPARE(run(), 0);
+        QCOMPARE(contentsOf(src("/sub/f.txt")), QByteArray("v0"));
+        QCOMPARE(contentsOf(dest("/sub/f.txt")), QByteArray("v0"));
+    }
+
     // The same while D:'s f.txt was edited meanwhile: both changed since the sides agreed.
     void oldCopyPutBackBesideAnEditIsKept()
     {
