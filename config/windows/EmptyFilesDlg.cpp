@@ -54,14 +54,8 @@ TEmptyFilesDlg::TEmptyFilesDlg(QWidget* parent)
     buttons->addWidget(NoBtn);
     buttons->addStretch(1);
     texts->addLayout(buttons);
-    auto* form = new QHBoxLayout(this);
-    form->setContentsMargins(16, 16, 16, 15);
-    form->setSpacing(16);
-    form->addWidget(Image, 0, Qt::AlignTop);
-    form->addLayout(texts, 1);
     SetHintDisplay(this, Parameters.Programm.pTooltips);
-    setFixedSize(LaidOutSize(this, 380));
-    FixWindowSize(this);
+    LayPictureBesideTexts(this, Image, texts, 380);
 }
 
 void TEmptyFilesDlg::reject()

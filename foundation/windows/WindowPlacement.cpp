@@ -585,3 +585,14 @@ void FixWindowSize(QWidget* Form, bool ScrollWhenTooLarge)
     if (ScrollWhenTooLarge && !Form->findChild<QObject*>(QStringLiteral("ScreenFitter"), Qt::FindDirectChildrenOnly))
         new ScreenFitter(Form);
 }
+
+void LayPictureBesideTexts(QWidget* Form, QWidget* Picture, QLayout* Texts, int Width)
+{
+    auto* form = new QHBoxLayout(Form);
+    form->setContentsMargins(16, 16, 16, 15);
+    form->setSpacing(16);
+    form->addWidget(Picture, 0, Qt::AlignTop);
+    form->addLayout(Texts, 1);
+    Form->setFixedSize(LaidOutSize(Form, Width));
+    FixWindowSize(Form);
+}

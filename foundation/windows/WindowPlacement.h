@@ -7,6 +7,7 @@
 #include <QRect>
 
 class QBoxLayout;
+class QLayout;
 class QWidget;
 
 // Placing a window at its stored position and storing it again (each window with its own
@@ -58,6 +59,11 @@ void StackRowsToFit(QWidget* Form, const QList<QBoxLayout*>& Rows);
 // needs at that width, so that texts that wrap are shown whole. For the window's constructor,
 // before FixWindowSize.
 QSize LaidOutSize(const QWidget* Form, int Width);
+
+// Lays a question window out as its picture at the top left beside `Texts` (its texts and
+// buttons, top to bottom), then fixes its size to what they need at the inner width `Width`
+// (LaidOutSize, then FixWindowSize).
+void LayPictureBesideTexts(QWidget* Form, QWidget* Picture, QLayout* Texts, int Width);
 
 // Makes a top-level window one of fixed size, before it is first shown: the size its layout gives
 // it (without a layout, the size it has now) cannot be changed, and the window manager is told

@@ -92,13 +92,7 @@ TShowLinkDlg::TShowLinkDlg(QWidget* parent) : QDialog(parent)
     buttons->addStretch(1);
     buttons->addWidget(OpenBtn);
     texts->addLayout(buttons);
-    auto* form = new QHBoxLayout(this);
-    form->setContentsMargins(16, 16, 16, 15);
-    form->setSpacing(16);
-    form->addWidget(Image, 0, Qt::AlignTop);
-    form->addLayout(texts, 1);
-    setFixedSize(LaidOutSize(this, 744));
-    FixWindowSize(this);
+    LayPictureBesideTexts(this, Image, texts, 744);
 }
 
 QString TShowLinkDlg::FileName() const
