@@ -132,6 +132,7 @@ TNotifyThread::~TNotifyThread()
         QMutexLocker lock(&m_lock);
         m_stopping = true;
     }
+    m_stop = true;
     wake();
     wait();
     if (m_killEvent >= 0)
@@ -241,6 +242,7 @@ void TNotifyThread::setOwnFiles(const std::vector<cOwnFile>& files)
 void TNotifyThread::run()
 {
     FolderWatch watch(watchFilterOf(m_filter), m_subTree);
+    watch.setStop(&m_stop);
     // A change of the mount table marks this descriptor: a file system mounted on the watched
     // folder, or taken from under it, makes it another folder.
     const int mounts = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);

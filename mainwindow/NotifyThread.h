@@ -98,11 +98,12 @@ private:
     bool m_watching = false;
     bool m_trying = false; // the thread is watching the folder it took from m_pending
     bool m_stopping = false;
-    int m_failure = 0;             // errno of the last attempt that failed
-    bool m_reported = false;       // the failure since watching stopped has been reported
-    bool m_limitReported = false;  // the folders left out since all were watched have been reported
-    bool m_retryUnwatched = false; // the thread is to watch the folders left out if it can now
-    int m_ticksToSkip = 0;         // user-interface thread only
+    std::atomic<bool> m_stop{false}; // set with m_stopping: ends a walk of the tree under way
+    int m_failure = 0;               // errno of the last attempt that failed
+    bool m_reported = false;         // the failure since watching stopped has been reported
+    bool m_limitReported = false;    // the folders left out since all were watched have been reported
+    bool m_retryUnwatched = false;   // the thread is to watch the folders left out if it can now
+    int m_ticksToSkip = 0;           // user-interface thread only
     std::vector<cOwnFile> m_ownFiles;
     quint64 m_ownGeneration = 0;
 };

@@ -62,9 +62,12 @@ int FakeNotifyKernel::addWatch(int fd, const QByteArray& path, quint32 mask)
     if (watchesLeft <= 0)
         return -ENOSPC;
     --watchesLeft;
-    ++m_added;
+    const int added = ++m_added;
     const int wd = in.nextWd++;
     in.watches[wd] = identity;
+    lock.unlock();
+    if (onWatchAdded)
+        onWatchAdded(added);
     return wd;
 }
 

@@ -7,6 +7,7 @@
 #include <QMutex>
 
 #include <climits>
+#include <functional>
 #include <map>
 
 // A kernel of change notifications for tests, with limits and a queue of their own: it hands
@@ -42,6 +43,8 @@ public:
     int queueLimit = 16384;
     long watchLimitSaid = 0;
     long instanceLimitSaid = 0;
+    // Called after each watch added, with the count added so far.
+    std::function<void(int added)> onWatchAdded;
 
     // What the watchers did: the watches in place, those ever added and removed, and the events
     // waiting.

@@ -184,6 +184,9 @@ bool FolderWatch::walkAgain()
     m_unwatched.clear();
     const int err = add(path, true);
     m_seen = nullptr;
+    // A walk cut short has not met every folder: its watches stay as they are.
+    if (stopping())
+        return true;
     for (auto it = m_folders.begin(); it != m_folders.end();) {
         if (seen.count(it->first) == 0) {
             m_kernel.removeWatch(m_fd, it->first);
@@ -350,6 +353,8 @@ void FolderWatch::clearAbove()
 
 int FolderWatch::add(const QByteArray& path, bool isRoot)
 {
+    if (stopping())
+        return ECANCELED;
     const quint32 follow = isRoot ? 0 : IN_DONT_FOLLOW;
     const int wd = m_kernel.addWatch(m_fd, path, m_mask | IN_ONLYDIR | follow);
     // Beyond the system's limit of watches the folder is left out, and its tree is still walked
@@ -403,7 +408,7 @@ int FolderWatch::add(const QByteArray& path, bool isRoot)
     ::closedir(dir);
     for (const QByteArray& child : std::as_const(children))
         addTree(child);
-    return result;
+    return stopping() ? ECANCELED : result;
 }
 
 FolderWatch::Outcome FolderWatch::readEvents(const IgnoreName& ignore)

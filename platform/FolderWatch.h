@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QList>
 
+#include <atomic>
 #include <functional>
 #include <unordered_map>
 #include <unordered_set>
@@ -79,6 +80,10 @@ public:
     FolderWatch(const FolderWatch&) = delete;
     FolderWatch& operator=(const FolderWatch&) = delete;
 
+    // A flag that its owner sets to end the watch: a walk of the tree under way stops at the
+    // next folder, so that a thread that is told to end does not first walk a large tree.
+    void setStop(const std::atomic<bool>* stop) { m_stop = stop; }
+
     // Takes an instance of the kernel when it has none: 0, or the errno (EMFILE: the user's
     // instances are all taken).
     int open();
@@ -133,10 +138,12 @@ private:
     bool pathStillNamesRoot();
     Folder* folderOf(int wd);
     WatchRole roleOf(int wd) const;
+    bool stopping() const { return m_stop && m_stop->load(std::memory_order_relaxed); }
     bool lastWriteMoved(Folder& folder, const QByteArray& name, bool isDir);
     void learnTime(Folder& folder, const QByteArray& name);
 
     NotifyKernel& m_kernel;
+    const std::atomic<bool>* m_stop = nullptr;
     FolderWatchFilter m_filter;
     bool m_subTree;
     quint32 m_mask;

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTest>
 
+#include <atomic>
 #include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -198,6 +199,45 @@ private slots:
         QVERIFY(QFile::setPermissions(QFile::decodeName(file), QFile::ReadOwner));
         kernel.queue(host(QStringLiteral("/tree")), IN_ATTRIB, "late");
         QVERIFY(!watch.readEvents({}).changed);
+    }
+
+    // The owner's stop ends a walk of the tree under way at the next folder: the first watch of
+    // a tree ends without watching the rest, and a walk after an overflow keeps the watches of
+    // the folders it has not met.
+    void stopEndsTheWalk()
+    {
+        FakeNotifyKernel kernel;
+        NotifyKernel::setInstance(&kernel);
+        makeTree(40);
+        std::atomic<bool> stop{false};
+        int stopAfter = 5;
+        kernel.onWatchAdded = [&](int added) {
+            if (added == stopAfter)
+                stop = true;
+        };
+        {
+            FolderWatch watch(plainFilter(), true);
+            watch.setStop(&stop);
+            QCOMPARE(watch.open(), 0);
+            QCOMPARE(watch.watch(host(QStringLiteral("/tree"))), ECANCELED);
+            QCOMPARE(kernel.watchesAdded(), 5);
+        }
+
+        stop = false;
+        stopAfter = 0;
+        FolderWatch watch(plainFilter(), true);
+        watch.setStop(&stop);
+        QCOMPARE(watch.open(), 0);
+        QCOMPARE(watch.watch(host(QStringLiteral("/tree"))), 0);
+        QCOMPARE(watch.count(), 41);
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(QDir().mkpath(m_root + QStringLiteral("/tree/new%1").arg(i)));
+        stopAfter = kernel.watchesAdded() + 1;
+        const int removed = kernel.watchesRemoved();
+        kernel.overflow();
+        QVERIFY(!watch.readEvents({}).lost);
+        QCOMPARE(watch.count(), 42);
+        QCOMPARE(kernel.watchesRemoved(), removed);
     }
 
     // The system's limit of watches leaves folders out, the watched folder itself or some below
