@@ -247,6 +247,12 @@ void FolderWatch::removeTree(const QByteArray& path)
             ++it;
         }
     }
+    forgetUnwatched(path);
+}
+
+void FolderWatch::forgetUnwatched(const QByteArray& path)
+{
+    const QByteArray below = path + '/';
     m_unwatched.removeIf([&](const QByteArray& p) { return p == path || p.startsWith(below); });
 }
 
@@ -459,6 +465,10 @@ FolderWatch::Outcome FolderWatch::readEvents(const IgnoreName& ignore)
             learnTime(*folder, name);
         if (e.change || (e.changeIfMoved && lastWriteMoved(*folder, name, (raw->mask & IN_ISDIR) != 0)))
             outcome.changed = true;
+        // A sub-folder removed takes its watch with it; one that the limit left out is no
+        // longer to be watched (a try of it would only walk the tree again).
+        if (m_subTree && (raw->mask & (IN_DELETE | IN_ISDIR)) == (IN_DELETE | IN_ISDIR) && !m_unwatched.isEmpty())
+            forgetUnwatched(folder->path + '/' + name);
         if (e.folderWent || e.folderCame) {
             const QByteArray path = folder->path + '/' + name;
             if (e.folderWent) {

@@ -132,6 +132,7 @@ private:
     int add(const QByteArray& path, bool isRoot);
     void addTree(const QByteArray& path) { (void)add(path, false); }
     void removeTree(const QByteArray& path);
+    void forgetUnwatched(const QByteArray& path);
     bool walkAgain();
     void watchAbove(const QByteArray& path);
     void clearAbove();

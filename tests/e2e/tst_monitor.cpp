@@ -355,6 +355,36 @@ private slots:
         QCOMPARE(endedRuns(), 4);
     }
 
+    // Folders that the system's limit left out are removed: their removal starts one run, and
+    // the monitor does not look for them again as folders still to be watched.
+    void unwatchedFoldersRemovedStartOneRun()
+    {
+        makeFolders(40);
+        QProcess program;
+        inOwnNamespace(program, "max_inotify_watches", 70);
+        start(program);
+        if (!startedInNamespace(program))
+            QSKIP("a user namespace with limits of its own cannot be had here");
+        QVERIFY(waitForRuns(1));
+        for (int i = 0; i < 40; ++i)
+            QVERIFY(QDir().mkpath(data() + QStringLiteral("/late%1").arg(i)));
+        static const QRegularExpression count(QStringLiteral("; ([0-9]+) folders are not watched"));
+        QRegularExpressionMatch said;
+        QVERIFY2(waitUntil([&] { return (said = count.match(errors(program))).hasMatch(); }), qPrintable(m_errors));
+        QVERIFY(waitForRuns(2));
+        QTest::qWait(3000);
+        QCOMPARE(endedRuns(), 2);
+        const int unwatched = said.captured(1).toInt();
+        QVERIFY(unwatched > 0 && unwatched < 40);
+        // The last folders made are those left out.
+        for (int i = 40 - unwatched; i < 40; ++i)
+            QVERIFY(QDir(data() + QStringLiteral("/late%1").arg(i)).removeRecursively());
+        QVERIFY(waitForRuns(3));
+        QTest::qWait(5000);
+        QCOMPARE(endedRuns(), 3);
+        end(program);
+    }
+
     // No inotify instance is left for the user: the monitor says so plainly and looks again at
     // each tick; once one is free it watches the folder, which starts a run.
     void instanceLimitIsSaid()
