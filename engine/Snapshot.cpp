@@ -186,11 +186,12 @@ private:
     std::vector<char> m_agreed, m_present;
 };
 
-// The state at which the two sides of a pair of the rescan agree, in UTC.
-cAgreedState stateOf(const cCandidate& c)
+// The state at which the two sides of a pair of the rescan agree, in UTC: `utcShift` is what
+// turns the scan's times into UTC (UtcFileTime, worked out once for all pairs).
+cAgreedState stateOf(const cCandidate& c, qint64 utcShift)
 {
-    return {c.SrcFileInfo.Size, UtcFileTime(c.SrcFileInfo.LastWriteTime), c.DestFileInfo.Size,
-            UtcFileTime(c.DestFileInfo.LastWriteTime)};
+    return {c.SrcFileInfo.Size, static_cast<quint64>(static_cast<qint64>(c.SrcFileInfo.LastWriteTime) + utcShift),
+            c.DestFileInfo.Size, static_cast<quint64>(static_cast<qint64>(c.DestFileInfo.LastWriteTime) + utcShift)};
 }
 
 // Whether the two sides of a pair of the rescan hold the same bytes.
@@ -222,6 +223,8 @@ void addBlocks(SnapshotFile::Writer& file, const QSet<QString>& kept, const QSet
 
     std::vector<SnapshotFile::KeyPieces> srcKeys, destKeys;
     std::vector<cAgreedState> states;
+    const quint64 someTime = 133500000000000000ULL;
+    const qint64 utcShift = static_cast<qint64>(UtcFileTime(someTime)) - static_cast<qint64>(someTime);
     for (qsizetype i = 0; i < directories; ++i) {
         const auto& bucket = buckets[static_cast<size_t>(i)];
         if (bucket.empty())
@@ -259,7 +262,7 @@ void addBlocks(SnapshotFile::Writer& file, const QSet<QString>& kept, const QSet
                 continue;
             if (src) {
                 srcKeys.push_back({c->Filen, c->Ext});
-                states.push_back(dest ? stateOf(*c) : cAgreedState());
+                states.push_back(dest ? stateOf(*c, utcShift) : cAgreedState());
             }
             if (dest)
                 destKeys.push_back({c->Filen, c->Ext});
@@ -675,11 +678,13 @@ void cSnapshot::ScanPair(const QString& Filen, const cFileInfo* src, const cFile
         state = &KeptStates[static_cast<size_t>(kept)].State;
     if (state) {
         m_hintState = *state;
-        if (equal) {
-            // A file that still describes the folders keeps the state at which they agree now.
-            if (ChangedSinceAgreed(*src, state->SrcSize, state->SrcTime, true) ||
-                ChangedSinceAgreed(*dest, state->DestSize, state->DestTime, !p.DirZlib))
-                m_scanMatches = false;
+        // A file that still describes the folders keeps the state at which they agree now.
+        if (equal && (ChangedSinceAgreed(*src, state->SrcSize, state->SrcTime, true) ||
+                      ChangedSinceAgreed(*dest, state->DestSize, state->DestTime, !p.DirZlib)))
+            m_scanMatches = false;
+        // Only two different versions keep the state for the next file: a pair on one side now
+        // has its deletion or its kept conflict decided here, and it never agrees again as it was.
+        if (equal || !src || !dest) {
             *state = {};
             if (kept >= 0)
                 m_keptStateSeen[static_cast<size_t>(kept)] = 1;
@@ -906,7 +911,7 @@ quint32 cSnapshot::Write(const QString& FileName)
                 if (!entry.scanned)
                     conflicts.insert(SnapshotFile::conflictKey(entry.SrcDirectory, entry.DestDirectory, entry.FileExt));
             SnapshotFile::Writer file(blocksRoom());
-            file.beginAgreedStates();
+            file.beginAgreedStates(Candidates.Count());
             SnapshotFile::LeftRecord record;
             CarriedStates carried(m_carry);
             addBlocks(file, conflicts, m_keptEqualConflicts, record, carried);

@@ -205,13 +205,36 @@ cAgreedState stateOf(QStringView line)
     return {static_cast<qint64>(n[0]), n[1], static_cast<qint64>(n[2]), n[3]};
 }
 
-QString stateText(const cAgreedState& state)
+// A state line, written into `out` (room for 4 x 20 digits and 3 blanks): "size time", or
+// "size time size time" where the destination's differ. Returns its length. Digits are written
+// straight, without a text per number: the record has a line for nearly every pair.
+qsizetype stateText(const cAgreedState& state, char16_t* out)
 {
-    QString text = QString::number(state.SrcSize) + QLatin1Char(' ') + QString::number(state.SrcTime);
-    if (state.DestSize != state.SrcSize || state.DestTime != state.SrcTime)
-        text += QLatin1Char(' ') + QString::number(state.DestSize) + QLatin1Char(' ') + QString::number(state.DestTime);
-    return text;
+    char16_t* at = out;
+    const auto number = [&at](quint64 n) {
+        char16_t digits[20];
+        int count = 0;
+        do {
+            digits[count++] = static_cast<char16_t>(u'0' + n % 10);
+            n /= 10;
+        } while (n != 0);
+        while (count > 0)
+            *at++ = digits[--count];
+    };
+    number(static_cast<quint64>(state.SrcSize));
+    *at++ = u' ';
+    number(state.SrcTime);
+    if (state.DestSize != state.SrcSize || state.DestTime != state.SrcTime) {
+        *at++ = u' ';
+        number(static_cast<quint64>(state.DestSize));
+        *at++ = u' ';
+        number(state.DestTime);
+    }
+    return at - out;
 }
+
+// Room for the longest state line.
+constexpr qsizetype StateTextRoom = 4 * 20 + 3;
 
 // Reads the record of the states at which pairs agreed when it follows the blocks (`pos` is the
 // line after them). A block's states count only where their number is that of its source keys.
@@ -432,9 +455,10 @@ Writer::Writer(qsizetype room) : m_blocks(std::make_unique<Text>(room))
 
 Writer::~Writer() = default;
 
-void Writer::beginAgreedStates()
+void Writer::beginAgreedStates(qsizetype pairs)
 {
-    m_states = std::make_unique<Text>(64);
+    // Mostly "size time" and a line break.
+    m_states = std::make_unique<Text>(pairs * 28 + 64);
 }
 
 void Writer::addKeptState(const QString& SrcDirectory, const QString& DestDirectory, const QString& key,
@@ -449,8 +473,10 @@ void Writer::addBlock(const QString& SrcDirectory, const std::vector<KeyPieces>&
     if (m_states) {
         *m_states << QString::number(static_cast<qsizetype>(srcKeys.size())) << Eol;
         for (size_t k = 0; k < srcKeys.size(); ++k) {
-            if (k < states.size() && states[k].known())
-                *m_states << stateText(states[k]);
+            if (k < states.size() && states[k].known()) {
+                char16_t line[StateTextRoom];
+                *m_states << QStringView(line, stateText(states[k], line));
+            }
             *m_states << Eol;
         }
     }
@@ -519,8 +545,10 @@ QString Writer::take()
         for (const auto& block : keptBlocks) {
             text << block.front()->SrcDirectory << Eol << block.front()->DestDirectory << Eol
                  << QString::number(static_cast<qsizetype>(block.size())) << Eol;
-            for (const cSnapshotFile::KeptState* kept : block)
-                text << stateText(kept->State) << Eol << kept->FileExt << Eol;
+            for (const cSnapshotFile::KeptState* kept : block) {
+                char16_t line[StateTextRoom];
+                text << QStringView(line, stateText(kept->State, line)) << Eol << kept->FileExt << Eol;
+            }
         }
     }
     m_blocks.reset();

@@ -195,8 +195,9 @@ public:
     Writer(const Writer&) = delete;
     Writer& operator=(const Writer&) = delete;
 
-    // The record of the states at which pairs agreed goes into the file; call before the blocks.
-    void beginAgreedStates();
+    // The record of the states at which pairs agreed goes into the file, with room for about
+    // `pairs` of them; call before the blocks.
+    void beginAgreedStates(qsizetype pairs);
     // `states`, when the record is begun: one for each of `srcKeys`, unknown where none.
     void addBlock(const QString& SrcDirectory, const std::vector<KeyPieces>& srcKeys, const QString& DestDirectory,
                   const std::vector<KeyPieces>& destKeys, const std::vector<cAgreedState>& states = {});

@@ -366,7 +366,7 @@ private slots:
         const cAgreedState compressed{5000, 133500000010000000ULL, 120, 133500000020000000ULL};
         const cAgreedState filtered{7, 133500000030000000ULL, 8, 133500000040000000ULL};
         SnapshotFile::Writer writer(0);
-        writer.beginAgreedStates();
+        writer.beginAgreedStates(4);
         writer.addBlock(QStringLiteral("\\"), {{u"a", u".txt"}, {u"one", u".txt"}, {u"z", u".bin"}},
                         QStringLiteral("\\"), {{u"a", u".txt"}, {u"z", u".bin"}}, {equal, {}, compressed});
         writer.addBlock(QStringLiteral("\\Sub\\"), {{u"b", u".txt"}}, QStringLiteral("\\Sub\\"), {{u"b", u".txt"}},
