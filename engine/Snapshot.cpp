@@ -667,12 +667,8 @@ void cSnapshot::ScanPair(const QString& Filen, const cFileInfo* src, const cFile
     m_hintState = {};
     m_hint = true;
     cAgreedState* state = nullptr;
-    if (m_block >= 0 && static_cast<size_t>(m_block) < AgreedStates.size()) {
-        std::vector<cAgreedState>& states = AgreedStates[static_cast<size_t>(m_block)];
-        const int k = states.empty() ? -1 : stateIndex(m_block, Filen, m_stateAt);
-        if (k >= 0 && static_cast<size_t>(k) < states.size() && states[static_cast<size_t>(k)].known())
-            state = &states[static_cast<size_t>(k)];
-    }
+    if (m_block >= 0 && !AgreedStates.empty())
+        state = StateOf(m_block, stateIndex(m_block, Filen, m_stateAt));
     int kept = -1;
     if (!state && m_keptStatesHere && keptState(m_scannedSrcDirectory, m_scannedDestDirectory, Filen, &kept))
         state = &KeptStates[static_cast<size_t>(kept)].State;
@@ -711,15 +707,12 @@ cAgreedState cSnapshot::AgreedState(const QString& SrcDirectory, const QString& 
 {
     if (m_hint && m_hintKey == Filen)
         return m_hintState;
-    const int block = blockOf(SrcDirectory, DestDirectory);
-    if (block >= 0 && static_cast<size_t>(block) < AgreedStates.size()) {
-        const std::vector<cAgreedState>& states = AgreedStates[static_cast<size_t>(block)];
-        const int k = states.empty() ? -1
-                                     : index(
-                                           Src, [](const cSnapItem& item) { return item.Directory; }, m_srcIndex)
-                                           .names.find(block, Filen);
-        if (k >= 0 && static_cast<size_t>(k) < states.size() && states[static_cast<size_t>(k)].known())
-            return states[static_cast<size_t>(k)];
+    const int block = AgreedStates.empty() ? -1 : blockOf(SrcDirectory, DestDirectory);
+    if (block >= 0) {
+        const SideIndex& tables = index(
+            Src, [](const cSnapItem& item) { return item.Directory; }, m_srcIndex);
+        if (const cAgreedState* state = StateOf(block, tables.names.find(block, Filen)))
+            return *state;
     }
     const KeptState* kept = keptState(SrcDirectory, DestDirectory, Filen);
     return kept ? kept->State : cAgreedState();
@@ -797,16 +790,14 @@ void cSnapshot::EndScan()
     m_readWithoutRecord = WithoutRecord;
     // The states the scan did not find agreeing now go on, in texts of their own.
     m_carry.clear();
-    for (size_t i = 0; i < AgreedStates.size() && static_cast<int>(i) < Src.Count(); ++i) {
-        const cSnapItem& src = *Src[static_cast<int>(i)];
-        const std::vector<cAgreedState>& states = AgreedStates[i];
-        for (size_t k = 0; k < states.size() && static_cast<qsizetype>(k) < src.FileExt.count(); ++k)
-            if (states[k].known() && static_cast<int>(i) < Dest.Count())
-                m_carry.push_back({src.Directory, Dest[static_cast<int>(i)]->Directory,
-                                   QString(src.FileExt[static_cast<qsizetype>(k)].constData(),
-                                           src.FileExt[static_cast<qsizetype>(k)].size()),
-                                   states[k]});
+    for (int i = 0; !AgreedStates.empty() && i < Src.Count() && i < Dest.Count(); ++i) {
+        const cSnapItem& src = *Src[i];
+        for (qsizetype k = 0; k < src.FileExt.count(); ++k)
+            if (const cAgreedState* state = StateOf(i, k))
+                m_carry.push_back({src.Directory, Dest[i]->Directory,
+                                   QString(src.FileExt[k].constData(), src.FileExt[k].size()), *state});
     }
+
     for (size_t i = 0; i < KeptStates.size(); ++i)
         if (i >= m_keptStateSeen.size() || !m_keptStateSeen[i])
             m_carry.push_back(KeptStates[i]);
@@ -922,7 +913,7 @@ quint32 cSnapshot::Write(const QString& FileName)
                     record.add(entry.SrcDirectory, entry.DestDirectory, entry.FileExt);
             file.setRecord(record);
             addIdentities(file);
-            result = SnapshotFile::mapInvalidName(SnapshotFile::save(FileName, file.take()));
+            result = SnapshotFile::mapInvalidName(SnapshotFile::saveUtf8(FileName, file.takeUtf8()));
             // What a write killed before its rename left beside the profile would stay there.
             if (result == WinError::Success)
                 (void)TextFile::removeStaleTemporaries(ExtractFilePath(FileName));

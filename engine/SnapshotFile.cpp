@@ -3,6 +3,8 @@
 #include "platform/TextFile.h"
 #include "platform/WinError.h"
 
+#include <QStringEncoder>
+
 #include <algorithm>
 #include <limits>
 #include <new>
@@ -236,45 +238,87 @@ qsizetype stateText(const cAgreedState& state, char16_t* out)
 // Room for the longest state line.
 constexpr qsizetype StateTextRoom = 4 * 20 + 3;
 
-// Reads the record of the states at which pairs agreed when it follows the blocks (`pos` is the
-// line after them). A block's states count only where their number is that of its source keys.
-void readStates(const std::vector<QStringView>& lines, size_t pos, cSnapshotFile& file,
-                const cSnapshotReadProgress& progress)
+// The lines of a text one by one, as views into it: CR LF, LF or a lone CR end a line.
+class LineReader
 {
-    while (pos < lines.size() && lines.at(pos) != AgreedStatesHeading)
-        ++pos;
-    if (pos >= lines.size())
-        return;
-    file.KeepsStates = true;
-    ++pos;
-    const qint64 blocks = pos < lines.size() ? countOf(lines.at(pos++)) : 0;
-    file.AgreedStates.resize(static_cast<size_t>(file.Src.Count()));
-    for (qint64 b = 0; b < blocks && pos < lines.size() && !progress.stopped(); ++b) {
-        const qint64 n = countOf(lines.at(pos++));
-        if (n > static_cast<qint64>(lines.size() - pos))
-            return;
-        if (b < file.Src.Count() && n == file.Src[static_cast<int>(b)]->FileExt.count()) {
-            std::vector<cAgreedState>& states = file.AgreedStates[static_cast<size_t>(b)];
-            states.reserve(static_cast<size_t>(n));
-            for (qint64 k = 0; k < n; ++k)
-                states.push_back(stateOf(lines.at(pos + static_cast<size_t>(k))));
-        }
-        pos += static_cast<size_t>(n);
+public:
+    explicit LineReader(QStringView text) : m_text(text) {}
+    bool atEnd() const { return m_at >= m_text.size(); }
+    QStringView next()
+    {
+        const qsizetype start = m_at;
+        while (m_at < m_text.size() && m_text[m_at] != u'\r' && m_text[m_at] != u'\n')
+            ++m_at;
+        const QStringView line = m_text.sliced(start, m_at - start);
+        if (m_at < m_text.size() && m_text[m_at] == u'\r')
+            ++m_at;
+        else if (m_at < m_text.size())
+            ++m_at; // a line feed alone
+        else
+            return line;
+        if (m_text[m_at - 1] == u'\r' && m_at < m_text.size() && m_text[m_at] == u'\n')
+            ++m_at;
+        return line;
     }
-    const qint64 keptBlocks = pos < lines.size() ? countOf(lines.at(pos++)) : 0;
-    for (qint64 b = 0; b < keptBlocks && pos + 2 < lines.size() && !progress.stopped(); ++b) {
-        const QStringView srcDirectory = lines.at(pos), destDirectory = lines.at(pos + 1);
-        const qint64 n = countOf(lines.at(pos + 2));
-        pos += 3;
-        for (qint64 k = 0; k < n && pos + 1 < lines.size(); ++k, pos += 2) {
-            const cAgreedState state = stateOf(lines.at(pos));
-            if (state.known() && !lines.at(pos + 1).isEmpty())
-                file.KeptStates.push_back(
-                    {srcDirectory.toString(), destDirectory.toString(), lines.at(pos + 1).toString(), state});
+
+private:
+    QStringView m_text;
+    qsizetype m_at = 0;
+};
+
+// Where the line of the record of agreed states begins in `text`, or -1.
+qsizetype statesHeadingAt(const QString& text)
+{
+    for (qsizetype at = text.indexOf(AgreedStatesHeading); at >= 0; at = text.indexOf(AgreedStatesHeading, at + 1)) {
+        const qsizetype end = at + AgreedStatesHeading.size();
+        const bool lineStart = at > 0 && (text[at - 1] == u'\n' || text[at - 1] == u'\r');
+        const bool lineEnd = end == text.size() || text[end] == u'\n' || text[end] == u'\r';
+        if (lineStart && lineEnd)
+            return at;
+    }
+    return -1;
+}
+
+} // namespace
+
+void cSnapshotFile::readStates(QStringView record, const cSnapshotReadProgress& progress)
+{
+    LineReader lines(record);
+    (void)lines.next(); // the heading
+    const qint64 blocks = lines.atEnd() ? 0 : countOf(lines.next());
+    for (qint64 b = 0; b < blocks && !lines.atEnd() && !progress.stopped(); ++b) {
+        const qint64 n = countOf(lines.next());
+        m_stateBlocks.push_back({static_cast<qsizetype>(AgreedStates.size()), 0});
+        for (qint64 k = 0; k < n && !lines.atEnd(); ++k)
+            AgreedStates.push_back(stateOf(lines.next()));
+        m_stateBlocks.back().count = static_cast<qsizetype>(AgreedStates.size()) - m_stateBlocks.back().start;
+    }
+    const qint64 keptBlocks = lines.atEnd() ? 0 : countOf(lines.next());
+    for (qint64 b = 0; b < keptBlocks && !lines.atEnd() && !progress.stopped(); ++b) {
+        const QStringView srcDirectory = lines.next();
+        const QStringView destDirectory = lines.atEnd() ? QStringView() : lines.next();
+        const qint64 n = lines.atEnd() ? 0 : countOf(lines.next());
+        for (qint64 k = 0; k < n && !lines.atEnd(); ++k) {
+            const cAgreedState state = stateOf(lines.next());
+            const QStringView key = lines.atEnd() ? QStringView() : lines.next();
+            if (state.known() && !key.isEmpty())
+                KeptStates.push_back({srcDirectory.toString(), destDirectory.toString(), key.toString(), state});
         }
     }
 }
 
+cAgreedState* cSnapshotFile::StateOf(int block, qsizetype key)
+{
+    if (block < 0 || static_cast<size_t>(block) >= m_stateBlocks.size())
+        return nullptr;
+    const StateBlock& states = m_stateBlocks[static_cast<size_t>(block)];
+    if (key < 0 || key >= states.count)
+        return nullptr;
+    cAgreedState& state = AgreedStates[static_cast<size_t>(states.start + key)];
+    return state.known() ? &state : nullptr;
+}
+
+namespace {
 } // namespace
 
 // A text written into room taken at once: each piece is copied straight in, without the checks
@@ -328,9 +372,7 @@ void cSnapshotFile::ClearFile()
     DestFolders.clear();
     m_text.clear();
     WithoutRecord = false;
-    KeepsStates = false;
-    AgreedStates.clear();
-    KeptStates.clear();
+    forgetStates();
 }
 
 quint32 cSnapshotFile::Read(const QString& FileName, cSnapshotReadProgress& progress)
@@ -353,9 +395,19 @@ void cSnapshotFile::Parse(QString text, cSnapshotReadProgress& progress)
     ClearFile();
     // The keys are views into the text of the file, kept as long as the lists.
     m_text = std::move(text);
+    // The record of agreed states holds a line for nearly every pair that no list points into:
+    // it is read first and its text let go before the lists are made.
+    const qsizetype states = statesHeadingAt(m_text);
+    if (states >= 0) {
+        readStates(QStringView(m_text).sliced(states), progress);
+        m_text.truncate(states);
+        m_text.squeeze();
+    }
     const std::vector<QStringView> lines = TextFile::splitLineViews(m_text);
-    if (lines.empty())
+    if (lines.empty()) {
+        forgetStates();
         return;
+    }
     const qint64 blocks = countOf(lines.front());
     progress.begin(blocks);
     size_t pos = 1;
@@ -373,12 +425,28 @@ void cSnapshotFile::Parse(QString text, cSnapshotReadProgress& progress)
     if (b == blocks && !progress.stopped()) {
         readLeft(lines, pos, Left, progress);
         readIdentities(lines, pos, SrcFolders, DestFolders, progress);
-        readStates(lines, pos, *this, progress);
+        // A block's states count only where their number is that of its source keys.
+        KeepsStates = states >= 0;
+        m_stateBlocks.resize(std::min(m_stateBlocks.size(), static_cast<size_t>(Src.Count())));
+        for (size_t i = 0; i < m_stateBlocks.size(); ++i)
+            if (m_stateBlocks[i].count != Src[static_cast<int>(i)]->FileExt.count())
+                m_stateBlocks[i].count = 0;
+    } else {
+        forgetStates();
     }
     // The heading is no directory and no key, so a file without it anywhere was written before
     // the record existed.
     WithoutRecord = !progress.stopped() && std::none_of(lines.begin(), lines.end(),
                                                         [](QStringView line) { return line == LeftDifferentHeading; });
+}
+
+void cSnapshotFile::forgetStates()
+{
+    KeepsStates = false;
+    AgreedStates.clear();
+    AgreedStates.shrink_to_fit();
+    m_stateBlocks.clear();
+    KeptStates.clear();
 }
 
 void FolderIdentities::note(const QString& directory, const FolderIdentity& identity)
@@ -519,16 +587,31 @@ void Writer::addIdentities(const QString& SrcDirectory, const FolderIdentity& sr
                   << Eol;
 }
 
-QString Writer::take()
+template <class Put>
+void Writer::eachPiece(Put put)
 {
     const QString blocks = QString::number(m_blockCount);
-    const QStringView identities = m_identities ? m_identities->view() : QStringView();
-    Text text(blocks.size() + m_blocks->view().size() + m_record->view().size() + identities.size() + 64);
-    text << blocks << Eol << m_blocks->view() << m_record->view();
-    if (m_identities)
-        text << FolderIdentitiesHeading << Eol << QString::number(m_identityCount) << Eol << identities;
+    put(blocks);
+    put(Eol);
+    put(m_blocks->view());
+    m_blocks.reset();
+    put(m_record->view());
+    m_record.reset();
+    if (m_identities) {
+        put(FolderIdentitiesHeading);
+        put(Eol);
+        put(QString::number(m_identityCount));
+        put(Eol);
+        put(m_identities->view());
+        m_identities.reset();
+    }
     if (m_states) {
-        text << AgreedStatesHeading << Eol << blocks << Eol << m_states->view();
+        put(AgreedStatesHeading);
+        put(Eol);
+        put(blocks);
+        put(Eol);
+        put(m_states->view());
+        m_states.reset();
         // The kept states by directory pair, in the order their first pair came.
         QHash<QString, int> blockOf;
         std::vector<std::vector<const cSnapshotFile::KeptState*>> keptBlocks;
@@ -541,6 +624,7 @@ QString Writer::take()
             blockOf.insert(directoryPair(kept.SrcDirectory, kept.DestDirectory), static_cast<int>(keptBlocks.size()));
             keptBlocks.push_back({&kept});
         }
+        Text text(64);
         text << QString::number(static_cast<qsizetype>(keptBlocks.size())) << Eol;
         for (const auto& block : keptBlocks) {
             text << block.front()->SrcDirectory << Eol << block.front()->DestDirectory << Eol
@@ -550,19 +634,51 @@ QString Writer::take()
                 text << QStringView(line, stateText(kept->State, line)) << Eol << kept->FileExt << Eol;
             }
         }
+        put(text.view());
     }
-    m_blocks.reset();
-    m_record.reset();
-    m_identities.reset();
-    m_states.reset();
     m_kept.clear();
+}
+
+qsizetype Writer::length() const
+{
+    qsizetype length = 64 + m_blocks->view().size() + m_record->view().size();
+    if (m_identities)
+        length += m_identities->view().size();
+    if (m_states)
+        length += m_states->view().size();
+    for (const cSnapshotFile::KeptState& kept : m_kept)
+        length += kept.SrcDirectory.size() + kept.DestDirectory.size() + kept.FileExt.size() + StateTextRoom + 16;
+    return length;
+}
+
+QString Writer::take()
+{
+    Text text(length());
+    eachPiece([&text](QStringView piece) { text << piece; });
     return text.take();
+}
+
+QByteArray Writer::takeUtf8()
+{
+    // Each piece is encoded into the bytes and let go: the text is never whole in memory. The
+    // room taken at once is what the longest encoding could need; only what is written of it is
+    // touched.
+    QByteArray bytes(3 + 3 * length(), Qt::Uninitialized);
+    char* at = std::copy_n("\xEF\xBB\xBF", 3, bytes.data());
+    QStringEncoder utf8(QStringEncoder::Utf8);
+    eachPiece([&](QStringView piece) { at = utf8.appendToBuffer(at, piece); });
+    bytes.truncate(at - bytes.constData());
+    return bytes;
 }
 
 quint32 save(const QString& FileName, const QString& text)
 {
-    return TextFile::writeAtomically(FileName, TextFile::encode(text, TextEncoding::Utf8Bom),
-                                     TextFile::Target::OwnFile);
+    return saveUtf8(FileName, TextFile::encode(text, TextEncoding::Utf8Bom));
+}
+
+quint32 saveUtf8(const QString& FileName, const QByteArray& bytes)
+{
+    return TextFile::writeAtomically(FileName, bytes, TextFile::Target::OwnFile);
 }
 
 } // namespace SnapshotFile

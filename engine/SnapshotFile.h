@@ -5,6 +5,7 @@
 #include "foundation/MyStringList.h"
 #include "platform/FileSystem.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -130,9 +131,15 @@ public:
     bool WithoutRecord = false;
     // The file has the record of the states at which pairs agreed.
     bool KeepsStates = false;
-    // Those states by block: entry k of a block belongs to the key k of its `Src` item (unknown
-    // where the pair was not on both sides). Empty for a block without states.
-    std::vector<std::vector<cAgreedState>> AgreedStates;
+    // Those states, block after block: one for each key of the block's `Src` item (unknown where
+    // the pair was not on both sides).
+    std::vector<cAgreedState> AgreedStates;
+    // The state of the key `key` of the block `block`, or null where it has none.
+    cAgreedState* StateOf(int block, qsizetype key);
+    const cAgreedState* StateOf(int block, qsizetype key) const
+    {
+        return const_cast<cSnapshotFile*>(this)->StateOf(block, key);
+    }
     // The states of the record kept for pairs that the blocks do not list on both sides.
     struct KeptState
     {
@@ -142,8 +149,18 @@ public:
     std::vector<KeptState> KeptStates;
 
 private:
+    void readStates(QStringView record, const cSnapshotReadProgress& progress);
+    void forgetStates();
+
     // The text of the file last read: the keys of the lists are views into it.
     QString m_text;
+    // Where each block's states begin in AgreedStates, and how many it has (0 where its number
+    // did not match its keys).
+    struct StateBlock
+    {
+        qsizetype start, count;
+    };
+    std::vector<StateBlock> m_stateBlocks;
 };
 
 namespace SnapshotFile {
@@ -212,9 +229,18 @@ public:
                        const FolderIdentity& dest);
     // The whole text; the writer is done with it.
     QString take();
+    // The same as UTF-8 with a byte-order mark, the form the file is written in, made piece by
+    // piece without the whole text.
+    QByteArray takeUtf8();
 
 private:
     class Text;
+    // Calls `put` with each piece of the text in order, letting each go once put.
+    template <class Put>
+    void eachPiece(Put put);
+    // About how many characters the text takes.
+    qsizetype length() const;
+
     std::unique_ptr<Text> m_blocks, m_record, m_identities, m_states;
     qint64 m_blockCount = 0;
     qint64 m_identityCount = 0;
@@ -225,5 +251,7 @@ private:
 // read-only old file too, and a link that has taken the name rather than the file it points to.
 // Returns 0 or the Windows code of the failure; the old file then stays as it was.
 [[nodiscard]] quint32 save(const QString& FileName, const QString& text);
+// The same with the bytes of the file (UTF-8 with its byte-order mark, see Writer::takeUtf8).
+[[nodiscard]] quint32 saveUtf8(const QString& FileName, const QByteArray& bytes);
 
 } // namespace SnapshotFile

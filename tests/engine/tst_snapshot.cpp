@@ -381,27 +381,44 @@ private slots:
 
         cSnapshotReadProgress quiet;
         cSnapshotFile file;
-        file.Parse(text, quiet);
+        // Blocks to read the states against: the first with three source keys, the second one.
+        const QString blocks = QStringLiteral("2\r\n\\\r\n3\r\na.txt\r\none.txt\r\nz.bin\r\n\\\r\n0\r\n"
+                                              "\\Sub\\\r\n1\r\nb.txt\r\n\\Sub\\\r\n0\r\n");
+        const QString record = text.mid(text.indexOf(QStringLiteral("Agreed states")));
+        const auto states = [&file](int block, qsizetype keys) {
+            std::vector<cAgreedState> found;
+            for (qsizetype k = 0; k < keys; ++k) {
+                const cAgreedState* state = file.StateOf(block, k);
+                found.push_back(state ? *state : cAgreedState());
+            }
+            return found;
+        };
+        file.Parse(blocks + record, quiet);
         QVERIFY(file.KeepsStates);
-        QCOMPARE(file.AgreedStates.size(), size_t(2));
-        QCOMPARE(file.AgreedStates[0], std::vector<cAgreedState>({equal, {}, compressed}));
-        QCOMPARE(file.AgreedStates[1], std::vector<cAgreedState>({equal}));
+        QVERIFY(states(0, 3) == std::vector<cAgreedState>({equal, {}, compressed}));
+        QVERIFY(states(1, 1) == std::vector<cAgreedState>({equal}));
         QCOMPARE(file.KeptStates.size(), size_t(1));
         QCOMPARE(file.KeptStates[0].FileExt, QStringLiteral("big.iso"));
         QCOMPARE(file.KeptStates[0].State, filtered);
+        // The lists of the file keep their keys once the record's text is let go.
+        QCOMPARE(file.Src[0]->FileExt[2], QStringLiteral("z.bin"));
+        QCOMPARE(file.Src[1]->FileExt[0], QStringLiteral("b.txt"));
 
         // A count that does not match the block's keys drops that block's states alone.
-        QString miscounted = text;
+        QString miscounted = record;
         miscounted.replace(QStringLiteral("Agreed states\r\n2\r\n3\r\n"),
                            QStringLiteral("Agreed states\r\n2\r\n2\r\n"));
-        file.Parse(miscounted, quiet);
-        QVERIFY(file.AgreedStates[0].empty());
-        QVERIFY(file.AgreedStates[1].empty() || file.AgreedStates[1] == std::vector<cAgreedState>({cAgreedState()}));
+        file.Parse(blocks + miscounted, quiet);
+        QVERIFY(states(0, 3) == std::vector<cAgreedState>(3));
 
-        // A file written before the record existed.
-        file.Parse(text.left(text.indexOf(QStringLiteral("Agreed states"))), quiet);
+        // A file written before the record existed; one whose blocks end early takes no states.
+        file.Parse(blocks, quiet);
         QVERIFY(!file.KeepsStates);
-        QVERIFY(file.AgreedStates.empty() && file.KeptStates.empty());
+        QVERIFY(!file.StateOf(0, 0) && file.KeptStates.empty());
+        QString cut = blocks + record;
+        file.Parse(cut.replace(0, 1, QStringLiteral("3")), quiet);
+        QVERIFY(!file.KeepsStates);
+        QVERIFY(!file.StateOf(0, 0) && file.KeptStates.empty());
         QCOMPARE(file.Src.Count(), 2);
     }
 
