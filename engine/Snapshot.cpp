@@ -133,8 +133,9 @@ bool keptConflict(const cCandidate& c)
 class CarriedStates
 {
 public:
-    explicit CarriedStates(const std::vector<cSnapshotFile::KeptState>& states)
-        : m_states(states), m_agreed(states.size(), 0), m_present(states.size(), 0)
+    // `seen`: which of them the run's scan found on one side only.
+    CarriedStates(const std::vector<cSnapshotFile::KeptState>& states, const std::vector<char>& seen)
+        : m_states(states), m_seen(seen), m_agreed(states.size(), 0), m_present(states.size(), 0)
     {
         for (size_t i = 0; i < states.size(); ++i)
             m_byPair[pairText(states[i].SrcDirectory, states[i].DestDirectory)].insert(
@@ -166,8 +167,11 @@ public:
             const cSnapshotFile::KeptState& kept = m_states[i];
             if (m_agreed[i])
                 continue;
-            // The rescan did not look at the pair (filtered out, in an excluded folder): it goes
-            // on while one of its sides is there.
+            // A pair the run's scan found on one side that the rescan does not list is gone. One
+            // the rescan did not look at (filtered out, in an excluded folder) goes on while one of
+            // its sides is there.
+            if (!m_present[i] && i < m_seen.size() && m_seen[i])
+                continue;
             if (!m_present[i] && !FileSystem::fileExists(p.SrcDrive0 + kept.SrcDirectory + kept.FileExt) &&
                 !FileSystem::fileExists(p.DestDrive0 + kept.DestDirectory + kept.FileExt))
                 continue;
@@ -182,6 +186,7 @@ private:
     }
 
     const std::vector<cSnapshotFile::KeptState>& m_states;
+    const std::vector<char>& m_seen;
     QHash<QString, QHash<QString, size_t>> m_byPair;
     std::vector<char> m_agreed, m_present;
 };
@@ -549,6 +554,7 @@ void cSnapshot::forgetLists()
     m_keptStateOf.clear();
     m_keptStatePairs.clear();
     m_keptStateSeen.clear();
+    m_stateSeen.clear();
     m_keptStatesHere = false;
     ClearFile();
 }
@@ -589,6 +595,7 @@ void cSnapshot::ScanFolderPair(const QString& SrcDirectory, const QString& DestD
     if (!m_scanned) {
         m_scanned = true;
         m_keptStateSeen.assign(KeptStates.size(), 0);
+        m_stateSeen.assign(AgreedStates.size(), 0);
         for (const KeptState& kept : KeptStates)
             m_keptStatePairs.insert(
                 SnapshotFile::foldedText(SnapshotFile::directoryPair(kept.SrcDirectory, kept.DestDirectory)));
@@ -678,12 +685,17 @@ void cSnapshot::ScanPair(const QString& Filen, const cFileInfo* src, const cFile
         if (equal && (ChangedSinceAgreed(*src, state->SrcSize, state->SrcTime, true) ||
                       ChangedSinceAgreed(*dest, state->DestSize, state->DestTime, !p.DirZlib)))
             m_scanMatches = false;
-        // Only two different versions keep the state for the next file: a pair on one side now
-        // has its deletion or its kept conflict decided here, and it never agrees again as it was.
-        if (equal || !src || !dest) {
+        if (equal) {
             *state = {};
             if (kept >= 0)
                 m_keptStateSeen[static_cast<size_t>(kept)] = 1;
+        } else if (!src || !dest) {
+            // A pair on one side now: should the run delete it, the next file need not look for
+            // it on disk.
+            if (kept >= 0)
+                m_keptStateSeen[static_cast<size_t>(kept)] = 2;
+            else
+                m_stateSeen[static_cast<size_t>(state - AgreedStates.data())] = 1;
         }
     } else if (equal) {
         m_scanMatches = false;
@@ -790,17 +802,22 @@ void cSnapshot::EndScan()
     m_readWithoutRecord = WithoutRecord;
     // The states the scan did not find agreeing now go on, in texts of their own.
     m_carry.clear();
+    m_carrySeen.clear();
     for (int i = 0; !AgreedStates.empty() && i < Src.Count() && i < Dest.Count(); ++i) {
         const cSnapItem& src = *Src[i];
         for (qsizetype k = 0; k < src.FileExt.count(); ++k)
-            if (const cAgreedState* state = StateOf(i, k))
+            if (const cAgreedState* state = StateOf(i, k)) {
                 m_carry.push_back({src.Directory, Dest[i]->Directory,
                                    QString(src.FileExt[k].constData(), src.FileExt[k].size()), *state});
+                const size_t at = static_cast<size_t>(state - AgreedStates.data());
+                m_carrySeen.push_back(at < m_stateSeen.size() && m_stateSeen[at]);
+            }
     }
-
     for (size_t i = 0; i < KeptStates.size(); ++i)
-        if (i >= m_keptStateSeen.size() || !m_keptStateSeen[i])
+        if (i >= m_keptStateSeen.size() || m_keptStateSeen[i] != 1) {
             m_carry.push_back(KeptStates[i]);
+            m_carrySeen.push_back(i < m_keptStateSeen.size() && m_keptStateSeen[i] == 2);
+        }
     Clear();
 }
 
@@ -844,7 +861,7 @@ bool cSnapshot::DropListedFiles(const QString& FileName)
         // The states at which the pairs the run acts on last agreed stay too: should the run end
         // before its new snapshot, the next one still tells which side of such a pair changed
         // (a file put back with an older stamp) instead of judging by the last run's time.
-        file.beginAgreedStates();
+        file.beginAgreedStates(0);
         for (const KeptState& kept : m_carry)
             file.addKeptState(kept.SrcDirectory, kept.DestDirectory, kept.FileExt, kept.State);
         rc = SnapshotFile::save(FileName, file.take());
@@ -873,6 +890,7 @@ quint32 cSnapshot::Read(const QString& FileName)
     forgetLists();
     m_record.clear();
     m_carry.clear();
+    m_carrySeen.clear();
     m_readWithoutRecord = false;
     m_scanned = false;
     m_scanMatches = true;
@@ -904,7 +922,7 @@ quint32 cSnapshot::Write(const QString& FileName)
             SnapshotFile::Writer file(blocksRoom());
             file.beginAgreedStates(Candidates.Count());
             SnapshotFile::LeftRecord record;
-            CarriedStates carried(m_carry);
+            CarriedStates carried(m_carry, m_carrySeen);
             addBlocks(file, conflicts, m_keptEqualConflicts, record, carried);
             carried.write(file);
             for (const RecordEntry& entry : m_record)

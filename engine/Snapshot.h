@@ -148,7 +148,9 @@ private:
     // The kept states of the file read by folded pair key, and which the scan found equal.
     mutable QHash<QString, int> m_keptStateOf;
     QSet<QString> m_keptStatePairs;
-    std::vector<char> m_keptStateSeen;
+    std::vector<char> m_keptStateSeen; // 1 found equal, 2 found on one side
+    std::vector<char> m_stateSeen;     // by AgreedStates: found on one side
+    std::vector<char> m_carrySeen;     // by m_carry: found on one side
     bool m_keptStatesHere = false;
     QString m_scannedSrcDirectory, m_scannedDestDirectory;
     int stateIndex(int block, const QString& Filen, qsizetype& at) const;
