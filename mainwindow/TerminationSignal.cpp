@@ -42,7 +42,12 @@ TerminationSignal::TerminationSignal(QObject* parent) : QObject(parent)
     sigset_t set;
     sigemptyset(&set);
     for (size_t i = 0; i < std::size(Signals); ++i) {
-        ::sigaction(Signals[i], &sa, &oldActions[i]);
+        ::sigaction(Signals[i], nullptr, &oldActions[i]);
+        // A hang-up or an interrupt ignored from the start stays ignored: the program was
+        // started to outlive its terminal (nohup) or as a shell's job in the background.
+        if (Signals[i] != SIGTERM && oldActions[i].sa_handler == SIG_IGN)
+            continue;
+        ::sigaction(Signals[i], &sa, nullptr);
         sigaddset(&set, Signals[i]);
     }
     // A signal that came while it was blocked is handled right here.

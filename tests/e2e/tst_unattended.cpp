@@ -1083,6 +1083,35 @@ private slots:
         QCOMPARE(QFile::exists(dest() + QStringLiteral("/one/a.txt")), !before);
     }
 
+    // A program started with the hang-up or the interrupt ignored (by nohup, or as a job that
+    // a shell runs in the background) keeps ignoring it: the terminal that closes does not
+    // cancel its run. The run waits 3 s in a pause of the commands before it, after a marker.
+    void ignoredRequestLeavesTheRunGoing_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+        QTest::newRow("SIGINT") << int(SIGINT);
+    }
+    void ignoredRequestLeavesTheRunGoing()
+    {
+        QFETCH(int, signal);
+        makeFile(src() + QStringLiteral("/one/a.txt"), "alpha");
+        const QString marker = m_root + QStringLiteral("/pausing");
+        const QString profile = m_root + QStringLiteral("/pause.dvp");
+        QVERIFY(writeUnattended(QStringLiteral("one"), profile, [&](cParameters& p) {
+            p.BeforeExecs.add(QStringLiteral("touch?\"%1\"").arg(marker));
+            p.BeforeExecs.add(QString(), 3);
+        }));
+
+        QProcess program;
+        program.setChildProcessModifier([signal] { ::signal(signal, SIG_IGN); });
+        QVERIFY(startProgram(program, profile));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), 60000);
+        ::kill(static_cast<pid_t>(program.processId()), signal);
+        QCOMPARE(waitForEnd(program), 0);
+        QCOMPARE(TestEnvironment::readFile(dest() + QStringLiteral("/one/a.txt")), QByteArray("alpha"));
+    }
+
     // A request to end the program while the run waits in a slow-down of ten minutes (the
     // profile shows each step and pauses after it; the first pause is the one before the
     // snapshot is read) ends the wait at once: the run is cancelled and the program ends with
