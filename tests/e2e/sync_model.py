@@ -686,7 +686,7 @@ def play_seed(args, seed):
     s = Seed(args, seed)
     try:
         s.play()
-    except (ToolFailure, subprocess.TimeoutExpired) as e:
+    except (ToolFailure, subprocess.TimeoutExpired, OSError) as e:
         return {"seed": seed, "failure": str(e), "sequence": s.sequence}
     finally:
         if not args.keep and not s.loss:
