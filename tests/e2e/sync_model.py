@@ -124,10 +124,12 @@ class Replica:
         return False
 
     def rename(self, side, rel, to):
-        if not self.exists(side, rel) or os.path.lexists(self.path(side, to)):
+        """Renames as mv does: a file of the new name (there where the tools' trees differ) is
+        replaced."""
+        if not self.exists(side, rel):
             return False
         os.makedirs(os.path.dirname(self.path(side, to)), exist_ok=True)
-        os.rename(self.path(side, rel), self.path(side, to))
+        os.replace(self.path(side, rel), self.path(side, to))
         return True
 
     def trees(self):
@@ -670,7 +672,7 @@ def shell_script(seed, ops, lost):
         elif op["op"] == "delete":
             out.append('rm -f "$%s/%s"' % (op["side"], op["rel"]))
         elif op["op"] == "rename":
-            out.append('mkdir -p "$(dirname "$%s/%s")"; mv -n "$%s/%s" "$%s/%s"'
+            out.append('mkdir -p "$(dirname "$%s/%s")"; mv -f "$%s/%s" "$%s/%s"'
                        % (op["side"], op["to"], op["side"], op["rel"], op["side"], op["to"]))
         else:
             out.append("run %s%s" % (shell_quote(op["switch"] or ""),
