@@ -206,6 +206,12 @@ Since sinceAgreed(const QString& SrcDirectory, const QString& DestDirectory, con
         // that held no file then). Versions that look equal in a new folder (one renamed on both
         // sides) are not read byte for byte.
         since = Since::Both;
+    } else if (different && Parameters.VariationMode != vmGenerations &&
+               record->BwExistedBefore(SrcDirectory, Filen) != record->FwExistedBefore(DestDirectory, Filen)) {
+        // A file the snapshot lists on one side only (a run in one direction left it there) and
+        // another version of its name made on the other side since: the two never agreed, and
+        // neither may replace the other.
+        since = Since::Both;
     }
     if (since != Since::Both || src.Size != dest.Size)
         return since;

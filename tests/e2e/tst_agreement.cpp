@@ -350,6 +350,35 @@ private slots:
         QCOMPARE(contentsOf(dest("/sub/f.txt")), destVersion);
     }
 
+    // A file made on one side only, a run in one direction that leaves it there (the snapshot
+    // then lists it on that side alone), then another version of that name made on the other
+    // side: the two were never on both sides, so neither replaces the other.
+    void oneSidedFileMetByANewOne_data()
+    {
+        QTest::addColumn<QString>("direction");
+        QTest::addColumn<bool>("inSrc");
+        QTest::newRow("in S:, /restore between") << QStringLiteral("/restore") << true;
+        QTest::newRow("in D:, /backup between") << QStringLiteral("/backup") << false;
+    }
+    void oneSidedFileMetByANewOne()
+    {
+        QFETCH(QString, direction);
+        QFETCH(bool, inSrc);
+        writeProfile();
+        makeFileAt(src("/sub/g.txt"), "g", Old);
+        QCOMPARE(run(), 0);
+        const QString first = inSrc ? src("/sub/f.txt") : dest("/sub/f.txt");
+        const QString second = inSrc ? dest("/sub/f.txt") : src("/sub/f.txt");
+        makeFileAt(first, "made first", Old.addDays(1));
+        QCOMPARE(run({direction}), 0);
+        QVERIFY(!QFile::exists(second));
+        makeFileNow(second, "made later, longer");
+        QCOMPARE(run(), 0);
+        QVERIFY2(lastRecord().contains(QStringLiteral("File skipped:")), qPrintable(lastRecord()));
+        QCOMPARE(contentsOf(first), QByteArray("made first"));
+        QCOMPARE(contentsOf(second), QByteArray("made later, longer"));
+    }
+
     // f.txt put back in S: from an older copy, g.txt deleted in D:, then a synchronisation that
     // ends after its deletion of g.txt in S: (stopped or killed while it waits for the key of its
     // encrypted copies): the snapshot it leaves lists no file, and the next synchronisation
