@@ -261,16 +261,15 @@ bool changedSinceAgreed(const QString& SrcDirectory, const QString& DestDirector
 }
 
 // How the pair's two sides changed since they last agreed, where that decides: both sides there,
-// in the run's scan (not the snapshot's rescan), different versions (in a synchronisation also
-// equal ones, which may be two new files with different bytes).
+// in the run's scan (not the snapshot's rescan), different versions and equal ones, which may be
+// two new files with different bytes (a run in one direction that took them for equal would
+// record them as agreed).
 Since pairSince(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen, const cFileInfo& src,
                 const cFileInfo& dest, qint32 cft, bool IsSnapshot)
 {
     if (IsSnapshot || !src.Exists() || !dest.Exists() || !recordLookup())
         return Since::Unknown;
     const bool different = cft != 0 || src.Size != dest.Size;
-    if (!different && runMode() != RunMode::Synchronise)
-        return Since::Unknown;
     return sinceAgreed(SrcDirectory, DestDirectory, Filen, src, dest, different);
 }
 
@@ -508,6 +507,10 @@ bool CheckCompareForward(const QString& SrcDirectory, const QString& DestDirecto
         Flags |= cfChangedSide;
         return listed;
     }
+    // Two versions that look equal but are both new with other bytes: a restore flags the pair
+    // (a double modification) instead of passing it over as equal.
+    if (cft == 0 && since == Since::Both && runMode() == RunMode::Restore)
+        return compareBackward(SrcDirectory, DestDirectory, Filen, SrcFileInfo, DestFileInfo, Flags, since);
     return compareForward(SrcDirectory, DestDirectory, Filen, SrcFileInfo, DestFileInfo, cft, Flags, IsSnapshot, since);
 }
 

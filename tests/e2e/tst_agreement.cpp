@@ -350,6 +350,33 @@ private slots:
         QCOMPARE(contentsOf(dest("/sub/f.txt")), destVersion);
     }
 
+    // Two new versions of one name with the same size and stamp but other bytes, then a run in
+    // one direction: it must not take them for two that agreed, or the next synchronisation
+    // would copy an edit of one over the other.
+    void newTwinsThenAOneWayRun_data()
+    {
+        QTest::addColumn<QString>("direction");
+        QTest::newRow("/backup") << QStringLiteral("/backup");
+        QTest::newRow("/restore") << QStringLiteral("/restore");
+    }
+    void newTwinsThenAOneWayRun()
+    {
+        QFETCH(QString, direction);
+        writeProfile();
+        makeFileAt(src("/sub/g.txt"), "g", Old);
+        QCOMPARE(run(), 0);
+        makeFileAt(src("/sub/f.txt"), "abc1", Old);
+        makeFileAt(dest("/sub/f.txt"), "abc2", Old);
+        QCOMPARE(run({direction}), 0);
+        QCOMPARE(contentsOf(src("/sub/f.txt")), QByteArray("abc1"));
+        QCOMPARE(contentsOf(dest("/sub/f.txt")), QByteArray("abc2"));
+        makeFileNow(src("/sub/f.txt"), "edited in A");
+        QCOMPARE(run(), 0);
+        QVERIFY2(lastRecord().contains(QStringLiteral("File skipped:")), qPrintable(lastRecord()));
+        QCOMPARE(contentsOf(src("/sub/f.txt")), QByteArray("edited in A"));
+        QCOMPARE(contentsOf(dest("/sub/f.txt")), QByteArray("abc2"));
+    }
+
     // A file made on one side only, a run in one direction that leaves it there (the snapshot
     // then lists it on that side alone), then another version of that name made on the other
     // side: the two were never on both sides, so neither replaces the other.
