@@ -193,10 +193,14 @@ Since sinceAgreed(const QString& SrcDirectory, const QString& DestDirectory, con
     const cAgreedState state = record->AgreedState(SrcDirectory, DestDirectory, Filen);
     Since since = Since::Unknown;
     if (state.known()) {
-        if (!different)
-            return Since::Neither;
         const bool srcChanged = ChangedSinceAgreed(src, state.SrcSize, state.SrcTime, true);
+        // Equal versions of which one side is as the sides agreed are simply equal; two that both
+        // changed since (made alike by hand) have their bytes compared below.
+        if (!different && !srcChanged)
+            return Since::Neither;
         const bool destChanged = ChangedSinceAgreed(dest, state.DestSize, state.DestTime, !Parameters.DirZlib);
+        if (!different && !destChanged)
+            return Since::Neither;
         since = srcChanged ? (destChanged ? Since::Both : Since::SrcOnly)
                            : (destChanged ? Since::DestOnly : Since::Neither);
     } else if (record->ListedOnNeitherSide(SrcDirectory, DestDirectory, Filen) ||

@@ -358,12 +358,16 @@ private slots:
         QTest::addColumn<QString>("direction");
         QTest::newRow("/backup") << QStringLiteral("/backup");
         QTest::newRow("/restore") << QStringLiteral("/restore");
+        QTest::newRow("/restore, both sides edited") << QStringLiteral("/restore");
     }
     void newTwinsThenAOneWayRun()
     {
         QFETCH(QString, direction);
         writeProfile();
         makeFileAt(src("/sub/g.txt"), "g", Old);
+        // Where the row says so, f.txt agreed first: both sides are then edited alike.
+        if (QByteArray(QTest::currentDataTag()).contains("edited"))
+            makeFileAt(src("/sub/f.txt"), "v0", Old.addDays(-1));
         QCOMPARE(run(), 0);
         makeFileAt(src("/sub/f.txt"), "abc1", Old);
         makeFileAt(dest("/sub/f.txt"), "abc2", Old);
