@@ -171,11 +171,18 @@ class TestMonitor : public QObject
     // Sets the inotify limit `limit` in the user namespace of `program`.
     static bool setLimitOf(const QProcess& program, const char* limit, int value)
     {
-        return QProcess::execute(
-                   QStringLiteral("nsenter"),
-                   {QStringLiteral("--preserve-credentials"), QStringLiteral("-U"), QStringLiteral("-t"),
-                    QString::number(program.processId()), QStringLiteral("sh"), QStringLiteral("-c"),
-                    QStringLiteral("echo %1 > /proc/sys/user/%2").arg(value).arg(QLatin1String(limit))}) == 0;
+        // tee writes the value it reads to the setting, inside the namespace: no shell.
+        QProcess writer;
+        writer.setStandardOutputFile(QProcess::nullDevice());
+        writer.start(QStringLiteral("nsenter"),
+                     {QStringLiteral("--preserve-credentials"), QStringLiteral("-U"), QStringLiteral("-t"),
+                      QString::number(program.processId()), QStringLiteral("tee"),
+                      QStringLiteral("/proc/sys/user/") + QLatin1String(limit)});
+        if (!writer.waitForStarted())
+            return false;
+        writer.write(QByteArray::number(value) + '\n');
+        writer.closeWriteChannel();
+        return writer.waitForFinished() && writer.exitStatus() == QProcess::NormalExit && writer.exitCode() == 0;
     }
 
     // Whether the program took its user namespace: it runs the program's own code (or has ended
