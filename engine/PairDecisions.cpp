@@ -169,21 +169,51 @@ enum class Since
     Both // both changed, or both new, and their contents differ
 };
 
-// Whether the two files hold the same bytes. Compressed or encrypted copies are not compared:
-// their versions count as different.
-bool sameContents(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen)
+// Whether the two sides of the pair hold the same bytes: read only where their sizes are equal.
+// Compressed or encrypted copies cannot be compared byte by byte: for them the comparison's word
+// stands, `looksEqual` (equal size and time within the profile's tolerance).
+bool sameBytes(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen, const cFileInfo& src,
+               const cFileInfo& dest, bool looksEqual)
 {
     const cParameters& p = Parameters;
     if (p.DirZlib || p.DirAes)
+        return looksEqual;
+    if (src.Size != dest.Size)
         return false;
     qint64 size = 0;
     return CompareFilePair(p.SrcDrive0 + SrcDirectory + Filen, p.DestDrive0 + DestDirectory + Filen, size, false) == 0;
 }
 
+// How one side stands against the state at which it agreed with the other side.
+enum class Against
+{
+    Same,
+    Changed,
+    HoursAway // the same size, the stamp exactly whole hours of the daylight-saving allowance away
+};
+
+// A side is compared with its own state exactly, at the precision the state keeps: the state
+// holds what that side's own file system held, so another size or stamp is a change however
+// close (the profile's tolerances are for the stamps two file systems give one version). A
+// stamp exactly whole hours away within the daylight-saving allowance may be the clock's shift
+// of a disk kept in local time (FAT across a change of summer time): the bytes tell.
+Against againstAgreed(const cFileInfo& side, qint64 agreedSize, quint64 agreedTime, bool compareSize)
+{
+    if (compareSize && side.Size != agreedSize)
+        return Against::Changed;
+    const quint64 time = UtcFileTime(side.LastWriteTime);
+    if (time == agreedTime)
+        return Against::Same;
+    constexpr quint64 Hour = 3600ULL * 10000000ULL;
+    const quint64 apart = time > agreedTime ? time - agreedTime : agreedTime - time;
+    const bool wholeHours = apart % Hour == 0 && apart / Hour <= quint64(std::max<qint32>(0, Parameters.IgnoreDST));
+    return wholeHours ? Against::HoursAway : Against::Changed;
+}
+
 // How a pair whose two sides are both there changed since they last agreed. `different`: the
-// sides are different versions in the comparison's sense; two versions equal in that sense that
-// are both new since the sides agreed have their bytes compared, the only case where the bytes
-// decide between a conflict and nothing.
+// sides are different versions in the comparison's sense. Two versions that both changed since
+// the sides agreed, or are both new, have their bytes compared where their sizes are equal: the
+// same bytes are no conflict.
 Since sinceAgreed(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen, const cFileInfo& src,
                   const cFileInfo& dest, bool different)
 {
@@ -193,14 +223,19 @@ Since sinceAgreed(const QString& SrcDirectory, const QString& DestDirectory, con
     const cAgreedState state = record->AgreedState(SrcDirectory, DestDirectory, Filen);
     Since since = Since::Unknown;
     if (state.known()) {
-        const bool srcChanged = ChangedSinceAgreed(src, state.SrcSize, state.SrcTime, true);
-        // Equal versions of which one side is as the sides agreed are simply equal; two that both
-        // changed since (made alike by hand) have their bytes compared below.
-        if (!different && !srcChanged)
-            return Since::Neither;
-        const bool destChanged = ChangedSinceAgreed(dest, state.DestSize, state.DestTime, !Parameters.DirZlib);
-        if (!different && !destChanged)
-            return Since::Neither;
+        Against srcNow = againstAgreed(src, state.SrcSize, state.SrcTime, true);
+        Against destNow = againstAgreed(dest, state.DestSize, state.DestTime, !Parameters.DirZlib);
+        if (srcNow == Against::HoursAway || destNow == Against::HoursAway) {
+            // The same bytes on both sides: the hours are the clock's, and no change.
+            const Against shifted =
+                sameBytes(SrcDirectory, DestDirectory, Filen, src, dest, !different) ? Against::Same : Against::Changed;
+            if (srcNow == Against::HoursAway)
+                srcNow = shifted;
+            if (destNow == Against::HoursAway)
+                destNow = shifted;
+        }
+        const bool srcChanged = srcNow != Against::Same;
+        const bool destChanged = destNow != Against::Same;
         since = srcChanged ? (destChanged ? Since::Both : Since::SrcOnly)
                            : (destChanged ? Since::DestOnly : Since::Neither);
     } else if (record->ListedOnNeitherSide(SrcDirectory, DestDirectory, Filen) ||
@@ -219,13 +254,8 @@ Since sinceAgreed(const QString& SrcDirectory, const QString& DestDirectory, con
     }
     if (since != Since::Both || src.Size != dest.Size)
         return since;
-    // The same contents on both sides are no conflict, however they came about. Versions the
-    // comparison finds equal that cannot be compared byte by byte (compressed or encrypted
-    // copies) stay equal.
-    const cParameters& p = Parameters;
-    if (!different && (p.DirZlib || p.DirAes))
-        return Since::Neither;
-    return sameContents(SrcDirectory, DestDirectory, Filen) ? Since::Neither : since;
+    // The same contents on both sides are no conflict, however they came about.
+    return sameBytes(SrcDirectory, DestDirectory, Filen, src, dest, !different) ? Since::Neither : since;
 }
 
 // A one-sided file that the snapshot lists for the other side was deleted there since the
@@ -302,8 +332,7 @@ quint64 UtcFileTime(quint64 scanTime)
 
 bool ChangedSinceAgreed(const cFileInfo& side, qint64 agreedSize, quint64 agreedTime, bool compareSize)
 {
-    return (compareSize && side.Size != agreedSize) ||
-           CompareFileTimeEx(UtcFileTime(side.LastWriteTime), agreedTime) != 0;
+    return againstAgreed(side, agreedSize, agreedTime, compareSize) != Against::Same;
 }
 
 bool PrepareLastRun(quint64 localNow)
@@ -504,8 +533,10 @@ bool CheckCompareForward(const QString& SrcDirectory, const QString& DestDirecto
         return false;
     const Since since = pairSince(SrcDirectory, DestDirectory, Filen, SrcFileInfo, DestFileInfo, cft, IsSnapshot);
     // A synchronisation copies the side that changed since the sides agreed, whichever way its
-    // stamp moved: a file put back with an older stamp is a change too.
-    if (since == Since::DestOnly && runMode() == RunMode::Synchronise) {
+    // stamp moved: a file put back with an older stamp is a change too. So does a restore where
+    // the versions look equal (a save within the tolerance of the agreed stamp).
+    if (since == Since::DestOnly &&
+        (runMode() == RunMode::Synchronise || (cft == 0 && runMode() == RunMode::Restore))) {
         const bool listed =
             compareBackward(SrcDirectory, DestDirectory, Filen, SrcFileInfo, DestFileInfo, Flags, since);
         Flags |= cfChangedSide;
@@ -515,6 +546,10 @@ bool CheckCompareForward(const QString& SrcDirectory, const QString& DestDirecto
     // (a double modification) instead of passing it over as equal.
     if (cft == 0 && since == Since::Both && runMode() == RunMode::Restore)
         return compareBackward(SrcDirectory, DestDirectory, Filen, SrcFileInfo, DestFileInfo, Flags, since);
+    // Versions that look equal of which the source changed since the sides agreed (a save within
+    // the tolerance of the agreed stamp): the change goes across.
+    if (cft == 0 && since == Since::SrcOnly)
+        cft = 1;
     return compareForward(SrcDirectory, DestDirectory, Filen, SrcFileInfo, DestFileInfo, cft, Flags, IsSnapshot, since);
 }
 

@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <functional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -52,6 +53,14 @@ class TestAgreement : public QObject
         makeFileAt(hostPath, contents, QDateTime::currentDateTime());
     }
     static QByteArray contentsOf(const QString& hostPath) { return TestEnvironment::readFile(hostPath); }
+    // The file's inode: a file written again (through a temporary renamed over it) has a new one.
+    static ino_t inodeOf(const QString& hostPath)
+    {
+        struct stat st
+        {
+        };
+        return ::stat(QFile::encodeName(hostPath).constData(), &st) == 0 ? st.st_ino : 0;
+    }
 
     // Writes the synchronisation (skipping double modifications, the newer version for size
     // differences), changed by `edit`.
@@ -438,6 +447,72 @@ private slots:
         QCOMPARE(contentsOf(src("/sub/f.txt")), QByteArray("v0"));
         QCOMPARE(contentsOf(dest("/sub/f.txt")), QByteArray("v0"));
     }
+    // A save in S: of the same size, stamped close to the state at which the sides agreed (within
+    // the profile's tolerance, or exactly an hour away, as an hourly job writes): a change, copied
+    // to D: at the next run; D:'s later edit is then a one-sided change, copied to S:.
+    void saveCloseToTheAgreedStamp_data()
+    {
+        QTest::addColumn<qint64>("later");       // milliseconds from the agreed stamp
+        QTest::addColumn<int>("timeDifference"); // the profile's tolerance in seconds
+        QTest::addColumn<bool>("agreedByACopy"); // the state's stamp is that of a copy the run made
+        QTest::newRow("0.6 s later") << qint64(600) << 2 << false;
+        QTest::newRow("0.6 s later, no tolerance") << qint64(600) << 0 << false;
+        QTest::newRow("2 s later") << qint64(2000) << 2 << false;
+        QTest::newRow("a second save within the second of a copied one") << qint64(500) << 2 << true;
+        QTest::newRow("an hour later (an hourly job)") << qint64(3600000) << 2 << false;
+    }
+    void saveCloseToTheAgreedStamp()
+    {
+        QFETCH(qint64, later);
+        QFETCH(int, timeDifference);
+        QFETCH(bool, agreedByACopy);
+        writeProfile([timeDifference](cParameters& p) {
+            p.TimeDifference = timeDifference;
+            p.IgnoreDST = 1;
+        });
+        QDateTime agreedAt = Old;
+        makeFileAt(src("/sub/f.txt"), "version 0", Old);
+        QCOMPARE(run(), 0);
+        if (agreedByACopy) {
+            // A saves, and the run copies the save to D: at once.
+            agreedAt = Old.addDays(1).addMSecs(100);
+            makeFileAt(src("/sub/f.txt"), "version 1", agreedAt);
+            QCOMPARE(run(), 0);
+        }
+        QCOMPARE(contentsOf(dest("/sub/f.txt")), contentsOf(src("/sub/f.txt")));
+        makeFileAt(src("/sub/f.txt"), "A's save!", agreedAt.addMSecs(later));
+        QCOMPARE(run(), 0);
+        QCOMPARE(contentsOf(dest("/sub/f.txt")), QByteArray("A's save!"));
+        makeFileNow(dest("/sub/f.txt"), "B's edit");
+        QCOMPARE(run(), 0);
+        QCOMPARE(contentsOf(src("/sub/f.txt")), QByteArray("B's edit"));
+        // A quiet rerun copies nothing and leaves the snapshot as it is.
+        const ino_t snapshot = inodeOf(profile() + QStringLiteral(".lst"));
+        QCOMPARE(run(), 0);
+        QVERIFY2(!lastRecord().contains(QStringLiteral("File copied")), qPrintable(lastRecord()));
+        QCOMPARE(inodeOf(profile() + QStringLiteral(".lst")), snapshot);
+    }
+
+    // S:'s f.txt stamped exactly an hour away from the state at which the sides agreed with the
+    // same bytes (a disk kept in local time across a change of summer time): no change, and its
+    // state is renewed, so that D:'s later edit is a one-sided change, not a conflict.
+    void sameBytesAnHourAwayAreNoChange()
+    {
+        writeProfile([](cParameters& p) { p.IgnoreDST = 1; });
+        makeFileAt(src("/sub/f.txt"), "v0", Old);
+        QCOMPARE(run(), 0);
+        QFile f(src("/sub/f.txt"));
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(Old.addSecs(3600), QFileDevice::FileModificationTime));
+        f.close();
+        QCOMPARE(run(), 0);
+        QVERIFY2(!lastRecord().contains(QStringLiteral("File copied")), qPrintable(lastRecord()));
+        QCOMPARE(QFileInfo(dest("/sub/f.txt")).lastModified(), Old);
+        makeFileNow(dest("/sub/f.txt"), "B's edit");
+        QCOMPARE(run(), 0);
+        QCOMPARE(contentsOf(src("/sub/f.txt")), QByteArray("B's edit"));
+    }
+
     // f.txt put back in S: with its old stamp while a new f.txt is made in D:, in a folder the
     // snapshot lists on neither side (one new on both sides, or one that held no file at the last
     // run): both are new since the sides agreed, a conflict that keeps both.
