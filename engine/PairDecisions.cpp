@@ -239,13 +239,13 @@ Since sinceAgreed(const QString& SrcDirectory, const QString& DestDirectory, con
         since = srcChanged ? (destChanged ? Since::Both : Since::SrcOnly)
                            : (destChanged ? Since::DestOnly : Since::Neither);
     } else if (record->ListedOnNeitherSide(SrcDirectory, DestDirectory, Filen) ||
-               (different && record->FolderNewOnBothSides(SrcDirectory, DestDirectory))) {
+               record->FolderNewOnBothSides(SrcDirectory, DestDirectory)) {
         // Both new since the sides agreed: in a folder the snapshot lists, or in one that is new
         // on both sides (a folder made on one side and put back from a copy on the other, or one
-        // that held no file then). Versions that look equal in a new folder (one renamed on both
-        // sides) are not read byte for byte.
+        // that held no file then). Versions that look equal (two programs writing one file, files
+        // unpacked from two archives) are read before they count as agreed.
         since = Since::Both;
-    } else if (different && Parameters.VariationMode != vmGenerations &&
+    } else if (Parameters.VariationMode != vmGenerations &&
                record->BwExistedBefore(SrcDirectory, Filen) != record->FwExistedBefore(DestDirectory, Filen)) {
         // A file the snapshot lists on one side only (a run in one direction left it there) and
         // another version of its name made on the other side since: the two never agreed, and

@@ -390,6 +390,51 @@ private slots:
         QCOMPARE(contentsOf(dest("/sub/f.txt")), QByteArray("abc2"));
     }
 
+    // Two new versions of one name with the same size and stamp but other bytes (two programs
+    // writing one file, files unpacked from two archives), in a folder the snapshot lists or in
+    // one new on both sides, then a synchronisation or a run in one direction: they are read
+    // before they count as agreed, so once S:'s version is edited the next synchronisation still
+    // keeps both.
+    void lookAlikesAreReadBeforeTheyAgree_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("direction");
+        QTest::newRow("listed folder, synchronisation") << QStringLiteral("/sub") << QString();
+        QTest::newRow("listed folder, /backup") << QStringLiteral("/sub") << QStringLiteral("/backup");
+        QTest::newRow("new folder, synchronisation") << QStringLiteral("/new") << QString();
+        QTest::newRow("new folder, /backup") << QStringLiteral("/new") << QStringLiteral("/backup");
+    }
+    void lookAlikesAreReadBeforeTheyAgree()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, direction);
+        writeProfile();
+        makeFileAt(src("/sub/g.txt"), "g", Old);
+        QCOMPARE(run(), 0);
+        makeFileAt(src(folder + "/f.txt"), "abc1", Old);
+        makeFileAt(dest(folder + "/f.txt"), "abc2", Old);
+        QCOMPARE(run(direction.isEmpty() ? QStringList() : QStringList{direction}), 0);
+        QCOMPARE(contentsOf(src(folder + "/f.txt")), QByteArray("abc1"));
+        QCOMPARE(contentsOf(dest(folder + "/f.txt")), QByteArray("abc2"));
+        makeFileNow(src(folder + "/f.txt"), "edited in A");
+        QCOMPARE(run(), 0);
+        QVERIFY2(lastRecord().contains(QStringLiteral("File skipped:")), qPrintable(lastRecord()));
+        QCOMPARE(contentsOf(src(folder + "/f.txt")), QByteArray("edited in A"));
+        QCOMPARE(contentsOf(dest(folder + "/f.txt")), QByteArray("abc2"));
+    }
+
+    // The very first synchronisation of a profile, without a snapshot, takes two versions of the
+    // same size and stamp for equal without reading them, as it always has.
+    void firstSynchronisationTakesLookAlikesForEqual()
+    {
+        writeProfile();
+        makeFileAt(src("/sub/f.txt"), "abc1", Old);
+        makeFileAt(dest("/sub/f.txt"), "abc2", Old);
+        QCOMPARE(run(), 0);
+        QVERIFY2(!lastRecord().contains(QStringLiteral("f.txt")), qPrintable(lastRecord()));
+        QCOMPARE(contentsOf(dest("/sub/f.txt")), QByteArray("abc2"));
+    }
+
     // A file made on one side only, a run in one direction that leaves it there (the snapshot
     // then lists it on that side alone), then another version of that name made on the other
     // side: the two were never on both sides, so neither replaces the other.
