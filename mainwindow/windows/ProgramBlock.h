@@ -23,7 +23,8 @@ public:
 using WindowInstaller = std::function<void(TMainFrm&, WidgetUserInterface&)>;
 
 // Installs every window of the program into the main window and the user-interface seam: the
-// run's windows, the reporting windows and those of `installers`.
+// run's windows, the reporting windows and those of `installers`; and the keyboard's rule for
+// the groups of radio buttons in all of them (KeepRadioTabStopsOnChecked).
 void InstallProgramWindows(TMainFrm& frm, WidgetUserInterface& ui, const std::vector<WindowInstaller>& installers);
 
 // The program block: start-up, the message loop and shutdown, in their order. Returns the

@@ -16,12 +16,15 @@
 #include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QComboBox>
 #include <QDialog>
 #include <QDirIterator>
 #include <QFileDialog>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
@@ -206,6 +209,93 @@ class TestEveryWindow : public QObject
         return faults;
     }
 
+    // The buttons of each group of radio buttons in window `w`: those of one exclusive button
+    // group, or the auto-exclusive ones of one parent.
+    static QList<QList<QAbstractButton*>> radioGroups(QWidget* w)
+    {
+        QHash<const QObject*, QList<QAbstractButton*>> groups;
+        QList<const QObject*> order;
+        for (QRadioButton* r : w->findChildren<QRadioButton*>()) {
+            if (r->window() != w)
+                continue;
+            const QObject* key = r->group()           ? static_cast<const QObject*>(r->group())
+                                 : r->autoExclusive() ? static_cast<const QObject*>(r->parentWidget())
+                                                      : nullptr;
+            if (!key || (r->group() && !r->group()->exclusive()))
+                continue;
+            if (!groups.contains(key))
+                order << key;
+            groups[key] << r;
+        }
+        QList<QList<QAbstractButton*>> result;
+        for (const QObject* key : std::as_const(order))
+            result << groups.value(key);
+        return result;
+    }
+
+    // Tab and Backtab into each group of radio buttons that has a checked button, from the
+    // nearest control before and after it in the focus chain: the focus lands on the checked
+    // button, so that Space or an arrow key there never changes the choice unasked. A group on
+    // a page of a stack is looked at on its page.
+    static QStringList radioTabFaults(QWidget* w, const QString& title)
+    {
+        QStringList faults;
+        const auto isStop = [w](QWidget* c) {
+            return c->window() == w && (c->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !c->focusProxy() &&
+                   c->isEnabled() && c->isVisibleTo(w);
+        };
+        for (const QList<QAbstractButton*>& group : radioGroups(w)) {
+            QAbstractButton* checked = nullptr;
+            for (QAbstractButton* b : group) {
+                if (b->isChecked())
+                    checked = b;
+            }
+            if (!checked || !checked->isEnabled())
+                continue;
+            for (QWidget* p = checked; p && p != w; p = p->parentWidget()) {
+                if (auto* stack = qobject_cast<QStackedWidget*>(p->parentWidget()))
+                    stack->setCurrentWidget(p);
+            }
+            if (!checked->isVisibleTo(w))
+                continue;
+            // The group's members in the order of the focus chain.
+            QList<QWidget*> chain;
+            for (QWidget* c = w->nextInFocusChain(); c != w && !chain.contains(c); c = c->nextInFocusChain())
+                chain << c;
+            qsizetype first = chain.size(), last = -1;
+            for (QAbstractButton* b : group) {
+                first = std::min(first, chain.indexOf(b));
+                last = std::max(last, chain.indexOf(b));
+            }
+            if (last < 0)
+                continue;
+            for (const bool forward : {true, false}) {
+                // The nearest Tab stop outside the group, before its first member or after its last.
+                QWidget* from = nullptr;
+                for (qsizetype i = 1; i < chain.size() && !from; ++i) {
+                    QWidget* c = chain[((forward ? first - i : last + i) % chain.size() + chain.size()) % chain.size()];
+                    if (isStop(c) && !group.contains(qobject_cast<QAbstractButton*>(c)))
+                        from = c;
+                }
+                if (!from)
+                    continue;
+                from->setFocus(Qt::OtherFocusReason);
+                QWidget* landed = nullptr;
+                for (qsizetype i = 0; i < chain.size() && !landed; ++i) {
+                    QTest::keyClick(w->focusWidget() ? w->focusWidget() : w, forward ? Qt::Key_Tab : Qt::Key_Backtab);
+                    if (group.contains(qobject_cast<QAbstractButton*>(w->focusWidget())))
+                        landed = w->focusWidget();
+                }
+                if (landed != checked)
+                    faults << QStringLiteral("%1: %2 from %3 lands on %4, not on the checked %5")
+                                  .arg(title, forward ? QStringLiteral("Tab") : QStringLiteral("Backtab"),
+                                       from->objectName(), landed ? landed->objectName() : QStringLiteral("nothing"),
+                                       checked->objectName());
+            }
+        }
+        return faults;
+    }
+
     static bool isWindowShown(const QWidget* w)
     {
         const Qt::WindowType type = w->windowType();
@@ -241,6 +331,7 @@ class TestEveryWindow : public QObject
                 QTest::qWait(0);
                 noteClass(w);
                 faults << windowFaults(w, entry.name);
+                faults << radioTabFaults(w, entry.name);
                 // Closed as it is, whatever its buttons allow at the moment.
                 if (modalOnly) {
                     if (auto* dialog = qobject_cast<QDialog*>(w))
