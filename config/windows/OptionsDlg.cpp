@@ -88,8 +88,8 @@ public:
 constexpr int RowHeight = 190;
 constexpr int PictureSize = 72;
 
-// The two rows of the page list: a white cell with a picture and a caption, framed in the
-// highlight colour when selected.
+// The two rows of the page list: a cell in the list's ground colour with a picture and a caption
+// in its text colour, framed in the highlight colour when selected.
 class SelectRowDelegate : public QStyledItemDelegate
 {
 public:
@@ -99,13 +99,12 @@ public:
     {
         const QRect r = option.rect;
         const bool selected = option.state & QStyle::State_Selected;
-        painter->fillRect(r, selected ? option.palette.highlight() : QBrush(Qt::white));
-        painter->fillRect(r.adjusted(2, 2, -2, -2), Qt::white);
+        painter->fillRect(r, selected ? option.palette.highlight() : option.palette.base());
+        painter->fillRect(r.adjusted(2, 2, -2, -2), option.palette.base());
         const QIcon icon = index.data(Qt::DecorationRole).value<QIcon>();
         const int left = r.left() + (r.width() - PictureSize) / 2;
         icon.paint(painter, QRect(left, r.top() + 40, PictureSize, PictureSize));
-        // The cell is white whatever the palette: its caption is black.
-        painter->setPen(Qt::black);
+        painter->setPen(option.palette.color(QPalette::Text));
         painter->drawText(QRect(QPoint(r.left() + 2, r.top() + PictureSize), QPoint(r.right() - 2, r.bottom())),
                           Qt::AlignCenter | Qt::TextSingleLine, index.data(Qt::UserRole).toString());
         if (option.state & QStyle::State_HasFocus) {
@@ -222,7 +221,6 @@ void TOptionsDlg::buildFrame()
     SelectLst->setObjectName(QStringLiteral("SelectLst"));
     SelectLst->setItemDelegate(new SelectRowDelegate(SelectLst));
     SelectLst->setFixedWidth(116);
-    SelectLst->setStyleSheet(QStringLiteral("QListWidget { background: white; }"));
     const std::pair<const char*, QStyle::StandardPixmap> rows[] = {
         {"General", QStyle::SP_FileDialogDetailedView},
         {"Directory", QStyle::SP_DirIcon},

@@ -353,6 +353,51 @@ private slots:
                                        : QStringLiteral("General Options"));
     }
 
+    // The page list follows the palette: in a dark one its rows are dark and their captions
+    // light, in a light one as before, light rows with dark captions.
+    void pageListFollowsThePalette_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void pageListFollowsThePalette()
+    {
+        QFETCH(bool, dark);
+        TOptionsDlg d;
+        QPalette palette = d.palette();
+        if (dark) {
+            palette.setColor(QPalette::Base, QColor(30, 30, 30));
+            palette.setColor(QPalette::Window, QColor(53, 53, 53));
+            palette.setColor(QPalette::Text, QColor(230, 230, 230));
+            palette.setColor(QPalette::WindowText, QColor(230, 230, 230));
+        } else {
+            palette.setColor(QPalette::Base, Qt::white);
+            palette.setColor(QPalette::Text, Qt::black);
+        }
+        d.setPalette(palette);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        const QImage list = d.SelectLst->viewport()->grab().toImage();
+        // The row not chosen: its ground, and the lightest and darkest of its caption.
+        const QRect row = d.SelectLst->visualItemRect(d.SelectLst->item(1 - d.SelectLst->currentRow()));
+        const int ground = qGray(list.pixel(row.left() + 6, row.top() + 6));
+        int lightest = 0, darkest = 255;
+        for (int y = row.bottom() - row.height() / 3; y < row.bottom() - 2; ++y) {
+            for (int x = row.left() + 4; x < row.right() - 4; ++x) {
+                lightest = std::max(lightest, qGray(list.pixel(x, y)));
+                darkest = std::min(darkest, qGray(list.pixel(x, y)));
+            }
+        }
+        if (dark) {
+            QVERIFY2(ground < 80, qPrintable(QString::number(ground)));
+            QVERIFY2(lightest > 170, qPrintable(QString::number(lightest)));
+        } else {
+            QVERIFY2(ground > 200, qPrintable(QString::number(ground)));
+            QVERIFY2(darkest < 80, qPrintable(QString::number(darkest)));
+        }
+    }
+
     // The caption names the dialog and then the open file, as the main window's caption does.
     void captionNamesTheOpenFile()
     {
