@@ -6,6 +6,7 @@
 #include "mainwindow/windows/MainFrm.h"
 #include "mainwindow/windows/MainFrmFixture.h"
 #include "mainwindow/windows/ProgramBlock.h"
+#include "platform/ProgramInfo.h"
 #include "platform/TextFile.h"
 #include "preview/windows/PreviewInstall.h"
 
@@ -56,6 +57,8 @@ class TestEveryWindow : public QObject
     QFont m_platformFont;
     // The classes of the windows the walk has seen, with their base classes.
     QSet<QString> m_seenClasses;
+    // The entries of the list that have been walked.
+    QSet<QString> m_walked;
 
     static QString describe(const QWidget* w)
     {
@@ -318,6 +321,7 @@ class TestEveryWindow : public QObject
         const QList<QWidget*> before = QApplication::topLevelWidgets();
         QSet<QWidget*> done;
         windows = 0;
+        m_walked << entry.name;
         const auto checkNew = [&](bool modalOnly) {
             for (QWidget* w : QApplication::topLevelWidgets()) {
                 if (before.contains(w) || done.contains(w) || !isWindowShown(w))
@@ -375,6 +379,8 @@ private slots:
     void initTestCase()
     {
         QAccessible::setActive(true);
+        // The test's own arguments (the test functions to run) name no file for the program to open.
+        ProgramInfo::setParametersOverride({});
         m_platformFont = QApplication::font();
         TestEnvironment::openEmptySettings();
         MainFrmFixture::newParameters();
@@ -431,15 +437,27 @@ private slots:
 
     // Every window class of the program's sources is among those the walk has seen: a window
     // that the program's list lacks fails here until it is added where the program installs it.
+    // The window classes are those derived from QDialog, or made as top-level widgets, and every
+    // class derived from one of them; the entries no other test function has walked are walked
+    // here first.
     void everyWindowClassIsListed()
     {
-        if (m_seenClasses.isEmpty())
-            QSKIP("runs after everyWindow");
+        for (const WindowCatalogue::Entry& entry : WindowCatalogue::entries()) {
+            if (m_walked.contains(entry.name))
+                continue;
+            MainFrmFixture::newParameters();
+            Parameters.Log.lThisFileName = TestEnvironment::win(TestEnvironment::home() + QStringLiteral("/run.log"));
+            int windows = 0;
+            (void)walk(entry, windows);
+        }
         const QString root = QStringLiteral(DORVAN_TEST_DATA "/../..");
-        const QRegularExpression dialog(QStringLiteral(R"(class\s+(T\w+)\s*(?:final\s*)?:\s*public\s+QDialog\b)"));
-        const QRegularExpression window(
+        // Each class with its public bases, and the classes made as top-level widgets.
+        const QRegularExpression declaration(QStringLiteral(R"(class\s+(\w+)\s*(?:final\s*)?:([^{;]*)\{)"));
+        const QRegularExpression base(QStringLiteral(R"(public\s+(\w+))"));
+        const QRegularExpression topLevel(
             QStringLiteral(R"((T\w+)::\1\([^)]*\)\s*:\s*QWidget\([^)]*(?:Qt::Window|Qt::Tool)\b)"));
-        QStringList missing;
+        QHash<QString, QStringList> bases;
+        QSet<QString> windows{QStringLiteral("QDialog")};
         for (const char* folder : {"foundation", "engine", "mainwindow", "preview", "config"}) {
             QDirIterator it(root + QLatin1Char('/') + QLatin1String(folder) + QStringLiteral("/windows"),
                             {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files);
@@ -447,17 +465,36 @@ private slots:
                 QFile f(it.next());
                 QVERIFY(f.open(QIODevice::ReadOnly | QIODevice::Text));
                 const QString text = QTextStream(&f).readAll();
-                for (const QRegularExpression* re : {&dialog, &window}) {
-                    auto m = re->globalMatch(text);
-                    while (m.hasNext()) {
-                        const QString cls = m.next().captured(1);
-                        if (cls != QStringLiteral("TMainFrm") && !m_seenClasses.contains(cls))
-                            missing << cls;
+                for (auto m = declaration.globalMatch(text); m.hasNext();) {
+                    const QRegularExpressionMatch d = m.next();
+                    for (auto b = base.globalMatch(d.captured(2)); b.hasNext();)
+                        bases[d.captured(1)] << b.next().captured(1);
+                }
+                for (auto m = topLevel.globalMatch(text); m.hasNext();)
+                    windows << m.next().captured(1);
+            }
+        }
+        // Derived from a window class, at any depth.
+        for (bool grown = true; grown;) {
+            grown = false;
+            for (auto it = bases.cbegin(); it != bases.cend(); ++it) {
+                if (windows.contains(it.key()))
+                    continue;
+                for (const QString& b : it.value()) {
+                    if (windows.contains(b)) {
+                        windows << it.key();
+                        grown = true;
+                        break;
                     }
                 }
             }
         }
-        missing.removeDuplicates();
+        QStringList missing;
+        for (const QString& cls : std::as_const(windows)) {
+            if (cls != QStringLiteral("QDialog") && cls != QStringLiteral("TMainFrm") && !m_seenClasses.contains(cls))
+                missing << cls;
+        }
+        missing.sort();
         QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("not in the program's list of windows: ") +
                                                missing.join(QStringLiteral(", "))));
     }
