@@ -33,6 +33,37 @@ TDiskDlg::TDiskDlg(const QString& drive, QWidget* parent)
     setObjectName(QStringLiteral("DiskDlg"));
     MyHelpContext = QStringLiteral("Destination");
     setWindowTitle(QStringLiteral("Disk - ") + ApplicationTitle());
+    // The rows top to bottom, each made with its controls (which makes the Tab order theirs).
+    auto* form = new QVBoxLayout(this);
+    form->setContentsMargins(16, 13, 16, 13);
+    form->setSpacing(12);
+    QBoxLayout* labelRow = makeLabelRow();
+    form->addLayout(labelRow);
+    form->addLayout(makeFormatRow());
+    EjectDiskChk = new QCheckBox(QStringLiteral("Eject afterwards"), this);
+    EjectDiskChk->setObjectName(QStringLiteral("EjectDiskChk"));
+    form->addWidget(EjectDiskChk);
+    form->addSpacing(4);
+    form->addLayout(makeButtonRow());
+
+    showSettings();
+    SetHintDisplay(this, Parameters.Programm.pTooltips);
+    StackRowsToFit(this, {labelRow});
+    setFixedSize(LaidOutSize(this, 460));
+    FixWindowSize(this);
+}
+
+QPushButton* TDiskDlg::makeButton(const char* name, const QString& text, int width)
+{
+    auto* b = new QPushButton(text, this);
+    b->setObjectName(QLatin1String(name));
+    b->setMinimumWidth(qMax(width, b->sizeHint().width())); // at least as wide as its caption needs
+    b->setAutoDefault(false);
+    return b;
+}
+
+QBoxLayout* TDiskDlg::makeLabelRow()
+{
     CheckLabelChk = new QCheckBox(QStringLiteral("Check label:"), this);
     CheckLabelChk->setObjectName(QStringLiteral("CheckLabelChk"));
     CheckLabelEdt = new QLineEdit(this);
@@ -47,17 +78,34 @@ TDiskDlg::TDiskDlg(const QString& drive, QWidget* parent)
     VerifyBtn->setToolTip(QStringLiteral("Verify label"));
     VerifyBtn->setAccessibleName(VerifyBtn->toolTip()); // a picture alone names nothing
     VerifyBtn->setEnabled(false);
-    auto button = [this](const char* name, const QString& text, int width) {
-        auto* b = new QPushButton(text, this);
-        b->setObjectName(QLatin1String(name));
-        b->setMinimumWidth(qMax(width, b->sizeHint().width())); // at least as wide as its caption needs
-        b->setAutoDefault(false);
-        return b;
-    };
-    ReadBtn = button("ReadBtn", QStringLiteral("Read"), 72);
+    ReadBtn = makeButton("ReadBtn", QStringLiteral("Read"), 72);
     ReadBtn->setEnabled(false);
-    DayOfWeekBtn = button("DayOfWeekBtn", QStringLiteral("Day of week"), 72);
+    DayOfWeekBtn = makeButton("DayOfWeekBtn", QStringLiteral("Day of week"), 72);
     DayOfWeekBtn->setEnabled(false);
+    connect(CheckLabelChk, &QCheckBox::toggled, this, &TDiskDlg::CheckLabelChkClick);
+    connect(CheckLabelEdt, &QLineEdit::textChanged, this, &TDiskDlg::CheckLabelEdtChange);
+    connect(VerifyBtn, &QToolButton::clicked, this, &TDiskDlg::VerifyBtnClick);
+    connect(ReadBtn, &QPushButton::clicked, this, &TDiskDlg::ReadBtnClick);
+    connect(DayOfWeekBtn, &QPushButton::clicked, this, &TDiskDlg::DayOfWeekBtnClick);
+
+    // The label with its edit, and beside them the buttons that fill the edit; where the screen is
+    // narrow the buttons stand below the edit (the window stacks the row).
+    auto* label = new QHBoxLayout;
+    label->addWidget(CheckLabelChk);
+    label->addWidget(CheckLabelEdt, 1);
+    auto* fill = new QHBoxLayout;
+    fill->addWidget(VerifyBtn);
+    fill->addWidget(ReadBtn);
+    fill->addWidget(DayOfWeekBtn);
+    fill->addStretch(1);
+    auto* row = new QBoxLayout(QBoxLayout::LeftToRight);
+    row->addLayout(label, 1);
+    row->addLayout(fill);
+    return row;
+}
+
+QLayout* TDiskDlg::makeFormatRow()
+{
     OfferFormatChk = new QCheckBox(QStringLiteral("Offer formatting"), this);
     OfferFormatChk->setObjectName(QStringLiteral("OfferFormatChk"));
     // Drives are not formatted on this system; the run only notes it in the log.
@@ -67,61 +115,38 @@ TDiskDlg::TDiskDlg(const QString& drive, QWidget* parent)
     OfferFormatLbl->setWordWrap(true);
     OfferFormatLbl->setEnabled(false);
     OfferFormatChk->setToolTip(OfferFormatLbl->text());
-    EjectDiskChk = new QCheckBox(QStringLiteral("Eject afterwards"), this);
-    EjectDiskChk->setObjectName(QStringLiteral("EjectDiskChk"));
-    OKBtn = button("OKBtn", QStringLiteral("OK"), 92);
-    CancelBtn = button("CancelBtn", QStringLiteral("Cancel"), 92);
-    HelpBtn = button("HelpBtn", QStringLiteral("Help"), 92);
-    OKBtn->setDefault(true);
+    // The note wraps beside its box.
+    auto* row = new QHBoxLayout;
+    row->addWidget(OfferFormatChk, 0, Qt::AlignTop);
+    row->addWidget(OfferFormatLbl, 1);
+    return row;
+}
 
-    // The label with its edit, and beside them the buttons that fill the edit; where the screen is
-    // narrow the buttons stand below the edit. The note on formatting wraps beside its box.
-    auto* label = new QHBoxLayout;
-    label->addWidget(CheckLabelChk);
-    label->addWidget(CheckLabelEdt, 1);
-    auto* fill = new QHBoxLayout;
-    fill->addWidget(VerifyBtn);
-    fill->addWidget(ReadBtn);
-    fill->addWidget(DayOfWeekBtn);
-    fill->addStretch(1);
-    auto* labelRow = new QBoxLayout(QBoxLayout::LeftToRight);
-    labelRow->addLayout(label, 1);
-    labelRow->addLayout(fill);
-    auto* format = new QHBoxLayout;
-    format->addWidget(OfferFormatChk, 0, Qt::AlignTop);
-    format->addWidget(OfferFormatLbl, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    for (QPushButton* b : {OKBtn, CancelBtn, HelpBtn})
-        buttons->addWidget(b);
-    buttons->addStretch(1);
-    auto* form = new QVBoxLayout(this);
-    form->setContentsMargins(16, 13, 16, 13);
-    form->setSpacing(12);
-    form->addLayout(labelRow);
-    form->addLayout(format);
-    form->addWidget(EjectDiskChk);
-    form->addSpacing(4);
-    form->addLayout(buttons);
+QLayout* TDiskDlg::makeButtonRow()
+{
+    OKBtn = makeButton("OKBtn", QStringLiteral("OK"), 92);
+    CancelBtn = makeButton("CancelBtn", QStringLiteral("Cancel"), 92);
+    HelpBtn = makeButton("HelpBtn", QStringLiteral("Help"), 92);
+    OKBtn->setDefault(true);
     connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     connect(HelpBtn, &QPushButton::clicked, this, [this] { ShowHelp(MyHelpContext); });
-    connect(CheckLabelChk, &QCheckBox::toggled, this, &TDiskDlg::CheckLabelChkClick);
-    connect(CheckLabelEdt, &QLineEdit::textChanged, this, &TDiskDlg::CheckLabelEdtChange);
-    connect(VerifyBtn, &QToolButton::clicked, this, &TDiskDlg::VerifyBtnClick);
-    connect(ReadBtn, &QPushButton::clicked, this, &TDiskDlg::ReadBtnClick);
-    connect(DayOfWeekBtn, &QPushButton::clicked, this, &TDiskDlg::DayOfWeekBtnClick);
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    for (QPushButton* b : {OKBtn, CancelBtn, HelpBtn})
+        row->addWidget(b);
+    row->addStretch(1);
+    return row;
+}
 
+void TDiskDlg::showSettings()
+{
     if (!Parameters.CheckLabel.isEmpty()) {
         CheckLabelChk->setChecked(true);
         CheckLabelEdt->setText(Parameters.CheckLabel);
     }
     OfferFormatChk->setChecked(Parameters.OfferFormat);
     EjectDiskChk->setChecked(Parameters.EjectDisk);
-    SetHintDisplay(this, Parameters.Programm.pTooltips);
-    StackRowsToFit(this, {labelRow});
-    setFixedSize(LaidOutSize(this, 460));
-    FixWindowSize(this);
 }
 
 TDiskDlg::~TDiskDlg()

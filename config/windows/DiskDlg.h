@@ -4,7 +4,9 @@
 
 #include <functional>
 
+class QBoxLayout;
 class QCheckBox;
+class QLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -44,5 +46,13 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // The parts of the window, each a row with its controls.
+    QPushButton* makeButton(const char* name, const QString& text, int width);
+    QBoxLayout* makeLabelRow();
+    QLayout* makeFormatRow();
+    QLayout* makeButtonRow();
+    // The destination's settings of the open profile into the controls.
+    void showSettings();
+
     QString m_drive;
 };

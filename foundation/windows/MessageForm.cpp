@@ -185,52 +185,35 @@ void TMessageForm::HelpButtonClick()
         HelpProc(HelpTopic);
 }
 
-TMessageForm* MyCreateMessageDialog(const QString& MyCaption, const QString& Msg, TMsgDlgType DlgType,
-                                    TMsgDlgButtons Buttons, int DefaultButton)
-{
-    // Qt's labels show "&" as itself, so the text goes in unchanged (FixAmpersand is what a
-    // label that marks access keys would need).
-    QString text = displayText(Msg);
-    auto* form = new TMessageForm(QApplication::activeWindow());
-    form->setAttribute(Qt::WA_DeleteOnClose, false);
-    form->setFont(QApplication::font("QMessageBox"));
-    form->setLayoutDirection(QGuiApplication::layoutDirection());
-    const QFontMetrics fm(form->font());
+namespace {
 
-    // Dialog units.
-    const QPoint ave = GetAveCharSize(fm);
+// The box's measures in dialog units of its font: margins, spacings and the least size of a
+// button.
+struct BoxMeasures
+{
+    int horzMargin, vertMargin, horzSpacing, vertSpacing, buttonWidth, buttonHeight, buttonSpacing;
+};
+
+BoxMeasures measuresOf(const QFontMetrics& fm)
+{
     QString letters;
     for (char c = 'A'; c <= 'Z'; ++c)
         letters += QLatin1Char(c);
     for (char c = 'a'; c <= 'z'; ++c)
         letters += QLatin1Char(c);
     const int X = (fm.horizontalAdvance(letters) / 26 + 1) / 2;
-    const int Y = ave.y();
-    const int horzMargin = mulDiv(8, X, 4);
-    const int vertMargin = mulDiv(8, Y, 8);
-    const int horzSpacing = mulDiv(10, X, 4);
-    const int vertSpacing = mulDiv(10, Y, 8);
-    int buttonWidth = mulDiv(50, X, 4);
-    for (int b = 0; b < ButtonKinds; ++b) {
-        if (!(Buttons & (1u << b)))
-            continue;
-        buttonWidth = std::max(buttonWidth, fm.horizontalAdvance(GetButtonCaption(TMsgDlgBtn(b)).remove(u'&')) + 8);
-    }
-    const int buttonHeight = mulDiv(14, Y, 8);
-    const int buttonSpacing = mulDiv(4, X, 4);
+    const int Y = GetAveCharSize(fm).y();
+    return {mulDiv(8, X, 4),  mulDiv(8, Y, 8),  mulDiv(10, X, 4), mulDiv(10, Y, 8),
+            mulDiv(50, X, 4), mulDiv(14, Y, 8), mulDiv(4, X, 4)};
+}
 
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const QSize screenSize = screen ? screen->size() : QSize(1024, 768);
-    text = breakableText(text, fm, screenSize.width() / 2);
-    const QRect textRect =
-        fm.boundingRect(QRect(0, 0, screenSize.width() / 2, 0), Qt::TextWordWrap | Qt::TextExpandTabs, text);
-    const bool hasIcon = DlgType != mtCustom;
-    form->setWindowTitle(MyCaption);
-
-    // The icon and the text side by side, the buttons centred below them.
+// The icon of the box's kind (none for a custom box) and beside it the text, wrapped at
+// `textWidth`.
+QLayout* makeIconAndText(TMessageForm* form, TMsgDlgType DlgType, const QString& text, int textWidth, int spacing)
+{
     auto* iconText = new QHBoxLayout;
-    iconText->setSpacing(horzSpacing);
-    if (hasIcon) {
+    iconText->setSpacing(spacing);
+    if (DlgType != mtCustom) {
         auto* image = new QLabel(form);
         image->setObjectName(QStringLiteral("Image"));
         image->setPixmap(form->style()->standardIcon(iconOf(DlgType)).pixmap(32, 32));
@@ -238,19 +221,24 @@ TMessageForm* MyCreateMessageDialog(const QString& MyCaption, const QString& Msg
         image->setAccessibleName(iconName(DlgType));
         iconText->addWidget(image, 0, Qt::AlignTop);
     }
-
     auto* message = new QLabel(form);
     message->setObjectName(QStringLiteral("Message"));
     message->setWordWrap(true);
     message->setTextFormat(Qt::PlainText);
     message->setText(text);
-    message->setFixedWidth(textRect.right() + 1);
+    message->setFixedWidth(textWidth);
     message->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     iconText->addWidget(message, 0, Qt::AlignTop);
     iconText->addStretch(1);
     form->Message = message;
-    form->setMessageText(Msg);
+    return iconText;
+}
 
+// A button of each kind in `Buttons`, in kind order, each ending the box with its result (Help
+// opens the manual instead). The one of `DefaultButton` is the default; Esc presses Cancel, else
+// No, else OK. `width` grows to the widest button's need.
+QList<QPushButton*> makeButtons(TMessageForm* form, TMsgDlgButtons Buttons, int DefaultButton, int& width)
+{
     TMsgDlgBtn cancelKind = mbOK;
     if (Buttons & MsgDlgButton(mbCancel))
         cancelKind = mbCancel;
@@ -258,7 +246,6 @@ TMessageForm* MyCreateMessageDialog(const QString& MyCaption, const QString& Msg
         cancelKind = mbNo;
 
     QList<QPushButton*> buttons;
-    QPushButton* focus = nullptr;
     for (int b = 0; b < ButtonKinds; ++b) {
         if (!(Buttons & (1u << b)))
             continue;
@@ -266,12 +253,11 @@ TMessageForm* MyCreateMessageDialog(const QString& MyCaption, const QString& Msg
         auto* button = new QPushButton(GetButtonCaption(kind), form);
         button->setObjectName(GetButtonName(kind));
         button->setAutoDefault(false);
-        buttonWidth = std::max(buttonWidth, button->sizeHint().width());
+        width = std::max({width, button->sizeHint().width(),
+                          form->fontMetrics().horizontalAdvance(GetButtonCaption(kind).remove(u'&')) + 8});
         buttons << button;
-        if (b == DefaultButton) {
+        if (b == DefaultButton)
             button->setDefault(true);
-            focus = button;
-        }
         if (kind == cancelKind)
             form->setCancelButton(button);
         if (kind == mbHelp) {
@@ -281,37 +267,71 @@ TMessageForm* MyCreateMessageDialog(const QString& MyCaption, const QString& Msg
             QObject::connect(button, &QPushButton::clicked, form, [form, result] { form->done(result); });
         }
     }
+    return buttons;
+}
 
-    // All buttons of one width in one row, in kind order; where the screen is too narrow for the
-    // row (a large font or scale), in as many rows as it takes.
-    auto* boxLayout = new QVBoxLayout(form);
-    boxLayout->setContentsMargins(horzMargin, vertMargin, horzMargin, vertMargin);
-    boxLayout->setSpacing(vertSpacing);
-    boxLayout->addLayout(iconText);
+// All buttons of one width in one row, centred; where the screen is too narrow for the row (a
+// large font or scale), in as many rows as it takes.
+QLayout* makeButtonRows(TMessageForm* form, const QList<QPushButton*>& buttons, const BoxMeasures& m)
+{
     auto* rows = new QVBoxLayout;
-    rows->setSpacing(buttonSpacing);
-    boxLayout->addLayout(rows);
-    const int room = WindowRoom(form).width() - 2 * horzMargin;
-    const int perRow = std::max(1, (room + buttonSpacing) / (buttonWidth + buttonSpacing));
+    rows->setSpacing(m.buttonSpacing);
+    const int room = WindowRoom(form).width() - 2 * m.horzMargin;
+    const int perRow = std::max(1, (room + m.buttonSpacing) / (m.buttonWidth + m.buttonSpacing));
     for (qsizetype first = 0; first < buttons.size(); first += perRow) {
         auto* row = new QHBoxLayout;
-        row->setSpacing(buttonSpacing);
+        row->setSpacing(m.buttonSpacing);
         row->addStretch(1);
         for (QPushButton* button : buttons.mid(first, perRow)) {
-            button->setFixedSize(buttonWidth, std::max(buttonHeight, button->sizeHint().height()));
+            button->setFixedSize(m.buttonWidth, std::max(m.buttonHeight, button->sizeHint().height()));
             row->addWidget(button);
         }
         row->addStretch(1);
         rows->addLayout(row);
     }
+    return rows;
+}
+
+} // namespace
+
+TMessageForm* MyCreateMessageDialog(const QString& MyCaption, const QString& Msg, TMsgDlgType DlgType,
+                                    TMsgDlgButtons Buttons, int DefaultButton)
+{
+    auto* form = new TMessageForm(QApplication::activeWindow());
+    form->setAttribute(Qt::WA_DeleteOnClose, false);
+    form->setFont(QApplication::font("QMessageBox"));
+    form->setLayoutDirection(QGuiApplication::layoutDirection());
+    form->setWindowTitle(MyCaption);
+    const QFontMetrics fm(form->font());
+    BoxMeasures measures = measuresOf(fm);
+
+    // The text wraps at half the screen's width; a word wider than that breaks anywhere. Qt's
+    // labels show "&" as itself, so the text goes in unchanged (FixAmpersand is what a label that
+    // marks access keys would need).
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QSize screenSize = screen ? screen->size() : QSize(1024, 768);
+    const QString text = breakableText(displayText(Msg), fm, screenSize.width() / 2);
+    const QRect textRect =
+        fm.boundingRect(QRect(0, 0, screenSize.width() / 2, 0), Qt::TextWordWrap | Qt::TextExpandTabs, text);
+
+    // The icon and the text side by side, the buttons centred below them.
+    auto* boxLayout = new QVBoxLayout(form);
+    boxLayout->setContentsMargins(measures.horzMargin, measures.vertMargin, measures.horzMargin, measures.vertMargin);
+    boxLayout->setSpacing(measures.vertSpacing);
+    boxLayout->addLayout(makeIconAndText(form, DlgType, text, textRect.right() + 1, measures.horzSpacing));
+    form->setMessageText(Msg);
+    const QList<QPushButton*> buttons = makeButtons(form, Buttons, DefaultButton, measures.buttonWidth);
+    boxLayout->addLayout(makeButtonRows(form, buttons, measures));
+
     const int width = boxLayout->totalMinimumSize().width();
     form->setFixedSize(width, boxLayout->totalHeightForWidth(width));
     boxLayout->activate(); // the controls take their places before the box is shown
     FixWindowSize(form);
     form->move(screenSize.width() / 2 - form->width() / 2, screenSize.height() / 2 - form->height() / 2);
-
-    if (focus)
-        focus->setFocus();
+    for (QPushButton* button : buttons) {
+        if (button->isDefault())
+            button->setFocus();
+    }
     return form;
 }
 

@@ -58,7 +58,23 @@ TCompareNamesDlg::TCompareNamesDlg(QWidget* parent) : QDialog(parent)
                    Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("Show/Compare Names - ") + ExtractFileName(Parameters.ProfileName) +
                    QStringLiteral(" - Dorvan 7"));
+    // The names at the top, below them the row of check boxes, buttons and path lengths.
+    auto* form = new QVBoxLayout(this);
+    form->setContentsMargins(16, 14, 16, 10);
+    form->setSpacing(12);
+    form->addLayout(makeNames());
+    m_bottom = makeBottomRow();
+    form->addLayout(m_bottom);
+    FitContents();
+    resize(qMax(DesignWidth, minimumWidth()), height());
+    KeepOnScreen(this);
 
+    BaseFontName = Name1Lbl->font().family();
+    BaseFontSize = Name1Lbl->font().pointSize();
+}
+
+QLayout* TCompareNamesDlg::makeNames()
+{
     Type1Lbl = makeLabel(this, "Type1Lbl");
     Type2Lbl = makeLabel(this, "Type2Lbl");
     Count1Lbl = makeLabel(this, "Count1Lbl");
@@ -67,7 +83,32 @@ TCompareNamesDlg::TCompareNamesDlg(QWidget* parent) : QDialog(parent)
         setUnderlined(l);
     Count1Lbl->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     Count2Lbl->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    const int nameHeight = makeNameLabels();
+    makeArrows(nameHeight);
 
+    // Each name below its caption and count, its three labels in one place. The arrows lie in the
+    // margins beside the names (FormResize).
+    auto* names = new QGridLayout;
+    names->setHorizontalSpacing(8);
+    names->setVerticalSpacing(2);
+    names->setColumnStretch(1, 1);
+    int row = 0;
+    for (const auto& [type, count, overlays] :
+         {std::tuple{Type1Lbl, Count1Lbl, std::array{Name1Lbl, Name1aLbl, Name1bLbl}},
+          std::tuple{Type2Lbl, Count2Lbl, std::array{Name2Lbl, Name2aLbl, Name2bLbl}}}) {
+        if (row > 0)
+            names->setRowMinimumHeight(row++, 6);
+        names->addWidget(type, row, 0);
+        names->addWidget(count, row++, 2);
+        for (QLabel* l : overlays)
+            names->addWidget(l, row, 0, 1, 3);
+        ++row;
+    }
+    return names;
+}
+
+int TCompareNamesDlg::makeNameLabels()
+{
     // The red label first, so that the black ones lie above it.
     Name1Lbl = makeLabel(this, "Name1Lbl");
     Name1aLbl = makeLabel(this, "Name1aLbl");
@@ -108,10 +149,15 @@ TCompareNamesDlg::TCompareNamesDlg(QWidget* parent) : QDialog(parent)
         l->setSizePolicy(policy);
         l->setFixedHeight(nameHeight);
     }
+    return nameHeight;
+}
 
-    const auto arrow = [this, nameHeight](const char* name, const QString& glyph) {
+void TCompareNamesDlg::makeArrows(int nameHeight)
+{
+    const auto arrow = [this, nameHeight](const char* name, const QString& glyph, const QString& says) {
         QLabel* l = makeLabel(this, name);
         l->setText(glyph);
+        l->setAccessibleName(says);
         QFont f = l->font();
         f.setBold(true);
         l->setFont(f);
@@ -120,72 +166,27 @@ TCompareNamesDlg::TCompareNamesDlg(QWidget* parent) : QDialog(parent)
         l->hide();
         return l;
     };
-    Arrow1aLbl = arrow("Arrow1aLbl", QStringLiteral("<"));
-    Arrow2aLbl = arrow("Arrow2aLbl", QStringLiteral("<"));
-    Arrow1bLbl = arrow("Arrow1bLbl", QStringLiteral(">"));
-    Arrow2bLbl = arrow("Arrow2bLbl", QStringLiteral(">"));
-    Arrow1aLbl->setAccessibleName(QStringLiteral("First name continues to the left"));
-    Arrow2aLbl->setAccessibleName(QStringLiteral("Second name continues to the left"));
-    Arrow1bLbl->setAccessibleName(QStringLiteral("First name continues to the right"));
-    Arrow2bLbl->setAccessibleName(QStringLiteral("Second name continues to the right"));
+    Arrow1aLbl = arrow("Arrow1aLbl", QStringLiteral("<"), QStringLiteral("First name continues to the left"));
+    Arrow2aLbl = arrow("Arrow2aLbl", QStringLiteral("<"), QStringLiteral("Second name continues to the left"));
+    Arrow1bLbl = arrow("Arrow1bLbl", QStringLiteral(">"), QStringLiteral("First name continues to the right"));
+    Arrow2bLbl = arrow("Arrow2bLbl", QStringLiteral(">"), QStringLiteral("Second name continues to the right"));
+}
 
+QBoxLayout* TCompareNamesDlg::makeBottomRow()
+{
     Count3Lbl = makeLabel(this, "Count3Lbl");
     Count4Lbl = makeLabel(this, "Count4Lbl");
     Count3Lbl->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     Count4Lbl->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-
-    RightChk = new QCheckBox(QStringLiteral("&Right-aligned"), this);
-    RightChk->setObjectName(QStringLiteral("RightChk"));
-    CourierChk = new QCheckBox(QStringLiteral("&Courier"), this);
-    CourierChk->setObjectName(QStringLiteral("CourierChk"));
-    CourierChk->setChecked(true);
-    connect(RightChk, &QCheckBox::toggled, this, &TCompareNamesDlg::RightChkClick);
-    connect(CourierChk, &QCheckBox::toggled, this, &TCompareNamesDlg::CourierChkClick);
-
-    OKBtn = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("OK"), this);
-    OKBtn->setObjectName(QStringLiteral("OKBtn"));
-    OKBtn->setDefault(true);
-    connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
-    HelpBtn = new QPushButton(style()->standardIcon(QStyle::SP_DialogHelpButton), QStringLiteral("Help"), this);
-    HelpBtn->setObjectName(QStringLiteral("HelpBtn"));
-    connect(HelpBtn, &QPushButton::clicked, this, &TCompareNamesDlg::HelpBtnClick);
-    for (QPushButton* b : {OKBtn, HelpBtn})
-        b->setMinimumWidth(qMax(92, b->sizeHint().width())); // at least as wide as its caption needs
+    QLayout* checks = makeCheckBoxes();
+    QLayout* buttons = makeButtons();
     setTabOrder(OKBtn, HelpBtn);
     setTabOrder(HelpBtn, RightChk);
     setTabOrder(RightChk, CourierChk);
     OKBtn->setFocus();
 
-    // Each name below its caption and count, its three labels in one place; below them the check
-    // boxes at the left, the buttons in the middle and the path lengths at the right, which stand
-    // one above the other where the screen is narrow. The arrows lie in the margins beside the
-    // names (FormResize).
-    auto* names = new QGridLayout;
-    names->setHorizontalSpacing(8);
-    names->setVerticalSpacing(2);
-    names->setColumnStretch(1, 1);
-    int row = 0;
-    for (const auto& [type, count, overlays] :
-         {std::tuple{Type1Lbl, Count1Lbl, std::array{Name1Lbl, Name1aLbl, Name1bLbl}},
-          std::tuple{Type2Lbl, Count2Lbl, std::array{Name2Lbl, Name2aLbl, Name2bLbl}}}) {
-        if (row > 0)
-            names->setRowMinimumHeight(row++, 6);
-        names->addWidget(type, row, 0);
-        names->addWidget(count, row++, 2);
-        for (QLabel* l : overlays)
-            names->addWidget(l, row, 0, 1, 3);
-        ++row;
-    }
-    auto* checks = new QHBoxLayout;
-    checks->setSpacing(12);
-    checks->addWidget(RightChk);
-    checks->addWidget(CourierChk);
-    checks->addStretch(1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(HelpBtn);
-    buttons->addStretch(1);
+    // The check boxes at the left, the buttons in the middle and the path lengths at the right,
+    // which stand one above the other where the screen is narrow (FitContents stacks the row).
     auto* counts = new QVBoxLayout;
     counts->setSpacing(0);
     counts->addWidget(Count3Lbl);
@@ -195,18 +196,43 @@ TCompareNamesDlg::TCompareNamesDlg(QWidget* parent) : QDialog(parent)
     bottom->addLayout(checks, 1);
     bottom->addLayout(buttons);
     bottom->addLayout(counts, 1);
-    auto* form = new QVBoxLayout(this);
-    form->setContentsMargins(16, 14, 16, 10);
-    form->setSpacing(12);
-    form->addLayout(names);
-    form->addLayout(bottom);
-    m_bottom = bottom;
-    FitContents();
-    resize(qMax(DesignWidth, minimumWidth()), height());
-    KeepOnScreen(this);
+    return bottom;
+}
 
-    BaseFontName = Name1Lbl->font().family();
-    BaseFontSize = Name1Lbl->font().pointSize();
+QLayout* TCompareNamesDlg::makeCheckBoxes()
+{
+    RightChk = new QCheckBox(QStringLiteral("&Right-aligned"), this);
+    RightChk->setObjectName(QStringLiteral("RightChk"));
+    CourierChk = new QCheckBox(QStringLiteral("&Courier"), this);
+    CourierChk->setObjectName(QStringLiteral("CourierChk"));
+    CourierChk->setChecked(true);
+    connect(RightChk, &QCheckBox::toggled, this, &TCompareNamesDlg::RightChkClick);
+    connect(CourierChk, &QCheckBox::toggled, this, &TCompareNamesDlg::CourierChkClick);
+    auto* checks = new QHBoxLayout;
+    checks->setSpacing(12);
+    checks->addWidget(RightChk);
+    checks->addWidget(CourierChk);
+    checks->addStretch(1);
+    return checks;
+}
+
+QLayout* TCompareNamesDlg::makeButtons()
+{
+    OKBtn = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("OK"), this);
+    OKBtn->setObjectName(QStringLiteral("OKBtn"));
+    OKBtn->setDefault(true);
+    connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
+    HelpBtn = new QPushButton(style()->standardIcon(QStyle::SP_DialogHelpButton), QStringLiteral("Help"), this);
+    HelpBtn->setObjectName(QStringLiteral("HelpBtn"));
+    connect(HelpBtn, &QPushButton::clicked, this, &TCompareNamesDlg::HelpBtnClick);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    for (QPushButton* b : {OKBtn, HelpBtn}) {
+        b->setMinimumWidth(qMax(92, b->sizeHint().width())); // at least as wide as its caption needs
+        buttons->addWidget(b);
+    }
+    buttons->addStretch(1);
+    return buttons;
 }
 
 void TCompareNamesDlg::FitContents()

@@ -4,6 +4,7 @@
 
 class QBoxLayout;
 class QCheckBox;
+class QLayout;
 class QLabel;
 class QPushButton;
 
@@ -47,6 +48,14 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // The parts of the window: the two names with their captions, counts and arrows, and the row
+    // below them, each with its controls.
+    QLayout* makeNames();
+    int makeNameLabels(); // gives back the height of a name's line
+    void makeArrows(int nameHeight);
+    QBoxLayout* makeBottomRow();
+    QLayout* makeCheckBoxes();
+    QLayout* makeButtons();
     void FormShow();
     void FormResize();
     // Fits the least size to the texts and the screen.
