@@ -12,7 +12,10 @@
 #include <mutex>
 #include <vector>
 
+#include <blkid/blkid.h>
+#include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -84,6 +87,26 @@ bool isUnder(const QString& path, const QString& folder)
     return path.startsWith(folder) && (path.size() == folder.size() || path.at(folder.size()) == u'/');
 }
 
+// The identity that the superblock on the mount's device node `source` holds. Only a block
+// device is opened, and where the mount's device number is a block device's, only that one: a
+// node that names another device (a container's own /dev) tells nothing.
+QString identityOnDevice(const QString& source, dev_t device)
+{
+    const QByteArray path = QFile::encodeName(source);
+    struct stat st;
+    if (::stat(path.constData(), &st) != 0 || !S_ISBLK(st.st_mode) || (major(device) != 0 && st.st_rdev != device))
+        return {};
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return {};
+    QString identity;
+    struct stat opened;
+    if (::fstat(fd, &opened) == 0 && S_ISBLK(opened.st_mode) && opened.st_rdev == st.st_rdev)
+        identity = probedIdentity(fd);
+    ::close(fd);
+    return identity;
+}
+
 std::shared_ptr<const DeviceFacts> factsOf(int fd, quint64 device)
 {
     Cache& c = cache();
@@ -112,7 +135,9 @@ std::shared_ptr<const DeviceFacts> factsOf(int fd, quint64 device)
             source = m.source;
     }
     // The kernel's word first; udev names the disks the kernel gives no UUID of (FAT's volume
-    // serial among them) in the same form. A user-space file system has none of its own.
+    // serial among them) in the same form, as libblkid reads it; where udev gives no name (a
+    // container, a minimal system), libblkid reads it from the device here. A user-space file
+    // system has none of its own.
     if (typed && static_cast<quint64>(fs.f_type) != FuseType) {
         KernelUuid uuid{};
         uuid.length = sizeof uuid.bytes;
@@ -121,6 +146,8 @@ std::shared_ptr<const DeviceFacts> factsOf(int fd, quint64 device)
     }
     if (facts->fileSystem.isEmpty() && !source.isEmpty())
         facts->fileSystem = c.uuids.value(MountInfo::canonical(source));
+    if (facts->fileSystem.isEmpty() && !source.isEmpty())
+        facts->fileSystem = identityOnDevice(source, dev);
     c.devices.insert(device, facts);
     return facts;
 }
@@ -174,6 +201,22 @@ QString placeOnFileSystem(const QString& path, const QString& mountPoint, const 
     if (rest.isEmpty())
         return root;
     return root.endsWith(u'/') ? root + rest : root + u'/' + rest;
+}
+
+QString probedIdentity(int fd)
+{
+    const blkid_probe probe = blkid_new_probe();
+    if (!probe)
+        return {};
+    QString identity;
+    const char* value = nullptr;
+    // Ambiguous marks (an old file system's left beside the new one's) tell nothing, as for udev.
+    if (blkid_probe_set_device(probe, fd, 0, 0) == 0 && blkid_probe_enable_superblocks(probe, 1) == 0 &&
+        blkid_probe_set_superblocks_flags(probe, BLKID_SUBLKS_UUID) == 0 && blkid_do_safeprobe(probe) == 0 &&
+        blkid_probe_lookup_value(probe, "UUID", &value, nullptr) == 0 && value)
+        identity = QString::fromUtf8(value);
+    blkid_free_probe(probe);
+    return identity;
 }
 
 QString uuidText(const unsigned char* bytes, size_t length)

@@ -45,8 +45,9 @@ namespace FileSystemFacts {
 // Fills in the file system's identity, whether it keeps inode numbers and the folder's place
 // on it, for the open folder `fd` whose device and inode `identity.object` holds. The facts of
 // each file system are looked up once (the mount table, the kernel's UUID of the file system,
-// udev's links) and kept until forgetMounts; per folder this costs nothing where inode numbers
-// are kept, else one call for the folder's path. Safe on any thread.
+// else udev's links, else the superblock on the mount's device) and kept until forgetMounts; per
+// folder this costs nothing where inode numbers are kept, else one call for the folder's path.
+// Safe on any thread.
 void describe(int fd, FolderIdentity& identity);
 // Drops what describe keeps, so that a disk swapped since is seen (a scan begins with it).
 void forgetMounts();
@@ -55,6 +56,10 @@ void forgetMounts();
 // The path of `path` on its file system, mounted at `mountPoint` showing its folder `root`;
 // empty when `path` is not at or below `mountPoint`.
 QString placeOnFileSystem(const QString& path, const QString& mountPoint, const QString& root);
+// The file system's identity that libblkid reads from the device or image open at `fd`: its
+// UUID, or the volume serial of FAT and exFAT, as udev names it in /dev/disk/by-uuid ("1234-ABCD"
+// for FAT and exFAT); empty where there is none or the marks on it are ambiguous.
+QString probedIdentity(int fd);
 // A UUID as blkid and udev write it: 16 bytes as 8-4-4-4-12 lower-case hexadecimal digits, any
 // other length as plain digits; empty for no bytes or only zeros.
 QString uuidText(const unsigned char* bytes, size_t length);

@@ -8,13 +8,14 @@ DORVAN_PACKAGES=(
     qt6-base-dev qt6-base-dev-tools libgl-dev libegl-dev
     zlib1g-dev libssl-dev openssl libcurl4-openssl-dev
     libacl1-dev libattr1-dev libxcb1-dev
+    libblkid-dev # the file system's identity read from its device where udev gives none
     xvfb # the window list is tested against an X server of its own
     desktop-file-utils
     xdg-utils # xdg-open: help, folders and documents open with the desktop's programs
     python3 python3-aiosmtpd
     rsync unison util-linux # the peers of bench/run_bench.py
     poppler-utils fonts-dejavu-core # the print tests read their PDF files back
-    dosfstools e2fsprogs bindfs fuse3 # disk images and a user-space file system for the folder identity tests
+    dosfstools e2fsprogs exfatprogs exfat-fuse bindfs fuse3 # disk images and a user-space file system for the folder identity tests
 )
 
 dorvan_install_packages() {

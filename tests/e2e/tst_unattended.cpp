@@ -892,6 +892,109 @@ private slots:
         QCOMPARE(runOnLoopDisk(profile, disk.node, ext4, mountPoint), 0);
     }
 
+    // The same with FAT and exFAT sticks where no udev runs (a container, a minimal system): their
+    // drivers give no UUID and there is no /dev/disk, so the volume serial is read from the
+    // device. Each run sees the stick mounted in a mount namespace of its own with an empty
+    // /dev/disk; exFAT by the kernel's driver, else by the user-space one (exfat-fuse). Needs
+    // root, loop devices, the tools that make the image and a driver that mounts it; a row is
+    // skipped without them.
+    void synchronisationWithAnotherStickInTheSameSlotWithoutUdev_data()
+    {
+        QTest::addColumn<bool>("exfat");
+        QTest::addColumn<QString>("mount"); // mounts the device "$DEV" on "$DIR"
+        QTest::newRow("exFAT") << true
+                               << QStringLiteral("{ mount -t exfat \"$DEV\" \"$DIR\" 2>/dev/null || "
+                                                 "mount.exfat-fuse \"$DEV\" \"$DIR\" >/dev/null; }");
+        QTest::newRow("FAT") << false << QStringLiteral("mount -t vfat -o quiet \"$DEV\" \"$DIR\" 2>/dev/null");
+    }
+    void synchronisationWithAnotherStickInTheSameSlotWithoutUdev()
+    {
+        QFETCH(bool, exfat);
+        QFETCH(QString, mount);
+        if (::geteuid() != 0)
+            QSKIP("Mounting needs root");
+        QStringList names = {QStringLiteral("a/a0.txt")};
+        for (int i = 1; i <= 10; ++i)
+            names << QStringLiteral("%1/f%2.txt").arg(i % 2 ? QStringLiteral("a") : QStringLiteral("b/c")).arg(i);
+        for (const QString& name : names)
+            makeOldFile(src(), name);
+        const auto makeStick = [exfat](const QString& image, const QString& serial) {
+            if (!exfat)
+                return makeImage(image, 32, QStringLiteral("mkfs.vfat"), {QStringLiteral("-i"), serial});
+            QProcess tune;
+            tune.setProcessChannelMode(QProcess::MergedChannels);
+            if (!makeImage(image, 32, QStringLiteral("mkfs.exfat"), {}))
+                return false;
+            tune.start(QStringLiteral("tune.exfat"), {QStringLiteral("-I"), QStringLiteral("0x") + serial, image});
+            return tune.waitForFinished() && tune.exitStatus() == QProcess::NormalExit && tune.exitCode() == 0;
+        };
+        const QString first = m_root + QStringLiteral("/first.img");
+        const QString second = m_root + QStringLiteral("/second.img");
+        if (!makeStick(first, QStringLiteral("1234abcd")) || !makeStick(second, QStringLiteral("5678ef01")))
+            QSKIP("No image of this kind can be made here (mkfs.vfat, mkfs.exfat, tune.exfat)");
+        LoopDisk disk(second);
+        if (disk.node.isEmpty())
+            QSKIP("No loop device can be had here");
+        const QString mountPoint = m_root + QStringLiteral("/stick");
+        QVERIFY(QDir().mkpath(mountPoint));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DEV"), disk.node);
+        env.insert(QStringLiteral("DIR"), mountPoint);
+        env.insert(QStringLiteral("SRC"), src());
+        // Mounts the stick in the holder's namespace, udev's names hidden there, then runs `then`.
+        const auto hold = [&](QProcess& holder, const QString& then) {
+            holder.setProcessEnvironment(env);
+            return holdMount(
+                holder, QStringLiteral("{ [ ! -e /dev/disk ] || mount -t tmpfs none /dev/disk; } && ") + mount + then,
+                QStringLiteral("umount \"$DIR\""));
+        };
+        const auto release = [](QProcess& holder) {
+            holder.closeWriteChannel();
+            holder.waitForFinished();
+        };
+        // The second stick holds one of the files the snapshot will list for D:, as S: holds it.
+        {
+            QProcess holder;
+            const bool held = hold(holder, QStringLiteral(" && mkdir \"$DIR/a\" && "
+                                                          "cp --preserve=timestamps \"$SRC/a/a0.txt\" \"$DIR/a/\""));
+            release(holder);
+            if (!held)
+                QSKIP("No driver here mounts an image of this kind");
+        }
+        const auto run = [&](const QString& profile) {
+            QProcess holder;
+            const auto released = qScopeGuard([&] { release(holder); });
+            if (!hold(holder, QString()))
+                return 125;
+            QProcess program;
+            enterMountsOf(program, holder.processId());
+            if (!startProgram(program, profile))
+                return -1;
+            return waitForEnd(program);
+        };
+        if (!disk.swap(first))
+            QSKIP("The loop device was taken meanwhile");
+        mapDestination(mountPoint);
+        const QString profile = writeSynchronisation();
+        QVERIFY(!profile.isEmpty());
+        QCOMPARE(run(profile), 0);
+        QVERIFY(TestEnvironment::readFile(profile + QStringLiteral(".lst")).contains("1234-ABCD"));
+
+        if (!disk.swap(second))
+            QSKIP("The loop device was taken meanwhile");
+        const int status = run(profile);
+        const QString log = readLog();
+        for (const QString& name : names)
+            QVERIFY2(QFile::exists(src() + QLatin1Char('/') + name), qPrintable(name + QLatin1Char('\n') + log));
+        QVERIFY2(!log.contains(QStringLiteral("File deleted:")), qPrintable(log));
+        QCOMPARE(log.count(QStringLiteral("ERROR: \"D:\\\" is not the folder that the snapshot of the last run "
+                                          "describes")),
+                 1);
+        QCOMPARE(status, 2);
+        // The snapshot describes the stick in the slot now.
+        QCOMPARE(run(profile), 0);
+    }
+
     // A backup of a deep tree (a chain of 220 folders, 300 folders side by side) under a low
     // limit of open files that the program cannot raise: every file whose path a Windows path
     // can carry (260 characters with the drive) is copied, none is lost to "too many open files".

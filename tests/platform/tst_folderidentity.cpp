@@ -7,12 +7,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace {
 
@@ -133,6 +136,53 @@ private slots:
         QVERIFY(FileSystemFacts::uuidText(ext4, 0).isEmpty());
         const unsigned char serial[4] = {0xcd, 0xab, 0x34, 0x12};
         QCOMPARE(FileSystemFacts::uuidText(serial, sizeof serial), QStringLiteral("cdab3412"));
+    }
+
+    // Where neither the kernel nor udev names a file system, its identity is read from the
+    // superblock on its device, in the form udev gives it in /dev/disk/by-uuid, so that a record
+    // written under either reads the same. Images on plain files stand for the devices.
+    void probedIdentity_data()
+    {
+        QTest::addColumn<QStringList>("commands"); // each run through /bin/sh with IMG set
+        QTest::addColumn<QString>("identity");
+        QTest::newRow("FAT: the volume serial")
+            << QStringList{QStringLiteral("mkfs.vfat -C \"$IMG\" 1024 -i 1234abcd")} << QStringLiteral("1234-ABCD");
+        QTest::newRow("exFAT: the volume serial")
+            << QStringList{QStringLiteral("truncate -s 4M \"$IMG\""), QStringLiteral("mkfs.exfat \"$IMG\""),
+                           QStringLiteral("tune.exfat -I 0x89ab0f1e \"$IMG\"")}
+            << QStringLiteral("89AB-0F1E");
+        QTest::newRow("ext4: the UUID") << QStringList{QStringLiteral(
+                                               "mkfs.ext4 -q -F -U 0b7e1a4c-2f0d-4d35-9d46-a3e0c6e3c1f1 \"$IMG\" 1M")}
+                                        << QStringLiteral("0b7e1a4c-2f0d-4d35-9d46-a3e0c6e3c1f1");
+        QTest::newRow("no file system") << QStringList{QStringLiteral("truncate -s 1M \"$IMG\"")} << QString();
+        QTest::newRow("FAT without a volume serial")
+            << QStringList{QStringLiteral("mkfs.vfat -C \"$IMG\" 1024 -i 0")} << QString();
+    }
+
+    void probedIdentity()
+    {
+        QFETCH(QStringList, commands);
+        QFETCH(QString, identity);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString image = dir.filePath(QStringLiteral("disk.img"));
+        for (const QString& command : std::as_const(commands)) {
+            QProcess make;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("IMG"), image);
+            env.insert(QStringLiteral("PATH"), env.value(QStringLiteral("PATH")) + QStringLiteral(":/usr/sbin:/sbin"));
+            make.setProcessEnvironment(env);
+            make.setProcessChannelMode(QProcess::MergedChannels);
+            make.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command});
+            if (!make.waitForFinished() || make.exitStatus() != QProcess::NormalExit || make.exitCode() != 0)
+                QSKIP(qPrintable(QStringLiteral("The image cannot be made here: ") + command + u'\n' +
+                                 QString::fromLocal8Bit(make.readAll())));
+        }
+        const int fd = ::open(QFile::encodeName(image).constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(fd >= 0);
+        const QString probed = FileSystemFacts::probedIdentity(fd);
+        ::close(fd);
+        QCOMPARE(probed, identity);
     }
 
     void keepsInodeNumbers_data()
