@@ -187,10 +187,12 @@ TOptionsDlg::TOptionsDlg(QWidget* parent) : QDialog(parent)
         OverrideOptionsPage = false;
     }
     OKBtn->setFocus();
-    // Wide enough for every page and high enough for each to show whole, as far as the screen
-    // has the room (a window shown at its own size would take at most two thirds of the screen
-    // and scroll its pages needlessly); the tab row scrolls rather than widen the window.
-    resize(QSize(layout()->totalMinimumSize().width(), sizeHint().height()).expandedTo(minimumSize()));
+    // Wide enough for every page to keep its rows side by side and high enough for each to show
+    // whole, as far as the screen has the room (a window shown at its own size would take at most
+    // two thirds of the screen and scroll its pages needlessly); narrower, the pages' rows go
+    // below one another, and the tab row scrolls rather than widen the window.
+    resize(QSize(qMax(layout()->totalMinimumSize().width(), sizeHint().width()), sizeHint().height())
+               .expandedTo(minimumSize()));
     KeepOnScreen(this);
 }
 

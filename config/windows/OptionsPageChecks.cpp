@@ -12,7 +12,6 @@
 #include "mainwindow/windows/MainFrm.h"
 #include "platform/DriveTable.h"
 
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -48,16 +47,17 @@ void TOptionsDlg::buildChecksTab()
     MidnightEdt = spin(sheet, "MidnightEdt", 1, 23, 2);
     MidnightEdt->setValue(2);
     nameControl(MidnightEdt, QStringLiteral("Inquire from midnight until hours"));
-    layout->addLayout(row({MidnightChk, MidnightEdt, new QLabel(QStringLiteral("hours"), sheet)}));
+    layout->addLayout(reflowRow({MidnightChk, MidnightEdt, new QLabel(QStringLiteral("hours"), sheet)}));
     PercentageChk = check(sheet, "PercentageChk", QStringLiteral("Report if at least"));
     Percentage1Edt = spin(sheet, "Percentage1Edt", 5, 95, 2, 5);
     Percentage2Edt = spin(sheet, "Percentage2Edt", 2, 999, 3);
     nameControl(Percentage1Edt, QStringLiteral("Report if at least percent"));
     nameControl(Percentage2Edt, QStringLiteral("Of at least files found are to be deleted"));
-    layout->addLayout(row({PercentageChk, Percentage1Edt, new QLabel(QStringLiteral("percent of at least"), sheet),
-                           Percentage2Edt, new QLabel(QStringLiteral("files found are to be deleted"), sheet)}));
+    layout->addLayout(
+        reflowRow({PercentageChk, Percentage1Edt, new QLabel(QStringLiteral("percent of at least"), sheet),
+                   Percentage2Edt, new QLabel(QStringLiteral("files found are to be deleted"), sheet)}));
 
-    auto* grid = new QGridLayout;
+    auto* grid = new ReflowGrid;
     DoubleModificationsWarnChk = check(sheet, "DoubleModificationsWarnChk", QStringLiteral("Expressly report"));
     DoubleModificationsDefaultCbo = combo(sheet, "DoubleModificationsDefaultCbo", DefaultActions);
     grid->addWidget(new QLabel(QStringLiteral("Double modifications:"), sheet), 0, 0);
@@ -159,7 +159,7 @@ void TOptionsDlg::buildLoginsTab()
                           QPushButton*& passwordBtn, QLabel*& capsLock, const char* prefix) {
         QGroupBox* box = group(sheet, "", title);
         box->setObjectName(QString::fromLatin1(prefix) + QStringLiteral("Grp"));
-        auto* grid = new QGridLayout(box);
+        auto* grid = new ReflowGrid(box);
         const QString p = QString::fromLatin1(prefix);
         user = new QLineEdit(box);
         user->setObjectName(p + QStringLiteral("UserNameEdt"));
@@ -193,26 +193,27 @@ void TOptionsDlg::buildLoginsTab()
          SrcPasswordCapsLockLbl, "Src");
     side(QStringLiteral("Destination"), DestUserNameEdt, DestUserNameBtn, DestPasswordEdt, DestPasswordBtn,
          DestPasswordCapsLockLbl, "Dest");
-    layout->addWidget(new QLabel(QStringLiteral("Passwords are stored veiled in the profile."), sheet));
-    layout->addWidget(new QLabel(
-        QStringLiteral("If you do not enter a user name and/or password here, you will be prompted at login."), sheet));
+    layout->addWidget(wrapped(sheet, QStringLiteral("Passwords are stored veiled in the profile.")));
+    layout->addWidget(wrapped(
+        sheet, QStringLiteral("If you do not enter a user name and/or password here, you will be prompted at login.")));
     layout->addStretch();
 }
 
 void TOptionsDlg::buildMiscTab()
 {
     QWidget* sheet = addTab(QStringLiteral("Miscellaneous"));
-    auto* layout = new QGridLayout(sheet);
+    auto* layout = new QVBoxLayout(sheet);
+    auto* left = new QVBoxLayout;
     QGroupBox* drives = group(sheet, "DriveListsGrp", QStringLiteral(" Drive lists "));
     auto* drivesLayout = new QVBoxLayout(drives);
     BrowseNetworkChk = check(drives, "BrowseNetworkChk", QStringLiteral("Browse network automatically"));
     DiskInfoChk = check(drives, "DiskInfoChk", QStringLiteral("Show disk information"));
     drivesLayout->addWidget(BrowseNetworkChk);
     drivesLayout->addWidget(DiskInfoChk);
-    layout->addWidget(drives, 0, 0);
+    left->addWidget(drives);
 
     QGroupBox* stamps = group(sheet, "StampsGrp", QStringLiteral(" Date-time stamps "));
-    auto* stampsLayout = new QGridLayout(stamps);
+    auto* stampsLayout = new ReflowGrid(stamps);
     TimeDifferenceEdt = spin(stamps, "TimeDifferenceEdt", 0, 999, 3);
     TimeDifference2Lbl = label(stamps, "TimeDifference2Lbl", QStringLiteral("seconds"));
     IgnoreDSTEdt = spin(stamps, "IgnoreDSTEdt", 0, 23, 3);
@@ -227,7 +228,8 @@ void TOptionsDlg::buildMiscTab()
     stampsLayout->addWidget(IgnoreDSTEdt, 1, 1);
     stampsLayout->addWidget(IgnoreDST2Lbl, 1, 2);
     stampsLayout->addWidget(UseUTCChk, 2, 0);
-    layout->addWidget(stamps, 1, 0);
+    left->addWidget(stamps);
+    left->addStretch();
     connect(TimeDifferenceEdt, &TSpinEdit::textChanged, this, [this] {
         followNumber(TimeDifference2Lbl, TimeDifferenceEdt->value(), QStringLiteral("second"),
                      QStringLiteral("seconds"));
@@ -240,11 +242,9 @@ void TOptionsDlg::buildMiscTab()
     InstallVariableMenu(AlternativeLabelEdt, VariableField::VolumeLabel);
     AlternativeLabelBtn = button(sheet, "AlternativeLabelBtn", QStringLiteral("Read ..."));
     connect(AlternativeLabelBtn, &QPushButton::clicked, this, [this] { AlternativeLabelBtnClick(); });
-    auto* labelRow = new QHBoxLayout;
-    labelRow->addWidget(labelFor(new QLabel(QStringLiteral("Alternative label:"), sheet), AlternativeLabelEdt));
-    labelRow->addWidget(AlternativeLabelEdt, 1);
-    labelRow->addWidget(AlternativeLabelBtn);
-    layout->addLayout(labelRow, 2, 0, 1, 2);
+    auto* labelRow = reflowRow({labelFor(new QLabel(QStringLiteral("Alternative label:"), sheet), AlternativeLabelEdt),
+                                AlternativeLabelEdt, AlternativeLabelBtn});
+    labelRow->setColumnStretch(1, 1);
 
     auto* checks = new QVBoxLayout;
     SafeCopyChk = check(sheet, "SafeCopyChk", QStringLiteral("Copy safely"));
@@ -259,8 +259,9 @@ void TOptionsDlg::buildMiscTab()
                          TrayIcon1Chk, TrayIcon2Chk, SyncSoundsChk})
         checks->addWidget(c);
     checks->addStretch();
-    layout->addLayout(checks, 0, 1, 2, 1);
-    layout->setRowStretch(3, 1);
+    layout->addLayout(halves(left, checks));
+    layout->addLayout(labelRow);
+    layout->addStretch();
     // The label row lies below both columns: Tab reaches it after the check boxes on the right.
     setTabOrder(SyncSoundsChk, AlternativeLabelEdt);
     setTabOrder(AlternativeLabelEdt, AlternativeLabelBtn);

@@ -14,7 +14,6 @@
 #include "platform/DriveTable.h"
 #include "platform/FileSystem.h"
 
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QStyle>
@@ -57,11 +56,13 @@ private:
 void TOptionsDlg::buildBeforeAfterTab()
 {
     QWidget* sheet = addTab(QStringLiteral("Before && After"));
-    auto* layout = new QHBoxLayout(sheet);
+    auto* layout = new QVBoxLayout(sheet);
     Before.FriendlyName = QStringLiteral("Before command");
     After.FriendlyName = QStringLiteral("After command");
-    layout->addWidget(buildExecGroup(Before, QStringLiteral("Before")));
-    layout->addWidget(buildExecGroup(After, QStringLiteral("After")));
+    ReflowGrid* groups =
+        halves(buildExecGroup(Before, QStringLiteral("Before")), buildExecGroup(After, QStringLiteral("After")));
+    groups->setRowStretch(0, 1);
+    layout->addLayout(groups);
 }
 
 QWidget* TOptionsDlg::buildExecGroup(ExecGroup& g, const QString& title)
@@ -69,7 +70,7 @@ QWidget* TOptionsDlg::buildExecGroup(ExecGroup& g, const QString& title)
     auto* box = new QGroupBox(QLatin1Char(' ') + title + QLatin1Char(' '));
     box->setObjectName(title + QStringLiteral("Grp"));
     const auto name = [&title](const char* suffix) { return (title + QLatin1String(suffix)).toLatin1(); };
-    auto* grid = new QGridLayout(box);
+    auto* grid = new ReflowGrid(box);
     g.DelayEdt = spin(box, name("DelayEdt").constData(), ExecDelayMin, ExecDelayMax, 3);
     g.DelayEdt->setValue(3);
     g.Delay2Lbl = label(box, name("Delay2Lbl").constData(), QStringLiteral("seconds"));
@@ -99,12 +100,17 @@ QWidget* TOptionsDlg::buildExecGroup(ExecGroup& g, const QString& title)
     grid->addWidget(g.CommandEdt, 1, 1);
     grid->addWidget(g.BrowseBtn, 1, 2);
     grid->addWidget(g.TestBtn, 1, 3);
-    auto* buttons = new QHBoxLayout;
+    // The buttons run on to a second line where the group is narrow; the arrows keep to the right
+    // where there is room.
+    auto* buttons = new ReflowGrid;
+    buttons->setCaptions(false);
+    buttons->setIndent(0);
+    int column = 0;
     for (QWidget* w : std::initializer_list<QWidget*>{g.AddDelayBtn, g.AddCommandBtn, g.RemoveBtn})
-        buttons->addWidget(w);
-    buttons->addStretch();
-    buttons->addWidget(g.UpBtn);
-    buttons->addWidget(g.DownBtn);
+        buttons->addWidget(w, 0, column++);
+    buttons->setColumnStretch(column++, 1);
+    buttons->addWidget(g.UpBtn, 0, column++);
+    buttons->addWidget(g.DownBtn, 0, column);
     grid->addLayout(buttons, 2, 0, 1, 4);
     grid->addWidget(g.ExecsLst, 3, 0, 1, 4);
     grid->setRowStretch(3, 1);

@@ -18,7 +18,6 @@
 
 #include <QButtonGroup>
 #include <QDir>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -67,7 +66,7 @@ void TOptionsDlg::buildProblemsTab()
 {
     QWidget* sheet = addTab(QStringLiteral("Problems"));
     auto* layout = new QVBoxLayout(sheet);
-    auto* grid = new QGridLayout;
+    auto* grid = new ReflowGrid;
     const QString captions[4] = {QStringLiteral("No differences found:"), QStringLiteral("Not enough storage space:"),
                                  QStringLiteral("Others:"), QStringLiteral("Interruption on error:")};
     for (int k = 0; k < 4; ++k) {
@@ -116,7 +115,7 @@ void TOptionsDlg::buildProblemsTab()
     connect(PlayABtn, &QPushButton::clicked, this, [this] { PlayBtnClick(); });
 
     QGroupBox* diagnosis = group(sheet, "DiagnosisGrp", QStringLiteral(" Error diagnosis "));
-    auto* diagnosisLayout = new QGridLayout(diagnosis);
+    auto* diagnosisLayout = new ReflowGrid(diagnosis);
     ShowExtraChk = check(diagnosis, "ShowExtraChk", QStringLiteral("Show extra information"));
     SlowDown1Lbl = label(diagnosis, "SlowDown1Lbl", QStringLiteral("Slow down by"));
     SlowDownEdt = spin(diagnosis, "SlowDownEdt", 0, 9900, 4, 100);
@@ -127,8 +126,8 @@ void TOptionsDlg::buildProblemsTab()
     diagnosisLayout->addWidget(SlowDown1Lbl, 1, 0);
     diagnosisLayout->addWidget(SlowDownEdt, 1, 1);
     diagnosisLayout->addWidget(SlowDown2Lbl, 1, 2);
-    diagnosisLayout->addWidget(new QLabel(QStringLiteral("You can also record the search in the log."), diagnosis), 2,
-                               0, 1, 3);
+    diagnosisLayout->addWidget(wrapped(diagnosis, QStringLiteral("You can also record the search in the log.")), 2, 0,
+                               1, 3);
     diagnosisLayout->addWidget(LogBtn, 2, 3);
     diagnosisLayout->setColumnStretch(2, 1);
     connect(ShowExtraChk, &QCheckBox::toggled, this, [this](bool on) {
@@ -140,12 +139,17 @@ void TOptionsDlg::buildProblemsTab()
             [this] { openMainDialog(static_cast<int>(TMainFrm::ConfigDialog::Log)); });
 
     QGroupBox* prevention = group(sheet, "PreventionGrp", QStringLiteral(" Error prevention and handling "));
-    auto* preventionLayout = new QGridLayout(prevention);
+    auto* preventionLayout = new ReflowGrid(prevention);
+    // The retry beside "Monitor pulse" goes below it where the group is narrow, not indented as a
+    // part of it.
+    preventionLayout->setIndent(0);
+    // Made in reading order, which Tab follows: the retry is read beside "Monitor pulse", or below
+    // it where the group is narrow.
     MonitorPulseChk = check(prevention, "MonitorPulseChk", QStringLiteral("Monitor pulse"));
-    WakeUpChk = check(prevention, "WakeUpChk", QStringLiteral("Wake up before copying"));
-    VerifyErrorsChk = check(prevention, "VerifyErrorsChk", QStringLiteral("Verify errors"));
     RetryEdt = spin(prevention, "RetryEdt", 0, 99, 2);
     Retry2Lbl = label(prevention, "Retry2Lbl", QStringLiteral("times"));
+    WakeUpChk = check(prevention, "WakeUpChk", QStringLiteral("Wake up before copying"));
+    VerifyErrorsChk = check(prevention, "VerifyErrorsChk", QStringLiteral("Verify errors"));
     preventionLayout->addWidget(MonitorPulseChk, 0, 0);
     preventionLayout->addWidget(WakeUpChk, 1, 0);
     preventionLayout->addWidget(VerifyErrorsChk, 2, 0);
@@ -158,10 +162,7 @@ void TOptionsDlg::buildProblemsTab()
     connect(RetryEdt, &TSpinEdit::textChanged, this,
             [this] { Retry2Lbl->setText(RetryEdt->value() == 1 ? QStringLiteral("time") : QStringLiteral("times")); });
 
-    auto* groups = new QHBoxLayout;
-    groups->addWidget(diagnosis, 1);
-    groups->addWidget(prevention, 1);
-    layout->addLayout(groups);
+    layout->addLayout(halves(diagnosis, prevention));
     layout->addStretch();
 }
 
@@ -169,7 +170,7 @@ void TOptionsDlg::buildEventsTab()
 {
     QWidget* sheet = addTab(QStringLiteral("Events"));
     auto* layout = new QVBoxLayout(sheet);
-    auto* grid = new QGridLayout;
+    auto* grid = new ReflowGrid;
     const QString captions[5] = {QStringLiteral("Run started:"), QStringLiteral("Run finished:"),
                                  QStringLiteral("Double modifications:"), QStringLiteral("Size differences:"),
                                  QStringLiteral("Preview:")};

@@ -77,7 +77,9 @@ void TOptionsDlg::buildScopeTab()
 void TOptionsDlg::buildDirectoriesTab()
 {
     QWidget* sheet = addTab(QStringLiteral("Directories"));
-    auto* grid = new QGridLayout(sheet);
+    auto* layout = new QVBoxLayout(sheet);
+    auto* grid = new ReflowGrid;
+    layout->addLayout(grid);
     grid->addWidget(new QLabel(QStringLiteral("Shorten paths:"), sheet), 0, 0);
     ShortenPaths1Rdo = radio(sheet, "ShortenPaths1Rdo", QStringLiteral("No"));
     ShortenPaths2Rdo = radio(sheet, "ShortenPaths2Rdo", QStringLiteral("Automatically"));
@@ -120,18 +122,18 @@ void TOptionsDlg::buildDirectoriesTab()
     }
     TransferDirPropertiesChk =
         check(sheet, "TransferDirPropertiesChk", QStringLiteral("Transfer directory properties"));
-    grid->addWidget(TransferDirPropertiesChk, row++, 0, 1, 3);
-    grid->setRowStretch(row, 1);
+    grid->addWidget(TransferDirPropertiesChk, row, 0, 1, 3);
     grid->setColumnStretch(2, 1);
+    layout->addStretch();
 }
 
 void TOptionsDlg::buildAgeSizeTab()
 {
     QWidget* sheet = addTab(QStringLiteral("Age, Size"));
     auto* layout = new QVBoxLayout(sheet);
-    layout->addWidget(new QLabel(QStringLiteral("Only process files that meet the following conditions:"), sheet));
+    layout->addWidget(wrapped(sheet, QStringLiteral("Only process files that meet the following conditions:")));
     QGroupBox* age = group(sheet, "AgeGrp", QStringLiteral(" Age "));
-    auto* grid = new QGridLayout(age);
+    auto* grid = new ReflowGrid(age);
     NoLimitRdo = radio(age, "NoLimitRdo", QStringLiteral("No limit"));
     RelativeRdo = radio(age, "RelativeRdo", QStringLiteral("Not more than"));
     AbsoluteRdo = radio(age, "AbsoluteRdo", QStringLiteral("Since"));
@@ -166,11 +168,14 @@ void TOptionsDlg::buildAgeSizeTab()
     InvertAgeChk = check(age, "InvertAgeChk", QStringLiteral("Invert age"));
     grid->addWidget(NoLimitRdo, 0, 0);
     grid->addWidget(RelativeRdo, 1, 0);
-    auto* relative = new QHBoxLayout;
-    relative->addWidget(RelativeEdt);
-    relative->addWidget(RelativeLbl);
-    relative->addWidget(Relative2Lbl);
-    relative->addStretch();
+    // The date the age reaches back to goes below the number of days where the group is narrow.
+    auto* days = new QHBoxLayout;
+    days->addWidget(RelativeEdt);
+    days->addWidget(RelativeLbl);
+    auto* relative = new ReflowGrid;
+    relative->setIndent(0);
+    relative->addLayout(days, 0, 0);
+    relative->addWidget(Relative2Lbl, 0, 1);
     grid->addLayout(relative, 1, 1);
     grid->addWidget(AbsoluteRdo, 2, 0);
     grid->addWidget(AbsoluteDtp, 2, 1, Qt::AlignLeft);
@@ -185,7 +190,7 @@ void TOptionsDlg::buildAgeSizeTab()
     connect(RelativeEdt, &TSpinEdit::textChanged, this, [this] { RelativeEdtChange(); });
 
     QGroupBox* size = group(sheet, "SizeGrp", QStringLiteral(" Size "));
-    auto* sizeRow = new QHBoxLayout(size);
+    auto* sizeRow = new QVBoxLayout(size);
     SizeChk = check(size, "SizeChk", QStringLiteral("From"));
     Size1Edt = spin(size, "Size1Edt", 0, 999, 3);
     Size1Cbo = combo(size, "Size1Cbo", Units);
@@ -195,13 +200,19 @@ void TOptionsDlg::buildAgeSizeTab()
     nameControl(Size1Cbo, QStringLiteral("Size from unit"));
     nameControl(Size2Edt, QStringLiteral("Size to"));
     nameControl(Size2Cbo, QStringLiteral("Size to unit"));
-    sizeRow->addWidget(SizeChk);
-    sizeRow->addWidget(Size1Edt);
-    sizeRow->addWidget(Size1Cbo);
-    sizeRow->addWidget(new QLabel(QStringLiteral("to"), size));
-    sizeRow->addWidget(Size2Edt);
-    sizeRow->addWidget(Size2Cbo);
-    sizeRow->addStretch();
+    // "From ... to ...": the bound "to" goes below where the page is narrow.
+    auto* from = new QHBoxLayout;
+    from->addWidget(SizeChk);
+    from->addWidget(Size1Edt);
+    from->addWidget(Size1Cbo);
+    auto* to = new QHBoxLayout;
+    to->addWidget(new QLabel(QStringLiteral("to"), size));
+    to->addWidget(Size2Edt);
+    to->addWidget(Size2Cbo);
+    auto* bounds = new ReflowGrid;
+    bounds->addLayout(from, 0, 0);
+    bounds->addLayout(to, 0, 1);
+    sizeRow->addLayout(bounds);
     layout->addWidget(size);
     layout->addStretch();
     const auto sizeChanged = [this] {

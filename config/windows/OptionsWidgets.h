@@ -2,6 +2,7 @@
 
 #include "config/windows/SpinEdit.h"
 #include "foundation/windows/LabelFor.h"
+#include "foundation/windows/ReflowGrid.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -37,6 +38,40 @@ inline QRadioButton* radio(QWidget* parent, const char* name, const QString& cap
 inline QLabel* label(QWidget* parent, const char* name, const QString& caption)
 {
     return named(new QLabel(caption, parent), name);
+}
+
+// A long text that wraps at the width the page gives it.
+inline QLabel* wrapped(QWidget* parent, const QString& text)
+{
+    auto* l = new QLabel(text, parent);
+    l->setWordWrap(true);
+    return l;
+}
+
+// Cells side by side that go on lines of their own where the page is too narrow for them.
+inline ReflowGrid* reflowRow(std::initializer_list<QWidget*> cells)
+{
+    auto* row = new ReflowGrid;
+    int column = 0;
+    for (QWidget* w : cells)
+        row->addWidget(w, 0, column++);
+    return row;
+}
+
+// Two halves side by side (widgets or layouts) that stack where the page is too narrow for both.
+inline ReflowGrid* halves(QObject* left, QObject* right)
+{
+    auto* row = new ReflowGrid;
+    row->setIndent(0);
+    int column = 0;
+    for (QObject* half : {left, right}) {
+        if (auto* w = qobject_cast<QWidget*>(half))
+            row->addWidget(w, 0, column);
+        else if (auto* l = qobject_cast<QLayout*>(half))
+            row->addLayout(l, 0, column);
+        row->setColumnStretch(column++, 1);
+    }
+    return row;
 }
 
 inline QLineEdit* edit(QWidget* parent, const char* name)

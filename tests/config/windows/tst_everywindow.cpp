@@ -33,6 +33,7 @@
 #include <QSet>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QTextStream>
 #include <QTimer>
@@ -111,6 +112,63 @@ class TestEveryWindow : public QObject
         return iface ? AccessibilityWalk::nameOf(iface) : QString();
     }
 
+    // The scroll areas of window `w` that scroll sideways (a scroll bar across, or contents wider
+    // than the view), on every page of its tabs and page stacks: each page is turned to in turn,
+    // as the user would, and the pages shown before are shown again.
+    static QStringList sidewaysScrolling(QWidget* w)
+    {
+        QStringList faults;
+        const auto look = [&](const QString& where) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            for (const QScrollArea* scroll : w->findChildren<QScrollArea*>()) {
+                if (!scroll->isVisibleTo(w))
+                    continue;
+                const QWidget* contents = scroll->widget();
+                const int wider = contents ? contents->width() - scroll->viewport()->width() : 0;
+                if (scroll->horizontalScrollBar()->isVisibleTo(w) || scroll->horizontalScrollBar()->maximum() > 0 ||
+                    wider > 0)
+                    faults << QStringLiteral("%1%2 scrolls sideways (%3 px)")
+                                  .arg(where, scroll->objectName())
+                                  .arg(qMax(wider, scroll->horizontalScrollBar()->maximum()));
+            }
+        };
+        look(QString());
+        // A page is shown by turning to it in each stack that holds it, outermost first.
+        const auto turnTo = [](QWidget* page) {
+            QList<QWidget*> chain;
+            for (QWidget* p = page; p && p->parentWidget(); p = p->parentWidget()) {
+                if (qobject_cast<QStackedWidget*>(p->parentWidget()))
+                    chain.prepend(p);
+            }
+            for (QWidget* p : std::as_const(chain)) {
+                auto* stack = static_cast<QStackedWidget*>(p->parentWidget());
+                if (auto* tabs = qobject_cast<QTabWidget*>(stack->parentWidget()))
+                    tabs->setCurrentWidget(p);
+                else
+                    stack->setCurrentWidget(p);
+            }
+        };
+        const QList<QStackedWidget*> stacks = w->findChildren<QStackedWidget*>();
+        QList<QWidget*> shown;
+        for (QStackedWidget* stack : stacks)
+            shown << stack->currentWidget();
+        for (QStackedWidget* stack : stacks) {
+            if (stack->window() != w)
+                continue;
+            for (int i = 0; i < stack->count(); ++i) {
+                QWidget* page = stack->widget(i);
+                turnTo(page);
+                const auto* tabs = qobject_cast<const QTabWidget*>(stack->parentWidget());
+                look(QStringLiteral("page %1: ").arg(tabs ? tabs->tabText(tabs->indexOf(page)) : page->objectName()));
+            }
+            for (qsizetype k = stacks.size() - 1; k >= 0; --k) {
+                if (shown[k])
+                    turnTo(shown[k]);
+            }
+        }
+        return faults;
+    }
+
     // What is wrong with window `w`: its frame and least size against the work area, and each
     // control in it. Contents that do not fit scroll up and down only.
     static QStringList windowFaults(QWidget* w, const QString& title)
@@ -132,10 +190,8 @@ class TestEveryWindow : public QObject
         if (least.width() > area.width() || least.height() > area.height())
             fault(QStringLiteral("least size %1x%2").arg(least.width()).arg(least.height()));
 
-        for (const QScrollArea* scroll : w->findChildren<QScrollArea*>()) {
-            if (scroll->isVisibleTo(w) && scroll->horizontalScrollBar()->maximum() > 0)
-                fault(scroll->objectName() + QStringLiteral(" scrolls sideways"));
-        }
+        for (const QString& f : sidewaysScrolling(w))
+            fault(f);
 
         QList<QWidget*> controls;
         for (QWidget* c : w->findChildren<QWidget*>()) {
