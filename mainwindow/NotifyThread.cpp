@@ -257,9 +257,11 @@ void TNotifyThread::run()
         if (outcome.lost) {
             watch.clear();
             lost();
-        } else if (outcome.changed) {
-            setHit();
         }
+        // The batch in which the folder goes can hold changes of its own (its files removed
+        // with it): they are changes all the same.
+        if (outcome.changed)
+            setHit();
         m_watchCount = watch.count();
         m_unwatched = watch.unwatched();
     };

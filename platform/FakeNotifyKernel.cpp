@@ -92,8 +92,30 @@ void FakeNotifyKernel::push(int fd, Instance& in, const Event& event)
     } else {
         in.events.append(event);
     }
+    if (!m_held)
+        signal(fd);
+}
+
+void FakeNotifyKernel::signal(int fd)
+{
     const quint64 one = 1;
     (void)!::write(fd, &one, sizeof one);
+}
+
+void FakeNotifyKernel::hold()
+{
+    QMutexLocker lock(&m_lock);
+    m_held = true;
+}
+
+void FakeNotifyKernel::release()
+{
+    QMutexLocker lock(&m_lock);
+    m_held = false;
+    for (const auto& [fd, in] : m_instances) {
+        if (!in.events.isEmpty())
+            signal(fd);
+    }
 }
 
 void FakeNotifyKernel::queue(const QByteArray& path, quint32 mask, const QByteArray& name)

@@ -36,6 +36,10 @@ public:
     // queue overflow (IN_Q_OVERFLOW) needs no folder.
     void queue(const QByteArray& path, quint32 mask, const QByteArray& name = QByteArray());
     void overflow();
+    // Events queued between `hold` and `release` are read in one batch, as the kernel gives
+    // events that come close together.
+    void hold();
+    void release();
 
     // The limits; changed by tests at any time (under no lock: set them while no watcher reads).
     int watchesLeft = INT_MAX;
@@ -68,7 +72,10 @@ private:
     };
     void push(int fd, Instance& in, const Event& event);
 
+    static void signal(int fd);
+
     mutable QMutex m_lock;
+    bool m_held = false;
     std::map<int, Instance> m_instances; // by the eventfd that stands for the instance's descriptor
     int m_added = 0;
     int m_removed = 0;

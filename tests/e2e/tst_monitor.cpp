@@ -130,11 +130,14 @@ class TestMonitor : public QObject
             QVERIFY(QDir().mkpath(data() + QStringLiteral("/d%1").arg(i)));
     }
 
-    void start(QProcess& program)
+    // Starts the program on the profile, a synchronisation, or a backup when `backUp`.
+    void start(QProcess& program, bool backUp = false)
     {
         cParameters p;
         p.InitProfile();
         p.FillDefaultProfile();
+        if (backUp)
+            p.TouchSrc = false;
         p.SrcDrive = QStringLiteral("S:");
         p.SearchDirectories.clear();
         p.SearchDirectories.add(QStringLiteral("\\data\\*"));
@@ -412,6 +415,28 @@ private slots:
         QVERIFY(waitForRuns(3));
         QCOMPARE(TestEnvironment::readFile(m_root + QStringLiteral("/dest/data/new.txt")), QByteArray("new"));
         end(program);
+    }
+
+    // The watched folder is deleted with its one file, as `rm -r` does it: the kernel reports the
+    // file's deletion and the folder's in one batch. That is one run, said as a missing search
+    // folder; the folder's return later is another.
+    void deletedFolderStartsOneRun()
+    {
+        TestEnvironment::writeFile(data() + QStringLiteral("/old.txt"), "old");
+        QProcess program;
+        start(program, true);
+        QVERIFY(waitForRuns(1));
+        QCOMPARE(QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-r"), data()}), 0);
+        QVERIFY(waitForRuns(2));
+        QVERIFY2(readLog().contains(QStringLiteral("The search folder \"S:\\data\\\" does not exist")),
+                 qPrintable(readLog()));
+        // Two ticks and more without a change.
+        QTest::qWait(5000);
+        QCOMPARE(endedRuns(), 2);
+        QVERIFY(QDir().mkpath(data()));
+        QVERIFY(waitForRuns(3));
+        end(program);
+        QCOMPARE(endedRuns(), 3);
     }
 
     // A file that comes after the monitor began, made empty or linked in from elsewhere: setting

@@ -19,6 +19,7 @@
 #include <QTest>
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -574,6 +575,39 @@ private slots:
         QTRY_COMPARE(watcher.watchedFolders(), 5);
         QTRY_VERIFY(NotifyHit.load());
         QVERIFY(watcher.keepArmed().isEmpty());
+    }
+
+    // The watched folder is deleted with its file, and the kernel gives the file's deletion and
+    // the folder's in one batch, as it does for `rm -r`: that is a change, and the folder is
+    // looked for; its return is another.
+    void watcherTakesFolderDeletedWithItsFiles()
+    {
+        SyncTree tree;
+        const QString folder = tree.src() + QStringLiteral("/data");
+        QVERIFY(QDir().mkpath(folder));
+        touch(folder + QStringLiteral("/old.txt"));
+        FakeNotifyKernel kernel;
+        NotifyKernel::setInstance(&kernel);
+        TNotifyThread watcher(QStringLiteral("S:\\data\\"), true, 0x13);
+        QVERIFY(watcher.waitUntilWatching());
+        QCOMPARE(watcher.watchedFolders(), 1);
+        NotifyHit = false;
+        const QByteArray host = QFile::encodeName(folder);
+        kernel.hold();
+        kernel.queue(host, IN_DELETE, "old.txt");
+        kernel.queue(host, IN_DELETE_SELF);
+        kernel.queue(host, IN_IGNORED);
+        QVERIFY(QDir(folder).removeRecursively());
+        kernel.queue(QFile::encodeName(tree.src()), IN_DELETE | IN_ISDIR, "data");
+        kernel.release();
+        QTRY_COMPARE(watcher.watchedFolders(), 0);
+        QVERIFY(NotifyHit.load());
+        QVERIFY(watcher.keepArmed().startsWith(QStringLiteral("The change monitor cannot watch \"S:\\data\\\"")));
+        NotifyHit = false;
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(watcher.keepArmed().isEmpty());
+        QVERIFY(watcher.waitUntilWatching());
+        QVERIFY(NotifyHit.load());
     }
 
     void applicationMatch_data()
