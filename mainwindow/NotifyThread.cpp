@@ -230,6 +230,16 @@ QString TNotifyThread::keepArmed()
     return QStringLiteral("The change monitor cannot watch \"%1\" and waits for it: %2").arg(m_directory, why);
 }
 
+QString TNotifyThread::readFailure()
+{
+    const int error = m_readError.exchange(0);
+    if (error == 0)
+        return QString();
+    return QStringLiteral("The change monitor could not read the changes in \"%1\" and looks at the whole folder "
+                          "again: %2")
+        .arg(m_directory, GetErrorMessage(WinError::fromErrno(error)));
+}
+
 void TNotifyThread::setOwnFiles(const std::vector<cOwnFile>& files)
 {
     QMutexLocker lock(&m_lock);
@@ -253,6 +263,8 @@ void TNotifyThread::run()
     const FolderWatch::IgnoreName ignore = [&own](const FileIdentity& folder, const QByteArray& name) {
         return isOwn(own, folder, name);
     };
+    // Whether the last read of the events failed: a failure is said when reads begin to fail.
+    bool readFailing = false;
     const auto take = [&](const FolderWatch::Outcome& outcome) {
         if (outcome.lost) {
             watch.clear();
@@ -313,7 +325,11 @@ void TNotifyThread::run()
                 ownGeneration = m_ownGeneration;
             }
         }
-        take(watch.readEvents(ignore));
+        const FolderWatch::Outcome read = watch.readEvents(ignore);
+        if (read.readError != 0 && !readFailing)
+            m_readError = read.readError;
+        readFailing = read.readError != 0;
+        take(read);
         // Counted after the hit is set: whoever sees the count sees the hit of those events.
         m_readCount.fetch_add(1);
     }

@@ -63,6 +63,10 @@ public:
     // limit of watches leaves folders of its tree out, has the thread watch them once it
     // allows, and says so once each time folders come to be left out.
     QString keepArmed();
+    // On the user-interface thread: the text to report when a read of the kernel's events
+    // failed (its events were lost, and the tree was looked at again), once each time reads
+    // begin to fail; empty otherwise.
+    QString readFailure();
     // The files the program writes for itself (log, snapshot, profile, settings): their changes
     // and those of their temporary files start no run.
     void setOwnFiles(const std::vector<cOwnFile>& files);
@@ -90,6 +94,7 @@ private:
     std::atomic<int> m_watchCount{0};
     std::atomic<int> m_readCount{0};
     std::atomic<int> m_unwatched{0}; // folders the system's limit of watches leaves out
+    std::atomic<int> m_readError{0}; // errno of a failed read of the events, not yet said
 
     // Guarded by m_lock.
     QMutex m_lock;

@@ -6,6 +6,7 @@
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 FakeNotifyKernel::~FakeNotifyKernel()
 {
@@ -118,6 +119,14 @@ void FakeNotifyKernel::release()
     }
 }
 
+void FakeNotifyKernel::failRead(int error)
+{
+    QMutexLocker lock(&m_lock);
+    m_readError = error;
+    for (const auto& [fd, in] : m_instances)
+        signal(fd);
+}
+
 void FakeNotifyKernel::queue(const QByteArray& path, quint32 mask, const QByteArray& name)
 {
     struct stat st;
@@ -151,6 +160,13 @@ ssize_t FakeNotifyKernel::read(int fd, char* buffer, size_t size)
     if (it == m_instances.end())
         return -EBADF;
     QList<Event>& events = it->second.events;
+    if (m_readError != 0) {
+        if (events.isEmpty()) {
+            quint64 count = 0;
+            (void)!::read(fd, &count, sizeof count);
+        }
+        return -std::exchange(m_readError, 0);
+    }
     size_t used = 0;
     while (!events.isEmpty()) {
         const Event& e = events.first();

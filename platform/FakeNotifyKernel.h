@@ -40,6 +40,8 @@ public:
     // events that come close together.
     void hold();
     void release();
+    // The next read fails with the errno `error`; the descriptor is readable for it.
+    void failRead(int error);
 
     // The limits; changed by tests at any time (under no lock: set them while no watcher reads).
     int watchesLeft = INT_MAX;
@@ -76,6 +78,7 @@ private:
 
     mutable QMutex m_lock;
     bool m_held = false;
+    int m_readError = 0;
     std::map<int, Instance> m_instances; // by the eventfd that stands for the instance's descriptor
     int m_added = 0;
     int m_removed = 0;

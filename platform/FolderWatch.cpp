@@ -421,9 +421,18 @@ FolderWatch::Outcome FolderWatch::readEvents(const IgnoreName& ignore)
 {
     alignas(inotify_event) char buffer[16 * 1024];
     Outcome outcome;
-    const ssize_t n = m_fd < 0 ? -EBADF : m_kernel.read(m_fd, buffer, sizeof buffer);
-    if (n <= 0)
+    if (m_fd < 0)
         return outcome;
+    const ssize_t n = m_kernel.read(m_fd, buffer, sizeof buffer);
+    if (n == 0 || n == -EAGAIN || n == -EINTR)
+        return outcome;
+    if (n < 0) {
+        // The events the kernel held for this read may be lost, as in an overflow.
+        outcome.readError = int(-n);
+        outcome.changed = true;
+        outcome.lost = !walkAgain();
+        return outcome;
+    }
     bool overflowed = false;
     bool pathChanged = false;
     bool gone = false;

@@ -101,8 +101,11 @@ public:
     {
         bool changed = false; // a change by the filter: a run is due
         bool lost = false;    // the watched folder is no longer watched (gone, or another one)
+        int readError = 0;    // the errno of a read of the events that failed
     };
-    // Reads one batch of the waiting events.
+    // Reads one batch of the waiting events. Both a change and the folder's loss can come of
+    // one batch (the folder removed with its files). A read that fails loses its events: it is
+    // taken as an overflow, a change after which the tree is walked again.
     Outcome readEvents(const IgnoreName& ignore);
     // After the mount table changed: a file system mounted on a watched folder, or taken from
     // it, makes it another folder.

@@ -240,11 +240,12 @@ void TMainFrm::keepWatching()
     const std::vector<cOwnFile> own = OwnFilesOf(ownFilesOfRuns());
     for (const std::unique_ptr<TNotifyThread>& watcher : NotifyList) {
         watcher->setOwnFiles(own);
-        const QString problem = watcher->keepArmed();
-        if (problem.isEmpty())
-            continue;
-        ReportInMuteMode(problem);
-        MyLog.Note(problem);
+        for (const QString& problem : {watcher->readFailure(), watcher->keepArmed()}) {
+            if (problem.isEmpty())
+                continue;
+            ReportInMuteMode(problem);
+            MyLog.Note(problem);
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 #include "foundation/MyStringList.h"
 #include "foundation/Parameters.h"
+#include "foundation/Problems.h"
 #include "mainwindow/AutomationRules.h"
 #include "mainwindow/ClockFace.h"
 #include "mainwindow/NotifyThread.h"
@@ -8,6 +9,7 @@
 #include "platform/DriveTable.h"
 #include "platform/FakeNotifyKernel.h"
 #include "platform/TextFile.h"
+#include "platform/WinError.h"
 
 #include "support/SyncTree.h"
 #include "support/TestEnvironment.h"
@@ -18,6 +20,7 @@
 #include <QScopeGuard>
 #include <QTest>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/mount.h>
@@ -608,6 +611,37 @@ private slots:
         QVERIFY(watcher.keepArmed().isEmpty());
         QVERIFY(watcher.waitUntilWatching());
         QVERIFY(NotifyHit.load());
+    }
+
+    // A read of the kernel's events fails: the events it held are lost, so the watcher walks
+    // its tree again as after an overflow (a folder made meanwhile is watched), counts a change
+    // and says the failure once.
+    void watcherSaysFailedRead()
+    {
+        SyncTree tree;
+        const QString folder = tree.src() + QStringLiteral("/data");
+        QVERIFY(QDir().mkpath(folder));
+        FakeNotifyKernel kernel;
+        NotifyKernel::setInstance(&kernel);
+        TNotifyThread watcher(QStringLiteral("S:\\data\\"), true, 0x13);
+        QVERIFY(watcher.waitUntilWatching());
+        QCOMPARE(watcher.watchedFolders(), 1);
+        QVERIFY(watcher.readFailure().isEmpty());
+        NotifyHit = false;
+        // No event for it: only a walk finds it.
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("/late")));
+        kernel.failRead(EIO);
+        QTRY_COMPARE(watcher.watchedFolders(), 2);
+        QVERIFY(NotifyHit.load());
+        const QString said = watcher.readFailure();
+        QCOMPARE(said, QStringLiteral("The change monitor could not read the changes in \"S:\\data\\\" and looks at "
+                                      "the whole folder again: ") +
+                           GetErrorMessage(WinError::fromErrno(EIO)));
+        QVERIFY(watcher.readFailure().isEmpty());
+        NotifyHit = false;
+        kernel.queue(QFile::encodeName(folder + QStringLiteral("/late")), IN_CREATE, "file.txt");
+        QTRY_VERIFY(NotifyHit.load());
+        QVERIFY(watcher.readFailure().isEmpty());
     }
 
     void applicationMatch_data()

@@ -7,6 +7,7 @@
 #include "mainwindow/WatchedApplication.h"
 #include "mainwindow/windows/MainFrm.h"
 #include "platform/DriveTable.h"
+#include "platform/FakeNotifyKernel.h"
 #include "platform/PowerControl.h"
 
 #include "MainFrmFixture.h"
@@ -20,10 +21,12 @@
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimeZone>
 
+#include <cerrno>
 #include <memory>
 
 namespace {
@@ -351,6 +354,39 @@ private slots:
         frm->UpdateAutomation();
         QVERIFY(NotifyList.empty());
         QVERIFY(!frm->MonitorTmr.isActive());
+    }
+
+    // A read of the kernel's events fails: the next tick says so on standard error in mute mode
+    // and starts one run; the tick after says nothing and starts none.
+    void changeMonitorSaysFailedRead()
+    {
+        SyncTree tree;
+        QVERIFY(QDir().mkpath(tree.src() + QStringLiteral("/data")));
+        FakeNotifyKernel kernel;
+        NotifyKernel::setInstance(&kernel);
+        // The watchers read the fake kernel: they end before it does.
+        const auto stopWatchers = qScopeGuard([] { NotifyList.clear(); });
+        auto frm = openProfile([](cParameters& p) {
+            p.SrcDrive = QStringLiteral("S:");
+            p.DestDrive = QStringLiteral("D:");
+            p.AutoMonitor = true;
+            p.SearchDirectories.clear();
+            p.SearchDirectories.add(QStringLiteral("\\data\\*"));
+        });
+        QVERIFY(frm);
+        QCOMPARE(int(NotifyList.size()), 1);
+        QVERIFY(NotifyList.front()->waitUntilWatching());
+        MuteMode = true;
+        kernel.failRead(EIO);
+        QTRY_VERIFY(NotifyHit.load());
+        QString said = TestEnvironment::capturedStandardError([&] { frm->MonitorTmrTimer(); });
+        QVERIFY2(said.startsWith(QStringLiteral("Dorvan 7: The change monitor could not read the changes in "
+                                                "\"S:\\data\\\" and looks at the whole folder again: ")),
+                 qPrintable(said));
+        QCOMPARE(m_runs, QList<cCallType>{ctMonitor});
+        said = TestEnvironment::capturedStandardError([&] { frm->MonitorTmrTimer(); });
+        QVERIFY2(said.isEmpty(), qPrintable(said));
+        QCOMPARE(m_runs, QList<cCallType>{ctMonitor});
     }
 
     // Each click on a row toggles its field, marks the file changed and re-arms; the
