@@ -280,7 +280,8 @@ quint16 lookedUp(bool existedBefore, bool conflict, OtherSideHolds otherSideHold
 
 // Whether the one side `present` of a pair (the source with `isSrc`) changed since the two sides
 // last agreed, judged by the state the snapshot keeps for the pair: a file that was not on both
-// sides then is new since. A snapshot without states leaves it to the last run's time.
+// sides then is new since. A snapshot without states, or a state its damaged record lost, leaves
+// it to the last run's time.
 bool changedSinceAgreed(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen,
                         const cFileInfo& present, bool isSrc)
 {
@@ -289,7 +290,7 @@ bool changedSinceAgreed(const QString& SrcDirectory, const QString& DestDirector
         return changedSinceLastRun(present);
     const cAgreedState state = record->AgreedState(SrcDirectory, DestDirectory, Filen);
     if (!state.known())
-        return true;
+        return !record->AgreedStateLost(SrcDirectory, DestDirectory, Filen) || changedSinceLastRun(present);
     return isSrc ? ChangedSinceAgreed(present, state.SrcSize, state.SrcTime, true)
                  : ChangedSinceAgreed(present, state.DestSize, state.DestTime, !Parameters.DirZlib);
 }

@@ -152,8 +152,6 @@ void readSnapshot(cParameters& p, bool& fNoSnapshotRead, bool lastRunAhead)
     Snapshot = std::make_unique<cSnapshot>();
     if (fStop || !SnapshotWanted())
         return;
-    if (lastRunAhead && SnapshotDecides())
-        MyLog.Write(QStringLiteral("LASTRUNAHEAD"), {PrintLastRun(p.LastRun, false)});
     UserInterface& ui = UserInterface::instance();
     setStep(QStringLiteral("Reading snapshot"));
     const QString fileName = SnapshotFileName();
@@ -165,6 +163,13 @@ void readSnapshot(cParameters& p, bool& fNoSnapshotRead, bool lastRunAhead)
     const quint32 code = Snapshot->Read(fileName);
     MyLog.Write(QStringLiteral("SNAPSHOTREAD"), {fileName}, code);
     fNoSnapshotRead = code != 0;
+    if (!fNoSnapshotRead && Snapshot->StatesDamaged)
+        MyLog.Write(QStringLiteral("SNAPSHOTSTATESDAMAGED"), {fileName});
+    // A last run that lies in the future deletes nothing where its time judges the one-sided
+    // files: by a snapshot without the record of agreed states, or the pairs whose state a
+    // damaged record lost. Where the states judge, it decides nothing.
+    if (lastRunAhead && !fNoSnapshotRead && SnapshotDecides() && (!Snapshot->KeepsStates || Snapshot->StatesDamaged))
+        MyLog.Write(QStringLiteral("LASTRUNAHEAD"), {PrintLastRun(p.LastRun, false), Snapshot->KeepsStates ? 1 : 0});
     // A run in one direction reads it to keep it true to the folders, with its records, and asks
     // its records so that it writes over no conflict.
     if (!fNoSnapshotRead && SnapshotDecides())

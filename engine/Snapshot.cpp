@@ -730,6 +730,13 @@ cAgreedState cSnapshot::AgreedState(const QString& SrcDirectory, const QString& 
     return kept ? kept->State : cAgreedState();
 }
 
+bool cSnapshot::AgreedStateLost(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen) const
+{
+    // A whole record keeps a state for every pair listed on both sides.
+    return StatesDamaged && BwExistedBefore(SrcDirectory, Filen) && FwExistedBefore(DestDirectory, Filen) &&
+           !AgreedState(SrcDirectory, DestDirectory, Filen).known();
+}
+
 bool cSnapshot::ListedOnNeitherSide(const QString& SrcDirectory, const QString& DestDirectory,
                                     const QString& Filen) const
 {
@@ -800,6 +807,7 @@ void cSnapshot::EndScan()
         }
     m_scannedRecord.clear();
     m_readWithoutRecord = WithoutRecord;
+    m_readStatesDamaged = StatesDamaged;
     // The states the scan did not find agreeing now go on, in texts of their own.
     m_carry.clear();
     m_carrySeen.clear();
@@ -837,7 +845,7 @@ bool cSnapshot::recordEntryRemains(const RecordEntry& entry) const
 
 bool cSnapshot::MatchesFolders() const
 {
-    if (!m_scanMatches)
+    if (!m_scanMatches || m_readStatesDamaged)
         return false;
     return std::none_of(m_record.begin(), m_record.end(),
                         [this](const RecordEntry& entry) { return entry.scanned || !recordEntryRemains(entry); });
@@ -891,7 +899,7 @@ quint32 cSnapshot::Read(const QString& FileName)
     m_record.clear();
     m_carry.clear();
     m_carrySeen.clear();
-    m_readWithoutRecord = false;
+    m_readWithoutRecord = m_readStatesDamaged = false;
     m_scanned = false;
     m_scanMatches = true;
     m_scannedRecord.clear();

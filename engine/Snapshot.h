@@ -61,6 +61,8 @@ public:
     // up by hash.
     cAgreedState AgreedState(const QString& SrcDirectory, const QString& DestDirectory,
                              const QString& Filen) const override;
+    bool AgreedStateLost(const QString& SrcDirectory, const QString& DestDirectory,
+                         const QString& Filen) const override;
     bool ListedOnNeitherSide(const QString& SrcDirectory, const QString& DestDirectory,
                              const QString& Filen) const override;
     bool FolderNewOnBothSides(const QString& SrcDirectory, const QString& DestDirectory) const override;
@@ -86,8 +88,8 @@ public:
     // After a scan that found nothing to do: whether the file read still describes the folders
     // as a new one would, so that it need not be written again. It does when the scan looked at
     // exactly the pairs it lists, in every folder it lists, the folders are the ones whose
-    // identities it records, and no pair of its record was looked at (equal now) or is gone
-    // from both sides.
+    // identities it records, no pair of its record was looked at (equal now) or is gone from
+    // both sides, and its record of agreed states is whole.
     bool MatchesFolders() const;
 
     // Before the run's first deletion: the file is replaced by one that lists no file and keeps
@@ -128,8 +130,9 @@ private:
 
     mutable std::unique_ptr<SideIndex> m_srcIndex, m_destIndex, m_leftIndex;
     mutable std::optional<bool> m_anySrcRemains, m_anyDestRemains;
-    // WithoutRecord of the file read, kept past EndScan.
+    // WithoutRecord and StatesDamaged of the file read, kept past EndScan.
     bool m_readWithoutRecord = false;
+    bool m_readStatesDamaged = false;
     // The answers of sameFolder, by side, kind and directory: each folder is judged once.
     mutable QHash<QString, bool> m_folderVerdicts;
     // The folded keys (see Snapshot.cpp) of the conflicts the run kept, and of those among them

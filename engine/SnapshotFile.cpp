@@ -283,28 +283,75 @@ qsizetype statesHeadingAt(const QString& text)
 
 void cSnapshotFile::readStates(QStringView record, const cSnapshotReadProgress& progress)
 {
+    // The record is read strictly: a count that is no number, a line that is no state or a record
+    // that ends early is damage. Where the lines may have slipped (a count gone wrong, the record
+    // cut), nothing after that point is taken, the kept states included.
     LineReader lines(record);
     (void)lines.next(); // the heading
-    const qint64 blocks = lines.atEnd() ? 0 : countOf(lines.next());
-    for (qint64 b = 0; b < blocks && !lines.atEnd() && !progress.stopped(); ++b) {
-        const qint64 n = countOf(lines.next());
-        m_stateBlocks.push_back({static_cast<qsizetype>(AgreedStates.size()), 0});
-        for (qint64 k = 0; k < n && !lines.atEnd(); ++k)
-            AgreedStates.push_back(stateOf(lines.next()));
-        m_stateBlocks.back().count = static_cast<qsizetype>(AgreedStates.size()) - m_stateBlocks.back().start;
-    }
-    const qint64 keptBlocks = lines.atEnd() ? 0 : countOf(lines.next());
-    for (qint64 b = 0; b < keptBlocks && !lines.atEnd() && !progress.stopped(); ++b) {
-        const QStringView srcDirectory = lines.next();
-        const QStringView destDirectory = lines.atEnd() ? QStringView() : lines.next();
-        const qint64 n = lines.atEnd() ? 0 : countOf(lines.next());
+    const auto count = [&lines](qint64& n) {
+        if (lines.atEnd())
+            return false;
+        bool ok = false;
+        n = lines.next().toLongLong(&ok);
+        return ok && n >= 0;
+    };
+    const auto damaged = [this] {
+        StatesDamaged = true;
+        KeptStates.clear();
+    };
+    qint64 blocks = 0;
+    if (!count(blocks))
+        return damaged();
+    m_stateBlocksSaid = blocks;
+    for (qint64 b = 0; b < blocks; ++b) {
+        if (progress.stopped())
+            return;
+        qint64 n = 0;
+        if (!count(n))
+            return damaged();
+        StateBlock block{static_cast<qsizetype>(AgreedStates.size()), 0};
         for (qint64 k = 0; k < n && !lines.atEnd(); ++k) {
+            const QStringView line = lines.next();
+            const cAgreedState state = stateOf(line);
+            // An empty line is a pair that was not on both sides.
+            if (!line.isEmpty() && !state.known())
+                block.damaged = true;
+            AgreedStates.push_back(state);
+        }
+        block.count = static_cast<qsizetype>(AgreedStates.size()) - block.start;
+        m_stateBlocks.push_back(block);
+        if (block.count != n)
+            return damaged();
+    }
+    qint64 keptBlocks = 0;
+    if (!count(keptBlocks))
+        return damaged();
+    for (qint64 b = 0; b < keptBlocks; ++b) {
+        if (progress.stopped())
+            return;
+        if (lines.atEnd())
+            return damaged();
+        const QStringView srcDirectory = lines.next();
+        if (lines.atEnd())
+            return damaged();
+        const QStringView destDirectory = lines.next();
+        qint64 n = 0;
+        if (!count(n))
+            return damaged();
+        for (qint64 k = 0; k < n; ++k) {
+            if (lines.atEnd())
+                return damaged();
             const cAgreedState state = stateOf(lines.next());
             const QStringView key = lines.atEnd() ? QStringView() : lines.next();
-            if (state.known() && !key.isEmpty())
-                KeptStates.push_back({srcDirectory.toString(), destDirectory.toString(), key.toString(), state});
+            if (!state.known() || key.isEmpty())
+                return damaged();
+            KeptStates.push_back({srcDirectory.toString(), destDirectory.toString(), key.toString(), state});
         }
     }
+    // The record is the file's last: only empty lines may follow it.
+    while (!lines.atEnd())
+        if (!lines.next().isEmpty())
+            StatesDamaged = true;
 }
 
 cAgreedState* cSnapshotFile::StateOf(int block, qsizetype key)
@@ -425,14 +472,24 @@ void cSnapshotFile::Parse(QString text, cSnapshotReadProgress& progress)
     if (b == blocks && !progress.stopped()) {
         readLeft(lines, pos, Left, progress);
         readIdentities(lines, pos, SrcFolders, DestFolders, progress);
-        // A block's states count only where their number is that of its source keys.
+        // A block's states count only where their number is that of its source keys and each of
+        // its lines is a state; a record of another number of blocks than the file's is damaged.
         KeepsStates = states >= 0;
+        if (KeepsStates && m_stateBlocksSaid != Src.Count())
+            StatesDamaged = true;
         m_stateBlocks.resize(std::min(m_stateBlocks.size(), static_cast<size_t>(Src.Count())));
-        for (size_t i = 0; i < m_stateBlocks.size(); ++i)
-            if (m_stateBlocks[i].count != Src[static_cast<int>(i)]->FileExt.count())
-                m_stateBlocks[i].count = 0;
+        for (size_t i = 0; i < m_stateBlocks.size(); ++i) {
+            StateBlock& block = m_stateBlocks[i];
+            if (block.damaged || block.count != Src[static_cast<int>(i)]->FileExt.count()) {
+                block.count = 0;
+                StatesDamaged = true;
+            }
+        }
     } else {
+        // The states of blocks that cannot be read are of no use.
+        const bool hadStates = states >= 0;
         forgetStates();
+        StatesDamaged = hadStates && !progress.stopped();
     }
     // The heading is no directory and no key, so a file without it anywhere was written before
     // the record existed.
@@ -443,6 +500,8 @@ void cSnapshotFile::Parse(QString text, cSnapshotReadProgress& progress)
 void cSnapshotFile::forgetStates()
 {
     KeepsStates = false;
+    StatesDamaged = false;
+    m_stateBlocksSaid = 0;
     AgreedStates.clear();
     AgreedStates.shrink_to_fit();
     m_stateBlocks.clear();

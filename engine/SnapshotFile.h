@@ -131,6 +131,9 @@ public:
     bool WithoutRecord = false;
     // The file has the record of the states at which pairs agreed.
     bool KeepsStates = false;
+    // That record is damaged (cut, a count that is no number or does not match, a line that is
+    // no state): the states it lost are unknown, those of the blocks before the damage stay.
+    bool StatesDamaged = false;
     // Those states, block after block: one for each key of the block's `Src` item (unknown where
     // the pair was not on both sides).
     std::vector<cAgreedState> AgreedStates;
@@ -155,12 +158,15 @@ private:
     // The text of the file last read: the keys of the lists are views into it.
     QString m_text;
     // Where each block's states begin in AgreedStates, and how many it has (0 where its number
-    // did not match its keys).
+    // did not match its keys, or a line of it is no state).
     struct StateBlock
     {
         qsizetype start, count;
+        bool damaged = false; // a line of it is no state
     };
     std::vector<StateBlock> m_stateBlocks;
+    // The number of blocks the record says it holds states for.
+    qint64 m_stateBlocksSaid = 0;
 };
 
 namespace SnapshotFile {

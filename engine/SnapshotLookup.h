@@ -88,6 +88,16 @@ public:
         (void)Filen;
         return {};
     }
+    // Whether the pair of `Filen` had a state that a damaged record lost: the snapshot lists it on
+    // both sides, yet keeps no state for it. Its run judges it by the last run's time, as it would
+    // with a snapshot written before the record existed.
+    virtual bool AgreedStateLost(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen) const
+    {
+        (void)SrcDirectory;
+        (void)DestDirectory;
+        (void)Filen;
+        return false;
+    }
     // Whether the snapshot lists both directories and `Filen` in neither of them: a pair whose
     // two sides are both there now is new on both since the sides last agreed.
     virtual bool ListedOnNeitherSide(const QString& SrcDirectory, const QString& DestDirectory,

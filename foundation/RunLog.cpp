@@ -884,8 +884,15 @@ bool cLog::writeEntry(const QString& key, const cValues& v, quint32 errorCode)
         WriteLn(
             QStringLiteral("ERROR: Label on destination disk is \"%1\" but is supposed to be \"%2\"").arg(V(1), V(2)));
     } else if (key == u"LASTRUNAHEAD") {
-        WriteLn(QStringLiteral("Hint: The last successful run lies in the future (%1) - no file is deleted because of "
-                               "the snapshot in this run")
+        // V2 1: only the pairs whose agreed state the snapshot lost are judged by that time.
+        WriteLn(QStringLiteral("Hint: The last successful run lies in the future (%1) - no file %2is deleted because "
+                               "of the snapshot in this run")
+                    .arg(V(1),
+                         v.at(2).number() == 1 ? QStringLiteral("whose agreed state the snapshot lost ") : QString()));
+    } else if (key == u"SNAPSHOTSTATESDAMAGED") {
+        WriteLn(QStringLiteral("Warning: The record of agreed states in the snapshot \"%1\" is damaged - in this run, "
+                               "the pairs whose agreed state it lost are judged by the time of the last successful "
+                               "run")
                     .arg(V(1)));
     } else if (key == u"MIDNIGHT") {
         WriteLn(QStringLiteral("Hint: It is past midnight - Dorvan will act as if it still were yesterday"));

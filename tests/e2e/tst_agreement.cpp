@@ -1,4 +1,6 @@
 #include "foundation/Parameters.h"
+#include "foundation/ProgramSettings.h"
+#include "platform/FileTime.h"
 
 #include "support/QuietRun.h"
 #include "support/TestEnvironment.h"
@@ -6,7 +8,9 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
+#include <QTimeZone>
 
 #include <csignal>
 #include <functional>
@@ -31,6 +35,8 @@ class TestAgreement : public QObject
     Q_OBJECT
 
     QString m_root;
+    // The time zone of the program's runs (TZ); empty leaves the test's own.
+    QString m_timeZone;
 
     QString settingsFolder() const
     {
@@ -100,6 +106,8 @@ class TestAgreement : public QObject
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        if (!m_timeZone.isEmpty())
+            env.insert(QStringLiteral("TZ"), m_timeZone);
         program.setProcessEnvironment(env);
         program.setProcessChannelMode(QProcess::ForwardedChannels);
         // DORVAN_PROGRAM runs another build of the program through the same sequences.
@@ -171,9 +179,47 @@ class TestAgreement : public QObject
         makeFileAt(src("/sub/f.txt"), "v0", Old);
     }
 
+    QString snapshotHost() const { return profile() + QStringLiteral(".lst"); }
+
+    // The snapshot's file changed by `change`.
+    void changeSnapshot(const std::function<void(QByteArray&)>& change)
+    {
+        QByteArray bytes = contentsOf(snapshotHost());
+        QVERIFY(bytes.contains("\r\nAgreed states\r\n"));
+        change(bytes);
+        TestEnvironment::writeFile(snapshotHost(), bytes);
+    }
+    // Damages the snapshot's record of agreed states as the row `kind` says: "cut" after its
+    // heading, "garbage" after it.
+    void damageAgreedStates(const QString& kind)
+    {
+        changeSnapshot([&kind](QByteArray& bytes) {
+            if (kind == QLatin1String("cut"))
+                bytes.truncate(bytes.indexOf("\r\nAgreed states\r\n") + 15);
+            else
+                bytes.append("\x01garbage\r\n");
+        });
+    }
+
+    // Stores the program's last successful run as the wall-clock time `minutes` from now in the
+    // zone `zone`: the time the settings file holds after a run at 02:50 CEST when the clock,
+    // gone back an hour since, shows 02:05 CET.
+    void storeLastRunAhead(const QTimeZone& zone, int minutes)
+    {
+        IniFileName = TestEnvironment::win(settingsFolder() + QStringLiteral("/Dorvan7.ini"));
+        OpenIniFile();
+        const QString name = TestEnvironment::win(profile());
+        QVERIFY(GetLastRun(name) != 0);
+        const QDateTime later = QDateTime::currentDateTimeUtc().toTimeZone(zone).addSecs(minutes * 60);
+        QCOMPARE(PutLastRunFileTime(name, FileTime::fromDelphi(FileTime::dateTimeToDelphi(later))), 0u);
+        CloseIniFile();
+        IniFileName.clear();
+    }
+
 private slots:
     void init()
     {
+        m_timeZone.clear();
         m_root = TestEnvironment::home() + QStringLiteral("/agreement");
         QDir(m_root).removeRecursively();
         QDir(settingsFolder()).removeRecursively();
@@ -556,6 +602,90 @@ private slots:
         makeFileNow(dest("/sub/f.txt"), "B's edit");
         QCOMPARE(run(), 0);
         QCOMPARE(contentsOf(src("/sub/f.txt")), QByteArray("B's edit"));
+    }
+
+    // The night summer time ends in Berlin: a synchronisation at 02:50 CEST, del.txt deleted in
+    // S:, the next one at 02:05 CET, when the last run lies 45 minutes in the future. Where the
+    // agreed states judge, that time decides nothing: the deletion goes across, and the log does
+    // not say otherwise. Where the last run's time judges (a snapshot without the record, or the
+    // pairs whose state a damaged record lost), the snapshot deletes nothing, and the log says why.
+    void summerTimeNight_data()
+    {
+        QTest::addColumn<QString>("record");
+        QTest::addColumn<bool>("deleted");
+        QTest::addColumn<QString>("hint");
+        QTest::newRow("with the record") << QStringLiteral("whole") << true << QString();
+        QTest::newRow("without the record")
+            << QStringLiteral("none") << false
+            << QStringLiteral(" - no file is deleted because of the snapshot in this run");
+        QTest::newRow("record cut")
+            << QStringLiteral("cut") << false
+            << QStringLiteral(" - no file whose agreed state the snapshot lost is deleted because of the snapshot "
+                              "in this run");
+    }
+    void summerTimeNight()
+    {
+        QFETCH(QString, record);
+        QFETCH(bool, deleted);
+        QFETCH(QString, hint);
+        const QTimeZone berlin("Europe/Berlin");
+        if (!berlin.isValid())
+            QSKIP("no time-zone data for Europe/Berlin");
+        m_timeZone = QStringLiteral("Europe/Berlin");
+        writeProfile();
+        makeFileAt(src("/del.txt"), "to be deleted", Old);
+        makeFileAt(src("/stays.txt"), "stays", Old);
+        QCOMPARE(run(), 0);
+        QCOMPARE(contentsOf(dest("/del.txt")), QByteArray("to be deleted"));
+        if (record == QLatin1String("none"))
+            changeSnapshot([](QByteArray& bytes) { bytes.truncate(bytes.indexOf("Agreed states\r\n")); });
+        else if (record == QLatin1String("cut"))
+            damageAgreedStates(record);
+        storeLastRunAhead(berlin, 45);
+        QVERIFY(QFile::remove(src("/del.txt")));
+
+        QCOMPARE(run(), 0);
+        const QString log = lastRecord();
+        QCOMPARE(log.contains(QRegularExpression(QStringLiteral("File deleted: +D:\\\\del\\.txt"))), deleted);
+        QCOMPARE(QFile::exists(dest("/del.txt")), !deleted);
+        QCOMPARE(log.contains(QStringLiteral("Hint: The last successful run lies in the future")), !hint.isEmpty());
+        if (!hint.isEmpty())
+            QVERIFY2(log.contains(hint + QStringLiteral("\r\n")), qPrintable(log));
+    }
+
+    // A damaged record of agreed states is said once in the log, as a warning; the pairs whose
+    // state it lost are judged by the last run's time for that run, so a file deleted in S: since
+    // is deleted in D: (not kept as a conflict at every run), and the run writes a whole record
+    // again: the next run is quiet and says nothing of it.
+    void damagedRecordIsSaidAndMended_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<bool>("deleteInSrc");
+        QTest::newRow("cut, g.txt deleted in S:") << QStringLiteral("cut") << true;
+        QTest::newRow("garbage after it, nothing changed") << QStringLiteral("garbage") << false;
+    }
+    void damagedRecordIsSaidAndMended()
+    {
+        QFETCH(QString, damage);
+        QFETCH(bool, deleteInSrc);
+        agree();
+        damageAgreedStates(damage);
+        if (deleteInSrc)
+            QVERIFY(QFile::remove(src("/sub/g.txt")));
+        const QString warning = QStringLiteral("Warning: The record of agreed states in the snapshot \"");
+
+        QCOMPARE(run(), 0);
+        QString log = lastRecord();
+        QVERIFY2(log.count(warning) == 1, qPrintable(log));
+        QVERIFY2(!log.contains(QStringLiteral("File skipped:")), qPrintable(log));
+        QCOMPARE(log.contains(QStringLiteral("File deleted:")), deleteInSrc);
+        QCOMPARE(QFile::exists(dest("/sub/g.txt")), !deleteInSrc);
+        QCOMPARE(contentsOf(dest("/sub/f.txt")), QByteArray("v0"));
+
+        QCOMPARE(run(), 0);
+        log = lastRecord();
+        QVERIFY2(!log.contains(warning), qPrintable(log));
+        QVERIFY2(log.contains(QStringLiteral("no differences found")), qPrintable(log));
     }
 
     // f.txt put back in S: with its old stamp while a new f.txt is made in D:, in a folder the

@@ -259,7 +259,8 @@ private slots:
         QCOMPARE(log.count(QStringLiteral("  File in use by this run, left out:      S:\\Job.dvp.lst\r\n")), 1);
     }
 
-    // A last run stored while the clock was a day ahead lies in the future: a file changed in
+    // A last run stored while the clock was a day ahead lies in the future: where a snapshot
+    // without the record of agreed states leaves the last run's time to judge, a file changed in
     // the source since would look older than that run, and the snapshot would delete it. The
     // last run counts as unknown: nothing is deleted by the snapshot, and the log says why.
     void lastRunInTheFutureDeletesNothing()
@@ -272,6 +273,14 @@ private slots:
         ScriptedUi ui;
         QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
         QCOMPARE(contents(tree.dest() + QStringLiteral("/A.txt")), QByteArray("a"));
+        // The snapshot as a build before the record of agreed states wrote it.
+        const QString lst = tree.path() + QStringLiteral("/Job.dvp.lst");
+        const QByteArray snapshot = contents(lst);
+        QVERIFY(snapshot.contains("Agreed states\r\n"));
+        QFile file(lst);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(snapshot.left(snapshot.indexOf("Agreed states\r\n")));
+        file.close();
         const QDateTime now = QDateTime::currentDateTime();
         setLastRun(now.addDays(1));
 

@@ -416,10 +416,144 @@ private slots:
         QVERIFY(!file.KeepsStates);
         QVERIFY(!file.StateOf(0, 0) && file.KeptStates.empty());
         QString cut = blocks + record;
-        file.Parse(cut.replace(0, 1, QStringLiteral("3")), quiet);
+        file.Parse(cut.replace(0, 1, QStringLiteral("9")), quiet);
         QVERIFY(!file.KeepsStates);
         QVERIFY(!file.StateOf(0, 0) && file.KeptStates.empty());
         QCOMPARE(file.Src.Count(), 2);
+    }
+
+    // A damaged record of agreed states is read strictly and said: the states it lost are
+    // unknown, those before the damage stay. Where its lines may have slipped (a count gone
+    // wrong, the record cut), nothing after that point counts, the kept states included.
+    void damagedAgreedStates_data()
+    {
+        QTest::addColumn<QString>("record");
+        QTest::addColumn<bool>("damaged");
+        QTest::addColumn<bool>("firstBlock");  // the states of the first block stay
+        QTest::addColumn<bool>("secondBlock"); // those of the second
+        QTest::addColumn<bool>("kept");        // the kept state stays
+
+        const QString first = QStringLiteral("2\r\n12 133500000000000000\r\n\r\n");
+        const QString second = QStringLiteral("1\r\n7 133500000010000000\r\n");
+        const QString kept = QStringLiteral("1\r\n\\\r\n\\\r\n1\r\n9 133500000020000000\r\nbig.iso\r\n");
+        const QString heading = QStringLiteral("Agreed states\r\n");
+        QTest::newRow("whole") << heading + "2\r\n" + first + second + kept << false << true << true << true;
+        QTest::newRow("whole, empty lines after it") << heading + "2\r\n" + first + second + kept + "\r\n\r\n"
+                                                     << false << true << true << true;
+        QTest::newRow("cut after its heading") << heading << true << false << false << false;
+        QTest::newRow("cut in the second block") << heading + "2\r\n" + first + "1\r\n"
+                                                 << true << true << false << false;
+        QTest::newRow("cut before the kept states")
+            << heading + "2\r\n" + first + second << true << true << true << false;
+        QTest::newRow("cut among the kept states")
+            << heading + "2\r\n" + first + second + kept.left(kept.size() - 9) << true << true << true << false;
+        QTest::newRow("number of blocks not a number")
+            << heading + "two\r\n" + first + second + kept << true << false << false << false;
+        QTest::newRow("fewer blocks than the file's") << heading + "1\r\n" + first + "0\r\n"
+                                                      << true << true << false << false;
+        QTest::newRow("a block's count too high")
+            << heading + "2\r\n3\r\n12 133500000000000000\r\n\r\n" + second + kept << true << false << false << false;
+        QTest::newRow("a block's count too low")
+            << heading + "2\r\n1\r\n12 133500000000000000\r\n\r\n" + second + kept << true << false << false << false;
+        QTest::newRow("a state line of garbage")
+            << heading + "2\r\n2\r\n12 garbage\r\n\r\n" + second + kept << true << false << true << true;
+        QTest::newRow("a state of three numbers")
+            << heading + "2\r\n" + first + "1\r\n7 1 2\r\n" + kept << true << true << false << true;
+        QTest::newRow("a kept state of garbage")
+            << heading + "2\r\n" + first + second + QString(kept).replace(QStringLiteral("9 1335"), "x") << true << true
+            << true << false;
+        QTest::newRow("garbage after it") << heading + "2\r\n" + first + second + kept + "\x01\x02\r\n"
+                                          << true << true << true << true;
+    }
+    void damagedAgreedStates()
+    {
+        QFETCH(QString, record);
+        QFETCH(bool, damaged);
+        QFETCH(bool, firstBlock);
+        QFETCH(bool, secondBlock);
+        QFETCH(bool, kept);
+        const QString blocks = QStringLiteral("2\r\n\\\r\n2\r\na.txt\r\none.txt\r\n\\\r\n1\r\na.txt\r\n"
+                                              "\\Sub\\\r\n1\r\nb.txt\r\n\\Sub\\\r\n1\r\nb.txt\r\n"
+                                              "Left different\r\n0\r\n");
+        cSnapshotReadProgress quiet;
+        cSnapshotFile file;
+        file.Parse(blocks + record, quiet);
+        QVERIFY(file.KeepsStates);
+        QCOMPARE(file.StatesDamaged, damaged);
+        QCOMPARE(file.StateOf(0, 0) != nullptr, firstBlock);
+        QCOMPARE(file.StateOf(1, 0) != nullptr, secondBlock);
+        QCOMPARE(file.KeptStates.size(), size_t(kept ? 1 : 0));
+        // The blocks themselves are read whole.
+        QCOMPARE(file.Src.Count(), 2);
+        QCOMPARE(file.Dest[1]->FileExt[0], QStringLiteral("b.txt"));
+
+        // A record whose blocks cannot be read is of no use: damaged too, the run judges by time.
+        QString cut = blocks + record;
+        file.Parse(cut.replace(0, 1, QStringLiteral("9")), quiet);
+        QVERIFY(!file.KeepsStates);
+        QVERIFY(file.StatesDamaged);
+    }
+
+    // A pair listed on both sides whose state a damaged record lost is judged by the last run's
+    // time, as with a file written before the record existed: deleted on one side and unchanged
+    // since that run on the other, it is deleted there too, and no conflict is kept; changed since,
+    // it is kept. A pair whose state is whole is judged by it alone.
+    void lostStateIsJudgedByTheLastRunsTime_data()
+    {
+        QTest::addColumn<QDateTime>("lastRun");
+        QTest::addColumn<quint16>("lost"); // the category of the pair whose state was lost
+        QTest::newRow("unchanged since the last run") << New << quint16(cfDelete);
+        QTest::newRow("changed since the last run") << Old.addDays(-1) << quint16(cfSkip);
+    }
+    void lostStateIsJudgedByTheLastRunsTime()
+    {
+        QFETCH(QDateTime, lastRun);
+        QFETCH(quint16, lost);
+        SyncTree tree;
+        for (const char* name : {"/A/a.txt", "/A/bb.txt", "/B/ccc.txt"}) {
+            SyncTree::makeFile(tree.src() + QLatin1String(name), Old, name);
+            SyncTree::makeFile(tree.dest() + QLatin1String(name), Old, name);
+        }
+        const QString file = TestEnvironment::win(lst(tree));
+        {
+            cSnapshot snapshot;
+            QCOMPARE(rescanAndWrite(snapshot, file), 0u);
+        }
+        QByteArray bytes = readAll(lst(tree));
+        const QByteArray state = stateLine(tree.src() + QStringLiteral("/A/a.txt")).toUtf8();
+        const qsizetype at = bytes.indexOf("Agreed states");
+        QVERIFY(at > 0 && bytes.indexOf(state, at) > at);
+        {
+            // Garbage after the record, nothing changed: the file read no longer describes the
+            // folders all the same, and is written whole again.
+            writeAll(lst(tree), bytes + "garbage\r\n");
+            cSnapshot quiet;
+            QCOMPARE(quiet.Read(file), 0u);
+            SnapshotLookup = &quiet;
+            Candidates.Clear();
+            BuildCandidates();
+            QVERIFY(Candidates.IsEmpty());
+            quiet.EndScan();
+            QVERIFY(!quiet.MatchesFolders());
+        }
+        writeAll(lst(tree), bytes.replace(bytes.indexOf(state, at), state.size(), "garbage"));
+        QVERIFY(QFile::remove(tree.dest() + QStringLiteral("/A/a.txt")));
+        QVERIFY(QFile::remove(tree.dest() + QStringLiteral("/B/ccc.txt")));
+        Parameters.LastRun = FileTime::fromDateTime(lastRun);
+
+        cSnapshot snapshot;
+        QCOMPARE(snapshot.Read(file), 0u);
+        QVERIFY(snapshot.StatesDamaged);
+        SnapshotLookup = &snapshot;
+        Candidates.Clear();
+        BuildCandidates();
+        QStringList found;
+        for (const auto& c : Candidates)
+            found << QStringLiteral("%1%2 %3").arg(c->Filen, c->Ext).arg(c->Flags & cfCategory);
+        found.sort();
+        QCOMPARE(found,
+                 QStringList({QStringLiteral("a.txt %1").arg(lost), QStringLiteral("ccc.txt %1").arg(cfDelete)}));
+        snapshot.Clear();
     }
 
     void readsEveryEncoding_data()
