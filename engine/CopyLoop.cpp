@@ -290,6 +290,13 @@ void copySucceeded(cParameters& p, Pass& w, qint64 size, const CopyFinish& finis
         pc.Stamp = stamp;
     }
     MyLog.Write(w.forward ? QStringLiteral("FILECOPIEDFORWARD") : QStringLiteral("FILECOPIEDBACKWARD"), w.eight());
+    // The two sides agree at the state the copy left them in, not at what a later look finds.
+    if (finish.WantState && finish.CopyWriteTime != 0 && finish.LastWriteTime != 0 && Snapshot) {
+        const qint64 fromSize = finish.SourceSize, toSize = finish.CopySize;
+        const quint64 fromTime = finish.LastWriteTime, toTime = finish.CopyWriteTime;
+        Snapshot->NoteCopy(pc, w.forward ? cAgreedState{fromSize, fromTime, toSize, toTime}
+                                         : cAgreedState{toSize, toTime, fromSize, fromTime});
+    }
     p.DoneSize += w.fromInfo->Size;
     ++(w.forward ? cForward : cBackward);
     pc.Flags |= cfDone;
@@ -453,10 +460,20 @@ quint32 prepareTarget(const cParameters& p, const Pass& w, bool& changed)
     return attributes;
 }
 
-// What a copy from `from` to `to` is to get, and what the scan knows of them.
-CopyFinish copyFinish(const cParameters& p, const cFileInfo& from, const cFileInfo& to, bool dosBitsScanned)
+// Whether the run's copies tell the snapshot the state they leave their pairs in (the run keeps
+// a snapshot with the states at which pairs agreed).
+bool copiesNoteStates()
+{
+    return Snapshot && SnapshotKept();
+}
+
+// What a copy from `from` to `to` is to get, and what the scan knows of them; `wantState`: the
+// state the copy leaves the pair in is wanted (copiesNoteStates).
+CopyFinish copyFinish(const cParameters& p, const cFileInfo& from, const cFileInfo& to, bool dosBitsScanned,
+                      bool wantState)
 {
     CopyFinish finish;
+    finish.WantState = wantState;
     finish.SetAttributes = attributesOnNewFile(p);
     finish.Attributes = from.Attributes;
     finish.NewTarget = !to.Exists();
@@ -562,7 +579,7 @@ public:
             }
             ++m_next;
             m_ahead.stage(&pc, joined(fromDir, pc.Filen, pc.Ext), joined(toDir, pc.Filen, pc.Ext), from.Size,
-                          m_p.SafeCopy, copyFinish(m_p, from, to, m_dosBitsScanned), m_stageFolder);
+                          m_p.SafeCopy, copyFinish(m_p, from, to, m_dosBitsScanned, m_notesStates), m_stageFolder);
         }
         m_ahead.release();
     }
@@ -630,6 +647,7 @@ private:
     const int m_aheadPairs;
     FolderPlaces m_folders;
     const bool m_dosBitsScanned = ScanReadsDosBits(m_p);
+    const bool m_notesStates = copiesNoteStates();
     QSet<qint32> m_existing;         // folder indices whose target folder exists
     QSet<qint32> m_missing;          // and those whose target folder was missing
     QHash<QString, QString> m_above; // missing folders and the folder above each that exists
@@ -707,6 +725,7 @@ void CopyPairs(cParameters& p, bool& CopyWindowOpen)
     Stager stager(p, ahead);
     FolderPlaces folders;
     const bool dosBitsScanned = ScanReadsDosBits(p);
+    const bool notesStates = copiesNoteStates();
 
     for (qint32 i = 0; i < Candidates.Count(); ++i) {
         if (fStop)
@@ -777,7 +796,7 @@ void CopyPairs(cParameters& p, bool& CopyWindowOpen)
         }
 
         qint64 size = w.expectedSize;
-        CopyFinish finish = copyFinish(p, *w.fromInfo, *w.toInfo, dosBitsScanned);
+        CopyFinish finish = copyFinish(p, *w.fromInfo, *w.toInfo, dosBitsScanned, notesStates);
         quint32 rc = FileReadOnly;
         bool copyHere = false;
         if (targetAttributes & FileAttribute::ReadOnly) {
@@ -794,7 +813,7 @@ void CopyPairs(cParameters& p, bool& CopyWindowOpen)
             if (staged.Redo) {
                 // Made on another file system than its folder's: made again, here.
                 size = w.expectedSize;
-                finish = copyFinish(p, *w.fromInfo, *w.toInfo, dosBitsScanned);
+                finish = copyFinish(p, *w.fromInfo, *w.toInfo, dosBitsScanned, notesStates);
                 copyHere = true;
             }
         } else {
@@ -926,8 +945,11 @@ void VerifyPairs(cParameters& p, bool& CopyWindowOpen)
             continue;
         }
         pairFailed(p, w, i, wmVerify, rc, QStringLiteral("FILENOTVERIFIED"), {target, origin});
-        if (!(pc.Flags & cfVerify) && rc != CopyStopped)
+        if (!(pc.Flags & cfVerify) && rc != CopyStopped) {
             markUnverified(target);
+            if (Snapshot)
+                Snapshot->ForgetCopy(pc);
+        }
         --i;
     }
 

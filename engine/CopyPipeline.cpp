@@ -349,6 +349,7 @@ quint32 copyOnce(const QString& SourceFilePath, const QString& folder, const QSt
             Finish->StampCode = target.copyTimesFrom(source);
             Finish->LastAccessTime = source.lastAccessTime();
             Finish->LastWriteTime = source.lastWriteTime();
+            Finish->SourceSize = source.sizeWhenOpened();
         }
         // A new file's mode, as cp gives it: the source's, limited by the umask. Until now it was
         // private to its owner.
@@ -367,6 +368,11 @@ quint32 copyOnce(const QString& SourceFilePath, const QString& folder, const QSt
         }
         if (!rc && CopySafely)
             rc = target.flush();
+        // The stamp as the new file's file system keeps it, once the file is complete: the
+        // rename or link that gives it its name leaves it as it is.
+        if (!rc && Finish && Finish->WantState && Finish->StampCode == 0 &&
+            target.currentFacts(Finish->CopySize, Finish->CopyWriteTime) != 0)
+            Finish->CopyWriteTime = 0;
         (void)source.close(); // a file only read: nothing to lose when its close fails
     } catch (const std::exception& e) {
         rc = StreamFailed;
@@ -389,6 +395,7 @@ quint32 copyToTemporary(const QString& SourceFilePath, const QString& DestFilePa
         Finish->StampCode = 1;
         Finish->AttributesCode = 1;
         Finish->LastAccessTime = Finish->LastWriteTime = 0;
+        Finish->CopyWriteTime = 0;
     }
     const qsizetype slash = DestFilePath.lastIndexOf(QLatin1Char('\\'));
     if (slash < 0)

@@ -95,6 +95,15 @@ struct CopyFinish
     quint64 TargetWriteTime = 0;
     qint64 TargetSize = 0;
     quint32 TargetChangeTag = 0; // the target's change time and identity (0: not known)
+    // With `WantState`, the state the copy leaves its two files in, for the snapshot's record of
+    // the states at which pairs agreed: the source's size as the copy read it (its time is
+    // LastWriteTime), and the new file's size and last write time (a UTC file time) as its file
+    // system holds them once its times are set, one fstat through its descriptor. `CopyWriteTime`
+    // stays 0 where that is not known (the times were not set through the descriptor).
+    bool WantState = false;
+    qint64 SourceSize = 0;
+    qint64 CopySize = 0;
+    quint64 CopyWriteTime = 0;
 };
 [[nodiscard]] quint32 MyCopyFile(const QString& SourceFilePath, const QString& DestFilePath, qint64& Size, qint32 Zip,
                                  qint32 Crypt, const QByteArray& Key, qint32 KeySize, bool CopySafely,

@@ -211,13 +211,18 @@ bool sameBytes(const cParameters& p, qsizetype i, const cCandidate& c)
                            false) == 0;
 }
 
+using CopiedStates = QHash<QString, QHash<QString, cAgreedState>>;
+
 // The blocks of the snapshot file from the rescan in Candidates, into `file`: one block per
 // directory pair with at least one key, in the order of SrcDirectories, with the state at which
 // each pair on both sides agrees; the conflicts of `kept` that are still conflicts go into
-// `record` instead (`keptEqual`: those whose sides were equal but for their bytes). The pairs are
-// bucketed by directory once, so the text costs one pass over them.
+// `record` instead (`keptEqual`: those whose sides were equal but for their bytes). A pair the
+// run copied agrees at the state of its copy (`copied`), whatever the rescan finds: where its
+// sides are no longer equal (a save since the copy), or not both there, that state is kept for
+// it apart, in place of the one carried from the file read. The pairs are bucketed by directory
+// once, so the text costs one pass over them.
 void addBlocks(SnapshotFile::Writer& file, const QSet<QString>& kept, const QSet<QString>& keptEqual,
-               SnapshotFile::LeftRecord& record, CarriedStates& carried)
+               SnapshotFile::LeftRecord& record, CarriedStates& carried, const CopiedStates& copied)
 {
     const cParameters& p = Parameters;
     const qsizetype directories = std::min(p.SrcDirectories.count(), p.DestDirectories.count());
@@ -238,6 +243,11 @@ void addBlocks(SnapshotFile::Writer& file, const QSet<QString>& kept, const QSet
         destKeys.clear();
         states.clear();
         const QHash<QString, size_t>* const carriedHere = carried.ofPair(p.SrcDirectories[i], p.DestDirectories[i]);
+        const QHash<QString, cAgreedState>* copiedHere = nullptr;
+        if (!copied.isEmpty()) {
+            const auto it = copied.constFind(SnapshotFile::directoryPair(p.SrcDirectories[i], p.DestDirectories[i]));
+            copiedHere = it == copied.cend() ? nullptr : &it.value();
+        }
         for (const cCandidate* c : bucket) {
             const bool src = c->SrcFileInfo.Exists();
             const bool dest = c->DestFileInfo.Exists();
@@ -246,6 +256,19 @@ void addBlocks(SnapshotFile::Writer& file, const QSet<QString>& kept, const QSet
                 return !set.isEmpty() && set.contains(SnapshotFile::conflictKey(
                                              p.SrcDirectories[i], p.DestDirectories[i], c->Filen + c->Ext));
             };
+            const cAgreedState* copy = nullptr;
+            if (copiedHere) {
+                const auto it = copiedHere->constFind(c->Filen + c->Ext);
+                copy = it == copiedHere->cend() ? nullptr : &it.value();
+            }
+            // The state of the copy, where the pair is not listed on both sides as equal.
+            const auto keepCopy = [&] {
+                if (copy)
+                    file.addKeptState(p.SrcDirectories[i], p.DestDirectories[i], c->Filen + c->Ext, *copy);
+            };
+            // The state the file read carried for a pair the run copied is older than the copy.
+            if (carriedHere && copy)
+                carried.found(*carriedHere, c->Filen + c->Ext, true);
             // A conflict the run kept (a double modification skipped) stays one until its two
             // sides are equal again or the user decides it: recorded apart, the next run knows
             // it for a conflict even when one version was edited or deleted since. Two versions
@@ -253,24 +276,29 @@ void addBlocks(SnapshotFile::Writer& file, const QSet<QString>& kept, const QSet
             if (((different || src != dest) && keptConflict(kept)) ||
                 (src && dest && !different && keptConflict(keptEqual) && !sameBytes(p, i, *c))) {
                 record.add(p.SrcDirectories[i], p.DestDirectories[i], c->Filen + c->Ext);
-                if (carriedHere)
+                if (carriedHere && !copy)
                     carried.found(*carriedHere, c->Filen + c->Ext, false);
+                keepCopy();
                 continue;
             }
-            if (carriedHere)
+            if (carriedHere && !copy)
                 carried.found(*carriedHere, c->Filen + c->Ext, src && dest && !different);
             // Two other versions that the run left different (a copy that failed, a change the
-            // user skipped once) were never one file on both sides: listed on neither, the next
-            // run decides them by the state at which they last agreed, and a deletion of one
-            // version since copies the other across instead of deleting it too.
-            if (different)
+            // user skipped once, a save since the copy) were never one file on both sides: listed
+            // on neither, the next run decides them by the state at which they last agreed, and a
+            // deletion of one version since copies the other across instead of deleting it too.
+            if (different) {
+                keepCopy();
                 continue;
+            }
             if (src) {
                 srcKeys.push_back({c->Filen, c->Ext});
-                states.push_back(dest ? stateOf(*c, utcShift) : cAgreedState());
+                states.push_back(!dest ? cAgreedState() : copy ? *copy : stateOf(*c, utcShift));
             }
             if (dest)
                 destKeys.push_back({c->Filen, c->Ext});
+            if (src != dest)
+                keepCopy();
         }
         if (!srcKeys.empty() || !destKeys.empty())
             file.addBlock(p.SrcDirectories[i], srcKeys, p.DestDirectories[i], destKeys, states);
@@ -587,6 +615,26 @@ void cSnapshot::NoteKeptConflicts()
     });
 }
 
+void cSnapshot::NoteCopy(const cCandidate& c, const cAgreedState& state)
+{
+    const cParameters& p = Parameters;
+    if (c.Index < 0 || c.Index >= p.SrcDirectories.count() || c.Index >= p.DestDirectories.count())
+        return;
+    QHash<QString, cAgreedState>& pairs =
+        m_copied[SnapshotFile::directoryPair(p.SrcDirectories[c.Index], p.DestDirectories[c.Index])];
+    pairs.insert(c.Filen + c.Ext, state);
+}
+
+void cSnapshot::ForgetCopy(const cCandidate& c)
+{
+    const cParameters& p = Parameters;
+    if (c.Index < 0 || c.Index >= p.SrcDirectories.count() || c.Index >= p.DestDirectories.count())
+        return;
+    const auto it = m_copied.find(SnapshotFile::directoryPair(p.SrcDirectories[c.Index], p.DestDirectories[c.Index]));
+    if (it != m_copied.end())
+        it->remove(c.Filen + c.Ext);
+}
+
 // --- what the scan saw ----------------------------------------------------------------------
 
 void cSnapshot::ScanFolderPair(const QString& SrcDirectory, const QString& DestDirectory)
@@ -897,6 +945,7 @@ quint32 cSnapshot::Read(const QString& FileName)
 {
     forgetLists();
     m_record.clear();
+    m_copied.clear();
     m_carry.clear();
     m_carrySeen.clear();
     m_readWithoutRecord = m_readStatesDamaged = false;
@@ -931,7 +980,7 @@ quint32 cSnapshot::Write(const QString& FileName)
             file.beginAgreedStates(Candidates.Count());
             SnapshotFile::LeftRecord record;
             CarriedStates carried(m_carry, m_carrySeen);
-            addBlocks(file, conflicts, m_keptEqualConflicts, record, carried);
+            addBlocks(file, conflicts, m_keptEqualConflicts, record, carried, m_copied);
             carried.write(file);
             for (const RecordEntry& entry : m_record)
                 if (!entry.scanned && !record.contains(entry.SrcDirectory, entry.DestDirectory, entry.FileExt) &&

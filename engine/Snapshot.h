@@ -12,6 +12,8 @@
 #include <optional>
 #include <vector>
 
+class cCandidate;
+
 // The snapshot of the last run: the files present on each side at the end of the last
 // synchronisation, stored beside the profile as "<profile>.lst" (its format: SnapshotFile.h). A
 // synchronisation that sorts one-sided files by it (OrphanModeB omLookup) reads it before its
@@ -76,6 +78,13 @@ public:
     // as double modifications), before the run's lists are freed; Write records those of them
     // that are still conflicts after the rescan.
     void NoteKeptConflicts();
+    // A pair of Candidates that the run copied, and the state the copy left its two sides in (the
+    // source as the copy read it, the copy as its file system holds it). Write records that state
+    // for the pair, not what the rescan finds: a change made after the copy (a save while the run
+    // goes on) stays a change at the next run. ForgetCopy drops it again (a copy that failed its
+    // verification is not the version it was made from).
+    void NoteCopy(const cCandidate& c, const cAgreedState& state);
+    void ForgetCopy(const cCandidate& c);
 
     // The scan tells which pairs of the compare masks it looked at, in its order (see
     // cSnapshotLookup). Kept apart from the lists, so that EndScan can say whether the file
@@ -138,6 +147,9 @@ private:
     // The folded keys (see Snapshot.cpp) of the conflicts the run kept, and of those among them
     // whose two sides are equal but for their bytes (two new files of the same size and time).
     QSet<QString> m_keptConflicts, m_keptEqualConflicts;
+    // The states NoteCopy took, by directory pair (SnapshotFile::directoryPair) and key, as the
+    // run spelled them: the rescan spells a pair the same way.
+    QHash<QString, QHash<QString, cAgreedState>> m_copied;
 
     // The states at which pairs agreed that the next file keeps unless its rescan finds the
     // pair's sides equal: those of pairs the scan did not find equal (taken at EndScan).

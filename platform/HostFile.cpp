@@ -575,6 +575,18 @@ quint32 HostFile::seek(qint64 position)
     return ::lseek(m_fd, static_cast<off_t>(position), SEEK_SET) < 0 ? WinError::fromErrno(errno) : WinError::Success;
 }
 
+quint32 HostFile::currentFacts(qint64& bytes, quint64& lastWrite) const
+{
+    if (m_fd < 0)
+        return WinError::InvalidHandle;
+    struct stat st;
+    if (::fstat(m_fd, &st) != 0)
+        return WinError::fromErrno(errno);
+    bytes = st.st_size;
+    lastWrite = FileTime::fromTimespec(st.st_mtim);
+    return WinError::Success;
+}
+
 quint32 HostFile::size(qint64& bytes) const
 {
     if (m_fd < 0)

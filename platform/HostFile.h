@@ -92,6 +92,12 @@ public:
     // else those of the opening.
     quint64 lastWriteTime() const;
     quint64 lastAccessTime() const;
+    // The size the file had when it was opened (the listing's with openReadKnown), which
+    // changedSinceOpen found unchanged.
+    qint64 sizeWhenOpened() const { return m_size; }
+    // The file's size and last write time (UTC file time) as its file system holds them now:
+    // one fstat, for a writer after its times were set (a coarser file system keeps less).
+    [[nodiscard]] quint32 currentFacts(qint64& bytes, quint64& lastWrite) const;
     // Gives this file the last access and last write times of `source` through the open
     // descriptor (no path, no reopen): those `source` read last (changedSinceOpen), else read
     // now. Call it after the last write: a write moves them again.

@@ -13,8 +13,12 @@
 #include <QTimeZone>
 
 #include <csignal>
+#include <fcntl.h>
 #include <functional>
+#include <poll.h>
+#include <sys/fanotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -22,6 +26,53 @@ namespace {
 const QDateTime Old(QDate(2024, 3, 1), QTime(10, 0));
 
 using ProfileEdit = std::function<void(cParameters&)>;
+
+// Holds the first opening of one file by any process until the test lets it go on (a permission
+// event of fanotify, which needs the administrator's rights): a run that opens the file waits
+// there, at a known point, while the test changes the trees.
+class OpenGate
+{
+public:
+    explicit OpenGate(const QString& hostPath)
+    {
+        m_fd = ::fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDONLY | O_CLOEXEC);
+        if (m_fd >= 0 &&
+            ::fanotify_mark(m_fd, FAN_MARK_ADD, FAN_OPEN_PERM, AT_FDCWD, QFile::encodeName(hostPath).constData()) != 0)
+            release();
+    }
+    ~OpenGate() { release(); }
+    OpenGate(const OpenGate&) = delete;
+    OpenGate& operator=(const OpenGate&) = delete;
+
+    bool armed() const { return m_fd >= 0; }
+    // Waits up to a minute for the file to be opened; the opener then waits for release.
+    bool waitForOpening()
+    {
+        pollfd ready{m_fd, POLLIN, 0};
+        fanotify_event_metadata event{};
+        if (m_fd < 0 || ::poll(&ready, 1, 60000) != 1 || ::read(m_fd, &event, sizeof event) != sizeof event)
+            return false;
+        m_opening = event.fd;
+        return m_opening >= 0;
+    }
+    // Lets the opening waited for go on, and every later one.
+    void release()
+    {
+        if (m_opening >= 0) {
+            const fanotify_response allow{m_opening, FAN_ALLOW};
+            (void)!::write(m_fd, &allow, sizeof allow);
+            ::close(m_opening);
+            m_opening = -1;
+        }
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    int m_fd = -1;
+    int m_opening = -1;
+};
 
 } // namespace
 
@@ -600,6 +651,58 @@ private slots:
         QVERIFY2(!lastRecord().contains(QStringLiteral("File copied")), qPrintable(lastRecord()));
         QCOMPARE(QFileInfo(dest("/sub/f.txt")).lastModified(), Old);
         makeFileNow(dest("/sub/f.txt"), "B's edit");
+    // A's edit of f.txt is copied, and A saves f.txt again while the run goes on (after the copy,
+    // before the run ends): the save is a change against the state the copy was made from, so
+    // the next run copies it to D:, or keeps both versions when B edited its copy too. The run
+    // is held at a known point by the opening of z.bin, a new file copied after f.txt (too large
+    // to be copied ahead). Needs the administrator's rights for that hold.
+    void saveWhileTheRunGoesOnStaysAChange_data()
+    {
+        QTest::addColumn<QByteArray>("save");
+        QTest::addColumn<bool>("bEdits");
+        QTest::newRow("a save") << QByteArray("A's save, longer") << false;
+        QTest::newRow("a save, and B edits its copy") << QByteArray("A's save, longer") << true;
+    }
+    void saveWhileTheRunGoesOnStaysAChange()
+    {
+        QFETCH(QByteArray, save);
+        QFETCH(bool, bEdits);
+        agree();
+        makeFileAt(src("/sub/f.txt"), "A's edit", Old.addDays(1));
+        TestEnvironment::writeFile(src("/sub/z.bin"), QByteArray(2 * 1024 * 1024, 'z'));
+        OpenGate gate(src("/sub/z.bin"));
+        if (!gate.armed())
+            QSKIP("fanotify's permission events cannot be had here");
+        QProcess program;
+        QVERIFY(start(program));
+        const bool held = gate.waitForOpening();
+        if (held) {
+            QCOMPARE(contentsOf(dest("/sub/f.txt")), QByteArray("A's edit"));
+            makeFileNow(src("/sub/f.txt"), save);
+        }
+        gate.release();
+        QVERIFY(held);
+        QCOMPARE(waitForEnd(program), 0);
+        QCOMPARE(contentsOf(dest("/sub/z.bin")).size(), 2 * 1024 * 1024);
+        QCOMPARE(contentsOf(dest("/sub/f.txt")), QByteArray("A's edit"));
+
+        if (bEdits) {
+            makeFileNow(dest("/sub/f.txt"), "B's edit, longer still");
+            for (int i = 0; i < 2; ++i) {
+                QCOMPARE(run(), 0);
+                QVERIFY2(lastRecord().contains(QStringLiteral("File skipped:")), qPrintable(lastRecord()));
+                QCOMPARE(contentsOf(src("/sub/f.txt")), save);
+                QCOMPARE(contentsOf(dest("/sub/f.txt")), QByteArray("B's edit, longer still"));
+            }
+            return;
+        }
+        QCOMPARE(run(), 0);
+        QVERIFY2(!lastRecord().contains(QStringLiteral("File skipped:")), qPrintable(lastRecord()));
+        QCOMPARE(contentsOf(dest("/sub/f.txt")), save);
+        // Then a quiet run, and B's later edit is an ordinary change of one side.
+        QCOMPARE(run(), 0);
+        QVERIFY2(!lastRecord().contains(QStringLiteral("File copied")), qPrintable(lastRecord()));
+        makeFileAt(dest("/sub/f.txt"), "B's edit", QDateTime::currentDateTime().addSecs(10));
         QCOMPARE(run(), 0);
         QCOMPARE(contentsOf(src("/sub/f.txt")), QByteArray("B's edit"));
     }

@@ -232,6 +232,89 @@ private slots:
         QCOMPARE(log.count(QStringLiteral("File deleted:")), 1);
     }
 
+    // A synchronisation copies f.txt, and one of its two files is saved again after the copy,
+    // before the run ends (its snapshot's rescan): the sides agree at the state the copy left
+    // them in, so the save is a change at the next run, which copies it across. A run after that
+    // finds nothing to do.
+    void saveAfterTheCopyStaysAChange_data()
+    {
+        QTest::addColumn<bool>("sourceSaved");
+        QTest::addColumn<QByteArray>("save");
+        QTest::addColumn<qint64>("laterMs");
+        QTest::newRow("the source, another size") << true << QByteArray("A's save, longer") << qint64(60000);
+        QTest::newRow("the copy, another size") << false << QByteArray("B's save, longer") << qint64(60000);
+    }
+    void saveAfterTheCopyStaysAChange()
+    {
+        QFETCH(bool, sourceSaved);
+        QFETCH(QByteArray, save);
+        QFETCH(qint64, laterMs);
+        SyncTree tree;
+        const QString srcFile = tree.src() + QStringLiteral("/f.txt");
+        const QString destFile = tree.dest() + QStringLiteral("/f.txt");
+        SyncTree::makeFile(srcFile, Old, "v0");
+        setUpProfile(tree);
+        Parameters.TouchSrc = Parameters.TouchDest = true;
+        Parameters.Recycle = false;
+        Parameters.DoubleModificationsDefault = 2; // skip
+        ScriptedUi ui;
+        QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+        setLastRun(LastRunTime);
+
+        SyncTree::makeFile(srcFile, Changed, "A's edit");
+        ui.clear();
+        ui.atStep(QStringLiteral("Writing snapshot"), [&] {
+            QCOMPARE(contents(destFile), QByteArray("A's edit"));
+            SyncTree::makeFile(sourceSaved ? srcFile : destFile, Changed.addMSecs(laterMs), save);
+        });
+        QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+        QCOMPARE(cForward, 1);
+        setLastRun(Changed.addDays(1));
+
+        QCOMPARE(runAgain(ui), rtOK);
+        QCOMPARE(cSkip, 0);
+        QCOMPARE(sourceSaved ? cForward : cBackward, 1);
+        QCOMPARE(contents(srcFile), save);
+        QCOMPARE(contents(destFile), save);
+
+        QCOMPARE(runAgain(ui), rtOK);
+        QCOMPARE(cForward + cBackward + cSkip, 0);
+    }
+
+    // A copy that fails its verification is not the version it was made from: the pair does not
+    // agree at the state of that copy, and the next synchronisation never copies it back over
+    // the edit it was made from (both sides changed since they agreed: a conflict, kept).
+    void copyThatFailedItsVerificationIsNoAgreement()
+    {
+        SyncTree tree;
+        const QString srcFile = tree.src() + QStringLiteral("/f.txt");
+        const QString destFile = tree.dest() + QStringLiteral("/f.txt");
+        SyncTree::makeFile(srcFile, Old, "v0");
+        setUpProfile(tree);
+        Parameters.TouchSrc = Parameters.TouchDest = true;
+        Parameters.Recycle = false;
+        Parameters.DoubleModificationsDefault = 2; // skip
+        Parameters.Problem4Message = false;
+        ScriptedUi ui;
+        QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+        setLastRun(LastRunTime);
+
+        SyncTree::makeFile(srcFile, Changed, "A's edit");
+        Parameters.Verify = true;
+        ui.clear();
+        ui.atStep(QStringLiteral("Verifying"), [&] { SyncTree::makeFile(destFile, Changed, "A'S EDIT"); });
+        QCOMPARE(CallUpdate(255, ctManually, false), rtError);
+        QCOMPARE(cForward, 1);
+        QVERIFY2(readLog(tree).contains(QStringLiteral("ERROR comparing:")), qPrintable(readLog(tree)));
+        setLastRun(Changed.addDays(1));
+
+        Parameters.Verify = false;
+        QCOMPARE(runAgain(ui), rtOK);
+        QCOMPARE(cSkip, 1);
+        QCOMPARE(contents(srcFile), QByteArray("A's edit"));
+        QCOMPARE(contents(destFile), QByteArray("A'S EDIT"));
+    }
+
     // A synchronisation whose profile, and so its snapshot, lie in its source folder: neither is
     // a pair of the run, and the log says so; the files of their names on the other side are
     // left as they are.
