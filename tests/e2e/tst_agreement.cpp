@@ -651,6 +651,10 @@ private slots:
         QVERIFY2(!lastRecord().contains(QStringLiteral("File copied")), qPrintable(lastRecord()));
         QCOMPARE(QFileInfo(dest("/sub/f.txt")).lastModified(), Old);
         makeFileNow(dest("/sub/f.txt"), "B's edit");
+        QCOMPARE(run(), 0);
+        QCOMPARE(contentsOf(src("/sub/f.txt")), QByteArray("B's edit"));
+    }
+
     // A's edit of f.txt is copied, and A saves f.txt again while the run goes on (after the copy,
     // before the run ends): the save is a change against the state the copy was made from, so
     // the next run copies it to D:, or keeps both versions when B edited its copy too. The run
@@ -659,16 +663,20 @@ private slots:
     void saveWhileTheRunGoesOnStaysAChange_data()
     {
         QTest::addColumn<QByteArray>("save");
+        QTest::addColumn<qint64>("laterMs"); // the save's stamp after the edit's; 0: now
         QTest::addColumn<bool>("bEdits");
-        QTest::newRow("a save") << QByteArray("A's save, longer") << false;
-        QTest::newRow("a save, and B edits its copy") << QByteArray("A's save, longer") << true;
+        QTest::newRow("a save") << QByteArray("A's save, longer") << qint64(0) << false;
+        QTest::newRow("a save of the same size within the second") << QByteArray("A's save") << qint64(600) << false;
+        QTest::newRow("a save, and B edits its copy") << QByteArray("A's save, longer") << qint64(0) << true;
     }
     void saveWhileTheRunGoesOnStaysAChange()
     {
         QFETCH(QByteArray, save);
+        QFETCH(qint64, laterMs);
         QFETCH(bool, bEdits);
         agree();
-        makeFileAt(src("/sub/f.txt"), "A's edit", Old.addDays(1));
+        const QDateTime edited = Old.addDays(1);
+        makeFileAt(src("/sub/f.txt"), "A's edit", edited);
         TestEnvironment::writeFile(src("/sub/z.bin"), QByteArray(2 * 1024 * 1024, 'z'));
         OpenGate gate(src("/sub/z.bin"));
         if (!gate.armed())
@@ -678,7 +686,7 @@ private slots:
         const bool held = gate.waitForOpening();
         if (held) {
             QCOMPARE(contentsOf(dest("/sub/f.txt")), QByteArray("A's edit"));
-            makeFileNow(src("/sub/f.txt"), save);
+            makeFileAt(src("/sub/f.txt"), save, laterMs ? edited.addMSecs(laterMs) : QDateTime::currentDateTime());
         }
         gate.release();
         QVERIFY(held);

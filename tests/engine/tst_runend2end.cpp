@@ -243,6 +243,7 @@ private slots:
         QTest::addColumn<qint64>("laterMs");
         QTest::newRow("the source, another size") << true << QByteArray("A's save, longer") << qint64(60000);
         QTest::newRow("the copy, another size") << false << QByteArray("B's save, longer") << qint64(60000);
+        QTest::newRow("the source, same size, within the second") << true << QByteArray("A's save") << qint64(600);
     }
     void saveAfterTheCopyStaysAChange()
     {
