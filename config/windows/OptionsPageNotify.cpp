@@ -81,6 +81,7 @@ void TOptionsDlg::buildProblemsTab()
         FileAEdt[k] = new QLineEdit(sheet);
         FileAEdt[k]->setObjectName(QStringLiteral("FileA") + n + QStringLiteral("Edt"));
         FileAEdt[k]->setEnabled(false);
+        roomForPath(FileAEdt[k]);
         InstallVariableMenu(FileAEdt[k], VariableField::KeyOrTestFile);
         nameControl(FileAEdt[k], captions[k] + QStringLiteral(" sound file"));
         grid->addWidget(new QLabel(captions[k], sheet), k, 0);
@@ -187,6 +188,7 @@ void TOptionsDlg::buildEventsTab()
         File1BEdt[k] = new QLineEdit(sheet);
         File1BEdt[k]->setObjectName(file + n + QStringLiteral("Edt"));
         File1BEdt[k]->setEnabled(false);
+        roomForPath(File1BEdt[k]);
         InstallVariableMenu(File1BEdt[k], VariableField::KeyOrTestFile);
         nameControl(File1BEdt[k], captions[k] + QStringLiteral(" sound file"));
         grid->addWidget(new QLabel(captions[k], sheet), row, 0);
@@ -218,6 +220,7 @@ void TOptionsDlg::buildEventsTab()
         File2BEdt[k] = new QLineEdit(sheet);
         File2BEdt[k]->setObjectName(QStringLiteral("File2B") + n + QStringLiteral("Edt"));
         File2BEdt[k]->setEnabled(false);
+        roomForPath(File2BEdt[k]);
         InstallVariableMenu(File2BEdt[k], VariableField::KeyOrTestFile);
         grid->addWidget(MessageBChk[k], row, 1);
         grid->addWidget(CenteredBChk[k], row, 2);

@@ -74,6 +74,13 @@ inline ReflowGrid* halves(QObject* left, QObject* right)
     return row;
 }
 
+// An edit of a file name is never narrower than its usual width: squeezed beside other controls,
+// a path could not be read; where there is not the room, its row gives way to lines instead.
+inline void roomForPath(QLineEdit* e)
+{
+    e->setMinimumWidth(e->sizeHint().width());
+}
+
 inline QLineEdit* edit(QWidget* parent, const char* name)
 {
     return named(new QLineEdit(parent), name);

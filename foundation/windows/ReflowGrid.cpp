@@ -304,7 +304,7 @@ QList<ReflowGrid::Line> ReflowGrid::lines(int width) const
                 next = 1;
             }
             // The other cells side by side, as many as fit on a line, then on the next.
-            const bool alone = cells.size() - next == 1;
+            const bool half = m_indent == 0 && cells.size() - next == 1;
             bool first = !m_captions;
             while (next < cells.size()) {
                 const int start = first ? 0 : indent;
@@ -328,11 +328,11 @@ QList<ReflowGrid::Line> ReflowGrid::lines(int width) const
                 }
                 int spare = room - used;
                 share(widths, wanted, spare);
-                // The one cell after a caption (a half) takes its line; otherwise the cells that
-                // grow share what is left.
+                // A half below the other takes the line; otherwise the cells that grow share
+                // what is left.
                 QList<int> growing = widths;
                 for (qsizetype i = 0; i < on.size(); ++i) {
-                    if (alone || (on[i]->item->expandingDirections() & Qt::Horizontal))
+                    if (half || (on[i]->item->expandingDirections() & Qt::Horizontal))
                         growing[i] = most[i];
                 }
                 share(widths, growing, spare);

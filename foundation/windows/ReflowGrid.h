@@ -9,8 +9,9 @@
 // a grid: the columns line up, no narrower than their cells need, spare width going to the
 // columns that stretch. Narrower, every row is laid out on its own: the cell of its first column
 // (its caption) on a line of its own, the row's other cells on the lines below, indented, as many
-// side by side as fit. A row of halves (set no indent) so stacks its halves; a row of one cell
-// takes the whole width, and a text in it that wraps is as high as it needs at that width.
+// side by side as fit, at the width they ask for (those that grow share what is left). A row of
+// halves (set no indent) so stacks its halves, each as wide as the grid; a row of one cell takes
+// the whole width, and a text in it that wraps is as high as it needs at that width.
 //
 // Cells are widgets or layouts, placed as in a QGridLayout (rows and columns from 0, a cell may
 // span columns, not rows); the grid owns its layouts, and its widgets are children of its parent widget.
