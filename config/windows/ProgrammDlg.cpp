@@ -277,7 +277,7 @@ TProgrammDlg::TProgrammDlg(QWidget* parent)
     StackRowsToFit(this, {columns});
     setFixedSize(qMax(784, sizeHint().width()), sizeHint().height());
     OKBtn->setFocus();
-    FixWindowSize(this);
+    FixWindowSize(this, buttons);
 }
 
 void TProgrammDlg::ShowChkClick()

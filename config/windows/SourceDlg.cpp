@@ -217,7 +217,6 @@ TSourceDlg::TSourceDlg(QWidget* parent)
 {
     ExecDialog = [](QDialog& d) { return d.exec(); };
     FormCreate();
-    FixWindowSize(this);
 }
 
 void TSourceDlg::FormCreate()
@@ -282,6 +281,7 @@ void TSourceDlg::FormCreate()
     SetHintDisplay(this, Parameters.Programm.pTooltips);
     StackRowsToFit(this, m_narrowRows + m_narrowPairs + QList<QBoxLayout*>{m_pickerRow});
     setFixedSize(minimumSizeHint().expandedTo(QSize(792, 600)));
+    FixWindowSize(this, buttons);
 }
 
 void TSourceDlg::BuildPages()

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QLayout>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -161,13 +162,28 @@ bool framedAnew(const QWidget* form, const QMargins& counted)
     return form->isVisible() && !own.isNull() && own != counted;
 }
 
+// The widgets that `layout` lays out, those of the layouts within it too.
+QList<QWidget*> laidOutWidgets(const QLayout* layout)
+{
+    QList<QWidget*> widgets;
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (QWidget* w = item->widget())
+            widgets << w;
+        else if (const QLayout* inner = item->layout())
+            widgets << laidOutWidgets(inner);
+    }
+    return widgets;
+}
+
 // Each time a fixed-size window is shown, before the window manager sees it: a window laid out
 // freely keeps the size its layout gave it; when the window does not fit its screen's work area,
-// its contents move into a scroll area and the window takes the size that fits.
+// its contents move into a scroll area and the window takes the size that fits. A row of buttons
+// named for it stays out of the scroll area, below it.
 class ScreenFitter : public QObject
 {
 public:
-    explicit ScreenFitter(QWidget* form) : QObject(form), m_form(form)
+    ScreenFitter(QWidget* form, QLayout* buttons) : QObject(form), m_form(form), m_buttons(buttons)
     {
         setObjectName(QStringLiteral("ScreenFitter"));
         form->installEventFilter(this);
@@ -220,7 +236,7 @@ private:
     void fit()
     {
         m_margins = WindowFrameMargins(m_form);
-        const QSize room = WindowRoom(m_form);
+        QSize room = WindowRoom(m_form);
         QSize content = m_area ? m_area->widget()->size() : m_form->size();
         if (!m_area) {
             if (content.width() <= room.width() && content.height() <= room.height())
@@ -237,8 +253,11 @@ private:
                 }
                 content = shrunk;
             }
-            scrollContents(content);
+            content = scrollContents(content);
         }
+        // The button row below the scroll area takes its height from the room the contents have.
+        const int below = m_below ? m_below->sizeHint().height() : 0;
+        room.rheight() -= below;
         // Laid out contents that scroll up and down leave room for the scroll bar beside them.
         if (const QLayout* l = m_area->widget()->layout(); l && content.height() > room.height()) {
             content.setWidth(
@@ -254,6 +273,7 @@ private:
             fitted.setHeight(qMin(content.height() + bar, room.height()));
         if (fitted.height() < content.height())
             fitted.setWidth(qMin(content.width() + bar, room.width()));
+        fitted.rheight() += below;
         if (fitted == m_form->size())
             return;
         m_form->setFixedSize(fitted);
@@ -272,13 +292,19 @@ private:
         return room;
     }
 
-    // Moves the window's contents into a scroll area that fills it.
-    void scrollContents(QSize content)
+    // Moves the window's contents into a scroll area that fills it, but for the button row, which
+    // goes below the scroll area. Gives back the size of the contents that scroll.
+    QSize scrollContents(QSize content)
     {
         QWidget* focus = m_form->focusWidget();
+        QLayout* l = m_form->layout();
+        QLayout* row = l ? takeButtonRow(l) : nullptr;
+        const QList<QWidget*> stay = row ? laidOutWidgets(row) : QList<QWidget*>();
+        if (row) // the contents without the row need less height
+            content.setHeight(leastSize(l, content.width()).height());
         auto* inner = new QWidget;
         inner->setObjectName(QStringLiteral("FitContents"));
-        if (QLayout* l = m_form->layout()) {
+        if (l) {
             inner->setLayout(l); // takes the layout's widgets along
             inner->resize(content);
         } else {
@@ -288,7 +314,7 @@ private:
         const QObjectList children = m_form->children(); // a copy: moving a child changes the list
         for (QObject* o : children) {
             auto* w = qobject_cast<QWidget*>(o);
-            if (!w || w == inner || w->isWindow())
+            if (!w || w == inner || w->isWindow() || stay.contains(w))
                 continue;
             const bool hidden = w->isHidden();
             const QRect g = w->geometry();
@@ -304,13 +330,42 @@ private:
         m_area->setWidget(inner);
         auto* layout = new QVBoxLayout(m_form);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(m_area);
+        layout->setSpacing(0);
+        layout->addWidget(m_area, 1);
+        if (row) {
+            // The row keeps the margins the window's layout gave it, and the gap above it.
+            const QMargins margins = l->contentsMargins();
+            m_below = new QVBoxLayout;
+            m_below->setContentsMargins(margins.left(), qMax(l->spacing(), 0), margins.right(), margins.bottom());
+            m_below->addLayout(row);
+            layout->addLayout(m_below);
+        }
         m_area->show(); // at once: a widget added to a shown window would only be shown later
         if (focus)
             focus->setFocus();
+        return content;
+    }
+
+    // Takes the button row out of the window's layout `l` (or a layout within it).
+    QLayout* takeButtonRow(QLayout* l)
+    {
+        if (!m_buttons)
+            return nullptr;
+        auto* holder = qobject_cast<QLayout*>(m_buttons->parent());
+        if (!holder || (holder != l && !l->findChildren<QLayout*>().contains(holder)))
+            return nullptr;
+        holder->removeItem(m_buttons);
+        m_buttons->setParent(nullptr);
+        // Measured anew without the row: the layouts that held it keep their sizes until told.
+        for (QLayout* inner : l->findChildren<QLayout*>())
+            inner->invalidate();
+        l->invalidate();
+        return m_buttons;
     }
 
     QWidget* m_form;
+    QPointer<QLayout> m_buttons;    // the row that stays out of the scroll area
+    QVBoxLayout* m_below = nullptr; // holds that row below the scroll area
     QScrollArea* m_area = nullptr;
     QMargins m_margins; // the frame that the last fitting counted with
 };
@@ -575,7 +630,9 @@ void StackRowsToFit(QWidget* Form, const QList<QBoxLayout*>& Rows)
     }
 }
 
-void FixWindowSize(QWidget* Form, bool ScrollWhenTooLarge)
+namespace {
+
+void fixWindowSize(QWidget* Form, bool ScrollWhenTooLarge, QLayout* ButtonRow)
 {
     if (!Form)
         return;
@@ -583,7 +640,19 @@ void FixWindowSize(QWidget* Form, bool ScrollWhenTooLarge)
     if (!Form->layout() && Form->minimumSize() != Form->maximumSize())
         Form->setFixedSize(Form->size());
     if (ScrollWhenTooLarge && !Form->findChild<QObject*>(QStringLiteral("ScreenFitter"), Qt::FindDirectChildrenOnly))
-        new ScreenFitter(Form);
+        new ScreenFitter(Form, ButtonRow);
+}
+
+} // namespace
+
+void FixWindowSize(QWidget* Form, bool ScrollWhenTooLarge)
+{
+    fixWindowSize(Form, ScrollWhenTooLarge, nullptr);
+}
+
+void FixWindowSize(QWidget* Form, QLayout* ButtonRow)
+{
+    fixWindowSize(Form, true, ButtonRow);
 }
 
 void LayPictureBesideTexts(QWidget* Form, QWidget* Picture, QLayout* Texts, int Width)

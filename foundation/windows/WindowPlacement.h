@@ -73,3 +73,7 @@ void LayPictureBesideTexts(QWidget* Form, QWidget* Picture, QLayout* Texts, int 
 // is out of reach; a window that fits itself to the screen in its own way passes false for
 // `ScrollWhenTooLarge`.
 void FixWindowSize(QWidget* Form, bool ScrollWhenTooLarge = true);
+// The same for a window with a row of buttons that confirm or cancel it (OK, Cancel, Help):
+// `ButtonRow`, a row of the window's layout, stays out of the part that scrolls, below it at the
+// window's bottom, so that the user can always answer the window.
+void FixWindowSize(QWidget* Form, QLayout* ButtonRow);

@@ -235,7 +235,8 @@ TLogDlg::TLogDlg(QWidget* parent) : QDialog(parent)
     layout->addWidget(fileBox);
     layout->addWidget(detailsBox);
     layout->addWidget(actionBox);
-    layout->addLayout(okCancelHelp(this, OKBtn, CancelBtn, HelpBtn));
+    QHBoxLayout* buttons = okCancelHelp(this, OKBtn, CancelBtn, HelpBtn);
+    layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     // Filled in the order of the table, the handlers computing the initial states.
@@ -271,7 +272,7 @@ TLogDlg::TLogDlg(QWidget* parent) : QDialog(parent)
     connect(EmailBtn, &QPushButton::clicked, this, &TLogDlg::EmailBtnClick);
     connect(HelpBtn, &QPushButton::clicked, this, [this] { ShowHelp(MyHelpContext); });
     SetHintDisplay(this, Parameters.Programm.pTooltips);
-    FixWindowSize(this);
+    FixWindowSize(this, buttons);
 }
 
 void TLogDlg::UpdateEnabling()
@@ -412,7 +413,8 @@ TLogViewerDlg::TLogViewerDlg(QWidget* parent) : QDialog(parent)
     grid->addWidget(SwitchesEdt, 4, 1);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
-    layout->addLayout(okCancelHelp(this, OKBtn, CancelBtn, HelpBtn));
+    QHBoxLayout* buttons = okCancelHelp(this, OKBtn, CancelBtn, HelpBtn);
+    layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     const cLogParameters& log = Parameters.Log;
@@ -441,7 +443,7 @@ TLogViewerDlg::TLogViewerDlg(QWidget* parent) : QDialog(parent)
     connect(TestBtn, &QPushButton::clicked, this, &TLogViewerDlg::TestBtnClick);
     connect(HelpBtn, &QPushButton::clicked, this, [this] { ShowHelp(MyHelpContext); });
     SetHintDisplay(this, Parameters.Programm.pTooltips);
-    FixWindowSize(this);
+    FixWindowSize(this, buttons);
 }
 
 void TLogViewerDlg::RadioClick()
@@ -585,7 +587,8 @@ TLogEmailDlg::TLogEmailDlg(QWidget* parent) : QDialog(parent)
     row(smtpGrid, 6, QStringLiteral("Client ID:"), IdEdt, nullptr);
     row(smtpGrid, 7, QStringLiteral("Client secret:"), SecretEdt, nullptr);
     layout->addWidget(smtpBox);
-    layout->addLayout(okCancelHelp(this, OKBtn, CancelBtn, HelpBtn));
+    QHBoxLayout* buttons = okCancelHelp(this, OKBtn, CancelBtn, HelpBtn);
+    layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     connect(HelpBtn, &QPushButton::clicked, this, [this] { ShowHelp(MyHelpContext); });
     // Tab goes down the rows as they stand, each field followed by its Evaluate button.
@@ -639,7 +642,7 @@ TLogEmailDlg::TLogEmailDlg(QWidget* parent) : QDialog(parent)
         EvaluateBtns[tag]->setEnabled(ContainsVariable(EvaluateEdts[tag]->text()));
     PasswordEdt->installEventFilter(this);
     SetHintDisplay(this, Parameters.Programm.pTooltips);
-    FixWindowSize(this);
+    FixWindowSize(this, buttons);
 }
 
 void TLogEmailDlg::UpdateCapsLock()

@@ -262,7 +262,7 @@ TPreviewDlg::TPreviewDlg(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Cus
 
     Setup(Parameters.Preview);
     OKBtn->setFocus();
-    FixWindowSize(this);
+    FixWindowSize(this, buttons);
 }
 
 TPreviewDlg::~TPreviewDlg()

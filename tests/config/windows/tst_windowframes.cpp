@@ -138,16 +138,15 @@ private slots:
                                                                    .arg(area.width())
                                                                    .arg(area.height())));
 
-        // Every control lies inside the window, or inside the contents that it scrolls.
+        // Every control lies inside the contents that the window scrolls, or inside the window
+        // itself (the buttons that answer it, below the scrolled contents).
         auto* scroll = w->findChild<QScrollArea*>(QStringLiteral("FitScrollArea"));
-        QWidget* within = scroll ? scroll->widget() : w.get();
         const QList<QWidget*> controls = w->findChildren<QWidget*>();
         for (QWidget* c : controls) {
             if (!c->isVisibleTo(w.get()) || c->window() != w.get() ||
                 !(qobject_cast<QAbstractButton*>(c) || qobject_cast<QLineEdit*>(c)))
                 continue;
-            QVERIFY2(within == c->window() || within->isAncestorOf(c),
-                     qPrintable(c->objectName() + QStringLiteral(" is not in the scrolled contents")));
+            QWidget* within = scroll && scroll->widget()->isAncestorOf(c) ? scroll->widget() : w.get();
             QVERIFY2(within->rect().contains(QRect(c->mapTo(within, QPoint(0, 0)), c->size())),
                      qPrintable(c->objectName() + QLatin1Char(' ') + c->metaObject()->className()));
         }
