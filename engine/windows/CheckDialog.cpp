@@ -10,7 +10,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -59,6 +58,37 @@ QString paragraphs(const char* first, const char* second)
     return QString::fromLatin1(first) + QStringLiteral("\n\n") + QString::fromLatin1(second);
 }
 
+QLabel* wrapped(QLabel* label, const QString& text)
+{
+    label->setWordWrap(true);
+    label->setText(text);
+    return label;
+}
+
+// A picture of the preview, in its enabled or disabled form, read out as `name`.
+QLabel* pictureLabel(QWidget* parent, const char* objectName, bool filtered, bool enabled, const QString& name)
+{
+    QLabel* label = named(new QLabel(parent), objectName);
+    label->setPixmap(picture(filtered, enabled));
+    label->setAccessibleName(name);
+    label->setVisible(enabled);
+    return label;
+}
+
+// A choice beside its picture: the text and the check box below it take the room the picture
+// leaves them, and wrap there; on a screen too narrow for both the picture goes below them.
+QBoxLayout* besidePicture(QLabel* text, QCheckBox* check, QLabel* enabledPicture, QLabel* disabledPicture)
+{
+    auto* texts = new QVBoxLayout;
+    texts->addWidget(text);
+    texts->addWidget(check);
+    auto* row = new QHBoxLayout;
+    row->addLayout(texts, 1);
+    row->addWidget(enabledPicture, 0, Qt::AlignCenter);
+    row->addWidget(disabledPicture, 0, Qt::AlignCenter);
+    return row;
+}
+
 } // namespace
 
 TCheckDlg::TCheckDlg(const UserInterface::CheckRequest& request, QWidget* parent)
@@ -67,8 +97,29 @@ TCheckDlg::TCheckDlg(const UserInterface::CheckRequest& request, QWidget* parent
     setObjectName(QStringLiteral("CheckDlg"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setWindowTitle(CheckDialogCaption(Kind));
-    const bool tips = Parameters.Programm.pTooltips;
 
+    auto* main = new QVBoxLayout(this);
+    buildFileRows(main, request);
+    QBoxLayout* previewRow = buildPreviewRow();
+    QBoxLayout* filterRow = buildFilterRow();
+    main->addLayout(previewRow);
+    main->addLayout(filterRow);
+    main->addStretch(1);
+    QLayout* buttons = buildButtonRow();
+    main->addLayout(buttons);
+
+    PreviewChk->setChecked(request.showPreview);
+    FilterChk->setChecked(request.filter);
+    FilterChk->setEnabled(PreviewChk->isChecked());
+    // Higher where its texts need more lines (a larger font); on a low screen the list gives up
+    // room first, then the window scrolls, its buttons staying below.
+    StackRowsToFit(this, {previewRow, filterRow});
+    setFixedSize(LaidOutSize(this, ClientWidth).expandedTo(QSize(0, ClientHeight)));
+    FixWindowSize(this, buttons);
+}
+
+void TCheckDlg::buildFileRows(QBoxLayout* form, const UserInterface::CheckRequest& request)
+{
     InfoLbl = named(new QLabel(request.info, this), "InfoLbl");
     InfoLbl->setWordWrap(true);
     QFont bold = InfoLbl->font();
@@ -81,43 +132,74 @@ TCheckDlg::TCheckDlg(const UserInterface::CheckRequest& request, QWidget* parent
     FilesLst->addItems(request.files);
     FilesLst->setAccessibleName(QStringLiteral("Files"));
     FilesLst->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Straight in the window's layout, not in a layout of their own: a layout that holds a text
+    // which wraps is never laid out lower than it likes, and the list could give up no room.
+    form->addWidget(InfoLbl);
+    form->addWidget(FilesLst);
+    if (CheckDialogHasDefault(Kind))
+        form->addLayout(buildDefaultRow(request.defaultAction));
+}
 
-    PreviewLbl = named(new QLabel(this), "PreviewLbl");
-    PreviewLbl->setWordWrap(true);
+QLayout* TCheckDlg::buildDefaultRow(int defaultAction)
+{
+    DefaultLbl = named(new QLabel(QStringLiteral("Default action:"), this), "DefaultLbl");
+    DefaultCbo = named(new QComboBox(this), "DefaultCbo");
+    DefaultCbo->addItems(CheckDefaultActions());
+    DefaultCbo->setCurrentIndex(qBound(0, defaultAction, CheckDefaultNone));
+    SetLabelFor(DefaultLbl, DefaultCbo);
+    auto* row = new QHBoxLayout;
+    row->addWidget(DefaultLbl);
+    row->addWidget(DefaultCbo);
+    row->addStretch(1);
+    return row;
+}
+
+QBoxLayout* TCheckDlg::buildPreviewRow()
+{
     if (Kind == UserInterface::CheckKind::PathTooLong)
-        PreviewLbl->setText(paragraphs(
-            "In the preview you can view these paths via the right mouse button menu.",
-            "The files will be skipped, because Windows cannot handle such paths correctly. You should rename the "
-            "files to shorter names; you can do that in the preview, too."));
+        PreviewLbl = wrapped(
+            named(new QLabel(this), "PreviewLbl"),
+            paragraphs("In the preview you can view these paths via the right mouse button menu.",
+                       "The files will be skipped, because Windows cannot handle such paths correctly. You should "
+                       "rename the files to shorter names; you can do that in the preview, too."));
     else
-        PreviewLbl->setText(
+        PreviewLbl = wrapped(
+            named(new QLabel(this), "PreviewLbl"),
             paragraphs("In the preview you can open and compare these files via the right mouse button menu.",
                        "Then decide for each file which action to take: copy forward, skip, or copy backward."));
     PreviewChk = named(new QCheckBox(QStringLiteral("Show preview"), this), "PreviewChk");
+    QFont bold = PreviewChk->font();
+    bold.setBold(true);
     PreviewChk->setFont(bold);
-    PreviewEImg = named(new QLabel(this), "PreviewEImg");
-    PreviewEImg->setPixmap(picture(false, true));
-    PreviewDImg = named(new QLabel(this), "PreviewDImg");
-    PreviewDImg->setPixmap(picture(false, false));
-    PreviewDImg->setVisible(false);
-    for (QLabel* l : {PreviewEImg, PreviewDImg})
-        l->setAccessibleName(QStringLiteral("The preview with every file"));
+    connect(PreviewChk, &QCheckBox::clicked, this, &TCheckDlg::PreviewChkClick);
+    if (Parameters.Programm.pTooltips)
+        PreviewChk->setToolTip(QStringLiteral("Show the preview before anything is copied"));
+    const QString name = QStringLiteral("The preview with every file");
+    PreviewEImg = pictureLabel(this, "PreviewEImg", false, true, name);
+    PreviewDImg = pictureLabel(this, "PreviewDImg", false, false, name);
+    return besidePicture(PreviewLbl, PreviewChk, PreviewEImg, PreviewDImg);
+}
 
-    FilterLbl = named(new QLabel(this), "FilterLbl");
-    FilterLbl->setWordWrap(true);
-    FilterLbl->setText(
+QBoxLayout* TCheckDlg::buildFilterRow()
+{
+    FilterLbl = wrapped(
+        named(new QLabel(this), "FilterLbl"),
         paragraphs("With a filter you can limit the preview to the affected files in order to find them faster.",
                    "In the preview you can switch this filter off and on any time."));
     FilterChk = named(new QCheckBox(QStringLiteral("Set filter"), this), "FilterChk");
+    QFont bold = FilterChk->font();
+    bold.setBold(true);
     FilterChk->setFont(bold);
-    FilterEImg = named(new QLabel(this), "FilterEImg");
-    FilterEImg->setPixmap(picture(true, true));
-    FilterDImg = named(new QLabel(this), "FilterDImg");
-    FilterDImg->setPixmap(picture(true, false));
-    FilterDImg->setVisible(false);
-    for (QLabel* l : {FilterEImg, FilterDImg})
-        l->setAccessibleName(QStringLiteral("The preview with these files only"));
+    if (Parameters.Programm.pTooltips)
+        FilterChk->setToolTip(QStringLiteral("Let the preview start with only these files"));
+    const QString name = QStringLiteral("The preview with these files only");
+    FilterEImg = pictureLabel(this, "FilterEImg", true, true, name);
+    FilterDImg = pictureLabel(this, "FilterDImg", true, false, name);
+    return besidePicture(FilterLbl, FilterChk, FilterEImg, FilterDImg);
+}
 
+QLayout* TCheckDlg::buildButtonRow()
+{
     BottomLbl = named(new QLabel(QStringLiteral("Press OK to continue. Cancel will end this run."), this), "BottomLbl");
     OKBtn = named(new QPushButton(QStringLiteral("OK"), this), "OKBtn");
     CancelBtn = named(new QPushButton(QStringLiteral("Cancel"), this), "CancelBtn");
@@ -128,58 +210,17 @@ TCheckDlg::TCheckDlg(const UserInterface::CheckRequest& request, QWidget* parent
     connect(OKBtn, &QPushButton::clicked, this, [this] { done(1); });
     connect(CancelBtn, &QPushButton::clicked, this, [this] { done(2); });
     connect(HelpBtn, &QPushButton::clicked, this, [this] { ShowHelp(MyHelpContext); });
-    connect(PreviewChk, &QCheckBox::clicked, this, &TCheckDlg::PreviewChkClick);
-    if (tips) {
-        PreviewChk->setToolTip(QStringLiteral("Show the preview before anything is copied"));
-        FilterChk->setToolTip(QStringLiteral("Let the preview start with only these files"));
-    }
-
-    auto* main = new QVBoxLayout(this);
-    main->addWidget(InfoLbl);
-    main->addWidget(FilesLst);
-    if (CheckDialogHasDefault(Kind)) {
-        DefaultLbl = named(new QLabel(QStringLiteral("Default action:"), this), "DefaultLbl");
-        DefaultCbo = named(new QComboBox(this), "DefaultCbo");
-        DefaultCbo->addItems(CheckDefaultActions());
-        DefaultCbo->setCurrentIndex(qBound(0, request.defaultAction, CheckDefaultNone));
-        SetLabelFor(DefaultLbl, DefaultCbo);
-        // Made after the buttons, but read between the list and the check boxes.
-        setTabOrder(FilesLst, DefaultCbo);
-        setTabOrder(DefaultCbo, PreviewChk);
-        auto* row = new QHBoxLayout;
-        row->addWidget(DefaultLbl);
-        row->addWidget(DefaultCbo);
-        row->addStretch(1);
-        main->addLayout(row);
-    }
-    auto* grid = new QGridLayout;
-    grid->addWidget(PreviewLbl, 0, 0);
-    grid->addWidget(PreviewChk, 1, 0);
-    grid->addWidget(PreviewEImg, 0, 1, 2, 1, Qt::AlignCenter);
-    grid->addWidget(PreviewDImg, 0, 1, 2, 1, Qt::AlignCenter);
-    grid->addWidget(FilterLbl, 2, 0);
-    grid->addWidget(FilterChk, 3, 0);
-    grid->addWidget(FilterEImg, 2, 1, 2, 1, Qt::AlignCenter);
-    grid->addWidget(FilterDImg, 2, 1, 2, 1, Qt::AlignCenter);
-    grid->setColumnStretch(0, 1);
-    grid->setColumnStretch(1, 1);
-    main->addLayout(grid);
-    main->addStretch(1);
-    main->addWidget(BottomLbl);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(OKBtn);
     buttons->addWidget(CancelBtn);
     buttons->addWidget(HelpBtn);
-    main->addLayout(buttons);
-    // Higher where its texts need more lines (a larger font); on a low screen the list gives up
-    // room first, then the window scrolls.
-    setFixedSize(LaidOutSize(this, ClientWidth).expandedTo(QSize(0, ClientHeight)));
-
-    PreviewChk->setChecked(request.showPreview);
-    FilterChk->setChecked(request.filter);
-    FilterChk->setEnabled(PreviewChk->isChecked());
-    FixWindowSize(this);
+    // The closing line says what the buttons do, and stays with them.
+    auto* rows = new QVBoxLayout;
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->addWidget(BottomLbl);
+    rows->addLayout(buttons);
+    return rows;
 }
 
 void TCheckDlg::PreviewChkClick()

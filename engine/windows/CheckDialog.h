@@ -4,9 +4,11 @@
 
 #include <QDialog>
 
+class QBoxLayout;
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QLayout;
 class QListWidget;
 class QPushButton;
 
@@ -42,6 +44,15 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    // The parts of the window, top to bottom: the affected files with the default action, the
+    // preview and filter choices each beside its picture, and the closing line with the buttons.
+    void buildFileRows(QBoxLayout* form, const UserInterface::CheckRequest& request);
+    QLayout* buildDefaultRow(int defaultAction);
+    QBoxLayout* buildPreviewRow();
+    QBoxLayout* buildFilterRow();
+    QLayout* buildButtonRow();
 };
 
 // Shows the check dialog modally for the seam's call: true for OK, the request then holding
