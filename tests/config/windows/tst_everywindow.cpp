@@ -24,7 +24,9 @@
 #include <QFileDialog>
 #include <QHash>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScreen>
@@ -355,6 +357,50 @@ class TestEveryWindow : public QObject
         return faults;
     }
 
+    // The layout among `layouts` that holds `w` itself.
+    static QLayout* rowOf(const QWidget* w, const QList<QLayout*>& layouts)
+    {
+        for (QLayout* l : layouts) {
+            if (l->indexOf(w) >= 0)
+                return l;
+        }
+        return nullptr;
+    }
+
+    // The buttons that answer window `w` (the row of its default button: OK, Cancel, Help) are
+    // in sight as it opens: within the window, and within the part of any scroll area that shows.
+    static QStringList buttonRowFaults(QWidget* w, const QString& title)
+    {
+        QStringList faults;
+        QPushButton* byDefault = nullptr;
+        for (QPushButton* b : w->findChildren<QPushButton*>()) {
+            if (b->window() == w && b->isVisibleTo(w) && b->isDefault())
+                byDefault = b;
+        }
+        if (!byDefault)
+            return faults;
+        QList<QWidget*> row{byDefault};
+        if (const QLayout* l = rowOf(byDefault, w->findChildren<QLayout*>())) {
+            for (int i = 0; i < l->count(); ++i) {
+                if (auto* b = qobject_cast<QPushButton*>(l->itemAt(i)->widget());
+                    b && b != byDefault && b->isVisibleTo(w))
+                    row << b;
+            }
+        }
+        for (QWidget* b : std::as_const(row)) {
+            const QRect in(b->mapTo(w, QPoint(0, 0)), b->size());
+            if (!w->rect().contains(in))
+                faults << title + QStringLiteral(": ") + describe(b) + QStringLiteral(" is out of the window's sight");
+            for (QWidget* p = b->parentWidget(); p && p != w; p = p->parentWidget()) {
+                const auto* scroll = qobject_cast<const QAbstractScrollArea*>(p->parentWidget());
+                if (scroll && scroll->viewport() == p &&
+                    !p->rect().contains(QRect(b->mapTo(p, QPoint(0, 0)), b->size())))
+                    faults << title + QStringLiteral(": ") + describe(b) + QStringLiteral(" is scrolled out of sight");
+            }
+        }
+        return faults;
+    }
+
     static bool isWindowShown(const QWidget* w)
     {
         const Qt::WindowType type = w->windowType();
@@ -392,6 +438,7 @@ class TestEveryWindow : public QObject
                 noteClass(w);
                 faults << windowFaults(w, entry.name);
                 faults << radioTabFaults(w, entry.name);
+                faults << buttonRowFaults(w, entry.name);
                 // Closed as it is, whatever its buttons allow at the moment.
                 if (modalOnly) {
                     if (auto* dialog = qobject_cast<QDialog*>(w))
