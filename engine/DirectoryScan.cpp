@@ -619,16 +619,22 @@ void pairGroup(Group group, Side& src, Side& dest, const QString& srcBase, const
         }
         if (fStop)
             break;
-        if (snapshot)
-            snapshot->ScanPair(key, srcFile ? &srcInfo : nullptr, destFile ? &destInfo : nullptr);
         const qint32 cft = CompareFileTimeEx(srcInfo.LastWriteTime, destInfo.LastWriteTime);
+        // How the pair's sides changed since they last agreed, from what the snapshot knows of it:
+        // worked out once, here, and handed to the decision with the pair.
+        const cPairHistory history =
+            snapshot
+                ? PairHistory(srcBase, destBase, key, srcInfo, destInfo, cft,
+                              snapshot->ScanPair(key, srcFile ? &srcInfo : nullptr, destFile ? &destInfo : nullptr))
+                : cPairHistory();
         quint16 flags = 0;
         bool listed = false;
         SetOneSidedCaseTwin(oneSidedTwin);
         switch (group) {
         case CompareGroup:
-            listed = cft >= 0 ? CheckCompareForward(srcBase, destBase, key, srcInfo, destInfo, cft, flags, isSnapshot)
-                              : CheckCompareBackward(srcBase, destBase, key, srcInfo, destInfo, cft, flags);
+            listed = cft >= 0 ? CheckCompareForward(srcBase, destBase, key, srcInfo, destInfo, cft, flags, isSnapshot,
+                                                    history)
+                              : CheckCompareBackward(srcBase, destBase, key, srcInfo, destInfo, cft, flags, history);
             break;
         case EnforceGroup:
             listed = srcFile ? CheckEnforceForward(srcBase, destBase, key, srcInfo, destInfo, cft, flags)

@@ -130,60 +130,6 @@ bool foldersAsDescribed()
     return g_described;
 }
 
-// The snapshot whose record of kept conflicts and agreed states the run asks: the one that
-// decides a synchronisation, or the one a run in one direction reads.
-const cSnapshotLookup* recordLookup()
-{
-    if (Parameters.OrphanModeB != omLookup)
-        return nullptr;
-    switch (runMode()) {
-    case RunMode::Synchronise:
-        return SnapshotLookup;
-    case RunMode::Backup:
-    case RunMode::Restore:
-        return SnapshotRecord;
-    case RunMode::Neither:
-        break;
-    }
-    return nullptr;
-}
-
-// A pair that the last run kept as a conflict (a double modification skipped) stays one until
-// its two sides are equal again or the user decides it in the preview. Neither the last run's
-// time, which has passed both versions, nor a later edit of one of them decides it: the newer
-// version would overwrite the other, which was never synchronised anywhere. A run in one
-// direction keeps it too.
-bool keptConflict(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen, bool BothSides)
-{
-    const cSnapshotLookup* const record = recordLookup();
-    return record && record->LeftDifferent(SrcDirectory, DestDirectory, Filen, BothSides);
-}
-
-// How the two sides of a pair changed since they last agreed.
-enum class Since
-{
-    Unknown, // no state to judge by: the last run's time judges, as for a snapshot without states
-    Neither,
-    SrcOnly,
-    DestOnly,
-    Both // both changed, or both new, and their contents differ
-};
-
-// Whether the two sides of the pair hold the same bytes: read only where their sizes are equal.
-// Compressed or encrypted copies cannot be compared byte by byte: for them the comparison's word
-// stands, `looksEqual` (equal size and time within the profile's tolerance).
-bool sameBytes(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen, const cFileInfo& src,
-               const cFileInfo& dest, bool looksEqual)
-{
-    const cParameters& p = Parameters;
-    if (p.DirZlib || p.DirAes)
-        return looksEqual;
-    if (src.Size != dest.Size)
-        return false;
-    qint64 size = 0;
-    return CompareFilePair(p.SrcDrive0 + SrcDirectory + Filen, p.DestDrive0 + DestDirectory + Filen, size, false) == 0;
-}
-
 // How one side stands against the state at which it agreed with the other side.
 enum class Against
 {
@@ -210,25 +156,21 @@ Against againstAgreed(const cFileInfo& side, qint64 agreedSize, quint64 agreedTi
     return wholeHours ? Against::HoursAway : Against::Changed;
 }
 
-// How a pair whose two sides are both there changed since they last agreed. `different`: the
-// sides are different versions in the comparison's sense. Two versions that both changed since
-// the sides agreed, or are both new, have their bytes compared where their sizes are equal: the
-// same bytes are no conflict.
-Since sinceAgreed(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen, const cFileInfo& src,
-                  const cFileInfo& dest, bool different)
+// How a pair whose two sides are both there changed since they last agreed. Two versions that
+// both changed since the sides agreed, or never agreed, have their bytes compared where their
+// sizes are equal: the same bytes are no conflict, however they came about.
+cSince sinceAgreed(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen,
+                   const cFileInfo& src, const cFileInfo& dest, bool looksEqual, const cPairRecord& record)
 {
-    const cSnapshotLookup* const record = recordLookup();
-    if (!record || !record->KeepsAgreedStates())
-        return Since::Unknown;
-    const cAgreedState state = record->AgreedState(SrcDirectory, DestDirectory, Filen);
-    Since since = Since::Unknown;
-    if (state.known()) {
+    cSince since = cSince::Unknown;
+    if (record.State.known()) {
+        const cAgreedState& state = record.State;
         Against srcNow = againstAgreed(src, state.SrcSize, state.SrcTime, true);
         Against destNow = againstAgreed(dest, state.DestSize, state.DestTime, !Parameters.DirZlib);
         if (srcNow == Against::HoursAway || destNow == Against::HoursAway) {
             // The same bytes on both sides: the hours are the clock's, and no change.
             const Against shifted =
-                sameBytes(SrcDirectory, DestDirectory, Filen, src, dest, !different) ? Against::Same : Against::Changed;
+                SameBytes(SrcDirectory, DestDirectory, Filen, src, dest, looksEqual) ? Against::Same : Against::Changed;
             if (srcNow == Against::HoursAway)
                 srcNow = shifted;
             if (destNow == Against::HoursAway)
@@ -236,26 +178,17 @@ Since sinceAgreed(const QString& SrcDirectory, const QString& DestDirectory, con
         }
         const bool srcChanged = srcNow != Against::Same;
         const bool destChanged = destNow != Against::Same;
-        since = srcChanged ? (destChanged ? Since::Both : Since::SrcOnly)
-                           : (destChanged ? Since::DestOnly : Since::Neither);
-    } else if (record->ListedOnNeitherSide(SrcDirectory, DestDirectory, Filen) ||
-               record->FolderNewOnBothSides(SrcDirectory, DestDirectory)) {
-        // Both new since the sides agreed: in a folder the snapshot lists, or in one that is new
-        // on both sides (a folder made on one side and put back from a copy on the other, or one
-        // that held no file then). Versions that look equal (two programs writing one file, files
-        // unpacked from two archives) are read before they count as agreed.
-        since = Since::Both;
-    } else if (Parameters.VariationMode != vmGenerations &&
-               record->BwExistedBefore(SrcDirectory, Filen) != record->FwExistedBefore(DestDirectory, Filen)) {
-        // A file the snapshot lists on one side only (a run in one direction left it there) and
-        // another version of its name made on the other side since: the two never agreed, and
-        // neither may replace the other.
-        since = Since::Both;
+        since = srcChanged ? (destChanged ? cSince::Both : cSince::SrcOnly)
+                           : (destChanged ? cSince::DestOnly : cSince::Neither);
+    } else if (record.NeverAgreed) {
+        // Both new since the sides agreed, or never on both sides: versions that look equal (two
+        // programs writing one file, files unpacked from two archives) are read before they
+        // count as agreed, and other versions are a conflict.
+        since = cSince::Both;
     }
-    if (since != Since::Both || src.Size != dest.Size)
+    if (since != cSince::Both)
         return since;
-    // The same contents on both sides are no conflict, however they came about.
-    return sameBytes(SrcDirectory, DestDirectory, Filen, src, dest, !different) ? Since::Neither : since;
+    return SameBytes(SrcDirectory, DestDirectory, Filen, src, dest, looksEqual) ? cSince::Neither : since;
 }
 
 // A one-sided file that the snapshot lists for the other side was deleted there since the
@@ -263,56 +196,32 @@ Since sinceAgreed(const QString& SrcDirectory, const QString& DestDirectory, con
 // kept conflict (then it is a double modification, skipped by default). Where the other side
 // holds none of the snapshot's files any more (a lost disk, a drive that maps to an empty
 // folder), the snapshot says nothing about deletions there and the file is copied.
-// `otherSideHolds` and `changed` (whether the file changed here since) are asked only when their
-// answers decide.
-template <class OtherSideHolds, class Changed>
-quint16 lookedUp(bool existedBefore, bool conflict, OtherSideHolds otherSideHolds, Changed changed, quint16 copy,
+// `otherSideHolds` is asked only when its answer decides.
+template <class OtherSideHolds>
+quint16 lookedUp(bool existedBefore, bool conflict, OtherSideHolds otherSideHolds, bool changed, quint16 copy,
                  bool& doubleModified)
 {
     if ((!existedBefore && !conflict) || !otherSideHolds())
         return copy;
-    if (conflict || changed()) {
+    if (conflict || changed) {
         doubleModified = true;
         return cfSkip;
     }
     return cfDelete;
 }
 
-// Whether the one side `present` of a pair (the source with `isSrc`) changed since the two sides
-// last agreed, judged by the state the snapshot keeps for the pair: a file that was not on both
-// sides then is new since. A snapshot without states, or a state its damaged record lost, leaves
-// it to the last run's time.
-bool changedSinceAgreed(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen,
-                        const cFileInfo& present, bool isSrc)
+// Whether the one side `present` of a one-sided pair changed since the two sides last agreed: by
+// its history where the snapshot keeps states, else by the last run's time.
+bool presentSideChanged(const cPairHistory& history, const cFileInfo& present)
 {
-    const cSnapshotLookup* const record = recordLookup();
-    if (!record || !record->KeepsAgreedStates())
-        return changedSinceLastRun(present);
-    const cAgreedState state = record->AgreedState(SrcDirectory, DestDirectory, Filen);
-    if (!state.known())
-        return !record->AgreedStateLost(SrcDirectory, DestDirectory, Filen) || changedSinceLastRun(present);
-    return isSrc ? ChangedSinceAgreed(present, state.SrcSize, state.SrcTime, true)
-                 : ChangedSinceAgreed(present, state.DestSize, state.DestTime, !Parameters.DirZlib);
-}
-
-// How the pair's two sides changed since they last agreed, where that decides: both sides there,
-// in the run's scan (not the snapshot's rescan), different versions and equal ones, which may be
-// two new files with different bytes (a run in one direction that took them for equal would
-// record them as agreed).
-Since pairSince(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen, const cFileInfo& src,
-                const cFileInfo& dest, qint32 cft, bool IsSnapshot)
-{
-    if (IsSnapshot || !src.Exists() || !dest.Exists() || !recordLookup())
-        return Since::Unknown;
-    const bool different = cft != 0 || src.Size != dest.Size;
-    return sinceAgreed(SrcDirectory, DestDirectory, Filen, src, dest, different);
+    return history.Since == cSince::Unknown ? changedSinceLastRun(present) : history.Since != cSince::Neither;
 }
 
 // The double-modification test of a side where the states at which the sides agreed do not
 // decide; where they do, only both sides changed since is one.
-bool doubleModification(const cFileInfo& side, Since since)
+bool doubleModification(const cFileInfo& side, cSince since)
 {
-    return since == Since::Unknown ? doubleModification(side) : since == Since::Both;
+    return since == cSince::Unknown ? doubleModification(side) : since == cSince::Both;
 }
 
 // The snapshot's word on the destination. Rotating generations give the destination folder of
@@ -325,6 +234,46 @@ bool destinationLookupHolds()
 }
 
 } // namespace
+
+bool SidesEqual(const cFileInfo& Src, const cFileInfo& Dest, bool CompareSizes)
+{
+    return Src.Exists() && Dest.Exists() && CompareFileTimeEx(Src.LastWriteTime, Dest.LastWriteTime) == 0 &&
+           (!CompareSizes || Src.Size == Dest.Size);
+}
+
+bool SameBytes(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen, const cFileInfo& Src,
+               const cFileInfo& Dest, bool LooksEqual)
+{
+    const cParameters& p = Parameters;
+    if (p.DirZlib || p.DirAes)
+        return LooksEqual;
+    if (Src.Size != Dest.Size)
+        return false;
+    qint64 size = 0;
+    return CompareFilePair(p.SrcDrive0 + SrcDirectory + Filen, p.DestDrive0 + DestDirectory + Filen, size, false) == 0;
+}
+
+cPairHistory PairHistory(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen,
+                         const cFileInfo& Src, const cFileInfo& Dest, qint32 cft, const cPairRecord& Record)
+{
+    cPairHistory history;
+    history.KeptConflict = Record.KeptConflict;
+    history.ListedWhereMissing = Record.ListedWhereMissing;
+    if (!Record.StatesKept)
+        return history;
+    if (Src.Exists() && Dest.Exists()) {
+        const bool looksEqual = cft == 0 && Src.Size == Dest.Size;
+        history.Since = sinceAgreed(SrcDirectory, DestDirectory, Filen, Src, Dest, looksEqual, Record);
+        return history;
+    }
+    // One side there: it changed since the sides agreed, or it is new since (no state).
+    const cAgreedState& state = Record.State;
+    const bool changed =
+        Src.Exists() ? !state.known() || ChangedSinceAgreed(Src, state.SrcSize, state.SrcTime, true)
+                     : !state.known() || ChangedSinceAgreed(Dest, state.DestSize, state.DestTime, !Parameters.DirZlib);
+    history.Since = !changed ? cSince::Neither : (Src.Exists() ? cSince::SrcOnly : cSince::DestOnly);
+    return history;
+}
 
 quint64 UtcFileTime(quint64 scanTime)
 {
@@ -442,13 +391,10 @@ bool CheckAttributes(const cFileInfo& SrcFileInfo, const cFileInfo& DestFileInfo
 
 namespace {
 
-bool compareBackward(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen,
-                     const cFileInfo& SrcFileInfo, const cFileInfo& DestFileInfo, quint16& Flags, Since since);
-
-// CheckCompareForward once the pair's changes since its sides agreed are known.
+// CheckCompareForward once the pair's direction is known.
 bool compareForward(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen,
                     const cFileInfo& SrcFileInfo, const cFileInfo& DestFileInfo, qint32 cft, quint16& Flags,
-                    bool IsSnapshot, Since since)
+                    bool IsSnapshot, const cPairHistory& history)
 {
     const cParameters& p = Parameters;
     bool doubleModified = false;
@@ -458,7 +404,7 @@ bool compareForward(const QString& SrcDirectory, const QString& DestDirectory, c
         case RunMode::Backup:
             if (p.OrphanModeD1 == omSkip)
                 category = skipped();
-            doubleModified = keptConflict(SrcDirectory, DestDirectory, Filen, false);
+            doubleModified = history.KeptConflict;
             break;
         case RunMode::Synchronise:
             if (p.OrphanModeB == omSkip)
@@ -466,11 +412,9 @@ bool compareForward(const QString& SrcDirectory, const QString& DestDirectory, c
             else if (p.OrphanModeB == omDelete)
                 category = orphanDeleted(g_destSearchFolderPresent);
             else if (p.OrphanModeB == omLookup && SnapshotLookup)
-                category = lookedUp(
-                    !g_oneSidedCaseTwin && SnapshotLookup->FwExistedBefore(DestDirectory, Filen),
-                    keptConflict(SrcDirectory, DestDirectory, Filen, false), destinationLookupHolds,
-                    [&] { return changedSinceAgreed(SrcDirectory, DestDirectory, Filen, SrcFileInfo, true); },
-                    cfForward, doubleModified);
+                category = lookedUp(!g_oneSidedCaseTwin && history.ListedWhereMissing, history.KeptConflict,
+                                    destinationLookupHolds, presentSideChanged(history, SrcFileInfo), cfForward,
+                                    doubleModified);
             break;
         case RunMode::Restore:
             if (p.OrphanModeS2 == omSkip)
@@ -482,7 +426,7 @@ bool compareForward(const QString& SrcDirectory, const QString& DestDirectory, c
             break;
         }
     } else {
-        // Asked of different versions only, not of every identical pair.
+        // A kept conflict whose versions differ stays one.
         const bool different = cft > 0 || SrcFileInfo.Size != DestFileInfo.Size;
         switch (runMode()) {
         case RunMode::Restore:
@@ -491,12 +435,12 @@ bool compareForward(const QString& SrcDirectory, const QString& DestDirectory, c
         case RunMode::Backup:
             if (p.OrphanModeD1 == omOnly)
                 category = skipped();
-            doubleModified = different && keptConflict(SrcDirectory, DestDirectory, Filen, true);
+            doubleModified = different && history.KeptConflict;
             break;
         case RunMode::Synchronise:
             if (p.OrphanModeB == omOnly)
                 category = skipped();
-            doubleModified = different && keptConflict(SrcDirectory, DestDirectory, Filen, true);
+            doubleModified = different && history.KeptConflict;
             break;
         }
     }
@@ -505,7 +449,7 @@ bool compareForward(const QString& SrcDirectory, const QString& DestDirectory, c
     Flags = category;
     if (forwardSizeDifference(SrcFileInfo, DestFileInfo, cft))
         Flags |= cfSizeDifference;
-    if (doubleModified || doubleModification(DestFileInfo, since))
+    if (doubleModified || doubleModification(DestFileInfo, history.Since))
         Flags |= cfDoubleModification;
     if (p.CompareProperties && DestFileInfo.Exists())
         compareProperties(SrcDirectory, DestDirectory, Filen, SrcFileInfo, DestFileInfo, Flags);
@@ -515,7 +459,7 @@ bool compareForward(const QString& SrcDirectory, const QString& DestDirectory, c
     }
     // Two versions equal in the comparison's sense that are both new since the sides agreed and
     // hold different bytes are a conflict.
-    const bool newOnBoth = since == Since::Both;
+    const bool newOnBoth = history.Since == cSince::Both;
     if (!(Flags & (cfSizeDifference | cfDifferentProperties)) && !IsSnapshot && !newOnBoth)
         return false;
     if ((Flags & cfSizeDifference) || IsSnapshot || newOnBoth)
@@ -523,42 +467,10 @@ bool compareForward(const QString& SrcDirectory, const QString& DestDirectory, c
     return true;
 }
 
-} // namespace
-
-bool CheckCompareForward(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen,
-                         const cFileInfo& SrcFileInfo, const cFileInfo& DestFileInfo, qint32 cft, quint16& Flags,
-                         bool IsSnapshot)
-{
-    Flags = 0;
-    if (cft < 0)
-        return false;
-    const Since since = pairSince(SrcDirectory, DestDirectory, Filen, SrcFileInfo, DestFileInfo, cft, IsSnapshot);
-    // A synchronisation copies the side that changed since the sides agreed, whichever way its
-    // stamp moved: a file put back with an older stamp is a change too. So does a restore where
-    // the versions look equal (a save within the tolerance of the agreed stamp).
-    if (since == Since::DestOnly &&
-        (runMode() == RunMode::Synchronise || (cft == 0 && runMode() == RunMode::Restore))) {
-        const bool listed =
-            compareBackward(SrcDirectory, DestDirectory, Filen, SrcFileInfo, DestFileInfo, Flags, since);
-        Flags |= cfChangedSide;
-        return listed;
-    }
-    // Two versions that look equal but are both new with other bytes: a restore flags the pair
-    // (a double modification) instead of passing it over as equal.
-    if (cft == 0 && since == Since::Both && runMode() == RunMode::Restore)
-        return compareBackward(SrcDirectory, DestDirectory, Filen, SrcFileInfo, DestFileInfo, Flags, since);
-    // Versions that look equal of which the source changed since the sides agreed (a save within
-    // the tolerance of the agreed stamp): the change goes across.
-    if (cft == 0 && since == Since::SrcOnly)
-        cft = 1;
-    return compareForward(SrcDirectory, DestDirectory, Filen, SrcFileInfo, DestFileInfo, cft, Flags, IsSnapshot, since);
-}
-
-namespace {
-
-// CheckCompareBackward once the pair's changes since its sides agreed are known.
+// CheckCompareBackward once the pair's direction is known.
 bool compareBackward(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen,
-                     const cFileInfo& SrcFileInfo, const cFileInfo& DestFileInfo, quint16& Flags, Since since)
+                     const cFileInfo& SrcFileInfo, const cFileInfo& DestFileInfo, quint16& Flags,
+                     const cPairHistory& history)
 {
     const cParameters& p = Parameters;
     bool doubleModified = false;
@@ -578,18 +490,16 @@ bool compareBackward(const QString& SrcDirectory, const QString& DestDirectory, 
                 category = orphanDeleted(g_srcSearchFolderPresent);
             else if (p.OrphanModeB == omLookup && SnapshotLookup)
                 category = lookedUp(
-                    !g_oneSidedCaseTwin && SnapshotLookup->BwExistedBefore(SrcDirectory, Filen),
-                    keptConflict(SrcDirectory, DestDirectory, Filen, false),
+                    !g_oneSidedCaseTwin && history.ListedWhereMissing, history.KeptConflict,
                     [] {
                         return SnapshotLookup->AnySrcFileRemains() && g_srcSearchFolderPresent && foldersAsDescribed();
                     },
-                    [&] { return changedSinceAgreed(SrcDirectory, DestDirectory, Filen, DestFileInfo, false); },
-                    cfBackward, doubleModified);
+                    presentSideChanged(history, DestFileInfo), cfBackward, doubleModified);
             break;
         case RunMode::Restore:
             if (p.OrphanModeS1 == omSkip)
                 category = skipped();
-            doubleModified = keptConflict(SrcDirectory, DestDirectory, Filen, false);
+            doubleModified = history.KeptConflict;
             break;
         case RunMode::Neither:
             break;
@@ -602,12 +512,12 @@ bool compareBackward(const QString& SrcDirectory, const QString& DestDirectory, 
         case RunMode::Synchronise:
             if (p.OrphanModeB == omOnly)
                 category = skipped();
-            doubleModified = keptConflict(SrcDirectory, DestDirectory, Filen, true);
+            doubleModified = history.KeptConflict;
             break;
         case RunMode::Restore:
             if (p.OrphanModeS1 == omOnly)
                 category = skipped();
-            doubleModified = keptConflict(SrcDirectory, DestDirectory, Filen, true);
+            doubleModified = history.KeptConflict;
             break;
         }
     }
@@ -617,29 +527,111 @@ bool compareBackward(const QString& SrcDirectory, const QString& DestDirectory, 
     if (p.SizeDifferencesCompare && SrcFileInfo.Exists() &&
         sizesDifferSuspiciously(SrcFileInfo.Size, DestFileInfo.Size))
         Flags |= cfSizeDifference;
-    if (doubleModified || doubleModification(SrcFileInfo, since))
+    if (doubleModified || doubleModification(SrcFileInfo, history.Since))
         Flags |= cfDoubleModification;
     if (p.CompareProperties && SrcFileInfo.Exists())
         compareProperties(SrcDirectory, DestDirectory, Filen, SrcFileInfo, DestFileInfo, Flags);
     return true;
 }
 
+// Where a pair whose two sides are both there goes when how they changed since they last agreed
+// decides, rather than the order of their stamps (cft, the column "stamps": forward for cft 0 or
+// more, backward below):
+//
+// | changed since the sides agreed | cft  | synchronise    | backup  | restore        |
+// |--------------------------------|------|----------------|---------|----------------|
+// | the source only                | < 0  | forward, c.s.  | stamps  | stamps         |
+// | the source only                | 0    | forward        | forward | stamps         |
+// | the destination only           | > 0  | backward, c.s. | stamps  | stamps         |
+// | the destination only           | 0    | backward, c.s. | stamps  | backward, c.s. |
+// | both, with other bytes         | 0    | stamps         | stamps  | backward       |
+// | neither, or not known          | any  | stamps         | stamps  | stamps         |
+//
+// A synchronisation copies the side that changed (c.s.: flagged as the changed side), whichever
+// way its stamp moved: a file put back with an older stamp is a change too. A save within the
+// tolerance of the agreed stamp goes across in the run's direction. Two versions that look equal
+// but are both new with other bytes are a double modification (compareForward and
+// compareBackward flag it), in a restore too.
+enum class Route
+{
+    Stamps,
+    Forward,
+    Backward,
+    ChangedSideForward,
+    ChangedSideBackward
+};
+
+Route routeOf(cSince since, qint32 cft)
+{
+    const RunMode mode = runMode();
+    switch (since) {
+    case cSince::SrcOnly:
+        if (cft < 0)
+            return mode == RunMode::Synchronise ? Route::ChangedSideForward : Route::Stamps;
+        return cft == 0 && (mode == RunMode::Synchronise || mode == RunMode::Backup) ? Route::Forward : Route::Stamps;
+    case cSince::DestOnly:
+        if (cft < 0)
+            return Route::Stamps;
+        return mode == RunMode::Synchronise || (cft == 0 && mode == RunMode::Restore) ? Route::ChangedSideBackward
+                                                                                      : Route::Stamps;
+    case cSince::Both:
+        return cft == 0 && mode == RunMode::Restore ? Route::Backward : Route::Stamps;
+    case cSince::Unknown:
+    case cSince::Neither:
+        break;
+    }
+    return Route::Stamps;
+}
+
+bool compare(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen,
+             const cFileInfo& SrcFileInfo, const cFileInfo& DestFileInfo, qint32 cft, quint16& Flags, bool IsSnapshot,
+             const cPairHistory& History)
+{
+    const bool bothSides = SrcFileInfo.Exists() && DestFileInfo.Exists();
+    bool listed = false;
+    switch (bothSides ? routeOf(History.Since, cft) : Route::Stamps) {
+    case Route::Stamps:
+        return cft >= 0
+                   ? compareForward(SrcDirectory, DestDirectory, Filen, SrcFileInfo, DestFileInfo, cft, Flags,
+                                    IsSnapshot, History)
+                   : compareBackward(SrcDirectory, DestDirectory, Filen, SrcFileInfo, DestFileInfo, Flags, History);
+    case Route::Forward:
+        return compareForward(SrcDirectory, DestDirectory, Filen, SrcFileInfo, DestFileInfo, 1, Flags, IsSnapshot,
+                              History);
+    case Route::Backward:
+        return compareBackward(SrcDirectory, DestDirectory, Filen, SrcFileInfo, DestFileInfo, Flags, History);
+    case Route::ChangedSideForward:
+        listed = compareForward(SrcDirectory, DestDirectory, Filen, SrcFileInfo, DestFileInfo, 1, Flags, IsSnapshot,
+                                History);
+        break;
+    case Route::ChangedSideBackward:
+        listed = compareBackward(SrcDirectory, DestDirectory, Filen, SrcFileInfo, DestFileInfo, Flags, History);
+        break;
+    }
+    Flags |= cfChangedSide;
+    return listed;
+}
+
 } // namespace
 
+bool CheckCompareForward(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen,
+                         const cFileInfo& SrcFileInfo, const cFileInfo& DestFileInfo, qint32 cft, quint16& Flags,
+                         bool IsSnapshot, const cPairHistory& History)
+{
+    Flags = 0;
+    if (cft < 0)
+        return false;
+    return compare(SrcDirectory, DestDirectory, Filen, SrcFileInfo, DestFileInfo, cft, Flags, IsSnapshot, History);
+}
+
 bool CheckCompareBackward(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen,
-                          const cFileInfo& SrcFileInfo, const cFileInfo& DestFileInfo, qint32 cft, quint16& Flags)
+                          const cFileInfo& SrcFileInfo, const cFileInfo& DestFileInfo, qint32 cft, quint16& Flags,
+                          const cPairHistory& History)
 {
     Flags = 0;
     if (cft >= 0)
         return false;
-    const Since since = pairSince(SrcDirectory, DestDirectory, Filen, SrcFileInfo, DestFileInfo, cft, false);
-    if (since == Since::SrcOnly && runMode() == RunMode::Synchronise) {
-        const bool listed =
-            compareForward(SrcDirectory, DestDirectory, Filen, SrcFileInfo, DestFileInfo, 1, Flags, false, since);
-        Flags |= cfChangedSide;
-        return listed;
-    }
-    return compareBackward(SrcDirectory, DestDirectory, Filen, SrcFileInfo, DestFileInfo, Flags, since);
+    return compare(SrcDirectory, DestDirectory, Filen, SrcFileInfo, DestFileInfo, cft, Flags, false, History);
 }
 
 bool CheckEnforceForward(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen,

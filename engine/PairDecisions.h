@@ -15,13 +15,58 @@ bool CheckAge(const cFileInfo& SrcFileInfo, const cFileInfo& DestFileInfo);
 bool CheckSize(const cFileInfo& SrcFileInfo, const cFileInfo& DestFileInfo);
 bool CheckAttributes(const cFileInfo& SrcFileInfo, const cFileInfo& DestFileInfo);
 
+// How the two sides of a pair changed since they last agreed.
+enum class cSince
+{
+    Unknown, // no state to judge by: the last run's time judges, as for a snapshot without states
+    Neither,
+    SrcOnly,  // of a one-sided pair: the source, the side there, changed or is new
+    DestOnly, // likewise the destination
+    Both      // both changed, or never agreed, and their contents differ
+};
+
+// The pair's history, worked out once where the scan meets the pair (PairHistory) and handed to
+// its decision with it. A pair the scan meets without a snapshot, or in the snapshot's rescan,
+// has none: Unknown.
+struct cPairHistory
+{
+    cSince Since = cSince::Unknown;
+    // The last run kept the pair as a conflict.
+    bool KeptConflict = false;
+    // One side there: the snapshot lists the file on the other side, so it was deleted there.
+    bool ListedWhereMissing = false;
+};
+
+// The history of a pair from what the snapshot knows of it (`Record`): a side is compared with
+// the state at which the sides last agreed exactly (see ChangedSinceAgreed); a side whose stamp
+// is exactly whole hours of the daylight-saving allowance away with the same size, or two sides
+// that both changed or never agreed, have their bytes compared where that decides. `cft`:
+// CompareFileTimeEx of the two sides' times.
+cPairHistory PairHistory(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen,
+                         const cFileInfo& Src, const cFileInfo& Dest, qint32 cft, const cPairRecord& Record);
+
+// Whether the two sides of a pair are one version as the comparison sees them: both there, their
+// times equal within the profile's tolerance (CompareFileTimeEx) and, with `CompareSizes`, their
+// sizes equal (the snapshot's rescan does not read the size of the contents of compressed copies,
+// so it leaves sizes out there).
+bool SidesEqual(const cFileInfo& Src, const cFileInfo& Dest, bool CompareSizes = true);
+// Whether the two sides of the pair of `Filen` in these directories hold the same bytes, read
+// only where their sizes are equal. Compressed or encrypted copies cannot be compared byte by
+// byte: for them the comparison's word stands, `LooksEqual` (SidesEqual).
+bool SameBytes(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen, const cFileInfo& Src,
+               const cFileInfo& Dest, bool LooksEqual);
+
 // `SrcDirectory`, `DestDirectory`: the pair's directories relative to their drives; `Filen`
-// the file's key; `cft` CompareFileTimeEx of the source's and the destination's time.
+// the file's key; `cft` CompareFileTimeEx of the source's and the destination's time; `History`
+// how the sides changed since they agreed.
 bool CheckCompareForward(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen,
                          const cFileInfo& SrcFileInfo, const cFileInfo& DestFileInfo, qint32 cft, quint16& Flags,
-                         bool IsSnapshot);
+                         bool IsSnapshot, const cPairHistory& History);
 bool CheckCompareBackward(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen,
-                          const cFileInfo& SrcFileInfo, const cFileInfo& DestFileInfo, qint32 cft, quint16& Flags);
+                          const cFileInfo& SrcFileInfo, const cFileInfo& DestFileInfo, qint32 cft, quint16& Flags,
+                          const cPairHistory& History);
+// The enforce and delete masks are not synchronised: the snapshot records no pair of theirs and
+// keeps no state for one, so their double modification is judged by the last run's time.
 bool CheckEnforceForward(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen,
                          const cFileInfo& SrcFileInfo, const cFileInfo& DestFileInfo, qint32 cft, quint16& Flags);
 bool CheckEnforceBackward(const cFileInfo& SrcFileInfo, const cFileInfo& DestFileInfo, qint32 cft, quint16& Flags);
@@ -66,8 +111,7 @@ quint64 LastRunStamp();
 // which pairs agreed keep UTC times, so that a change of the clocks' offset changes no file.
 quint64 UtcFileTime(quint64 scanTime);
 // Whether a side differs from the state at which it agreed with the other side (its UTC time
-// `agreedTime`): its time beyond the profile's tolerance, whichever way it moved, or, with
-// `compareSize`, its size.
+// `agreedTime`): its time, or, with `compareSize`, its size, compared exactly.
 bool ChangedSinceAgreed(const cFileInfo& side, qint64 agreedSize, quint64 agreedTime, bool compareSize);
 
 // -1, 0 or +1: the two file times in whole seconds with the profile's tolerance

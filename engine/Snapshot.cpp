@@ -111,14 +111,11 @@ void hideProgress()
     UserInterface::pumpEvents(true);
 }
 
-// Whether the two sides of a pair of the rescan are different versions: their times differ
-// beyond the profile's tolerance, or their sizes (not comparable with compressed copies, whose
-// size the rescan does not read).
+// Whether the two sides of a pair of the rescan are different versions. The rescan does not read
+// the size of the contents of compressed copies: their sizes are not compared.
 bool differ(const cParameters& p, const cFileInfo& src, const cFileInfo& dest)
 {
-    if (CompareFileTimeEx(src.LastWriteTime, dest.LastWriteTime) != 0)
-        return true;
-    return !p.DirZlib && src.Size != dest.Size;
+    return !SidesEqual(src, dest, !p.DirZlib);
 }
 
 // A conflict that the run kept: a double modification it skipped.
@@ -199,16 +196,10 @@ cAgreedState stateOf(const cCandidate& c, qint64 utcShift)
             c.DestFileInfo.Size, static_cast<quint64>(static_cast<qint64>(c.DestFileInfo.LastWriteTime) + utcShift)};
 }
 
-// Whether the two sides of a pair of the rescan hold the same bytes.
+// Whether the two sides of a pair of the rescan that look equal hold the same bytes.
 bool sameBytes(const cParameters& p, qsizetype i, const cCandidate& c)
 {
-    // Compressed or encrypted copies are not compared: equal in size and time, they stay equal.
-    if (p.DirZlib || p.DirAes)
-        return true;
-    const QString key = c.Filen + c.Ext;
-    qint64 size = 0;
-    return CompareFilePair(p.SrcDrive0 + p.SrcDirectories[i] + key, p.DestDrive0 + p.DestDirectories[i] + key, size,
-                           false) == 0;
+    return SameBytes(p.SrcDirectories[i], p.DestDirectories[i], c.Filen + c.Ext, c.SrcFileInfo, c.DestFileInfo, true);
 }
 
 using CopiedStates = QHash<QString, QHash<QString, cAgreedState>>;
@@ -578,7 +569,6 @@ void cSnapshot::forgetLists()
     // The lists go: nothing may point into them any more.
     m_blockOfSrcDirectory.clear();
     m_block = m_leftItem = -1;
-    m_hint = false;
     m_keptStateOf.clear();
     m_keptStatePairs.clear();
     m_keptStateSeen.clear();
@@ -658,7 +648,6 @@ void cSnapshot::ScanFolderPair(const QString& SrcDirectory, const QString& DestD
         it != m_blockOfSrcDirectory.cend() && *it < Dest.Count() && Dest[*it]->Directory == DestDirectory ? *it : -1;
     m_srcAt = m_destAt = m_stateAt = 0;
     m_leftItem = -1;
-    m_hint = false;
     m_scannedSrcDirectory = SrcDirectory;
     m_scannedDestDirectory = DestDirectory;
     m_keptStatesHere =
@@ -706,29 +695,47 @@ const cSnapshotFile::KeptState* cSnapshot::keptState(const QString& SrcDirectory
     return &KeptStates[static_cast<size_t>(*it)];
 }
 
-void cSnapshot::ScanPair(const QString& Filen, const cFileInfo* src, const cFileInfo* dest)
+cPairRecord cSnapshot::ScanPair(const QString& Filen, const cFileInfo* src, const cFileInfo* dest)
 {
-    // Only a run that decides by the snapshot counts the record's conflicts it looked at.
-    if (m_leftItem >= 0 && SnapshotLookup == this && m_leftIndex->names.find(m_leftItem, Filen) >= 0) {
-        const cLeftItem& item = *Left[m_leftItem];
-        m_scannedRecord.insert(SnapshotFile::conflictKey(item.SrcDirectory, item.DestDirectory, Filen));
-    }
     const cParameters& p = Parameters;
-    const bool equal = src && dest && CompareFileTimeEx(src->LastWriteTime, dest->LastWriteTime) == 0 &&
-                       (p.DirZlib || src->Size == dest->Size);
-    // The state at which the pair agreed, for the decisions on it. A pair found equal agrees now:
-    // its state is used up, and the next file takes the one its rescan finds.
-    m_hintKey = Filen;
-    m_hintState = {};
-    m_hint = true;
+    const bool decides = SnapshotLookup == this;
+    // The scan has read the size of the contents of compressed copies.
+    const bool equal = src && dest && SidesEqual(*src, *dest);
+    cPairRecord record;
+    record.StatesKept = KeepsStates;
+    // A file without the record of kept conflicts counts the pairs it lists in neither folder as
+    // such, where both sides are there and differ (see LeftDifferent); only a run that decides by
+    // the snapshot counts the record's conflicts it looked at.
+    if (WithoutRecord) {
+        record.KeptConflict =
+            src && dest && !equal && knownOnNeitherSide(m_scannedSrcDirectory, m_scannedDestDirectory, Filen);
+    } else if (m_leftItem >= 0 && m_leftIndex->names.find(m_leftItem, Filen) >= 0) {
+        record.KeptConflict = true;
+        if (decides) {
+            const cLeftItem& item = *Left[m_leftItem];
+            m_scannedRecord.insert(SnapshotFile::conflictKey(item.SrcDirectory, item.DestDirectory, Filen));
+        }
+    }
+    if (decides && src && !dest)
+        record.ListedWhereMissing = FwExistedBefore(m_scannedDestDirectory, Filen);
+    else if (decides && dest && !src)
+        record.ListedWhereMissing = BwExistedBefore(m_scannedSrcDirectory, Filen);
+    // The state at which the pair agreed. A pair found equal agrees now: its state is used up,
+    // and the next file takes the one its rescan finds.
     cAgreedState* state = nullptr;
     if (m_block >= 0 && !AgreedStates.empty())
         state = StateOf(m_block, stateIndex(m_block, Filen, m_stateAt));
     int kept = -1;
     if (!state && m_keptStatesHere && keptState(m_scannedSrcDirectory, m_scannedDestDirectory, Filen, &kept))
         state = &KeptStates[static_cast<size_t>(kept)].State;
+    if (!state && StatesDamaged && (!src || !dest) && BwExistedBefore(m_scannedSrcDirectory, Filen) &&
+        FwExistedBefore(m_scannedDestDirectory, Filen)) {
+        // A whole record keeps a state for every pair listed on both sides: this one's was lost
+        // with the damage, and the last run's time judges the pair, as with an older file.
+        record.StatesKept = false;
+    }
     if (state) {
-        m_hintState = *state;
+        record.State = *state;
         // A file that still describes the folders keeps the state at which they agree now.
         if (equal && (ChangedSinceAgreed(*src, state->SrcSize, state->SrcTime, true) ||
                       ChangedSinceAgreed(*dest, state->DestSize, state->DestTime, !p.DirZlib)))
@@ -745,28 +752,45 @@ void cSnapshot::ScanPair(const QString& Filen, const cFileInfo* src, const cFile
             else
                 m_stateSeen[static_cast<size_t>(state - AgreedStates.data())] = 1;
         }
-    } else if (equal) {
-        m_scanMatches = false;
+    } else {
+        if (equal)
+            m_scanMatches = false;
+        if (src && dest && KeepsStates)
+            record.NeverAgreed = neverAgreed(Filen);
     }
-    if (!m_scanMatches)
-        return;
-    // In a run that finds nothing to do, every pair looked at is one file on both sides, and the
-    // file lists them in the scan's order: a plain comparison with the next key tells.
-    const auto next = [&Filen](const cSnapItem& item, qsizetype& at) {
-        if (at >= item.FileExt.count() || item.FileExt[at] != Filen)
-            return false;
-        ++at;
+    if (m_scanMatches) {
+        // In a run that finds nothing to do, every pair looked at is one file on both sides, and
+        // the file lists them in the scan's order: a plain comparison with the next key tells.
+        const auto next = [&Filen](const cSnapItem& item, qsizetype& at) {
+            if (at >= item.FileExt.count() || item.FileExt[at] != Filen)
+                return false;
+            ++at;
+            return true;
+        };
+        if (m_block < 0 || (src && !next(*Src[m_block], m_srcAt)) || (dest && !next(*Dest[m_block], m_destAt)))
+            m_scanMatches = false;
+    }
+    return record;
+}
+
+bool cSnapshot::neverAgreed(const QString& Filen) const
+{
+    const QString& SrcDirectory = m_scannedSrcDirectory;
+    const QString& DestDirectory = m_scannedDestDirectory;
+    // Listed in neither listed folder, or in a folder pair new on both sides (a folder made on one
+    // side and put back from a copy on the other, or one that held no file then).
+    if (knownOnNeitherSide(SrcDirectory, DestDirectory, Filen) || folderNewOnBothSides(SrcDirectory, DestDirectory))
         return true;
-    };
-    if (m_block < 0 || (src && !next(*Src[m_block], m_srcAt)) || (dest && !next(*Dest[m_block], m_destAt)))
-        m_scanMatches = false;
+    // Listed on one side only: a run in one direction left it there, and the other side's version
+    // was made since. Rotating generations put another folder under the destination's name at
+    // every run, so there a file listed in the source only tells nothing.
+    return Parameters.VariationMode != vmGenerations &&
+           BwExistedBefore(SrcDirectory, Filen) != FwExistedBefore(DestDirectory, Filen);
 }
 
 cAgreedState cSnapshot::AgreedState(const QString& SrcDirectory, const QString& DestDirectory,
                                     const QString& Filen) const
 {
-    if (m_hint && m_hintKey == Filen)
-        return m_hintState;
     const int block = AgreedStates.empty() ? -1 : blockOf(SrcDirectory, DestDirectory);
     if (block >= 0) {
         const SideIndex& tables = index(
@@ -778,20 +802,7 @@ cAgreedState cSnapshot::AgreedState(const QString& SrcDirectory, const QString& 
     return kept ? kept->State : cAgreedState();
 }
 
-bool cSnapshot::AgreedStateLost(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen) const
-{
-    // A whole record keeps a state for every pair listed on both sides.
-    return StatesDamaged && BwExistedBefore(SrcDirectory, Filen) && FwExistedBefore(DestDirectory, Filen) &&
-           !AgreedState(SrcDirectory, DestDirectory, Filen).known();
-}
-
-bool cSnapshot::ListedOnNeitherSide(const QString& SrcDirectory, const QString& DestDirectory,
-                                    const QString& Filen) const
-{
-    return knownOnNeitherSide(SrcDirectory, DestDirectory, Filen);
-}
-
-bool cSnapshot::FolderNewOnBothSides(const QString& SrcDirectory, const QString& DestDirectory) const
+bool cSnapshot::folderNewOnBothSides(const QString& SrcDirectory, const QString& DestDirectory) const
 {
     // A file that lists nothing (one cut before a deletion) describes no folder.
     if (Src.IsEmpty())
@@ -912,12 +923,11 @@ bool cSnapshot::DropListedFiles(const QString& FileName)
         [&](qint32 i, const cCandidate& c) { record.add(p.SrcDirectories[i], p.DestDirectories[i], c.Filen + c.Ext); });
     quint32 rc = WinError::Success;
     try {
-        SnapshotFile::Writer file(0);
-        file.setRecord(record);
         // The states at which the pairs the run acts on last agreed stay too: should the run end
         // before its new snapshot, the next one still tells which side of such a pair changed
         // (a file put back with an older stamp) instead of judging by the last run's time.
-        file.beginAgreedStates(0);
+        SnapshotFile::Writer file(0, 0);
+        file.setRecord(record);
         for (const KeptState& kept : m_carry)
             file.addKeptState(kept.SrcDirectory, kept.DestDirectory, kept.FileExt, kept.State);
         rc = SnapshotFile::save(FileName, file.take());
@@ -976,8 +986,7 @@ quint32 cSnapshot::Write(const QString& FileName)
             for (const RecordEntry& entry : m_record)
                 if (!entry.scanned)
                     conflicts.insert(SnapshotFile::conflictKey(entry.SrcDirectory, entry.DestDirectory, entry.FileExt));
-            SnapshotFile::Writer file(blocksRoom());
-            file.beginAgreedStates(Candidates.Count());
+            SnapshotFile::Writer file(blocksRoom(), Candidates.Count());
             SnapshotFile::LeftRecord record;
             CarriedStates carried(m_carry, m_carrySeen);
             addBlocks(file, conflicts, m_keptEqualConflicts, record, carried, m_copied);

@@ -48,26 +48,25 @@ public:
     // Lookups by hash: the first item whose directory equals the given one (ASCII case
     // folded, as MySameText) is asked whether it lists `Filen` (likewise folded). The tables
     // are built at the first lookup; change the lists only through Read and Clear.
-    bool FwExistedBefore(const QString& DestDirectory, const QString& Filen) const override;
-    bool BwExistedBefore(const QString& SrcDirectory, const QString& Filen) const override;
+    bool FwExistedBefore(const QString& DestDirectory, const QString& Filen) const;
+    bool BwExistedBefore(const QString& SrcDirectory, const QString& Filen) const;
     // Whether at least one of the files that `Dest` (on Parameters.DestDrive0) or `Src` (on
     // SrcDrive0) lists is still there, or the list holds none. The answer is kept until the
     // next Read or Clear; when it is false, the log says once that the snapshot deletes
     // nothing on the other side, and the run has an error.
     bool AnyDestFileRemains() const override;
     bool AnySrcFileRemains() const override;
+    // Whether the last run kept the pair of `Filen` in these two directories as a conflict;
+    // `BothSides` tells whether both sides exist now. A file without the record was written under
+    // the rule that a pair of two listed folders whose key neither side lists was left different:
+    // only a pair with both sides can be told so from a file new on one side.
     bool LeftDifferent(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen,
-                       bool BothSides) const override;
-    bool KeepsAgreedStates() const override { return KeepsStates; }
-    // The pair the scan told last answers from what the scan found for it; any other is looked
-    // up by hash.
-    cAgreedState AgreedState(const QString& SrcDirectory, const QString& DestDirectory,
-                             const QString& Filen) const override;
-    bool AgreedStateLost(const QString& SrcDirectory, const QString& DestDirectory,
-                         const QString& Filen) const override;
-    bool ListedOnNeitherSide(const QString& SrcDirectory, const QString& DestDirectory,
-                             const QString& Filen) const override;
-    bool FolderNewOnBothSides(const QString& SrcDirectory, const QString& DestDirectory) const override;
+                       bool BothSides) const;
+    // Whether the file keeps the states at which pairs agreed.
+    bool KeepsAgreedStates() const { return KeepsStates; }
+    // The state at which the two sides of the pair of `Filen` in these directories last agreed,
+    // looked up by hash; unknown where they never did.
+    cAgreedState AgreedState(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen) const;
     // Compares with the identities the file records (FolderIdentity): the search folders as the
     // same folder (file system, device, and the inode or, where inode numbers are not kept, the
     // place on the file system), the directory pair as on the same file system and device. A
@@ -90,7 +89,7 @@ public:
     // cSnapshotLookup). Kept apart from the lists, so that EndScan can say whether the file
     // still describes the folders.
     void ScanFolderPair(const QString& SrcDirectory, const QString& DestDirectory) override;
-    void ScanPair(const QString& Filen, const cFileInfo* src, const cFileInfo* dest) override;
+    cPairRecord ScanPair(const QString& Filen, const cFileInfo* src, const cFileInfo* dest) override;
     // Right after the scan: notes what the scan saw of the file's lists and record, keeps the
     // record, and then clears the lists as Clear does.
     void EndScan();
@@ -127,6 +126,12 @@ private:
     bool anyFileRemains(const cEraseList<cSnapItem>& side, const QString& drive, const cEraseList<cSnapItem>& other,
                         const QString& otherDrive, std::optional<bool>& cache) const;
     bool knownOnNeitherSide(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen) const;
+    // Whether the snapshot lists files but neither of the two directories: a folder new on both
+    // sides since the last run.
+    bool folderNewOnBothSides(const QString& SrcDirectory, const QString& DestDirectory) const;
+    // Whether the two sides of a pair both there now never agreed since the snapshot covers their
+    // folders (see cPairRecord::NeverAgreed).
+    bool neverAgreed(const QString& Filen) const;
     // The block of Src and Dest that holds the directory pair, or -1.
     int blockOf(const QString& SrcDirectory, const QString& DestDirectory) const;
     // Whether the folder `Directory` of one side (its `drive`, the identities the file records
@@ -154,10 +159,6 @@ private:
     // The states at which pairs agreed that the next file keeps unless its rescan finds the
     // pair's sides equal: those of pairs the scan did not find equal (taken at EndScan).
     std::vector<KeptState> m_carry;
-    // The state of the pair the scan told last, for the decisions on it.
-    QString m_hintKey;
-    cAgreedState m_hintState;
-    bool m_hint = false;
     // The scan's place in the source keys of its block, for the states.
     qsizetype m_stateAt = 0;
     // The kept states of the file read by folded pair key, and which the scan found equal.

@@ -575,23 +575,21 @@ void LeftRecord::add(const QString& SrcDirectory, const QString& DestDirectory, 
     m_blocks[static_cast<size_t>(*it)].keys.push_back(key);
 }
 
-Writer::Writer(qsizetype room) : m_blocks(std::make_unique<Text>(room))
+Writer::Writer(qsizetype room, std::optional<qsizetype> agreedStatePairs) : m_blocks(std::make_unique<Text>(room))
 {
     setRecord(LeftRecord());
+    // Mostly "size time" and a line break.
+    if (agreedStatePairs)
+        m_states = std::make_unique<Text>(*agreedStatePairs * 28 + 64);
 }
 
 Writer::~Writer() = default;
 
-void Writer::beginAgreedStates(qsizetype pairs)
-{
-    // Mostly "size time" and a line break.
-    m_states = std::make_unique<Text>(pairs * 28 + 64);
-}
-
 void Writer::addKeptState(const QString& SrcDirectory, const QString& DestDirectory, const QString& key,
                           const cAgreedState& state)
 {
-    m_kept.push_back({SrcDirectory, DestDirectory, key, state});
+    if (m_states)
+        m_kept.push_back({SrcDirectory, DestDirectory, key, state});
 }
 
 void Writer::addBlock(const QString& SrcDirectory, const std::vector<KeyPieces>& srcKeys, const QString& DestDirectory,

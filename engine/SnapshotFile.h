@@ -212,19 +212,18 @@ struct KeyPieces
 class Writer
 {
 public:
-    // `room`: about how many characters the blocks will take.
-    explicit Writer(qsizetype room);
+    // `room`: about how many characters the blocks will take. With `agreedStatePairs` the file
+    // keeps the record of the states at which pairs agreed, with room for about that many.
+    explicit Writer(qsizetype room, std::optional<qsizetype> agreedStatePairs = std::nullopt);
     ~Writer();
     Writer(const Writer&) = delete;
     Writer& operator=(const Writer&) = delete;
 
-    // The record of the states at which pairs agreed goes into the file, with room for about
-    // `pairs` of them; call before the blocks.
-    void beginAgreedStates(qsizetype pairs);
-    // `states`, when the record is begun: one for each of `srcKeys`, unknown where none.
+    // `states`, where the file keeps the record: one for each of `srcKeys`, unknown where none.
     void addBlock(const QString& SrcDirectory, const std::vector<KeyPieces>& srcKeys, const QString& DestDirectory,
                   const std::vector<KeyPieces>& destKeys, const std::vector<cAgreedState>& states = {});
-    // A state kept for a pair that the blocks do not list on both sides.
+    // A state kept for a pair that the blocks do not list on both sides, where the file keeps the
+    // record.
     void addKeptState(const QString& SrcDirectory, const QString& DestDirectory, const QString& key,
                       const cAgreedState& state);
     void setRecord(const LeftRecord& record);

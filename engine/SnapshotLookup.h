@@ -31,17 +31,33 @@ struct cAgreedState
     bool operator==(const cAgreedState&) const = default;
 };
 
-// What the pair decisions ask of the snapshot of the last run. The snapshot implements it;
-// the run registers it in `SnapshotLookup` while a snapshot was read, and clears it after the
-// scan. nullptr means no snapshot (a first run): one-sided files are then copied.
+// What the snapshot of the last run knows of one pair that the scan meets (see
+// cSnapshotLookup::ScanPair).
+struct cPairRecord
+{
+    // The snapshot keeps the states at which pairs agreed, and this pair's is not lost. One
+    // written before that record existed keeps none: the last run's time judges its pairs.
+    bool StatesKept = false;
+    // The state at which the pair's two sides last agreed; unknown where they never did.
+    cAgreedState State;
+    // Both sides there and no state: the two never agreed since the snapshot covers their
+    // folders. It lists the folder pair and the key on neither side, or the key on one side only
+    // (a run in one direction left it there), or the folder pair is new on both sides.
+    bool NeverAgreed = false;
+    // One side there: the snapshot lists the key on the side where it is missing now, so it was
+    // deleted there since the last run. Told to a run that decides by the snapshot only.
+    bool ListedWhereMissing = false;
+    // The last run kept the pair as a conflict (the snapshot records such pairs apart).
+    bool KeptConflict = false;
+};
+
+// What the scan and the pair decisions ask of the snapshot of the last run. The snapshot
+// implements it; the run registers it in `SnapshotLookup` while a snapshot was read, and clears
+// it after the scan. nullptr means no snapshot (a first run): one-sided files are then copied.
 class cSnapshotLookup
 {
 public:
     virtual ~cSnapshotLookup() = default;
-    // Whether the key `Filen` was present at the last run in the destination directory
-    // `DestDirectory` (Fw) or the source directory `SrcDirectory` (Bw).
-    virtual bool FwExistedBefore(const QString& DestDirectory, const QString& Filen) const = 0;
-    virtual bool BwExistedBefore(const QString& SrcDirectory, const QString& Filen) const = 0;
     // Whether at least one of the files that the snapshot lists on the destination (source)
     // side is still there. When none is (a missing disk, a removed folder, a drive that now
     // maps to an empty folder) the snapshot cannot tell deletions from a lost side, and its
@@ -63,72 +79,20 @@ public:
         (void)folders;
         return true;
     }
-    // Whether the last run kept the pair of `Filen` in these two directories as a conflict
-    // (the snapshot records such pairs apart); `BothSides` tells whether both sides exist now.
-    // A pair the last run did not look at (filtered out then) is not one.
-    virtual bool LeftDifferent(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen,
-                               bool BothSides) const
-    {
-        (void)SrcDirectory;
-        (void)DestDirectory;
-        (void)Filen;
-        (void)BothSides;
-        return false;
-    }
-    // Whether the snapshot keeps the states at which the pairs' sides last agreed. One written
-    // before that record existed does not: its run judges changes by the last run's time.
-    virtual bool KeepsAgreedStates() const { return false; }
-    // The state at which the two sides of the pair of `Filen` in these directories last agreed;
-    // unknown where the pair never agreed (or not since the snapshot keeps states).
-    virtual cAgreedState AgreedState(const QString& SrcDirectory, const QString& DestDirectory,
-                                     const QString& Filen) const
-    {
-        (void)SrcDirectory;
-        (void)DestDirectory;
-        (void)Filen;
-        return {};
-    }
-    // Whether the pair of `Filen` had a state that a damaged record lost: the snapshot lists it on
-    // both sides, yet keeps no state for it. Its run judges it by the last run's time, as it would
-    // with a snapshot written before the record existed.
-    virtual bool AgreedStateLost(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen) const
-    {
-        (void)SrcDirectory;
-        (void)DestDirectory;
-        (void)Filen;
-        return false;
-    }
-    // Whether the snapshot lists both directories and `Filen` in neither of them: a pair whose
-    // two sides are both there now is new on both since the sides last agreed.
-    virtual bool ListedOnNeitherSide(const QString& SrcDirectory, const QString& DestDirectory,
-                                     const QString& Filen) const
-    {
-        (void)SrcDirectory;
-        (void)DestDirectory;
-        (void)Filen;
-        return false;
-    }
-    // Whether the snapshot lists files but neither of the two directories: a folder new on both
-    // sides since the last run, whose pairs are new on both since the sides last agreed.
-    virtual bool FolderNewOnBothSides(const QString& SrcDirectory, const QString& DestDirectory) const
-    {
-        (void)SrcDirectory;
-        (void)DestDirectory;
-        return false;
-    }
-    // The scan tells the pairs of the compare masks that it looked at (that passed its filters),
+    // The scan tells the pairs of the compare masks that it looks at (that passed its filters),
     // folder pair by folder pair in its order: first the folder pair, then each pair's key with
-    // its sides (null where a side is missing).
+    // its sides (null where a side is missing), and hears what the snapshot knows of the pair.
     virtual void ScanFolderPair(const QString& SrcDirectory, const QString& DestDirectory)
     {
         (void)SrcDirectory;
         (void)DestDirectory;
     }
-    virtual void ScanPair(const QString& Filen, const cFileInfo* Src, const cFileInfo* Dest)
+    virtual cPairRecord ScanPair(const QString& Filen, const cFileInfo* Src, const cFileInfo* Dest)
     {
         (void)Filen;
         (void)Src;
         (void)Dest;
+        return {};
     }
 };
 

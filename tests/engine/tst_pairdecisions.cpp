@@ -6,6 +6,7 @@
 #include "platform/FileTime.h"
 #include "support/TestEnvironment.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QTimeZone>
 
@@ -38,26 +39,14 @@ cFileInfo sideAt(const QString& when)
     return side(0);
 }
 
+// The snapshot's word on whether the folders still hold its files; what it knows of each pair is
+// given with the pair (cPairRecord).
 class FakeSnapshot : public cSnapshotLookup
 {
 public:
-    bool existed = false;
     bool otherSideExists = true;
-    mutable QStringList asked;
-    bool FwExistedBefore(const QString& DestDirectory, const QString& Filen) const override
-    {
-        asked << QStringLiteral("Fw %1%2").arg(DestDirectory, Filen);
-        return existed;
-    }
-    bool BwExistedBefore(const QString& SrcDirectory, const QString& Filen) const override
-    {
-        asked << QStringLiteral("Bw %1%2").arg(SrcDirectory, Filen);
-        return existed;
-    }
     bool AnyDestFileRemains() const override { return otherSideExists; }
     bool AnySrcFileRemains() const override { return otherSideExists; }
-    bool LeftDifferent(const QString&, const QString&, const QString&, bool) const override { return conflict; }
-    bool conflict = false;
     // Folders with a known identity on the destination are other ones than described.
     bool FoldersAsDescribed(const cFolderPair& searchFolders, const cFolderPair& folders) const override
     {
@@ -65,14 +54,16 @@ public:
     }
 };
 
-// A compare-mask pair routed as the scan routes it.
-bool decideCompare(const cFileInfo& src, const cFileInfo& dest, quint16& flags)
+// A compare-mask pair routed as the scan routes it, with its history worked out from what the
+// snapshot knows of it.
+bool decideCompare(const cFileInfo& src, const cFileInfo& dest, quint16& flags, const cPairRecord& record = {})
 {
+    const QString srcDirectory = QStringLiteral("\\s\\"), destDirectory = QStringLiteral("\\d\\"),
+                  key = QStringLiteral("f.txt");
     const qint32 cft = CompareFileTimeEx(src.LastWriteTime, dest.LastWriteTime);
-    return cft >= 0 ? CheckCompareForward(QStringLiteral("\\s\\"), QStringLiteral("\\d\\"), QStringLiteral("f.txt"),
-                                          src, dest, cft, flags, false)
-                    : CheckCompareBackward(QStringLiteral("\\s\\"), QStringLiteral("\\d\\"), QStringLiteral("f.txt"),
-                                           src, dest, cft, flags);
+    const cPairHistory history = PairHistory(srcDirectory, destDirectory, key, src, dest, cft, record);
+    return cft >= 0 ? CheckCompareForward(srcDirectory, destDirectory, key, src, dest, cft, flags, false, history)
+                    : CheckCompareBackward(srcDirectory, destDirectory, key, src, dest, cft, flags, history);
 }
 
 void setMode(const QString& mode)
@@ -207,20 +198,134 @@ private slots:
         Parameters.ListSkip = listSkip;
         Parameters.LastRun = lastRun ? T : 0;
         FakeSnapshot fake;
-        fake.existed = snapshot == u"existed" || snapshot == u"gone";
         fake.otherSideExists = !snapshot.endsWith(u"gone");
-        fake.conflict = snapshot.startsWith(u"conflict");
+        cPairRecord record;
+        record.ListedWhereMissing =
+            (snapshot == u"existed" || snapshot == u"gone") && (src == u"none") != (dest == u"none");
+        record.KeptConflict = snapshot.startsWith(u"conflict");
         if (snapshot != u"none")
             SnapshotLookup = &fake;
         quint16 flags = 0xFFFF;
-        const bool listed = decideCompare(sideAt(src), sideAt(dest), flags);
+        const bool listed = decideCompare(sideAt(src), sideAt(dest), flags, record);
         QCOMPARE(listed ? int(flags) : -1, expected);
-        if (snapshot != u"none" && om == omLookup && listed && (flags & cfCategory) != cfSkip &&
-            (src == u"none" || dest == u"none"))
-            QVERIFY(!fake.asked.isEmpty());
-        if (!fake.asked.isEmpty())
-            QCOMPARE(fake.asked.first(),
-                     src == u"none" ? QStringLiteral("Bw \\s\\f.txt") : QStringLiteral("Fw \\d\\f.txt"));
+    }
+
+    // Pairs whose two sides are both there, decided by how each changed since the state at which
+    // they last agreed (both "0123456789", 10 bytes, stamped T): each side is compared with its own
+    // state exactly, whatever the tolerance; a stamp exactly an hour away with the same size has
+    // the sides' bytes compared, and so have two sides that both changed or never agreed. The
+    // sides' bytes are on disk; their stamps are given.
+    void historyTable_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("state"); // "agreed", "never agreed", "none kept" (an older snapshot)
+        QTest::addColumn<QString>("src");
+        QTest::addColumn<QString>("dest");
+        QTest::addColumn<int>("timeDifference");
+        QTest::addColumn<bool>("encrypted");
+        QTest::addColumn<int>("expected"); // the flag word, -1 left out
+
+        const int F = cfForward | cfContents, B = cfBackward | cfContents, DM = cfDoubleModification,
+                  changed = cfChangedSide;
+        const auto row = [](const char* name, const char* mode, const char* state, const char* src, const char* dest,
+                            int timeDifference, bool encrypted, int expected) {
+            QTest::newRow(name) << QString::fromLatin1(mode) << QString::fromLatin1(state) << QString::fromLatin1(src)
+                                << QString::fromLatin1(dest) << timeDifference << encrypted << expected;
+        };
+        const char* agreed = "as agreed";
+        const char* soon = "saved 0.6 s later";
+        // Synchronise
+        row("sync: neither changed", "sync", "agreed", agreed, agreed, 2, false, -1);
+        row("sync: source saved 0.6 s later", "sync", "agreed", soon, agreed, 2, false, F);
+        row("sync: source saved 0.6 s later, no tolerance", "sync", "agreed", soon, agreed, 0, false, F);
+        row("sync: source saved 2 s later", "sync", "agreed", "saved 2 s later", agreed, 2, false, F);
+        row("sync: destination saved 0.6 s later", "sync", "agreed", agreed, soon, 2, false, B | changed);
+        row("sync: source put back older", "sync", "agreed", "put back older", agreed, 2, false, F | changed);
+        row("sync: source an hour away, same bytes", "sync", "agreed", "an hour later, same bytes", agreed, 2, false,
+            -1);
+        row("sync: both an hour away, same bytes", "sync", "agreed", "an hour later, same bytes",
+            "an hour later, same bytes", 2, false, -1);
+        row("sync: source rewritten an hour later", "sync", "agreed", "an hour later, other bytes", agreed, 2, false,
+            F);
+        row("sync: both saved, other bytes", "sync", "agreed", soon, "saved 0.6 s later, other bytes", 2, false,
+            F | DM);
+        row("sync: both saved, the same bytes", "sync", "agreed", soon, soon, 2, false, -1);
+        row("sync: never agreed, look-alikes", "sync", "never agreed", agreed, "as agreed, other bytes", 2, false,
+            F | DM);
+        row("sync: never agreed, the same bytes", "sync", "never agreed", agreed, agreed, 2, false, -1);
+        row("sync: never agreed, look-alikes, encrypted copies", "sync", "never agreed", agreed,
+            "as agreed, other bytes", 2, true, -1);
+        row("sync: no states kept, look-alikes", "sync", "none kept", agreed, "as agreed, other bytes", 2, false, -1);
+        // Backup
+        row("backup: source saved 0.6 s later", "backup", "agreed", soon, agreed, 2, false, F);
+        row("backup: destination saved 0.6 s later", "backup", "agreed", agreed, soon, 2, false, -1);
+        row("backup: never agreed, look-alikes", "backup", "never agreed", agreed, "as agreed, other bytes", 2, false,
+            F | DM);
+        // Restore
+        row("restore: destination saved 0.6 s later", "restore", "agreed", agreed, soon, 2, false, B | changed);
+        row("restore: source saved 0.6 s later", "restore", "agreed", soon, agreed, 2, false, -1);
+        row("restore: never agreed, look-alikes", "restore", "never agreed", agreed, "as agreed, other bytes", 2, false,
+            B | DM);
+    }
+
+    void historyTable()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, state);
+        QFETCH(QString, src);
+        QFETCH(QString, dest);
+        QFETCH(int, timeDifference);
+        QFETCH(bool, encrypted);
+        QFETCH(int, expected);
+        struct Version
+        {
+            qint64 ms; // from the agreed stamp
+            QByteArray bytes;
+        };
+        const QHash<QString, Version> versions = {
+            {QStringLiteral("as agreed"), {0, "0123456789"}},
+            {QStringLiteral("as agreed, other bytes"), {0, "ABCDEFGHIJ"}},
+            {QStringLiteral("saved 0.6 s later"), {600, "ABCDEFGHIJ"}},
+            {QStringLiteral("saved 0.6 s later, other bytes"), {600, "KLMNOPQRST"}},
+            {QStringLiteral("saved 2 s later"), {2000, "ABCDEFGHIJ"}},
+            {QStringLiteral("an hour later, same bytes"), {3600000, "0123456789"}},
+            {QStringLiteral("an hour later, other bytes"), {3600000, "ABCDEFGHIJ"}},
+            {QStringLiteral("put back older"), {-86400000, "older"}},
+        };
+        QVERIFY(versions.contains(src) && versions.contains(dest));
+        setMode(mode);
+        Parameters.OrphanModeB = omLookup;
+        Parameters.TimeDifference = timeDifference;
+        Parameters.IgnoreDST = 1;
+        Parameters.UseUTC = true;
+        Parameters.DirAes = encrypted;
+        // The two sides on disk, through the drive "C:" that maps "/".
+        const QString folder = TestEnvironment::home() + QStringLiteral("/history");
+        const auto sideOf = [&](const QString& name, const QString& spec, QString& directory) {
+            const QString host = folder + QLatin1Char('/') + name;
+            QDir().mkpath(host);
+            TestEnvironment::writeFile(host + QStringLiteral("/f.txt"), versions[spec].bytes);
+            directory = TestEnvironment::win(host).mid(2) + QLatin1Char('\\');
+            return side(T + quint64(versions[spec].ms * qint64(Second) / 1000), versions[spec].bytes.size());
+        };
+        Parameters.SrcDrive0 = Parameters.DestDrive0 = QStringLiteral("C:");
+        QString srcDirectory, destDirectory;
+        const cFileInfo srcSide = sideOf(QStringLiteral("s"), src, srcDirectory);
+        const cFileInfo destSide = sideOf(QStringLiteral("d"), dest, destDirectory);
+        cPairRecord record;
+        record.StatesKept = state != u"none kept";
+        if (state == u"agreed")
+            record.State = {10, T, 10, T};
+        record.NeverAgreed = state == u"never agreed";
+        const QString key = QStringLiteral("f.txt");
+        const qint32 cft = CompareFileTimeEx(srcSide.LastWriteTime, destSide.LastWriteTime);
+        const cPairHistory history = PairHistory(srcDirectory, destDirectory, key, srcSide, destSide, cft, record);
+        quint16 flags = 0;
+        const bool listed =
+            cft >= 0
+                ? CheckCompareForward(srcDirectory, destDirectory, key, srcSide, destSide, cft, flags, false, history)
+                : CheckCompareBackward(srcDirectory, destDirectory, key, srcSide, destSide, cft, flags, history);
+        QCOMPARE(listed ? int(flags) : -1, expected);
     }
 
     // A destination folder that is not the one the snapshot described keeps it from deleting a
@@ -242,14 +347,15 @@ private slots:
         Parameters.VariationMode = static_cast<cVariationMode>(variation);
         Parameters.LastRun = T;
         FakeSnapshot fake;
-        fake.existed = true;
         SnapshotLookup = &fake;
+        cPairRecord listed;
+        listed.ListedWhereMissing = true;
         const cFolderPair folders{
             QStringLiteral("\\s\\"), QStringLiteral("\\d\\"), {{1, 2}, {}, {}, true}, {{1, 3}, {}, {}, true}, {}, {}};
         SetScannedSearchFolders(folders);
         SetScannedFolders(folders);
         quint16 flags = 0;
-        QVERIFY(decideCompare(sideAt(QStringLiteral("none")), sideAt(QStringLiteral("old")), flags));
+        QVERIFY(decideCompare(sideAt(QStringLiteral("none")), sideAt(QStringLiteral("old")), flags, listed));
         SetScannedSearchFolders(cFolderPair());
         SetScannedFolders(cFolderPair());
         QCOMPARE(int(flags), expected);
@@ -398,12 +504,13 @@ private slots:
 
         Parameters.OrphanModeB = omLookup;
         FakeSnapshot fake;
-        fake.existed = true;
         SnapshotLookup = &fake;
-        QVERIFY(decideCompare(side(stamp(30)), side(0), flags));
+        cPairRecord listed;
+        listed.ListedWhereMissing = true;
+        QVERIFY(decideCompare(side(stamp(30)), side(0), flags, listed));
         QCOMPARE(flags & cfCategory, int(cfSkip));
         QVERIFY(flags & cfDoubleModification);
-        QVERIFY(decideCompare(side(stamp(-30)), side(0), flags));
+        QVERIFY(decideCompare(side(stamp(-30)), side(0), flags, listed));
         QCOMPARE(flags & cfCategory, int(cfDelete));
     }
 
@@ -417,7 +524,8 @@ private slots:
         // Different attributes, equal times and sizes: properties only. The files do not exist,
         // so their security cannot be read: logged per side, one error, still decided.
         QVERIFY(CheckCompareForward(QStringLiteral("\\nowhere-src\\"), QStringLiteral("\\nowhere-dest\\"),
-                                    QStringLiteral("f.txt"), side(T, 100, 0x20), side(T, 100, 0x21), 0, flags, false));
+                                    QStringLiteral("f.txt"), side(T, 100, 0x20), side(T, 100, 0x21), 0, flags, false,
+                                    cPairHistory()));
         QCOMPARE(int(flags), cfForward | cfDifferentProperties);
         QCOMPARE(cError, 1);
     }

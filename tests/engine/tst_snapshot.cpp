@@ -287,6 +287,26 @@ private slots:
         QCOMPARE(same.DestTime, same.SrcTime);
         QVERIFY(!read.AgreedState(QStringLiteral("\\"), QStringLiteral("\\"), QStringLiteral("README.")).known());
         QVERIFY(!read.AgreedState(QStringLiteral("\\"), QStringLiteral("\\"), QStringLiteral("x.txt")).known());
+        // What the scan hears of each pair it meets, for the decision on it.
+        {
+            SnapshotLookup = &read;
+            cFileInfo one, other;
+            one.LastWriteTime = 133500000000000000ULL;
+            other.LastWriteTime = 133600000000000000ULL;
+            read.ScanFolderPair(QStringLiteral("\\"), QStringLiteral("\\"));
+            const cPairRecord e = read.ScanPair(QStringLiteral("e.txt"), &one, &other);
+            QVERIFY(e.StatesKept && e.State.known() && !e.NeverAgreed && !e.KeptConflict);
+            // Listed on the side it is missing from now: deleted there.
+            QVERIFY(read.ScanPair(QStringLiteral("README."), nullptr, &one).ListedWhereMissing);
+            QVERIFY(!read.ScanPair(QStringLiteral("b.txt"), nullptr, &one).ListedWhereMissing);
+            QVERIFY(read.ScanPair(QStringLiteral("b.txt"), &one, nullptr).ListedWhereMissing);
+            // Both there without a state: listed on one side only, or on neither, they never agreed.
+            QVERIFY(read.ScanPair(QStringLiteral("README."), &one, &one).NeverAgreed);
+            QVERIFY(read.ScanPair(QStringLiteral("new.txt"), &one, &one).NeverAgreed);
+            QVERIFY(read.ScanPair(QStringLiteral("X.txt"), &one, &other).KeptConflict);
+            read.EndScan();
+            QCOMPARE(SnapshotLookup, nullptr);
+        }
 
         // The record counts only right after the blocks: a file whose blocks end early has none.
         QByteArray miscounted = expected;
@@ -365,8 +385,7 @@ private slots:
         const cAgreedState equal{12, 133500000000000000ULL, 12, 133500000000000000ULL};
         const cAgreedState compressed{5000, 133500000010000000ULL, 120, 133500000020000000ULL};
         const cAgreedState filtered{7, 133500000030000000ULL, 8, 133500000040000000ULL};
-        SnapshotFile::Writer writer(0);
-        writer.beginAgreedStates(4);
+        SnapshotFile::Writer writer(0, 4);
         writer.addBlock(QStringLiteral("\\"), {{u"a", u".txt"}, {u"one", u".txt"}, {u"z", u".bin"}},
                         QStringLiteral("\\"), {{u"a", u".txt"}, {u"z", u".bin"}}, {equal, {}, compressed});
         writer.addBlock(QStringLiteral("\\Sub\\"), {{u"b", u".txt"}}, QStringLiteral("\\Sub\\"), {{u"b", u".txt"}},
