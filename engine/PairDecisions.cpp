@@ -538,20 +538,22 @@ bool compareBackward(const QString& SrcDirectory, const QString& DestDirectory, 
 // decides, rather than the order of their stamps (cft, the column "stamps": forward for cft 0 or
 // more, backward below):
 //
-// | changed since the sides agreed | cft  | synchronise    | backup  | restore        |
-// |--------------------------------|------|----------------|---------|----------------|
-// | the source only                | < 0  | forward, c.s.  | stamps  | stamps         |
-// | the source only                | 0    | forward        | forward | stamps         |
-// | the destination only           | > 0  | backward, c.s. | stamps  | stamps         |
-// | the destination only           | 0    | backward, c.s. | stamps  | backward, c.s. |
-// | both, with other bytes         | 0    | stamps         | stamps  | backward       |
-// | neither, or not known          | any  | stamps         | stamps  | stamps         |
+// | changed since the sides agreed | cft  | synchronise    | backup         | restore        |
+// |--------------------------------|------|----------------|----------------|----------------|
+// | the source only                | < 0  | forward, c.s.  | forward, c.s.  | left out       |
+// | the source only                | 0    | forward        | forward        | stamps         |
+// | the destination only           | > 0  | backward, c.s. | left out       | backward, c.s. |
+// | the destination only           | 0    | backward, c.s. | left out       | backward, c.s. |
+// | both, with other bytes         | 0    | stamps         | stamps         | backward       |
+// | neither, or not known          | any  | stamps         | stamps         | stamps         |
 //
 // A synchronisation copies the side that changed (c.s.: flagged as the changed side), whichever
-// way its stamp moved: a file put back with an older stamp is a change too. A save within the
-// tolerance of the agreed stamp goes across in the run's direction. Two versions that look equal
-// but are both new with other bytes are a double modification (compareForward and
-// compareBackward flag it), in a restore too.
+// way its stamp moved: a file put back with an older stamp is a change too. A run in one
+// direction copies that side where its direction allows and otherwise leaves the pair out (a
+// backup routes no pair of two sides backward, a restore none forward): it never writes the
+// unchanged side over the change. A save within the tolerance of the agreed stamp goes across
+// in the run's direction. Two versions that look equal but are both new with other bytes are a
+// double modification (compareForward and compareBackward flag it), in a restore too.
 enum class Route
 {
     Stamps,
@@ -567,13 +569,12 @@ Route routeOf(cSince since, qint32 cft)
     switch (since) {
     case cSince::SrcOnly:
         if (cft < 0)
-            return mode == RunMode::Synchronise ? Route::ChangedSideForward : Route::Stamps;
+            return mode == RunMode::Neither ? Route::Stamps : Route::ChangedSideForward;
         return cft == 0 && (mode == RunMode::Synchronise || mode == RunMode::Backup) ? Route::Forward : Route::Stamps;
     case cSince::DestOnly:
         if (cft < 0)
             return Route::Stamps;
-        return mode == RunMode::Synchronise || (cft == 0 && mode == RunMode::Restore) ? Route::ChangedSideBackward
-                                                                                      : Route::Stamps;
+        return mode == RunMode::Neither ? Route::Stamps : Route::ChangedSideBackward;
     case cSince::Both:
         return cft == 0 && mode == RunMode::Restore ? Route::Backward : Route::Stamps;
     case cSince::Unknown:

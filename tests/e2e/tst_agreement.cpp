@@ -360,6 +360,32 @@ private slots:
         bothKept();
     }
 
+    // f.txt put back from an older copy (old bytes, old stamp) on the side a run in one direction
+    // writes, while the other side is unchanged: that run does not write the unchanged version
+    // over the change, though its stamp is newer, and the synchronisation after it copies the
+    // version put back across.
+    void oneWayRunKeepsAnOldCopyPutBack_data()
+    {
+        QTest::addColumn<QString>("direction");
+        QTest::newRow("/restore, put back in S:") << QStringLiteral("/restore");
+        QTest::newRow("/backup, put back in D:") << QStringLiteral("/backup");
+    }
+    void oneWayRunKeepsAnOldCopyPutBack()
+    {
+        QFETCH(QString, direction);
+        agree();
+        makeFileAt(src("/sub/f.txt"), "v1", Old.addDays(1));
+        QCOMPARE(run(), 0);
+        QCOMPARE(contentsOf(dest("/sub/f.txt")), QByteArray("v1"));
+        const QString changed = direction == QLatin1String("/restore") ? src("/sub/f.txt") : dest("/sub/f.txt");
+        makeFileAt(changed, "v0", Old);
+        QCOMPARE(run({direction}), 0);
+        QCOMPARE(contentsOf(changed), QByteArray("v0"));
+        QCOMPARE(run(), 0);
+        QCOMPARE(contentsOf(src("/sub/f.txt")), QByteArray("v0"));
+        QCOMPARE(contentsOf(dest("/sub/f.txt")), QByteArray("v0"));
+    }
+
     // f.txt put back in S: from an older copy (old bytes, old stamp) while D: is unchanged: the
     // restore is a change, copied to D:, though its stamp is older.
     void oldCopyPutBackGoesAcross()

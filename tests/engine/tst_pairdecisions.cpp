@@ -259,11 +259,16 @@ private slots:
         // Backup
         row("backup: source saved 0.6 s later", "backup", "agreed", soon, agreed, 2, false, F);
         row("backup: destination saved 0.6 s later", "backup", "agreed", agreed, soon, 2, false, -1);
+        row("backup: source put back older", "backup", "agreed", "put back older", agreed, 2, false, F | changed);
+        row("backup: destination put back older", "backup", "agreed", agreed, "put back older", 2, false, -1);
         row("backup: never agreed, look-alikes", "backup", "never agreed", agreed, "as agreed, other bytes", 2, false,
             F | DM);
         // Restore
         row("restore: destination saved 0.6 s later", "restore", "agreed", agreed, soon, 2, false, B | changed);
         row("restore: source saved 0.6 s later", "restore", "agreed", soon, agreed, 2, false, -1);
+        row("restore: destination put back older", "restore", "agreed", agreed, "put back older", 2, false,
+            B | changed);
+        row("restore: source put back older", "restore", "agreed", "put back older", agreed, 2, false, -1);
         row("restore: never agreed, look-alikes", "restore", "never agreed", agreed, "as agreed, other bytes", 2, false,
             B | DM);
     }
