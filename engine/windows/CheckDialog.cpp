@@ -111,10 +111,11 @@ TCheckDlg::TCheckDlg(const UserInterface::CheckRequest& request, QWidget* parent
     PreviewChk->setChecked(request.showPreview);
     FilterChk->setChecked(request.filter);
     FilterChk->setEnabled(PreviewChk->isChecked());
-    // Higher where its texts need more lines (a larger font); on a low screen the list gives up
-    // room first, then the window scrolls, its buttons staying below.
+    // Higher where its texts need more lines (a larger font); on a low screen wider first, where
+    // the texts need fewer lines, then the list gives up room, then the window scrolls, its
+    // buttons staying below.
     StackRowsToFit(this, {previewRow, filterRow});
-    setFixedSize(LaidOutSize(this, ClientWidth).expandedTo(QSize(0, ClientHeight)));
+    setFixedSize(LaidOutSizeToFit(this, ClientWidth).expandedTo(QSize(0, ClientHeight)));
     FixWindowSize(this, buttons);
 }
 

@@ -176,6 +176,22 @@ QList<QWidget*> laidOutWidgets(const QLayout* layout)
     return widgets;
 }
 
+// The least size of `layout`, its height the least the layout takes at `width` where wrapped
+// texts need more lines the narrower they are.
+QSize leastSize(const QLayout* layout, int width)
+{
+    if (!layout)
+        return {0, 0};
+    QSize least = layout->totalMinimumSize();
+    if (layout->hasHeightForWidth()) {
+        // The layout's own margins are its own; those of the widget it lays out are not.
+        const QMargins m = layout->parentWidget() ? layout->parentWidget()->contentsMargins() : QMargins();
+        const int inner = qMax(width, least.width()) - m.left() - m.right();
+        least.setHeight(qMax(least.height(), layout->minimumHeightForWidth(inner) + m.top() + m.bottom()));
+    }
+    return least;
+}
+
 // Each time a fixed-size window is shown, before the window manager sees it: a window laid out
 // freely keeps the size its layout gave it; when the window does not fit its screen's work area,
 // its contents move into a scroll area and the window takes the size that fits. A row of buttons
@@ -218,20 +234,6 @@ private:
     // The least size of the window's layout, its height the least the layout takes at `width`
     // where wrapped texts need more lines the narrower they are.
     QSize layoutMinimum(int width) const { return leastSize(m_form->layout(), width); }
-
-    static QSize leastSize(const QLayout* layout, int width)
-    {
-        if (!layout)
-            return {0, 0};
-        QSize least = layout->totalMinimumSize();
-        if (layout->hasHeightForWidth()) {
-            // The layout's own margins are its own; those of the widget it lays out are not.
-            const QMargins m = layout->parentWidget() ? layout->parentWidget()->contentsMargins() : QMargins();
-            const int inner = qMax(width, least.width()) - m.left() - m.right();
-            least.setHeight(qMax(least.height(), layout->minimumHeightForWidth(inner) + m.top() + m.bottom()));
-        }
-        return least;
-    }
 
     void fit()
     {
@@ -609,6 +611,29 @@ QSize LaidOutSize(const QWidget* Form, int Width)
     const QSize least = l->totalMinimumSize();
     const int width = qMax(least.width(), qMin(Width, WindowRoom(Form).width()));
     return {width, l->hasHeightForWidth() ? qMax(least.height(), l->totalHeightForWidth(width)) : least.height()};
+}
+
+QSize LaidOutSizeToFit(const QWidget* Form, int Width)
+{
+    QSize size = LaidOutSize(Form, Width);
+    const QLayout* l = Form ? Form->layout() : nullptr;
+    if (!l || !l->hasHeightForWidth())
+        return size;
+    const QSize room = WindowRoom(Form);
+    if (size.width() >= room.width() || leastSize(l, size.width()).height() <= room.height())
+        return size;
+    // The narrowest width between the two at which the window's least height fits: texts that
+    // wrap need fewer lines the wider they are.
+    int low = size.width();
+    int high = room.width();
+    while (high - low > 1) {
+        const int middle = low + (high - low) / 2;
+        if (leastSize(l, middle).height() <= room.height())
+            high = middle;
+        else
+            low = middle;
+    }
+    return LaidOutSize(Form, high);
 }
 
 void StackRowsToFit(QWidget* Form, const QList<QBoxLayout*>& Rows)

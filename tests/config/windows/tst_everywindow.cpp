@@ -401,6 +401,31 @@ class TestEveryWindow : public QObject
         return faults;
     }
 
+    // A window of fixed size whose contents scroll up and down while, as wide as the screen's
+    // work area leaves it, its wrapped texts would need so few lines that it would fit whole: it
+    // takes the width it has before it scrolls.
+    static QStringList narrowScrollFaults(QWidget* w, const QString& title)
+    {
+        const auto* area = w->findChild<QScrollArea*>(QStringLiteral("FitScrollArea"), Qt::FindDirectChildrenOnly);
+        if (!area || !area->verticalScrollBar()->isVisibleTo(w) || area->verticalScrollBar()->maximum() == 0)
+            return {};
+        const QLayout* l = area->widget()->layout();
+        const QSize room = WindowRoom(w);
+        if (!l || !l->hasHeightForWidth() || w->width() >= room.width())
+            return {};
+        const int below = w->height() - area->height(); // the button row kept out of the scrolled part
+        const int needs = qMax(l->totalMinimumSize().height(), l->minimumHeightForWidth(room.width())) + below;
+        if (needs > room.height())
+            return {};
+        return {title + QStringLiteral(": scrolls up and down (%1 px) at width %2, though at width %3 it needs "
+                                       "height %4 of %5")
+                            .arg(area->verticalScrollBar()->maximum())
+                            .arg(w->width())
+                            .arg(room.width())
+                            .arg(needs)
+                            .arg(room.height())};
+    }
+
     static bool isWindowShown(const QWidget* w)
     {
         const Qt::WindowType type = w->windowType();
@@ -439,6 +464,7 @@ class TestEveryWindow : public QObject
                 faults << windowFaults(w, entry.name);
                 faults << radioTabFaults(w, entry.name);
                 faults << buttonRowFaults(w, entry.name);
+                faults << narrowScrollFaults(w, entry.name);
                 // Closed as it is, whatever its buttons allow at the moment.
                 if (modalOnly) {
                     if (auto* dialog = qobject_cast<QDialog*>(w))
