@@ -217,9 +217,29 @@ int TDriveItemDelegate::RowHeight(const TDrivePicker& picker, int row)
     return DpiScaled(grouped ? 48 : 32);
 }
 
+int TDriveItemDelegate::RowWidth(const TDrivePicker& picker, int row, const QFontMetrics& fm)
+{
+    const TDriveRows& rows = picker.rows();
+    if (row < 0 || row >= rows.count())
+        return 0;
+    const int gap = DpiScaled(8);
+    if (row == rows.nBrowse)
+        return fm.horizontalAdvance(picker.Text(122)) + gap;
+    int width = 0;
+    if (row == rows.nRemote || row == rows.nLocal)
+        width = fm.horizontalAdvance(picker.Text(row == rows.nRemote ? 112 : 111)) + gap;
+    // As PaintRow draws it: the picture, the drive and its label, and the file system at the right.
+    const DriveRow& d = rows.Rows.at(row);
+    const QString left = d.label.isEmpty() ? d.drive : d.drive + QStringLiteral("   ") + d.label;
+    const QString right = d.notReady ? picker.Text(131) : d.system;
+    return qMax(width, DpiScaled(42) + fm.horizontalAdvance(left) + gap + fm.horizontalAdvance(right));
+}
+
 QSize TDriveItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    return {option.rect.width() > 0 ? option.rect.width() : DpiScaled(300), RowHeight(m_picker, index.row())};
+    // As wide as the row's texts need: a list stretches its rows across its view, and scrolls
+    // sideways only for a row wider than that.
+    return {RowWidth(m_picker, index.row(), option.fontMetrics), RowHeight(m_picker, index.row())};
 }
 
 void TDriveItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const

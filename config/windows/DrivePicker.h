@@ -111,6 +111,8 @@ public:
     static void PaintRow(QPainter* painter, const QRect& rect, const QWidget* widget, const TDrivePicker& picker,
                          int row, bool selected, bool grouped);
     static int RowHeight(const TDrivePicker& picker, int row);
+    // The width that row `row` needs for its texts in `fm`.
+    static int RowWidth(const TDrivePicker& picker, int row, const QFontMetrics& fm);
 
 private:
     const TDrivePicker& m_picker;

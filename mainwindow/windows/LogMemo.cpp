@@ -11,12 +11,17 @@
 
 namespace {
 
-qsizetype longestLine(const LogText& text)
+// The width in pixels of the widest line of `text` in `fm`. A line too short to be wider than
+// the widest found so far, were all its characters the widest of the font, is not measured.
+int widestLine(const LogText& text, const QFontMetrics& fm)
 {
-    qsizetype longest = 0;
-    for (qsizetype i = 0; i < text.caretLines(); ++i)
-        longest = std::max(longest, text.lineLength(i));
-    return longest;
+    const qsizetype widestChar = std::max(1, fm.maxWidth());
+    int widest = 0;
+    for (qsizetype i = 0; i < text.caretLines(); ++i) {
+        if (text.lineLength(i) * widestChar > widest)
+            widest = std::max(widest, fm.horizontalAdvance(text.line(i).toString()));
+    }
+    return widest;
 }
 
 } // namespace
@@ -26,7 +31,7 @@ TLogMemo::TLogMemo(QWidget* parent) : TRowScrollArea(parent)
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setBackgroundRole(QPalette::Base);
     setAttribute(Qt::WA_InputMethodEnabled);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     connect(this, &TLogMemo::textChanged, this, [this] { NotifyRowsChanged(); });
     connect(this, &TLogMemo::caretMoved, this, [this] { NotifyCurrentRow(); });
 }
@@ -61,7 +66,7 @@ quint32 TLogMemo::loadFile(const QString& winPath)
 
 void TLogMemo::textReplaced()
 {
-    m_longestLine = longestLine(m_text);
+    m_widestLine = widestLine(m_text, fontMetrics());
     m_caret = m_anchor = 0;
     updateScrollBars();
     viewport()->update();
@@ -88,9 +93,8 @@ int TLogMemo::RowCount() const
 void TLogMemo::updateScrollBars()
 {
     updateRowRange();
-    const int width = static_cast<int>(std::min<qsizetype>(m_longestLine + 1, 1 << 20)) *
-                      fontMetrics().horizontalAdvance(QLatin1Char('W'));
-    horizontalScrollBar()->setRange(0, std::max(0, width - viewport()->width()));
+    // The caret after the widest line's last character stays in sight.
+    horizontalScrollBar()->setRange(0, std::max(0, m_widestLine + CaretRoom - viewport()->width()));
     horizontalScrollBar()->setPageStep(viewport()->width());
     horizontalScrollBar()->setSingleStep(fontMetrics().horizontalAdvance(QLatin1Char('W')));
 }
@@ -145,15 +149,15 @@ void TLogMemo::ensureCaretVisible()
     QScrollBar* h = horizontalScrollBar();
     if (x < h->value())
         h->setValue(x);
-    else if (x > h->value() + viewport()->width() - 4)
-        h->setValue(x - viewport()->width() + 4);
+    else if (x > h->value() + viewport()->width() - CaretRoom)
+        h->setValue(x - viewport()->width() + CaretRoom);
 }
 
 void TLogMemo::insertText(const QString& s)
 {
     const qsizetype start = selectionStart();
     m_caret = m_anchor = start + m_text.replace(start, std::abs(m_caret - m_anchor), s);
-    m_longestLine = std::max(m_longestLine, m_text.lineLength(caretLine()));
+    m_widestLine = std::max(m_widestLine, xOfColumn(caretLine(), m_text.lineLength(caretLine())));
     updateScrollBars();
     ensureCaretVisible();
     viewport()->update();
@@ -265,6 +269,7 @@ void TLogMemo::changeEvent(QEvent* event)
 {
     TRowScrollArea::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
+        m_widestLine = widestLine(m_text, fontMetrics());
         updateScrollBars();
         viewport()->update();
     }

@@ -67,5 +67,7 @@ private:
     LogText m_text;
     qsizetype m_caret = 0;
     qsizetype m_anchor = 0;
-    qsizetype m_longestLine = 0;
+    int m_widestLine = 0; // in pixels
+    // The room kept right of the caret when the view scrolls to it.
+    static constexpr int CaretRoom = 4;
 };

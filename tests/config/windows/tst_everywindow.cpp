@@ -23,9 +23,11 @@
 #include <QDirIterator>
 #include <QFileDialog>
 #include <QHash>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -34,12 +36,14 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextStream>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
 
 #include <functional>
 #include <memory>
@@ -114,14 +118,56 @@ class TestEveryWindow : public QObject
         return iface ? AccessibilityWalk::nameOf(iface) : QString();
     }
 
+    // What a list or a text view `view` would show a scroll bar across for that it need not: a
+    // bar with nothing to scroll, or one beside items whose texts (with their pictures) and
+    // columns all fit the view's width. Empty when the bar is hidden or has something to show.
+    static QString needlessBarAcross(const QAbstractScrollArea* view, const QWidget* w)
+    {
+        const QScrollBar* bar = view->horizontalScrollBar();
+        if (!bar->isVisibleTo(w))
+            return {};
+        const int room = view->viewport()->width();
+        if (bar->maximum() == 0)
+            return QStringLiteral("%1 shows a scroll bar across with nothing to scroll").arg(view->objectName());
+        int needs = 0;
+        if (const auto* tree = qobject_cast<const QTreeView*>(view); tree && !tree->isHeaderHidden()) {
+            needs = tree->header()->length();
+        } else if (const auto* list = qobject_cast<const QListView*>(view)) {
+            const QAbstractItemModel* model = list->model();
+            const QFontMetrics fm = list->fontMetrics();
+            const int margin = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
+            for (int row = 0; model && row < model->rowCount(); ++row) {
+                const QModelIndex index = model->index(row, list->modelColumn());
+                const int icon = index.data(Qt::DecorationRole).isNull() ? 0 : list->iconSize().width() + margin;
+                needs = qMax(needs, fm.horizontalAdvance(index.data().toString()) + icon + margin);
+            }
+        } else {
+            return {};
+        }
+        if (needs > room)
+            return {};
+        return QStringLiteral("%1 scrolls sideways (%2 px) though its contents need %3 of %4 px")
+            .arg(view->objectName())
+            .arg(bar->maximum())
+            .arg(needs)
+            .arg(room);
+    }
+
     // The scroll areas of window `w` that scroll sideways (a scroll bar across, or contents wider
-    // than the view), on every page of its tabs and page stacks: each page is turned to in turn,
-    // as the user would, and the pages shown before are shown again.
+    // than the view), and its lists and text views that show a scroll bar across they need not,
+    // on every page of its tabs and page stacks: each page is turned to in turn, as the user
+    // would, and the pages shown before are shown again.
     static QStringList sidewaysScrolling(QWidget* w)
     {
         QStringList faults;
         const auto look = [&](const QString& where) {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            for (const QAbstractScrollArea* view : w->findChildren<QAbstractScrollArea*>()) {
+                if (view->isVisibleTo(w) && !qobject_cast<const QScrollArea*>(view)) {
+                    if (const QString f = needlessBarAcross(view, w); !f.isEmpty())
+                        faults << where + f;
+                }
+            }
             for (const QScrollArea* scroll : w->findChildren<QScrollArea*>()) {
                 if (!scroll->isVisibleTo(w))
                     continue;
