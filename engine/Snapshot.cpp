@@ -124,6 +124,12 @@ bool keptConflict(const cCandidate& c)
     return (c.Flags & cfSkip) && (c.Flags & cfDoubleModification);
 }
 
+// How the run's scan found a pair whose state it did not use up (m_carrySeen, m_stateSeen): on one
+// side only, or looking equal while a side had changed since the state (a save within the
+// tolerance of the agreed stamp).
+constexpr char SeenOnOneSide = 1;
+constexpr char SeenLookingEqual = 3;
+
 // The states at which pairs agreed that the file read kept and the scan did not find agreeing
 // now, by folded directory pair and folded key: the rescan tells which of them agree now (the
 // new file has their state from it) and which pairs are still there.
@@ -134,9 +140,19 @@ public:
     CarriedStates(const std::vector<cSnapshotFile::KeptState>& states, const std::vector<char>& seen)
         : m_states(states), m_seen(seen), m_agreed(states.size(), 0), m_present(states.size(), 0)
     {
-        for (size_t i = 0; i < states.size(); ++i)
-            m_byPair[pairText(states[i].SrcDirectory, states[i].DestDirectory)].insert(
-                SnapshotFile::foldedText(states[i].FileExt), i);
+        for (size_t i = 0; i < states.size(); ++i) {
+            QString pair = pairText(states[i].SrcDirectory, states[i].DestDirectory);
+            if (i < seen.size() && seen[i] == SeenLookingEqual)
+                m_lookAlikePairs.insert(pair);
+            m_byPair[std::move(pair)].insert(SnapshotFile::foldedText(states[i].FileExt), i);
+        }
+    }
+
+    // Whether the run's scan found a pair of these directories looking equal while a side had
+    // changed since its state: asked once per directory pair.
+    bool lookAlikesIn(const QString& SrcDirectory, const QString& DestDirectory) const
+    {
+        return !m_lookAlikePairs.isEmpty() && m_lookAlikePairs.contains(pairText(SrcDirectory, DestDirectory));
     }
 
     // The states of a directory pair, or null: asked once per directory pair.
@@ -146,6 +162,12 @@ public:
             return nullptr;
         const auto it = m_byPair.constFind(pairText(SrcDirectory, DestDirectory));
         return it == m_byPair.cend() ? nullptr : &it.value();
+    }
+    // The state carried for the pair of `key`, or null.
+    const cAgreedState* stateOf(const QHash<QString, size_t>& pair, const QString& key) const
+    {
+        const auto it = pair.constFind(SnapshotFile::foldedText(key));
+        return it == pair.cend() ? nullptr : &m_states[*it].State;
     }
     void found(const QHash<QString, size_t>& pair, const QString& key, bool agreed)
     {
@@ -167,7 +189,7 @@ public:
             // A pair the run's scan found on one side that the rescan does not list is gone. One
             // the rescan did not look at (filtered out, in an excluded folder) goes on while one of
             // its sides is there.
-            if (!m_present[i] && i < m_seen.size() && m_seen[i])
+            if (!m_present[i] && i < m_seen.size() && m_seen[i] == SeenOnOneSide)
                 continue;
             if (!m_present[i] && !FileSystem::fileExists(p.SrcDrive0 + kept.SrcDirectory + kept.FileExt) &&
                 !FileSystem::fileExists(p.DestDrive0 + kept.DestDirectory + kept.FileExt))
@@ -185,6 +207,7 @@ private:
     const std::vector<cSnapshotFile::KeptState>& m_states;
     const std::vector<char>& m_seen;
     QHash<QString, QHash<QString, size_t>> m_byPair;
+    QSet<QString> m_lookAlikePairs;
     std::vector<char> m_agreed, m_present;
 };
 
@@ -234,6 +257,7 @@ void addBlocks(SnapshotFile::Writer& file, const QSet<QString>& kept, const QSet
         destKeys.clear();
         states.clear();
         const QHash<QString, size_t>* const carriedHere = carried.ofPair(p.SrcDirectories[i], p.DestDirectories[i]);
+        const bool lookAlikesHere = carriedHere && carried.lookAlikesIn(p.SrcDirectories[i], p.DestDirectories[i]);
         const QHash<QString, cAgreedState>* copiedHere = nullptr;
         if (!copied.isEmpty()) {
             const auto it = copied.constFind(SnapshotFile::directoryPair(p.SrcDirectories[i], p.DestDirectories[i]));
@@ -242,7 +266,7 @@ void addBlocks(SnapshotFile::Writer& file, const QSet<QString>& kept, const QSet
         for (const cCandidate* c : bucket) {
             const bool src = c->SrcFileInfo.Exists();
             const bool dest = c->DestFileInfo.Exists();
-            const bool different = src && dest && differ(p, c->SrcFileInfo, c->DestFileInfo);
+            bool different = src && dest && differ(p, c->SrcFileInfo, c->DestFileInfo);
             const auto keptConflict = [&](const QSet<QString>& set) {
                 return !set.isEmpty() && set.contains(SnapshotFile::conflictKey(
                                              p.SrcDirectories[i], p.DestDirectories[i], c->Filen + c->Ext));
@@ -271,6 +295,18 @@ void addBlocks(SnapshotFile::Writer& file, const QSet<QString>& kept, const QSet
                     carried.found(*carriedHere, c->Filen + c->Ext, false);
                 keepCopy();
                 continue;
+            }
+            // Two sides that look equal, of which one changed since the state carried for them
+            // and the run did not copy it (a save within the tolerance of the agreed stamp on the
+            // side a run in one direction does not write): they agree now only with the same
+            // bytes, else the next run still finds the side that changed.
+            if (lookAlikesHere && !copy && src && dest && !different) {
+                const cAgreedState* then = carried.stateOf(*carriedHere, c->Filen + c->Ext);
+                if (then &&
+                    (ChangedSinceAgreed(c->SrcFileInfo, then->SrcSize, then->SrcTime, true) ||
+                     ChangedSinceAgreed(c->DestFileInfo, then->DestSize, then->DestTime, !p.DirZlib)) &&
+                    !sameBytes(p, i, *c))
+                    different = true;
             }
             if (carriedHere && !copy)
                 carried.found(*carriedHere, c->Filen + c->Ext, src && dest && !different);
@@ -736,11 +772,20 @@ cPairRecord cSnapshot::ScanPair(const QString& Filen, const cFileInfo* src, cons
     }
     if (state) {
         record.State = *state;
-        // A file that still describes the folders keeps the state at which they agree now.
-        if (equal && (ChangedSinceAgreed(*src, state->SrcSize, state->SrcTime, true) ||
-                      ChangedSinceAgreed(*dest, state->DestSize, state->DestTime, !p.DirZlib)))
+        // A file that still describes the folders keeps the state at which they agree now. A pair
+        // that looks equal of which a side changed since the state (a save within the tolerance
+        // of the agreed stamp) keeps its state for the snapshot's rescan, which tells whether its
+        // sides agree now (the run copied it, or they hold the same bytes).
+        const bool changed = equal && (ChangedSinceAgreed(*src, state->SrcSize, state->SrcTime, true) ||
+                                       ChangedSinceAgreed(*dest, state->DestSize, state->DestTime, !p.DirZlib));
+        if (changed) {
             m_scanMatches = false;
-        if (equal) {
+            if (kept >= 0)
+                m_keptStateSeen[static_cast<size_t>(kept)] = 3;
+            else
+                m_stateSeen[static_cast<size_t>(state - AgreedStates.data())] = SeenLookingEqual;
+        }
+        if (equal && !changed) {
             *state = {};
             if (kept >= 0)
                 m_keptStateSeen[static_cast<size_t>(kept)] = 1;
@@ -750,7 +795,7 @@ cPairRecord cSnapshot::ScanPair(const QString& Filen, const cFileInfo* src, cons
             if (kept >= 0)
                 m_keptStateSeen[static_cast<size_t>(kept)] = 2;
             else
-                m_stateSeen[static_cast<size_t>(state - AgreedStates.data())] = 1;
+                m_stateSeen[static_cast<size_t>(state - AgreedStates.data())] = SeenOnOneSide;
         }
     } else {
         if (equal)
@@ -877,13 +922,14 @@ void cSnapshot::EndScan()
                 m_carry.push_back({src.Directory, Dest[i]->Directory,
                                    QString(src.FileExt[k].constData(), src.FileExt[k].size()), *state});
                 const size_t at = static_cast<size_t>(state - AgreedStates.data());
-                m_carrySeen.push_back(at < m_stateSeen.size() && m_stateSeen[at]);
+                m_carrySeen.push_back(at < m_stateSeen.size() ? m_stateSeen[at] : 0);
             }
     }
     for (size_t i = 0; i < KeptStates.size(); ++i)
         if (i >= m_keptStateSeen.size() || m_keptStateSeen[i] != 1) {
             m_carry.push_back(KeptStates[i]);
-            m_carrySeen.push_back(i < m_keptStateSeen.size() && m_keptStateSeen[i] == 2);
+            const char seen = i < m_keptStateSeen.size() ? m_keptStateSeen[i] : 0;
+            m_carrySeen.push_back(seen == 2 ? SeenOnOneSide : seen == 3 ? SeenLookingEqual : 0);
         }
     Clear();
 }

@@ -164,9 +164,12 @@ private:
     // The kept states of the file read by folded pair key, and which the scan found equal.
     mutable QHash<QString, int> m_keptStateOf;
     QSet<QString> m_keptStatePairs;
-    std::vector<char> m_keptStateSeen; // 1 found equal, 2 found on one side
-    std::vector<char> m_stateSeen;     // by AgreedStates: found on one side
-    std::vector<char> m_carrySeen;     // by m_carry: found on one side
+    // How the scan found the pairs of the states: 1 equal, 2 on one side, 3 looking equal while a
+    // side changed since its state (by KeptStates); by AgreedStates and m_carry, see
+    // SeenOnOneSide and SeenLookingEqual (Snapshot.cpp).
+    std::vector<char> m_keptStateSeen;
+    std::vector<char> m_stateSeen;
+    std::vector<char> m_carrySeen;
     bool m_keptStatesHere = false;
     QString m_scannedSrcDirectory, m_scannedDestDirectory;
     int stateIndex(int block, const QString& Filen, qsizetype& at) const;

@@ -661,6 +661,31 @@ private slots:
         QCOMPARE(inodeOf(profile() + QStringLiteral(".lst")), snapshot);
     }
 
+    // A save of the same size close to the agreed stamp on the side a run in one direction does
+    // not write (D: for /backup, S: for /restore): that run leaves it, and must not record the
+    // pair as agreed, so the next synchronisation still copies the save across.
+    void saveCloseToTheAgreedStampThenAOneWayRun_data()
+    {
+        QTest::addColumn<QString>("direction");
+        QTest::newRow("/backup, a save in D:") << QStringLiteral("/backup");
+        QTest::newRow("/restore, a save in S:") << QStringLiteral("/restore");
+    }
+    void saveCloseToTheAgreedStampThenAOneWayRun()
+    {
+        QFETCH(QString, direction);
+        writeProfile();
+        makeFileAt(src("/sub/f.txt"), "version 0", Old);
+        QCOMPARE(run(), 0);
+        const bool inDest = direction == QLatin1String("/backup");
+        const QString saved = inDest ? dest("/sub/f.txt") : src("/sub/f.txt");
+        const QString other = inDest ? src("/sub/f.txt") : dest("/sub/f.txt");
+        makeFileAt(saved, "the save!", Old.addMSecs(600));
+        QCOMPARE(run({direction}), 0);
+        QCOMPARE(contentsOf(other), QByteArray("version 0"));
+        QCOMPARE(run(), 0);
+        QCOMPARE(contentsOf(other), QByteArray("the save!"));
+    }
+
     // S:'s f.txt stamped exactly an hour away from the state at which the sides agreed with the
     // same bytes (a disk kept in local time across a change of summer time): no change, and its
     // state is renewed, so that D:'s later edit is a one-sided change, not a conflict.
