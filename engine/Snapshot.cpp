@@ -41,6 +41,27 @@ size_t foldedHash(const QString& s, size_t seed = 14695981039346656037ULL)
     return h;
 }
 
+// A hash of the exact text, continued from `seed`: a pair's key hashed after its directories
+// (pairKeyHash) gives what the key hashed after them as one text would.
+size_t exactHash(QStringView s, size_t seed)
+{
+    size_t h = seed;
+    for (const QChar c : s)
+        h = (h ^ c.unicode()) * 1099511628211ULL;
+    return h;
+}
+
+// The hash that the scan's pairs found equal are known by: of the directory pair, then of the key
+// in Filen and Ext.
+size_t pairHash(const QString& SrcDirectory, const QString& DestDirectory)
+{
+    return exactHash(DestDirectory, exactHash(u"|", exactHash(SrcDirectory, 14695981039346656037ULL)));
+}
+size_t pairKeyHash(size_t pair, QStringView Filen, QStringView Ext = {})
+{
+    return exactHash(Ext, exactHash(Filen, exactHash(u"|", pair)));
+}
+
 // A table of texts hashed and compared with ASCII case folded, as MySameText compares, by open
 // addressing in one block. An entry is a text told apart by `item` (the directory tables use
 // -1) and carries a value; it points at its text, which must stay in place while the table
@@ -227,16 +248,61 @@ bool sameBytes(const cParameters& p, qsizetype i, const cCandidate& c)
 
 using CopiedStates = QHash<QString, QHash<QString, cAgreedState>>;
 
+// The states the scan saw of the pairs it found equal, sorted by their hash: those whose hash two
+// pairs share are left out (the rescan's state stands for them).
+class ScannedStates
+{
+public:
+    using Entry = std::pair<size_t, cAgreedState>;
+    explicit ScannedStates(std::vector<Entry>& entries) : m_entries(entries)
+    {
+        std::sort(m_entries.begin(), m_entries.end(), [](const Entry& a, const Entry& b) { return a.first < b.first; });
+        size_t kept = 0;
+        for (size_t i = 0; i < m_entries.size();) {
+            size_t j = i + 1;
+            while (j < m_entries.size() && m_entries[j].first == m_entries[i].first)
+                ++j;
+            if (j == i + 1)
+                m_entries[kept++] = m_entries[i];
+            i = j;
+        }
+        m_entries.resize(kept);
+    }
+    bool isEmpty() const { return m_entries.empty(); }
+    const cAgreedState* find(size_t key) const
+    {
+        const auto it = std::lower_bound(m_entries.begin(), m_entries.end(), key,
+                                         [](const Entry& e, size_t k) { return e.first < k; });
+        return it != m_entries.end() && it->first == key ? &it->second : nullptr;
+    }
+
+private:
+    std::vector<Entry>& m_entries;
+};
+
+// Whether a side of a pair the scan found equal changed since the scan saw it (`seen`): the
+// rescan's version is another one, or gone. A compressed copy's size on disk is not the size of
+// its contents that the scan read: its time tells.
+bool changedSinceScan(const cParameters& p, const cCandidate& c, const cAgreedState& seen)
+{
+    const cFileInfo& src = c.SrcFileInfo;
+    const cFileInfo& dest = c.DestFileInfo;
+    return !src.Exists() || !dest.Exists() || src.Size != seen.SrcSize || src.LastWriteTime != seen.SrcTime ||
+           dest.LastWriteTime != seen.DestTime || (!p.DirZlib && dest.Size != seen.DestSize);
+}
+
 // The blocks of the snapshot file from the rescan in Candidates, into `file`: one block per
 // directory pair with at least one key, in the order of SrcDirectories, with the state at which
 // each pair on both sides agrees; the conflicts of `kept` that are still conflicts go into
 // `record` instead (`keptEqual`: those whose sides were equal but for their bytes). A pair the
 // run copied agrees at the state of its copy (`copied`), whatever the rescan finds: where its
 // sides are no longer equal (a save since the copy), or not both there, that state is kept for
-// it apart, in place of the one carried from the file read. The pairs are bucketed by directory
-// once, so the text costs one pass over them.
+// it apart, in place of the one carried from the file read. Likewise a pair the scan found equal
+// agrees at the state the scan saw (`scanned`, in the scan's times) where a side changed since.
+// The pairs are bucketed by directory once, so the text costs one pass over them.
 void addBlocks(SnapshotFile::Writer& file, const QSet<QString>& kept, const QSet<QString>& keptEqual,
-               SnapshotFile::LeftRecord& record, CarriedStates& carried, const CopiedStates& copied)
+               SnapshotFile::LeftRecord& record, CarriedStates& carried, const CopiedStates& copied,
+               const ScannedStates& scanned)
 {
     const cParameters& p = Parameters;
     const qsizetype directories = std::min(p.SrcDirectories.count(), p.DestDirectories.count());
@@ -263,6 +329,7 @@ void addBlocks(SnapshotFile::Writer& file, const QSet<QString>& kept, const QSet
             const auto it = copied.constFind(SnapshotFile::directoryPair(p.SrcDirectories[i], p.DestDirectories[i]));
             copiedHere = it == copied.cend() ? nullptr : &it.value();
         }
+        const size_t pairHere = scanned.isEmpty() ? 0 : pairHash(p.SrcDirectories[i], p.DestDirectories[i]);
         for (const cCandidate* c : bucket) {
             const bool src = c->SrcFileInfo.Exists();
             const bool dest = c->DestFileInfo.Exists();
@@ -276,10 +343,25 @@ void addBlocks(SnapshotFile::Writer& file, const QSet<QString>& kept, const QSet
                 const auto it = copiedHere->constFind(c->Filen + c->Ext);
                 copy = it == copiedHere->cend() ? nullptr : &it.value();
             }
-            // The state of the copy, where the pair is not listed on both sides as equal.
-            const auto keepCopy = [&] {
-                if (copy)
-                    file.addKeptState(p.SrcDirectories[i], p.DestDirectories[i], c->Filen + c->Ext, *copy);
+            // A pair the run did not copy, found equal by the scan, one of whose sides changed
+            // since (a save while the run went on): it agrees at what the scan saw, and the
+            // change stays one for the next run.
+            cAgreedState seenState;
+            const cAgreedState* seen = nullptr;
+            if (!copy && !scanned.isEmpty()) {
+                const cAgreedState* found = scanned.find(pairKeyHash(pairHere, c->Filen, c->Ext));
+                if (found && changedSinceScan(p, *c, *found)) {
+                    seenState = {found->SrcSize, static_cast<quint64>(static_cast<qint64>(found->SrcTime) + utcShift),
+                                 found->DestSize,
+                                 static_cast<quint64>(static_cast<qint64>(found->DestTime) + utcShift)};
+                    seen = &seenState;
+                }
+            }
+            // The state of the copy, where the pair is not listed on both sides as equal; with
+            // `orSeen`, that of the scan for a pair it found equal.
+            const auto keepCopy = [&](bool orSeen = false) {
+                if (const cAgreedState* state = copy ? copy : orSeen ? seen : nullptr)
+                    file.addKeptState(p.SrcDirectories[i], p.DestDirectories[i], c->Filen + c->Ext, *state);
             };
             // The state the file read carried for a pair the run copied is older than the copy.
             if (carriedHere && copy)
@@ -315,17 +397,17 @@ void addBlocks(SnapshotFile::Writer& file, const QSet<QString>& kept, const QSet
             // on neither, the next run decides them by the state at which they last agreed, and a
             // deletion of one version since copies the other across instead of deleting it too.
             if (different) {
-                keepCopy();
+                keepCopy(true);
                 continue;
             }
             if (src) {
                 srcKeys.push_back({c->Filen, c->Ext});
-                states.push_back(!dest ? cAgreedState() : copy ? *copy : stateOf(*c, utcShift));
+                states.push_back(!dest ? cAgreedState() : copy ? *copy : seen ? *seen : stateOf(*c, utcShift));
             }
             if (dest)
                 destKeys.push_back({c->Filen, c->Ext});
             if (src != dest)
-                keepCopy();
+                keepCopy(true);
         }
         if (!srcKeys.empty() || !destKeys.empty())
             file.addBlock(p.SrcDirectories[i], srcKeys, p.DestDirectories[i], destKeys, states);
@@ -686,6 +768,7 @@ void cSnapshot::ScanFolderPair(const QString& SrcDirectory, const QString& DestD
     m_leftItem = -1;
     m_scannedSrcDirectory = SrcDirectory;
     m_scannedDestDirectory = DestDirectory;
+    m_scannedPairHash = pairHash(SrcDirectory, DestDirectory);
     m_keptStatesHere =
         !m_keptStatePairs.isEmpty() &&
         m_keptStatePairs.contains(SnapshotFile::foldedText(SnapshotFile::directoryPair(SrcDirectory, DestDirectory)));
@@ -739,6 +822,9 @@ cPairRecord cSnapshot::ScanPair(const QString& Filen, const cFileInfo* src, cons
     const bool equal = src && dest && SidesEqual(*src, *dest);
     cPairRecord record;
     record.StatesKept = KeepsStates;
+    if (equal)
+        m_scannedEqual.push_back(
+            {pairKeyHash(m_scannedPairHash, Filen), {src->Size, src->LastWriteTime, dest->Size, dest->LastWriteTime}});
     // A file without the record of kept conflicts counts the pairs it lists in neither folder as
     // such, where both sides are there and differ (see LeftDifferent); only a run that decides by
     // the snapshot counts the record's conflicts it looked at.
@@ -757,7 +843,8 @@ cPairRecord cSnapshot::ScanPair(const QString& Filen, const cFileInfo* src, cons
     else if (decides && dest && !src)
         record.ListedWhereMissing = BwExistedBefore(m_scannedSrcDirectory, Filen);
     // The state at which the pair agreed. A pair found equal agrees now: its state is used up,
-    // and the next file takes the one its rescan finds.
+    // and the next file takes the one its rescan finds, or the one noted above where a side
+    // changed since this look.
     cAgreedState* state = nullptr;
     if (m_block >= 0 && !AgreedStates.empty())
         state = StateOf(m_block, stateIndex(m_block, Filen, m_stateAt));
@@ -1002,6 +1089,7 @@ quint32 cSnapshot::Read(const QString& FileName)
     forgetLists();
     m_record.clear();
     m_copied.clear();
+    m_scannedEqual.clear();
     m_carry.clear();
     m_carrySeen.clear();
     m_readWithoutRecord = m_readStatesDamaged = false;
@@ -1035,7 +1123,8 @@ quint32 cSnapshot::Write(const QString& FileName)
             SnapshotFile::Writer file(blocksRoom(), Candidates.Count());
             SnapshotFile::LeftRecord record;
             CarriedStates carried(m_carry, m_carrySeen);
-            addBlocks(file, conflicts, m_keptEqualConflicts, record, carried, m_copied);
+            const ScannedStates scanned(m_scannedEqual);
+            addBlocks(file, conflicts, m_keptEqualConflicts, record, carried, m_copied, scanned);
             carried.write(file);
             for (const RecordEntry& entry : m_record)
                 if (!entry.scanned && !record.contains(entry.SrcDirectory, entry.DestDirectory, entry.FileExt) &&

@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class cCandidate;
@@ -155,6 +156,12 @@ private:
     // The states NoteCopy took, by directory pair (SnapshotFile::directoryPair) and key, as the
     // run spelled them: the rescan spells a pair the same way.
     QHash<QString, QHash<QString, cAgreedState>> m_copied;
+    // What the scan saw of each pair it found equal, as the scan's times: a pair the run leaves
+    // alone agrees at that state, not at the one its rescan finds, so a save made while the run
+    // goes on stays a change. Known by a hash of the pair's directories and key (pairKeyHash),
+    // so that a run keeps no text per pair; sorted, and hashes met twice dropped, at Write.
+    std::vector<std::pair<size_t, cAgreedState>> m_scannedEqual;
+    size_t m_scannedPairHash = 0; // the hash of the directory pair at hand
 
     // The states at which pairs agreed that the next file keeps unless its rescan finds the
     // pair's sides equal: those of pairs the scan did not find equal (taken at EndScan).

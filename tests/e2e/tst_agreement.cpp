@@ -708,26 +708,38 @@ private slots:
 
     // A's edit of f.txt is copied, and A saves f.txt again while the run goes on (after the copy,
     // before the run ends): the save is a change against the state the copy was made from, so
-    // the next run copies it to D:, or keeps both versions when B edited its copy too. The run
-    // is held at a known point by the opening of z.bin, a new file copied after f.txt (too large
-    // to be copied ahead). Needs the administrator's rights for that hold.
+    // the next run copies it to D:, or keeps both versions when B edited its copy too. The same
+    // holds for g.txt, which the run found equal and left alone: a save of it is a change against
+    // the state the scan saw. The run is held at a known point by the opening of z.bin, a new file
+    // copied after f.txt (too large to be copied ahead). Needs the administrator's rights for that
+    // hold.
     void saveWhileTheRunGoesOnStaysAChange_data()
     {
+        QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("save");
-        QTest::addColumn<qint64>("laterMs"); // the save's stamp after the edit's; 0: now
+        QTest::addColumn<qint64>("laterMs"); // the save's stamp after the agreed one's; 0: now
         QTest::addColumn<bool>("bEdits");
-        QTest::newRow("a save") << QByteArray("A's save, longer") << qint64(0) << false;
-        QTest::newRow("a save of the same size within the second") << QByteArray("A's save") << qint64(600) << false;
-        QTest::newRow("a save, and B edits its copy") << QByteArray("A's save, longer") << qint64(0) << true;
+        const QString f = QStringLiteral("/sub/f.txt");
+        const QString g = QStringLiteral("/sub/g.txt");
+        QTest::newRow("a save") << f << QByteArray("A's save, longer") << qint64(0) << false;
+        QTest::newRow("a save of the same size within the second")
+            << f << QByteArray("A's save") << qint64(600) << false;
+        QTest::newRow("a save, and B edits its copy") << f << QByteArray("A's save, longer") << qint64(0) << true;
+        QTest::newRow("a file found equal, saved with the same size within the second")
+            << g << QByteArray("h") << qint64(600) << false;
+        QTest::newRow("a file found equal, saved, and B edits it") << g << QByteArray("A's save") << qint64(0) << true;
     }
     void saveWhileTheRunGoesOnStaysAChange()
     {
+        QFETCH(QString, name);
         QFETCH(QByteArray, save);
         QFETCH(qint64, laterMs);
         QFETCH(bool, bEdits);
         agree();
-        const QDateTime edited = Old.addDays(1);
-        makeFileAt(src("/sub/f.txt"), "A's edit", edited);
+        const bool copied = name == QLatin1String("/sub/f.txt");
+        const QByteArray before = copied ? QByteArray("A's edit") : contentsOf(dest(name));
+        const QDateTime agreed = copied ? Old.addDays(1) : QFileInfo(src(name)).lastModified();
+        makeFileAt(src("/sub/f.txt"), "A's edit", Old.addDays(1));
         TestEnvironment::writeFile(src("/sub/z.bin"), QByteArray(2 * 1024 * 1024, 'z'));
         OpenGate gate(src("/sub/z.bin"));
         if (!gate.armed())
@@ -737,33 +749,33 @@ private slots:
         const bool held = gate.waitForOpening();
         if (held) {
             QCOMPARE(contentsOf(dest("/sub/f.txt")), QByteArray("A's edit"));
-            makeFileAt(src("/sub/f.txt"), save, laterMs ? edited.addMSecs(laterMs) : QDateTime::currentDateTime());
+            makeFileAt(src(name), save, laterMs ? agreed.addMSecs(laterMs) : QDateTime::currentDateTime());
         }
         gate.release();
         QVERIFY(held);
         QCOMPARE(waitForEnd(program), 0);
         QCOMPARE(contentsOf(dest("/sub/z.bin")).size(), 2 * 1024 * 1024);
-        QCOMPARE(contentsOf(dest("/sub/f.txt")), QByteArray("A's edit"));
+        QCOMPARE(contentsOf(dest(name)), before);
 
         if (bEdits) {
-            makeFileNow(dest("/sub/f.txt"), "B's edit, longer still");
+            makeFileNow(dest(name), "B's edit, longer still");
             for (int i = 0; i < 2; ++i) {
                 QCOMPARE(run(), 0);
                 QVERIFY2(lastRecord().contains(QStringLiteral("File skipped:")), qPrintable(lastRecord()));
-                QCOMPARE(contentsOf(src("/sub/f.txt")), save);
-                QCOMPARE(contentsOf(dest("/sub/f.txt")), QByteArray("B's edit, longer still"));
+                QCOMPARE(contentsOf(src(name)), save);
+                QCOMPARE(contentsOf(dest(name)), QByteArray("B's edit, longer still"));
             }
             return;
         }
         QCOMPARE(run(), 0);
         QVERIFY2(!lastRecord().contains(QStringLiteral("File skipped:")), qPrintable(lastRecord()));
-        QCOMPARE(contentsOf(dest("/sub/f.txt")), save);
+        QCOMPARE(contentsOf(dest(name)), save);
         // Then a quiet run, and B's later edit is an ordinary change of one side.
         QCOMPARE(run(), 0);
         QVERIFY2(!lastRecord().contains(QStringLiteral("File copied")), qPrintable(lastRecord()));
-        makeFileAt(dest("/sub/f.txt"), "B's edit", QDateTime::currentDateTime().addSecs(10));
+        makeFileAt(dest(name), "B's edit", QDateTime::currentDateTime().addSecs(10));
         QCOMPARE(run(), 0);
-        QCOMPARE(contentsOf(src("/sub/f.txt")), QByteArray("B's edit"));
+        QCOMPARE(contentsOf(src(name)), QByteArray("B's edit"));
     }
 
     // The night summer time ends in Berlin: a synchronisation at 02:50 CEST, del.txt deleted in

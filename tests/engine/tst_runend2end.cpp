@@ -282,6 +282,55 @@ private slots:
         QCOMPARE(cForward + cBackward + cSkip, 0);
     }
 
+    // f.txt is equal on both sides when the run scans; the run copies g.txt, and one side of f.txt
+    // is saved again before the run ends (its snapshot's rescan). The sides agree at the state the
+    // scan saw, so the save is a change at the next run, which copies it across, however close its
+    // stamp is to the one the scan saw. A run after that finds nothing to do.
+    void saveOfAPairFoundEqualStaysAChange_data()
+    {
+        QTest::addColumn<bool>("sourceSaved");
+        QTest::addColumn<QByteArray>("save");
+        QTest::addColumn<qint64>("laterMs");
+        QTest::newRow("the source, same size, within the second") << true << QByteArray("v1") << qint64(600);
+        QTest::newRow("the destination, same size, within the second") << false << QByteArray("v1") << qint64(600);
+        QTest::newRow("the source, another size") << true << QByteArray("A's save, longer") << qint64(600);
+    }
+    void saveOfAPairFoundEqualStaysAChange()
+    {
+        QFETCH(bool, sourceSaved);
+        QFETCH(QByteArray, save);
+        QFETCH(qint64, laterMs);
+        SyncTree tree;
+        const QString srcFile = tree.src() + QStringLiteral("/f.txt");
+        const QString destFile = tree.dest() + QStringLiteral("/f.txt");
+        SyncTree::makeFile(srcFile, Old, "v0");
+        SyncTree::makeFile(tree.src() + QStringLiteral("/g.txt"), Old, "g0");
+        setUpProfile(tree);
+        Parameters.TouchSrc = Parameters.TouchDest = true;
+        Parameters.Recycle = false;
+        Parameters.DoubleModificationsDefault = 2; // skip
+        ScriptedUi ui;
+        QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+        setLastRun(LastRunTime);
+
+        SyncTree::makeFile(tree.src() + QStringLiteral("/g.txt"), Changed, "A's edit of g");
+        ui.clear();
+        ui.atStep(QStringLiteral("Writing snapshot"),
+                  [&] { SyncTree::makeFile(sourceSaved ? srcFile : destFile, Old.addMSecs(laterMs), save); });
+        QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+        QCOMPARE(cForward, 1);
+        setLastRun(Changed.addDays(1));
+
+        QCOMPARE(runAgain(ui), rtOK);
+        QCOMPARE(cSkip, 0);
+        QCOMPARE(sourceSaved ? cForward : cBackward, 1);
+        QCOMPARE(contents(srcFile), save);
+        QCOMPARE(contents(destFile), save);
+
+        QCOMPARE(runAgain(ui), rtOK);
+        QCOMPARE(cForward + cBackward + cSkip, 0);
+    }
+
     // A copy that fails its verification is not the version it was made from: the pair does not
     // agree at the state of that copy, and the next synchronisation never copies it back over
     // the edit it was made from (both sides changed since they agreed: a conflict, kept).
