@@ -615,25 +615,12 @@ QSize LaidOutSize(const QWidget* Form, int Width)
 
 QSize LaidOutSizeToFit(const QWidget* Form, int Width)
 {
-    QSize size = LaidOutSize(Form, Width);
+    const QSize size = LaidOutSize(Form, Width);
     const QLayout* l = Form ? Form->layout() : nullptr;
-    if (!l || !l->hasHeightForWidth())
+    if (!l || !l->hasHeightForWidth() || leastSize(l, size.width()).height() <= WindowRoom(Form).height())
         return size;
-    const QSize room = WindowRoom(Form);
-    if (size.width() >= room.width() || leastSize(l, size.width()).height() <= room.height())
-        return size;
-    // The narrowest width between the two at which the window's least height fits: texts that
-    // wrap need fewer lines the wider they are.
-    int low = size.width();
-    int high = room.width();
-    while (high - low > 1) {
-        const int middle = low + (high - low) / 2;
-        if (leastSize(l, middle).height() <= room.height())
-            high = middle;
-        else
-            low = middle;
-    }
-    return LaidOutSize(Form, high);
+    // Texts that wrap need fewer lines the wider they are.
+    return LaidOutSize(Form, WindowRoom(Form).width());
 }
 
 void StackRowsToFit(QWidget* Form, const QList<QBoxLayout*>& Rows)

@@ -60,10 +60,10 @@ void StackRowsToFit(QWidget* Form, const QList<QBoxLayout*>& Rows);
 // before FixWindowSize.
 QSize LaidOutSize(const QWidget* Form, int Width);
 
-// The size LaidOutSize gives at the inner width `Width`, made wider where the window's least
-// height there is more than its screen's work area leaves it: as wide as it needs for its wrapped
-// texts to take that height at most, and at most as wide as the work area leaves it. A window too
-// high even then gives up room, and then scrolls, when it is shown (FixWindowSize).
+// The size LaidOutSize gives at the inner width `Width`; where the window's least height there is
+// more than its screen's work area leaves it, the size at the widest width the work area leaves
+// it instead, where its wrapped texts need the fewest lines. A window too high even then gives up
+// room, and then scrolls, when it is shown (FixWindowSize).
 QSize LaidOutSizeToFit(const QWidget* Form, int Width);
 
 // Lays a question window out as its picture at the top left beside `Texts` (its texts and
