@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 
 namespace {
@@ -72,6 +73,36 @@ private slots:
         dlg.Memo->setText(QString());
         QCOMPARE(dlg.Total2Lbl->text(), QStringLiteral("1"));
         QCOMPARE(dlg.Current2Lbl->text(), QStringLiteral("1"));
+    }
+
+    // The memo scrolls across only for a line wider than its view, measured as it is drawn, as
+    // far as the caret after its last character; at the end of such a line the caret is in sight.
+    void scrollsAcrossOnlyForAWideLine()
+    {
+        TViewLogDlg dlg;
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        QScrollBar* bar = dlg.Memo->horizontalScrollBar();
+        const QFontMetrics fm = dlg.Memo->fontMetrics();
+        const int room = dlg.Memo->viewport()->width();
+        const auto lineOf = [&](QChar c, int width) { // as long as fits `width`
+            QString line;
+            while (fm.horizontalAdvance(line + c) <= width)
+                line += c;
+            return line;
+        };
+        dlg.Memo->setText(lineOf(QLatin1Char('x'), room - 8) + QStringLiteral("\nshort\n"));
+        QTRY_VERIFY(!bar->isVisible());
+        QCOMPARE(bar->maximum(), 0);
+
+        const QString wide = lineOf(QLatin1Char('W'), 2 * room);
+        dlg.Memo->setText(QStringLiteral("short\n") + wide);
+        QTRY_VERIFY(bar->isVisible());
+        QVERIFY(bar->maximum() >= fm.horizontalAdvance(wide) - dlg.Memo->viewport()->width());
+        QVERIFY(bar->maximum() <= fm.horizontalAdvance(wide) + 10 - dlg.Memo->viewport()->width());
+        dlg.Memo->setFocus();
+        QTest::keyClick(dlg.Memo, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(bar->value(), bar->maximum());
     }
 
     // Assistive technology reads the memo as a list of its lines: one row per line with the
