@@ -331,16 +331,23 @@ void addBlocks(SnapshotFile::Writer& file, const QSet<QString>& kept, const QSet
         }
         const size_t pairHere = scanned.isEmpty() ? 0 : pairHash(p.SrcDirectories[i], p.DestDirectories[i]);
         for (const cCandidate* c : bucket) {
+            // The pair's key, made once and only where a lookup needs it.
+            QString keyText;
+            const auto key = [&]() -> const QString& {
+                if (keyText.isEmpty())
+                    keyText = c->Filen + c->Ext;
+                return keyText;
+            };
             const bool src = c->SrcFileInfo.Exists();
             const bool dest = c->DestFileInfo.Exists();
             bool different = src && dest && differ(p, c->SrcFileInfo, c->DestFileInfo);
             const auto keptConflict = [&](const QSet<QString>& set) {
-                return !set.isEmpty() && set.contains(SnapshotFile::conflictKey(
-                                             p.SrcDirectories[i], p.DestDirectories[i], c->Filen + c->Ext));
+                return !set.isEmpty() &&
+                       set.contains(SnapshotFile::conflictKey(p.SrcDirectories[i], p.DestDirectories[i], key()));
             };
             const cAgreedState* copy = nullptr;
             if (copiedHere) {
-                const auto it = copiedHere->constFind(c->Filen + c->Ext);
+                const auto it = copiedHere->constFind(key());
                 copy = it == copiedHere->cend() ? nullptr : &it.value();
             }
             // A pair the run did not copy, found equal by the scan, one of whose sides changed
@@ -361,20 +368,20 @@ void addBlocks(SnapshotFile::Writer& file, const QSet<QString>& kept, const QSet
             // `orSeen`, that of the scan for a pair it found equal.
             const auto keepCopy = [&](bool orSeen = false) {
                 if (const cAgreedState* state = copy ? copy : orSeen ? seen : nullptr)
-                    file.addKeptState(p.SrcDirectories[i], p.DestDirectories[i], c->Filen + c->Ext, *state);
+                    file.addKeptState(p.SrcDirectories[i], p.DestDirectories[i], key(), *state);
             };
             // The state the file read carried for a pair the run copied is older than the copy.
             if (carriedHere && copy)
-                carried.found(*carriedHere, c->Filen + c->Ext, true);
+                carried.found(*carriedHere, key(), true);
             // A conflict the run kept (a double modification skipped) stays one until its two
             // sides are equal again or the user decides it: recorded apart, the next run knows
             // it for a conflict even when one version was edited or deleted since. Two versions
             // of the same size and time stay one while their bytes differ.
             if (((different || src != dest) && keptConflict(kept)) ||
                 (src && dest && !different && keptConflict(keptEqual) && !sameBytes(p, i, *c))) {
-                record.add(p.SrcDirectories[i], p.DestDirectories[i], c->Filen + c->Ext);
+                record.add(p.SrcDirectories[i], p.DestDirectories[i], key());
                 if (carriedHere && !copy)
-                    carried.found(*carriedHere, c->Filen + c->Ext, false);
+                    carried.found(*carriedHere, key(), false);
                 keepCopy();
                 continue;
             }
@@ -383,7 +390,7 @@ void addBlocks(SnapshotFile::Writer& file, const QSet<QString>& kept, const QSet
             // side a run in one direction does not write): they agree now only with the same
             // bytes, else the next run still finds the side that changed.
             if (lookAlikesHere && !copy && src && dest && !different) {
-                const cAgreedState* then = carried.stateOf(*carriedHere, c->Filen + c->Ext);
+                const cAgreedState* then = carried.stateOf(*carriedHere, key());
                 if (then &&
                     (ChangedSinceAgreed(c->SrcFileInfo, then->SrcSize, then->SrcTime, true) ||
                      ChangedSinceAgreed(c->DestFileInfo, then->DestSize, then->DestTime, !p.DirZlib)) &&
@@ -391,7 +398,7 @@ void addBlocks(SnapshotFile::Writer& file, const QSet<QString>& kept, const QSet
                     different = true;
             }
             if (carriedHere && !copy)
-                carried.found(*carriedHere, c->Filen + c->Ext, src && dest && !different);
+                carried.found(*carriedHere, key(), src && dest && !different);
             // Two other versions that the run left different (a copy that failed, a change the
             // user skipped once, a save since the copy) were never one file on both sides: listed
             // on neither, the next run decides them by the state at which they last agreed, and a
