@@ -1161,9 +1161,13 @@ void ScanSearchDirectories(bool IsSnapshot)
     g_foldersOnTheWay.clear();
     // A disk swapped since the last scan is another file system.
     FileSystemFacts::forgetMounts();
-    // The snapshot records the identity of every folder it lists.
-    if (IsSnapshot)
+    // The snapshot records the identity of every folder it lists. The run's own files are set
+    // aside as they are now: the run replaced its snapshot, and the number the old one had can
+    // belong to a file of the folders since (a copy the run made), which is no file of the run.
+    if (IsSnapshot) {
         SetReadFolderIdentity(true);
+        SetSetAsideFiles(runOwnFiles());
+    }
     for (qsizetype i = 0; i < entries.count(); ++i) {
         const QString& e = entries[i];
         // Two calls per search entry: whether the search folder exists on each side. A side

@@ -1126,6 +1126,33 @@ private slots:
         QVERIFY(readAll(lst(tree)).contains("a.txt"));
     }
 
+    // The run's own files are set aside by their identity, and the run replaces its snapshot
+    // (before a deletion) while it goes on: a new file of the folders can get the number the old
+    // snapshot had. The rescan sets aside the run's own files as they are then, so that file is
+    // listed with its state (left out, the state the pair had before the run stood for it).
+    void rescanSetsAsideTheRunsOwnFilesAsTheyAreNow()
+    {
+        SyncTree tree;
+        SyncTree::makeFile(tree.src() + QStringLiteral("/f.txt"), New);
+        writeAll(lst(tree), "the snapshot the run read");
+        Parameters.ProfileName = TestEnvironment::win(tree.path() + QStringLiteral("/Mail.dvp"));
+        BuildCandidates();
+        // The file that had the snapshot's number becomes the copy of f.txt; a new snapshot
+        // takes the snapshot's name.
+        QVERIFY(QFile::rename(lst(tree), tree.dest() + QStringLiteral("/f.txt")));
+        SyncTree::makeFile(tree.dest() + QStringLiteral("/f.txt"), New); // truncated in place
+        writeAll(lst(tree), "the snapshot written before a deletion");
+
+        RescanForSnapshot(Parameters);
+        QStringList found;
+        for (const auto& c : Candidates)
+            found << QStringLiteral("%1%2 %3 %4")
+                         .arg(c->Filen, c->Ext)
+                         .arg(c->SrcFileInfo.Exists())
+                         .arg(c->DestFileInfo.Exists());
+        QCOMPARE(found, QStringList({QStringLiteral("f.txt 1 1")}));
+    }
+
     void runConditions()
     {
         Parameters.ProfileName = QStringLiteral("C:\\Profiles\\Mail.dvp");
