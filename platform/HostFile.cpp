@@ -589,13 +589,8 @@ quint32 HostFile::currentFacts(qint64& bytes, quint64& lastWrite) const
 
 quint32 HostFile::size(qint64& bytes) const
 {
-    if (m_fd < 0)
-        return WinError::InvalidHandle;
-    struct stat st;
-    if (::fstat(m_fd, &st) != 0)
-        return WinError::fromErrno(errno);
-    bytes = st.st_size;
-    return WinError::Success;
+    quint64 lastWrite = 0;
+    return currentFacts(bytes, lastWrite);
 }
 
 quint32 HostFile::close()

@@ -232,28 +232,43 @@ private slots:
         QCOMPARE(log.count(QStringLiteral("File deleted:")), 1);
     }
 
-    // A synchronisation copies f.txt, and one of its two files is saved again after the copy,
-    // before the run ends (its snapshot's rescan): the sides agree at the state the copy left
-    // them in, so the save is a change at the next run, which copies it across. A run after that
-    // finds nothing to do.
-    void saveAfterTheCopyStaysAChange_data()
+    // One side of f.txt is saved again while a synchronisation goes, before the run ends (its
+    // snapshot's rescan): after the run copied f.txt, the sides agree at the state the copy left
+    // them in; where the scan found f.txt equal and the run copied g.txt instead, at the state the
+    // scan saw. Either way the save is a change at the next run, which copies it across however
+    // close its stamp is, and a run after that finds nothing to do.
+    void saveDuringTheRunStaysAChange_data()
     {
+        QTest::addColumn<bool>("pairCopied");
         QTest::addColumn<bool>("sourceSaved");
         QTest::addColumn<QByteArray>("save");
         QTest::addColumn<qint64>("laterMs");
-        QTest::newRow("the source, another size") << true << QByteArray("A's save, longer") << qint64(60000);
-        QTest::newRow("the copy, another size") << false << QByteArray("B's save, longer") << qint64(60000);
-        QTest::newRow("the source, same size, within the second") << true << QByteArray("A's save") << qint64(600);
+        QTest::newRow("copied: the source, another size")
+            << true << true << QByteArray("A's save, longer") << qint64(60000);
+        QTest::newRow("copied: the copy, another size")
+            << true << false << QByteArray("B's save, longer") << qint64(60000);
+        QTest::newRow("copied: the source, same size, within the second")
+            << true << true << QByteArray("A's save") << qint64(600);
+        QTest::newRow("found equal: the source, same size, within the second")
+            << false << true << QByteArray("v1") << qint64(600);
+        QTest::newRow("found equal: the destination, same size, within the second")
+            << false << false << QByteArray("v1") << qint64(600);
+        QTest::newRow("found equal: the source, another size")
+            << false << true << QByteArray("A's save, longer") << qint64(600);
     }
-    void saveAfterTheCopyStaysAChange()
+    void saveDuringTheRunStaysAChange()
     {
+        QFETCH(bool, pairCopied);
         QFETCH(bool, sourceSaved);
         QFETCH(QByteArray, save);
         QFETCH(qint64, laterMs);
         SyncTree tree;
         const QString srcFile = tree.src() + QStringLiteral("/f.txt");
         const QString destFile = tree.dest() + QStringLiteral("/f.txt");
+        const QString otherFile = tree.src() + QStringLiteral("/g.txt");
         SyncTree::makeFile(srcFile, Old, "v0");
+        if (!pairCopied)
+            SyncTree::makeFile(otherFile, Old, "g0");
         setUpProfile(tree);
         Parameters.TouchSrc = Parameters.TouchDest = true;
         Parameters.Recycle = false;
@@ -262,61 +277,16 @@ private slots:
         QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
         setLastRun(LastRunTime);
 
-        SyncTree::makeFile(srcFile, Changed, "A's edit");
+        if (pairCopied)
+            SyncTree::makeFile(srcFile, Changed, "A's edit");
+        else
+            SyncTree::makeFile(otherFile, Changed, "A's edit of g");
         ui.clear();
         ui.atStep(QStringLiteral("Writing snapshot"), [&] {
-            QCOMPARE(contents(destFile), QByteArray("A's edit"));
-            SyncTree::makeFile(sourceSaved ? srcFile : destFile, Changed.addMSecs(laterMs), save);
+            if (pairCopied)
+                QCOMPARE(contents(destFile), QByteArray("A's edit"));
+            SyncTree::makeFile(sourceSaved ? srcFile : destFile, (pairCopied ? Changed : Old).addMSecs(laterMs), save);
         });
-        QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
-        QCOMPARE(cForward, 1);
-        setLastRun(Changed.addDays(1));
-
-        QCOMPARE(runAgain(ui), rtOK);
-        QCOMPARE(cSkip, 0);
-        QCOMPARE(sourceSaved ? cForward : cBackward, 1);
-        QCOMPARE(contents(srcFile), save);
-        QCOMPARE(contents(destFile), save);
-
-        QCOMPARE(runAgain(ui), rtOK);
-        QCOMPARE(cForward + cBackward + cSkip, 0);
-    }
-
-    // f.txt is equal on both sides when the run scans; the run copies g.txt, and one side of f.txt
-    // is saved again before the run ends (its snapshot's rescan). The sides agree at the state the
-    // scan saw, so the save is a change at the next run, which copies it across, however close its
-    // stamp is to the one the scan saw. A run after that finds nothing to do.
-    void saveOfAPairFoundEqualStaysAChange_data()
-    {
-        QTest::addColumn<bool>("sourceSaved");
-        QTest::addColumn<QByteArray>("save");
-        QTest::addColumn<qint64>("laterMs");
-        QTest::newRow("the source, same size, within the second") << true << QByteArray("v1") << qint64(600);
-        QTest::newRow("the destination, same size, within the second") << false << QByteArray("v1") << qint64(600);
-        QTest::newRow("the source, another size") << true << QByteArray("A's save, longer") << qint64(600);
-    }
-    void saveOfAPairFoundEqualStaysAChange()
-    {
-        QFETCH(bool, sourceSaved);
-        QFETCH(QByteArray, save);
-        QFETCH(qint64, laterMs);
-        SyncTree tree;
-        const QString srcFile = tree.src() + QStringLiteral("/f.txt");
-        const QString destFile = tree.dest() + QStringLiteral("/f.txt");
-        SyncTree::makeFile(srcFile, Old, "v0");
-        SyncTree::makeFile(tree.src() + QStringLiteral("/g.txt"), Old, "g0");
-        setUpProfile(tree);
-        Parameters.TouchSrc = Parameters.TouchDest = true;
-        Parameters.Recycle = false;
-        Parameters.DoubleModificationsDefault = 2; // skip
-        ScriptedUi ui;
-        QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
-        setLastRun(LastRunTime);
-
-        SyncTree::makeFile(tree.src() + QStringLiteral("/g.txt"), Changed, "A's edit of g");
-        ui.clear();
-        ui.atStep(QStringLiteral("Writing snapshot"),
-                  [&] { SyncTree::makeFile(sourceSaved ? srcFile : destFile, Old.addMSecs(laterMs), save); });
         QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
         QCOMPARE(cForward, 1);
         setLastRun(Changed.addDays(1));
