@@ -8,7 +8,9 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -143,39 +145,44 @@ private slots:
     // written under either reads the same. Images on plain files stand for the devices.
     void probedIdentity_data()
     {
-        QTest::addColumn<QStringList>("commands"); // each run through /bin/sh with IMG set
+        // Each command is a program and its arguments; "IMG" stands for the image's path.
+        QTest::addColumn<QList<QStringList>>("commands");
         QTest::addColumn<QString>("identity");
+        const auto command = [](const char* line) { return QString::fromLatin1(line).split(u' '); };
         QTest::newRow("FAT: the volume serial")
-            << QStringList{QStringLiteral("mkfs.vfat -C \"$IMG\" 1024 -i 1234abcd")} << QStringLiteral("1234-ABCD");
+            << QList<QStringList>{command("mkfs.vfat -C IMG 1024 -i 1234abcd")} << QStringLiteral("1234-ABCD");
         QTest::newRow("exFAT: the volume serial")
-            << QStringList{QStringLiteral("truncate -s 4M \"$IMG\""), QStringLiteral("mkfs.exfat \"$IMG\""),
-                           QStringLiteral("tune.exfat -I 0x89ab0f1e \"$IMG\"")}
+            << QList<QStringList>{command("truncate -s 4M IMG"), command("mkfs.exfat IMG"),
+                                  command("tune.exfat -I 0x89ab0f1e IMG")}
             << QStringLiteral("89AB-0F1E");
-        QTest::newRow("ext4: the UUID") << QStringList{QStringLiteral(
-                                               "mkfs.ext4 -q -F -U 0b7e1a4c-2f0d-4d35-9d46-a3e0c6e3c1f1 \"$IMG\" 1M")}
+        QTest::newRow("ext4: the UUID") << QList<QStringList>{command(
+                                               "mkfs.ext4 -q -F -U 0b7e1a4c-2f0d-4d35-9d46-a3e0c6e3c1f1 IMG 1M")}
                                         << QStringLiteral("0b7e1a4c-2f0d-4d35-9d46-a3e0c6e3c1f1");
-        QTest::newRow("no file system") << QStringList{QStringLiteral("truncate -s 1M \"$IMG\"")} << QString();
+        QTest::newRow("no file system") << QList<QStringList>{command("truncate -s 1M IMG")} << QString();
         QTest::newRow("FAT without a volume serial")
-            << QStringList{QStringLiteral("mkfs.vfat -C \"$IMG\" 1024 -i 0")} << QString();
+            << QList<QStringList>{command("mkfs.vfat -C IMG 1024 -i 0")} << QString();
     }
 
     void probedIdentity()
     {
-        QFETCH(QStringList, commands);
+        QFETCH(QList<QStringList>, commands);
         QFETCH(QString, identity);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString image = dir.filePath(QStringLiteral("disk.img"));
-        for (const QString& command : std::as_const(commands)) {
+        for (QStringList arguments : std::as_const(commands)) {
+            const QString name = arguments.takeFirst();
+            QString program = QStandardPaths::findExecutable(name);
+            if (program.isEmpty())
+                program = QStandardPaths::findExecutable(name, {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+            if (program.isEmpty())
+                QSKIP(qPrintable(name + QStringLiteral(" is not installed (scripts/setup.sh installs it)")));
+            arguments.replaceInStrings(QRegularExpression(QStringLiteral("^IMG$")), image);
             QProcess make;
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert(QStringLiteral("IMG"), image);
-            env.insert(QStringLiteral("PATH"), env.value(QStringLiteral("PATH")) + QStringLiteral(":/usr/sbin:/sbin"));
-            make.setProcessEnvironment(env);
             make.setProcessChannelMode(QProcess::MergedChannels);
-            make.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command});
+            make.start(program, arguments);
             if (!make.waitForFinished() || make.exitStatus() != QProcess::NormalExit || make.exitCode() != 0)
-                QSKIP(qPrintable(QStringLiteral("The image cannot be made here: ") + command + u'\n' +
+                QSKIP(qPrintable(QStringLiteral("The image cannot be made here: ") + name + u'\n' +
                                  QString::fromLocal8Bit(make.readAll())));
         }
         const int fd = ::open(QFile::encodeName(image).constData(), O_RDONLY | O_CLOEXEC);
