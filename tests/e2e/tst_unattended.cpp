@@ -407,6 +407,20 @@ class TestUnattended : public QObject
         return shell.waitForFinished() && shell.exitStatus() == QProcess::NormalExit && shell.exitCode() == 0;
     }
 
+    // After a run with another folder in D:'s place (status `status`): every file of S: (`names`)
+    // is kept, nothing is deleted, the log says why once, and the run ends with status 2.
+    void verifyNothingDeletedInAnotherFolder(const QStringList& names, int status) const
+    {
+        const QString log = readLog();
+        for (const QString& name : names)
+            QVERIFY2(QFile::exists(src() + QLatin1Char('/') + name), qPrintable(name + QLatin1Char('\n') + log));
+        QVERIFY2(!log.contains(QStringLiteral("File deleted:")), qPrintable(log));
+        QCOMPARE(log.count(QStringLiteral("ERROR: \"D:\\\" is not the folder that the snapshot of the last run "
+                                          "describes")),
+                 1);
+        QCOMPARE(status, 2);
+    }
+
     // Maps "D:" to the host folder `hostFolder` in the Drives.ini ("S:" stays the source).
     void mapDestination(const QString& hostFolder)
     {
@@ -824,14 +838,9 @@ private slots:
 
         mapDestination(mountPoint + QStringLiteral("/two"));
         const int status = run(profile);
-        const QString log = readLog();
-        for (const QString& name : names)
-            QVERIFY2(QFile::exists(src() + QLatin1Char('/') + name), qPrintable(name + QLatin1Char('\n') + log));
-        QVERIFY2(!log.contains(QStringLiteral("File deleted:")), qPrintable(log));
-        QCOMPARE(log.count(QStringLiteral("ERROR: \"D:\\\" is not the folder that the snapshot of the last run "
-                                          "describes")),
-                 1);
-        QCOMPARE(status, 2);
+        verifyNothingDeletedInAnotherFolder(names, status);
+        if (QTest::currentTestFailed())
+            return;
         // The snapshot describes the folder D: leads to now.
         QCOMPARE(run(profile), 0);
     }
@@ -880,14 +889,9 @@ private slots:
         if (!disk.swap(second))
             QSKIP("The loop device was taken meanwhile");
         const int status = runOnLoopDisk(profile, disk.node, ext4, mountPoint);
-        const QString log = readLog();
-        for (const QString& name : names)
-            QVERIFY2(QFile::exists(src() + QLatin1Char('/') + name), qPrintable(name + QLatin1Char('\n') + log));
-        QVERIFY2(!log.contains(QStringLiteral("File deleted:")), qPrintable(log));
-        QCOMPARE(log.count(QStringLiteral("ERROR: \"D:\\\" is not the folder that the snapshot of the last run "
-                                          "describes")),
-                 1);
-        QCOMPARE(status, 2);
+        verifyNothingDeletedInAnotherFolder(names, status);
+        if (QTest::currentTestFailed())
+            return;
         // The snapshot describes the disk in the slot now.
         QCOMPARE(runOnLoopDisk(profile, disk.node, ext4, mountPoint), 0);
     }
@@ -983,14 +987,9 @@ private slots:
         if (!disk.swap(second))
             QSKIP("The loop device was taken meanwhile");
         const int status = run(profile);
-        const QString log = readLog();
-        for (const QString& name : names)
-            QVERIFY2(QFile::exists(src() + QLatin1Char('/') + name), qPrintable(name + QLatin1Char('\n') + log));
-        QVERIFY2(!log.contains(QStringLiteral("File deleted:")), qPrintable(log));
-        QCOMPARE(log.count(QStringLiteral("ERROR: \"D:\\\" is not the folder that the snapshot of the last run "
-                                          "describes")),
-                 1);
-        QCOMPARE(status, 2);
+        verifyNothingDeletedInAnotherFolder(names, status);
+        if (QTest::currentTestFailed())
+            return;
         // The snapshot describes the stick in the slot now.
         QCOMPARE(run(profile), 0);
     }
