@@ -1,5 +1,6 @@
 #include "engine/SnapshotFile.h"
 
+#include "platform/FileTime.h"
 #include "platform/TextFile.h"
 #include "platform/WinError.h"
 
@@ -190,7 +191,18 @@ int numbersOf(QStringView line, quint64 (&numbers)[4])
     return i == line.size() ? count : 0;
 }
 
-// A state line: unknown when it is empty or not two or four numbers, or a time is 0.
+// A stamp a state can hold: that of a file the scan takes, in UTC. The scan judges the stamps in
+// its own time, local or UTC; a day either way covers any zone's offset.
+bool possibleStamp(quint64 time)
+{
+    constexpr quint64 first = (quint64(FileTime::FirstValidUpper) << 32) - FileTime::TicksPerDay;
+    constexpr quint64 last = ((quint64(FileTime::LastValidUpper) + 1) << 32) + FileTime::TicksPerDay;
+    return time >= first && time < last;
+}
+
+// A state line: unknown when it is empty or not two or four numbers, or holds a size or a stamp
+// no file can have (a size beyond the largest file, that of off_t here; a stamp the scan does not
+// take).
 cAgreedState stateOf(QStringView line)
 {
     quint64 n[4] = {};
@@ -202,7 +214,7 @@ cAgreedState stateOf(QStringView line)
         n[2] = n[0];
         n[3] = n[1];
     }
-    if (n[0] > maxSize || n[2] > maxSize || n[1] == 0 || n[3] == 0)
+    if (n[0] > maxSize || n[2] > maxSize || !possibleStamp(n[1]) || !possibleStamp(n[3]))
         return {};
     return {static_cast<qint64>(n[0]), n[1], static_cast<qint64>(n[2]), n[3]};
 }

@@ -132,7 +132,8 @@ public:
     // The file has the record of the states at which pairs agreed.
     bool KeepsStates = false;
     // That record is damaged (cut, a count that is no number or does not match, a line that is
-    // no state): the states it lost are unknown, those of the blocks before the damage stay.
+    // no state or holds a size or a stamp no file can have): the states it lost are unknown,
+    // those of the blocks before the damage stay.
     bool StatesDamaged = false;
     // Those states, block after block: one for each key of the block's `Src` item (unknown where
     // the pair was not on both sides).

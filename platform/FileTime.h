@@ -13,6 +13,10 @@ namespace FileTime {
 constexpr quint64 UnixEpoch = 116444736000000000ULL;
 constexpr quint64 TicksPerSecond = 10000000ULL;
 constexpr quint64 TicksPerDay = 864000000000ULL;
+// The last-write times a run takes for valid, by the upper 32 bits of the file time: from
+// 1970-01-01 (this host's files often carry the Unix epoch) to about 2101-01-01.
+constexpr quint32 FirstValidUpper = static_cast<quint32>(UnixEpoch >> 32);
+constexpr quint32 LastValidUpper = 36737076;
 // Days between 1601-01-01 and 1899-12-30.
 constexpr double DelphiEpochDays = 109205.0;
 

@@ -483,6 +483,39 @@ private slots:
             << true << false;
         QTest::newRow("garbage after it") << heading + "2\r\n" + first + second + kept + "\x01\x02\r\n"
                                           << true << true << true << true;
+        // Numbers no file of a run can have, on either side: a size beyond the largest file, a
+        // stamp the scan takes for invalid (before 1970, after 2101, up to the largest number).
+        const auto state = [&](const QString& line) {
+            return heading + "2\r\n" + first + "1\r\n" + line + "\r\n" + kept;
+        };
+        QTest::newRow("a size beyond the largest file")
+            << state(QStringLiteral("9223372036854775808 133500000000000000")) << true << true << false << true;
+        QTest::newRow("the largest file")
+            << state(QStringLiteral("9223372036854775807 133500000000000000")) << false << true << true << true;
+        QTest::newRow("a destination's size beyond it")
+            << state(QStringLiteral("7 133500000000000000 9223372036854775808 133500000000000000")) << true << true
+            << false << true;
+        QTest::newRow("a stamp past the year 30000")
+            << state(QStringLiteral("7 9223372036854775807")) << true << true << false << true;
+        QTest::newRow("the largest stamp")
+            << state(QStringLiteral("7 18446744073709551615")) << true << true << false << true;
+        QTest::newRow("a stamp after 2101")
+            << state(QStringLiteral("7 158000000000000000")) << true << true << false << true;
+        QTest::newRow("a stamp before 1970") << state(QStringLiteral("7 1")) << true << true << false << true;
+        QTest::newRow("a destination's stamp past 30000")
+            << state(QStringLiteral("7 133500000000000000 7 9223372036854775807")) << true << true << false << true;
+        QTest::newRow("1970 and 2100, valid")
+            << state(QStringLiteral("7 116444736000000000 7 157766400000000000")) << false << true << true << true;
+        QTest::newRow("1970 in a zone ahead of UTC, valid")
+            << state(QStringLiteral("7 116444376000000000")) << false << true << true << true;
+        QTest::newRow("a kept state past the year 30000")
+            << heading + "2\r\n" + first + second +
+                   QString(kept).replace(QStringLiteral("133500000020000000"), "9223372036854775807")
+            << true << true << true << false;
+        QTest::newRow("a kept state's size beyond the largest file")
+            << heading + "2\r\n" + first + second +
+                   QString(kept).replace(QStringLiteral("9 1335"), "9223372036854775808 1335")
+            << true << true << true << false;
     }
     void damagedAgreedStates()
     {
