@@ -90,23 +90,22 @@ TTopTwelveDlg::TTopTwelveDlg(QWidget* parent) : QDialog(parent)
     grid->setColumnStretch(2, 2);
     grid->setColumnStretch(4, 3);
 
+    // Enter presses the button that has the focus (each is auto-default), else OK.
     auto makeButton = [this](const char* name, const QString& caption) {
         auto* b = new QPushButton(caption, this);
         b->setObjectName(QString::fromLatin1(name));
-        b->setAutoDefault(false);
         return b;
     };
-    BrowseBtn = makeButton("BrowseBtn", QStringLiteral("Browse ..."));
-    CurrentBtn = makeButton("CurrentBtn", QStringLiteral("Current file"));
-    TestBtn = makeButton("TestBtn", QStringLiteral("Test"));
-    SwapBtn = makeButton("SwapBtn", QStringLiteral("Swap ..."));
+    BrowseBtn = makeButton("BrowseBtn", QStringLiteral("&Browse ..."));
+    CurrentBtn = makeButton("CurrentBtn", QStringLiteral("&Current file"));
+    TestBtn = makeButton("TestBtn", QStringLiteral("&Test"));
+    SwapBtn = makeButton("SwapBtn", QStringLiteral("&Swap ..."));
     OKBtn = makeButton("OKBtn", QStringLiteral("OK"));
     CancelBtn = makeButton("CancelBtn", QStringLiteral("Cancel"));
     HelpBtn = makeButton("HelpBtn", QStringLiteral("Help"));
     OKBtn->setDefault(true);
-    // The buttons that act on an edit must not take the focus from it.
-    for (QPushButton* b : {BrowseBtn, CurrentBtn, TestBtn, SwapBtn})
-        b->setFocusPolicy(Qt::NoFocus);
+    // The buttons that act on a slot take the focus and their access keys like any other: the
+    // slot stays the one whose edit had the focus last (only an edit's focus changes LastIndex).
     BrowseBtn->setEnabled(false);
     TestBtn->setEnabled(false);
     CurrentBtn->setEnabled(false);

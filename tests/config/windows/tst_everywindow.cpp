@@ -268,6 +268,10 @@ class TestEveryWindow : public QObject
                 if (needs > label->height())
                     fault(describe(c) + QStringLiteral(" needs height %1").arg(needs));
             }
+            // Worked by keyboard: a button with a caption is a Tab stop.
+            if (qobject_cast<const QPushButton*>(c) && !static_cast<const QPushButton*>(c)->text().isEmpty() &&
+                (c->focusPolicy() & Qt::TabFocus) != Qt::TabFocus)
+                fault(describe(c) + QStringLiteral(" takes no keyboard focus"));
             if (const auto* button = qobject_cast<const QAbstractButton*>(c); button && !button->text().isEmpty()) {
                 const QFontMetrics fm = button->fontMetrics();
                 const int text = fm.horizontalAdvance(QString(button->text()).remove(QLatin1Char('&')));

@@ -17,6 +17,7 @@
 
 #include <QClipboard>
 #include <QDir>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -480,6 +481,55 @@ private slots:
         QVERIFY(QToolTip::isVisible());
         QVERIFY2(QToolTip::text().contains(QStringLiteral(" 260 ")), qPrintable(QToolTip::text()));
         QToolTip::hideText();
+        dlg.reject();
+    }
+
+    // The editor's buttons are Tab stops with access keys of their own, and act on the slot whose
+    // edit had the focus last however the focus reached them: Tab, the access key, or Enter on
+    // the button itself (which presses it, not OK).
+    void topTwelveByKeyboard()
+    {
+        for (int n = 1; n <= 12; ++n) {
+            Parameters.TopFile[n] = QStringLiteral("f%1").arg(n);
+            Parameters.TopDescription[n] = QStringLiteral("d%1").arg(n);
+        }
+        Parameters.IsNew = false;
+        Parameters.FileName = win(QStringLiteral("open.dvp"));
+        TTopTwelveDlg dlg;
+        dlg.ChooseFile = [this](const QString&, const QString&) { return m_dir + QStringLiteral("/picked.dvp"); };
+        dlg.ExecTool = [](QDialog& tool) {
+            QTest::keyClick(&tool, Qt::Key_F12);
+            QTest::keyClick(&tool, Qt::Key_F1);
+        };
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        QStringList keys;
+        for (QPushButton* b : {dlg.BrowseBtn, dlg.CurrentBtn, dlg.TestBtn, dlg.SwapBtn})
+            keys << QKeySequence::mnemonic(b->text()).toString();
+        QCOMPARE(keys, (QStringList{QStringLiteral("Alt+B"), QStringLiteral("Alt+C"), QStringLiteral("Alt+T"),
+                                    QStringLiteral("Alt+S")}));
+
+        dlg.FileEdts[12]->setFocus();
+        QStringList chain;
+        for (int i = 0; i < 4; ++i) {
+            QTest::keyClick(dlg.focusWidget(), Qt::Key_Tab);
+            chain << dlg.focusWidget()->objectName();
+        }
+        QCOMPARE(chain, (QStringList{QStringLiteral("BrowseBtn"), QStringLiteral("CurrentBtn"),
+                                     QStringLiteral("TestBtn"), QStringLiteral("SwapBtn")}));
+        QCOMPARE(dlg.LastIndex, 12);
+        QTest::keyClick(dlg.SwapBtn, Qt::Key_Return);
+        QVERIFY(dlg.isVisible());
+        QCOMPARE(dlg.FileEdts[1]->text(), QStringLiteral("f12"));
+        QCOMPARE(dlg.FileEdts[12]->text(), QStringLiteral("f1"));
+
+        dlg.FileEdts[3]->setFocus();
+        QTest::keyClick(&dlg, Qt::Key_B, Qt::AltModifier);
+        QTRY_COMPARE(dlg.FileEdts[3]->text(), win(QStringLiteral("picked.dvp")));
+        QCOMPARE(dlg.focusWidget(), dlg.FileEdts[3]);
+        dlg.FileEdts[5]->setFocus();
+        QTest::keyClick(&dlg, Qt::Key_C, Qt::AltModifier);
+        QTRY_COMPARE(dlg.FileEdts[5]->text(), win(QStringLiteral("open.dvp")));
         dlg.reject();
     }
 
