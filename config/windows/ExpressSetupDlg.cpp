@@ -154,7 +154,8 @@ void TExpressSetupDlg::FormCreate()
     ExcludeEdt->setText(MaskText(Parameters.ExcludeFiles));
     ShowPreviewChk->setChecked(Parameters.ShowPreview);
     Keepers.assign(Parameters.SearchDirectories);
-    SetDefaultsChk->setFocus();
+    // The user starts where the window starts: on the source drive.
+    SrcDriveCbo->setFocus();
     SetHintDisplay(this, Parameters.Programm.pTooltips);
 }
 

@@ -311,6 +311,7 @@ void TOptionsDlg::setupDirectory(const cParameters& p)
     DirZlibChk->setChecked(p.DirZlib);
     DirAesChk->setChecked(p.DirAes);
     DirAesMnemonicEdt->setText(p.DirAesMnemonic);
+    DirAesMnemonicEdt->setCursorPosition(0); // a text wider than the field is read from its start
     checkOnly(DirAesStorageBtns, p.DirAesStorage);
     DirAesHashChk->setChecked(false);
     DirAesKeyEdt->setText(p.DirAesKey);

@@ -183,6 +183,8 @@ void TKeyDlg::prepare()
     setWindowTitle(QStringLiteral("Key - %1 - Dorvan 7").arg(fileNameOnly(p.FileName)));
     InstructionsLbl->setText(QStringLiteral("Please enter the %1 bit key for encryption/decryption:").arg(KeySize));
     MnemonicEdt->setText(p.DirAesMnemonic);
+    // A text wider than the field is read from its start, not from the caret at its end.
+    MnemonicEdt->setCursorPosition(0);
     OldDirAesShow = p.DirAesShow;
     OldDirAesTestFileName = p.DirAesTestFileName;
     ShowKeyChk->setChecked(p.DirAesShow);

@@ -20,10 +20,12 @@
 #include "mainwindow/windows/NewDlg.h"
 #include "mainwindow/windows/NoviceDlg.h"
 #include "platform/DriveTable.h"
+#include "platform/SpecialFolders.h"
 
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QSystemTrayIcon>
@@ -481,6 +483,12 @@ bool TMainFrm::SaveAsItmClick()
         if (VerifyPathWithFileName(Parameters.FileName)) {
             r.directory = hostOf(ExtractFilePath(Parameters.FileName));
             r.fileName = ExtractFileName(Parameters.FileName);
+        }
+        // A file never saved goes, as the desktop's own save dialogs offer, to the user's
+        // documents (else the home folder), not to the folder the program was started from.
+        if (r.directory.isEmpty()) {
+            const QString documents = SpecialFolders::hostPath(SpecialFolders::Folder::Documents);
+            r.directory = QFileInfo(documents).isDir() ? documents : SpecialFolders::home();
         }
         const QString chosen = ChooseFile(r);
         const QString win = chosen.isEmpty() ? QString() : DriveTable::instance().toWindows(chosen);

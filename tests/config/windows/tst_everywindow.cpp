@@ -272,6 +272,15 @@ class TestEveryWindow : public QObject
             if (qobject_cast<const QPushButton*>(c) && !static_cast<const QPushButton*>(c)->text().isEmpty() &&
                 (c->focusPolicy() & Qt::TabFocus) != Qt::TabFocus)
                 fault(describe(c) + QStringLiteral(" takes no keyboard focus"));
+            // Read from its start: a text wider than a field the user cannot type in shows its
+            // first characters.
+            if (const auto* edit = qobject_cast<const QLineEdit*>(c); edit && edit->isReadOnly()) {
+                const int frame = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) : 0;
+                const QMargins margins = edit->textMargins();
+                const int room = edit->width() - 2 * frame - 4 - margins.left() - margins.right();
+                if (edit->cursorPosition() > 0 && edit->fontMetrics().horizontalAdvance(edit->displayText()) > room)
+                    fault(describe(c) + QStringLiteral(" shows the end of \"%1\"").arg(edit->displayText()));
+            }
             if (const auto* button = qobject_cast<const QAbstractButton*>(c); button && !button->text().isEmpty()) {
                 const QFontMetrics fm = button->fontMetrics();
                 const int text = fm.horizontalAdvance(QString(button->text()).remove(QLatin1Char('&')));
@@ -407,6 +416,21 @@ class TestEveryWindow : public QObject
         return faults;
     }
 
+    // Windows whose first step is plain start with the focus on it.
+    static QStringList focusStartFaults(QWidget* w, const QString& title)
+    {
+        static const QHash<QString, QString> starts = {
+            {QStringLiteral("ExpressSetupDlg"), QStringLiteral("SrcDriveCbo")},
+            {QStringLiteral("NewDlg"), QStringLiteral("ProfileBtn")},
+        };
+        const QString start = starts.value(w->objectName());
+        const QWidget* focus = w->focusWidget();
+        if (start.isEmpty() || (focus && focus->objectName() == start))
+            return {};
+        return {QStringLiteral("%1: starts on %2, not on %3")
+                    .arg(title, focus ? focus->objectName() : QStringLiteral("nothing"), start)};
+    }
+
     // The layout among `layouts` that holds `w` itself.
     static QLayout* rowOf(const QWidget* w, const QList<QLayout*>& layouts)
     {
@@ -511,6 +535,7 @@ class TestEveryWindow : public QObject
                     faults << entry.name + QStringLiteral(": not exposed");
                 QTest::qWait(0);
                 noteClass(w);
+                faults << focusStartFaults(w, entry.name);
                 faults << windowFaults(w, entry.name);
                 faults << radioTabFaults(w, entry.name);
                 faults << buttonRowFaults(w, entry.name);

@@ -246,6 +246,9 @@ private slots:
     {
         TOptionsDlg d;
         d.show();
+        // The mnemonic's default, wider than its field at a large font, shows its start.
+        QCOMPARE(d.DirAesMnemonicEdt->text(), QStringLiteral("<Enter text here that helps you remember the key>"));
+        QCOMPARE(d.DirAesMnemonicEdt->cursorPosition(), 0);
         QVERIFY(!d.DirAesKeyEdt->isEnabled());
         d.DirAesChk->click();
         QVERIFY(d.DirAesKeyEdt->isEnabled() && !d.DirAesFileNameEdt->isEnabled());

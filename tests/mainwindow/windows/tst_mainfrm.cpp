@@ -315,6 +315,8 @@ private slots:
         };
         QVERIFY(frm->SaveAsItmClick());
         QVERIFY(asked.save);
+        // A profile never saved is offered the user's documents, not the current folder.
+        QCOMPARE(asked.directory, TestEnvironment::home() + QStringLiteral("/Documents"));
         QCOMPARE(configuringDuring, 1);
         QCOMPARE(asked.title, QStringLiteral("Save File"));
         QCOMPARE(asked.filters.first(), QStringLiteral("Profiles (*.dvp)"));
