@@ -653,25 +653,35 @@ qint64 GetZlibSize(const QString& Path)
     return -1;
 }
 
-quint32 CompareFilePair(const QString& FromFile, const QString& ToFile, qint64& Size, bool ShowProgress)
+quint32 CompareFilePair(const QString& FromFile, const QString& ToFile, qint64& Size, bool ShowProgress,
+                        QString* Failed)
 {
     Size = 0;
     HostFile from;
     HostFile to;
-    quint32 rc = from.openRead(FromFile);
-    if (!rc)
-        rc = to.openRead(ToFile);
-    if (rc)
+    const auto failed = [Failed](const QString& file, quint32 rc) {
+        if (Failed)
+            *Failed = file;
         return rc;
+    };
+    if (Failed)
+        Failed->clear();
+    if (const quint32 rc = from.openRead(FromFile))
+        return failed(FromFile, rc);
+    if (const quint32 rc = to.openRead(ToFile))
+        return failed(ToFile, rc);
     SharedBuffer buffer(g_compareBuffer, g_compareBufferBusy, 2 * ChunkSize);
     char* first = buffer.data();
     char* second = buffer.data() + ChunkSize;
     qint64 total = 0;
+    quint32 rc = 0;
     for (;;) {
         qint64 n1 = 0;
         qint64 n2 = 0;
-        if ((rc = from.read(first, ChunkSize, n1)) || (rc = to.read(second, ChunkSize, n2)))
-            break;
+        if ((rc = from.read(first, ChunkSize, n1)))
+            return failed(FromFile, rc);
+        if ((rc = to.read(second, ChunkSize, n2)))
+            return failed(ToFile, rc);
         total += n2;
         if (ShowProgress && g_progress)
             g_progress->ShowProgress(total, n2);

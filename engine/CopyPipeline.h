@@ -161,8 +161,10 @@ void RemoveStaleCopies(const QString& Folder, const QStringList& Names);
 qint64 GetZlibSize(const QString& Path);
 
 // Compares two files byte by byte: 0 identical, a Windows code, 1235 stopped, 2000 the sizes
-// differ, 2001 the contents differ. `Size` receives the bytes read from `ToFile`.
-[[nodiscard]] quint32 CompareFilePair(const QString& FromFile, const QString& ToFile, qint64& Size, bool ShowProgress);
+// differ, 2001 the contents differ. `Size` receives the bytes read from `ToFile`; `Failed`, where
+// given, the file whose opening or reading failed (empty otherwise).
+[[nodiscard]] quint32 CompareFilePair(const QString& FromFile, const QString& ToFile, qint64& Size, bool ShowProgress,
+                                      QString* Failed = nullptr);
 
 // A plain readable file with the contents of the backup `Drive` + `Path` + `Filen` + `Ext`: the
 // file itself when `p` neither compresses nor encrypts, else a copy restored into the program's

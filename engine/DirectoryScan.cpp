@@ -621,20 +621,22 @@ void pairGroup(Group group, Side& src, Side& dest, const QString& srcBase, const
             break;
         const qint32 cft = CompareFileTimeEx(srcInfo.LastWriteTime, destInfo.LastWriteTime);
         // How the pair's sides changed since they last agreed, from what the snapshot knows of it:
-        // worked out once, here, and handed to the decision with the pair.
-        const cPairHistory history =
-            snapshot
-                ? PairHistory(srcBase, destBase, key, srcInfo, destInfo, cft,
-                              snapshot->ScanPair(key, srcFile ? &srcInfo : nullptr, destFile ? &destInfo : nullptr))
-                : cPairHistory();
+        // worked out once, here, handed to the decision with the pair and told back to the
+        // snapshot, whose next file takes what it needs of the pair from this answer.
+        cPairHistory history;
+        if (snapshot) {
+            const cPairRecord record =
+                snapshot->ScanPair(key, srcFile ? &srcInfo : nullptr, destFile ? &destInfo : nullptr);
+            history = PairHistory(srcBase, destBase, key, srcInfo, destInfo, cft, record, oneSidedTwin);
+            snapshot->PairJudged(record, history);
+        } else {
+            history.OneSidedCaseTwin = oneSidedTwin && (!srcFile || !destFile);
+        }
         quint16 flags = 0;
         bool listed = false;
-        SetOneSidedCaseTwin(oneSidedTwin);
         switch (group) {
         case CompareGroup:
-            listed = cft >= 0 ? CheckCompareForward(srcBase, destBase, key, srcInfo, destInfo, cft, flags, isSnapshot,
-                                                    history)
-                              : CheckCompareBackward(srcBase, destBase, key, srcInfo, destInfo, cft, flags, history);
+            listed = CheckCompare(srcBase, destBase, key, srcInfo, destInfo, cft, flags, isSnapshot, history);
             break;
         case EnforceGroup:
             listed = srcFile ? CheckEnforceForward(srcBase, destBase, key, srcInfo, destInfo, cft, flags)
@@ -645,7 +647,6 @@ void pairGroup(Group group, Side& src, Side& dest, const QString& srcBase, const
                               : CheckDeleteBackward(srcInfo, destInfo, cft, flags);
             break;
         }
-        SetOneSidedCaseTwin(false);
         if (!listed)
             continue;
         if (srcFile && destFile && srcFile->key != destFile->key)

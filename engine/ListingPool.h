@@ -124,11 +124,11 @@ private:
     std::shared_ptr<Job> takeMade(const QString& path, std::unique_lock<std::mutex>& lock);
     // Outside the lock: the taken job's listing (rethrowing its failure), or one made now.
     static FolderListing listingOf(const std::shared_ptr<Job>& job, const QString& path);
-    void drop(std::shared_ptr<Job> job);  // under m_mutex; held here while it leaves m_jobs
-    bool mayBegin(const Job& job) const;  // under m_mutex
-    bool blocked() const;                 // under m_mutex: queued folders wait at the bounds
-    void wakeWorkers(size_t jobs);        // under m_mutex: as many idle workers as there are jobs
-    void queuedJobs(size_t wake);         // under m_mutex: workers started for the queue, `wake` woken
+    void drop(std::shared_ptr<Job> job); // under m_mutex; held here while it leaves m_jobs
+    bool mayBegin(const Job& job) const; // under m_mutex
+    bool blocked() const;                // under m_mutex: queued folders wait at the bounds
+    void wakeWorkers(size_t jobs);       // under m_mutex: as many idle workers as there are jobs
+    void queuedJobs(size_t wake);        // under m_mutex: workers started for the queue, `wake` woken
     static std::vector<std::shared_ptr<Job>> subfolderJobs(const Job& job); // its subfolders', in name order
     void queueSubfolders(std::vector<std::shared_ptr<Job>> jobs);           // under m_mutex: those not asked for yet
 

@@ -103,7 +103,6 @@ quint16 skipped()
 
 bool g_srcSearchFolderPresent = true;
 bool g_destSearchFolderPresent = true;
-bool g_oneSidedCaseTwin = false;
 cFolderPair g_searchFolders, g_folders;
 // The answer of foldersAsDescribed for these folders and the lookup that gave it (nullptr: not
 // asked yet): it is the same for every pair of a directory pair, so it is asked once per pair.
@@ -135,6 +134,9 @@ enum class Against
 {
     Same,
     Changed,
+    // The size and stamp as recorded, but the stamp was not yet sure when it was recorded (a
+    // save within the file system's stamp granularity leaves it as it was): the bytes tell.
+    Unsure,
     HoursAway // the same size, the stamp exactly whole hours of the daylight-saving allowance away
 };
 
@@ -143,43 +145,96 @@ enum class Against
 // close (the profile's tolerances are for the stamps two file systems give one version). A
 // stamp exactly whole hours away within the daylight-saving allowance may be the clock's shift
 // of a disk kept in local time (FAT across a change of summer time): the bytes tell.
-Against againstAgreed(const cFileInfo& side, qint64 agreedSize, quint64 agreedTime, bool compareSize)
+Against againstAgreed(const cFileInfo& side, qint64 agreedSize, quint64 agreedTime, bool compareSize, bool unsure)
 {
     if (compareSize && side.Size != agreedSize)
         return Against::Changed;
     const quint64 time = UtcFileTime(side.LastWriteTime);
     if (time == agreedTime)
-        return Against::Same;
+        return unsure ? Against::Unsure : Against::Same;
     constexpr quint64 Hour = 3600ULL * 10000000ULL;
     const quint64 apart = time > agreedTime ? time - agreedTime : agreedTime - time;
     const bool wholeHours = apart % Hour == 0 && apart / Hour <= quint64(std::max<qint32>(0, Parameters.IgnoreDST));
     return wholeHours ? Against::HoursAway : Against::Changed;
 }
 
-// How a pair whose two sides are both there changed since they last agreed. Two versions that
-// both changed since the sides agreed, or never agreed, have their bytes compared where their
-// sizes are equal: the same bytes are no conflict, however they came about.
-cSince sinceAgreed(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen,
-                   const cFileInfo& src, const cFileInfo& dest, bool looksEqual, const cPairRecord& record)
+// The sides of a pair against its state, with the comparison of their bytes that settles what size
+// and stamp cannot tell; the bytes are read at most once.
+class SidesAgainstState
 {
-    cSince since = cSince::Unknown;
-    if (record.State.known()) {
-        const cAgreedState& state = record.State;
-        Against srcNow = againstAgreed(src, state.SrcSize, state.SrcTime, true);
-        Against destNow = againstAgreed(dest, state.DestSize, state.DestTime, !Parameters.DirZlib);
-        if (srcNow == Against::HoursAway || destNow == Against::HoursAway) {
-            // The same bytes on both sides: the hours are the clock's, and no change.
-            const Against shifted =
-                SameBytes(SrcDirectory, DestDirectory, Filen, src, dest, looksEqual) ? Against::Same : Against::Changed;
-            if (srcNow == Against::HoursAway)
-                srcNow = shifted;
-            if (destNow == Against::HoursAway)
-                destNow = shifted;
+public:
+    SidesAgainstState(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen,
+                      const cFileInfo& src, const cFileInfo& dest, bool looksEqual, cPairHistory& history)
+        : m_srcDirectory(SrcDirectory), m_destDirectory(DestDirectory), m_filen(Filen), m_src(src), m_dest(dest),
+          m_looksEqual(looksEqual), m_history(history)
+    {
+    }
+
+    cBytes bytes()
+    {
+        if (m_history.Bytes == cBytes::NotRead)
+            m_history.Bytes = SameBytes(m_srcDirectory, m_destDirectory, m_filen, m_src, m_dest, m_looksEqual);
+        return m_history.Bytes;
+    }
+
+    // How both sides changed since `state`, exactly; sides that size and stamp leave open are
+    // settled by the bytes: the same bytes are no change, other bytes one.
+    cSince since(const cAgreedState& state)
+    {
+        Against srcNow =
+            againstAgreed(m_src, state.SrcSize, state.SrcTime, true, state.Marks & cAgreedState::SrcUnsure);
+        Against destNow = againstAgreed(m_dest, state.DestSize, state.DestTime, !Parameters.DirZlib,
+                                        state.Marks & cAgreedState::DestUnsure);
+        const auto open = [](Against a) { return a == Against::Unsure || a == Against::HoursAway; };
+        if (open(srcNow) || open(destNow)) {
+            const Against settled = bytes() == cBytes::Same ? Against::Same : Against::Changed;
+            if (open(srcNow))
+                srcNow = settled;
+            if (open(destNow))
+                destNow = settled;
         }
         const bool srcChanged = srcNow != Against::Same;
         const bool destChanged = destNow != Against::Same;
-        since = srcChanged ? (destChanged ? cSince::Both : cSince::SrcOnly)
-                           : (destChanged ? cSince::DestOnly : cSince::Neither);
+        return srcChanged ? (destChanged ? cSince::Both : cSince::SrcOnly)
+                          : (destChanged ? cSince::DestOnly : cSince::Neither);
+    }
+
+private:
+    const QString& m_srcDirectory;
+    const QString& m_destDirectory;
+    const QString& m_filen;
+    const cFileInfo& m_src;
+    const cFileInfo& m_dest;
+    bool m_looksEqual;
+    cPairHistory& m_history;
+};
+
+// How a pair whose two sides are both there changed since they last agreed. Two versions that
+// both changed since the sides agreed, or never agreed, have their bytes compared where their
+// sizes are equal: the same bytes are no conflict, however they came about. Where one side changed
+// and the two still look equal (settled by hand, or a save within the tolerance), the bytes tell
+// whether it is a change to send or a new agreement.
+cSince sinceAgreed(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen,
+                   const cFileInfo& src, const cFileInfo& dest, bool looksEqual, const cPairRecord& record,
+                   cPairHistory& history)
+{
+    SidesAgainstState sides(SrcDirectory, DestDirectory, Filen, src, dest, looksEqual, history);
+    const cAgreedState& state = record.State;
+    cSince since = cSince::Unknown;
+    if (state.agreed()) {
+        since = sides.since(state);
+        if ((since == cSince::SrcOnly || since == cSince::DestOnly) && looksEqual && BytesComparable() &&
+            sides.bytes() == cBytes::Same)
+            return cSince::Neither;
+    } else if (state.known()) {
+        // The two sides as the last run kept them apart: where neither changed since, they still
+        // hold the other bytes that made them a conflict, and nothing need be read.
+        if (record.KeptConflict && sides.since(state) == cSince::Neither && history.Bytes == cBytes::NotRead) {
+            history.Bytes = cBytes::Different;
+            history.ConflictUnchanged = true;
+            return cSince::Both;
+        }
+        since = cSince::Both;
     } else if (record.NeverAgreed) {
         // Both new since the sides agreed, or never on both sides: versions that look equal (two
         // programs writing one file, files unpacked from two archives) are read before they
@@ -188,7 +243,7 @@ cSince sinceAgreed(const QString& SrcDirectory, const QString& DestDirectory, co
     }
     if (since != cSince::Both)
         return since;
-    return SameBytes(SrcDirectory, DestDirectory, Filen, src, dest, looksEqual) ? cSince::Neither : since;
+    return sides.bytes() == cBytes::Same ? cSince::Neither : since;
 }
 
 // A one-sided file that the snapshot lists for the other side was deleted there since the
@@ -241,36 +296,56 @@ bool SidesEqual(const cFileInfo& Src, const cFileInfo& Dest, bool CompareSizes)
            (!CompareSizes || Src.Size == Dest.Size);
 }
 
-bool SameBytes(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen, const cFileInfo& Src,
-               const cFileInfo& Dest, bool LooksEqual)
+bool BytesComparable()
+{
+    return !Parameters.DirZlib && !Parameters.DirAes;
+}
+
+cBytes SameBytes(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen, const cFileInfo& Src,
+                 const cFileInfo& Dest, bool LooksEqual)
 {
     const cParameters& p = Parameters;
-    if (p.DirZlib || p.DirAes)
-        return LooksEqual;
+    if (!BytesComparable())
+        return LooksEqual ? cBytes::Same : cBytes::Different;
     if (Src.Size != Dest.Size)
-        return false;
+        return cBytes::Different;
     qint64 size = 0;
-    return CompareFilePair(p.SrcDrive0 + SrcDirectory + Filen, p.DestDrive0 + DestDirectory + Filen, size, false) == 0;
+    QString failed;
+    const quint32 rc =
+        CompareFilePair(p.SrcDrive0 + SrcDirectory + Filen, p.DestDrive0 + DestDirectory + Filen, size, false, &failed);
+    if (rc == 0)
+        return cBytes::Same;
+    if (rc == CompareSizeDiffers || rc == CompareContentsDiffer || rc == CopyStopped)
+        return cBytes::Different;
+    MyLog.Write(QStringLiteral("CONTENTSNOTREAD"), {failed}, rc);
+    ++cError;
+    return cBytes::Failed;
 }
 
 cPairHistory PairHistory(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen,
-                         const cFileInfo& Src, const cFileInfo& Dest, qint32 cft, const cPairRecord& Record)
+                         const cFileInfo& Src, const cFileInfo& Dest, qint32 cft, const cPairRecord& Record,
+                         bool OneSidedCaseTwin)
 {
     cPairHistory history;
     history.KeptConflict = Record.KeptConflict;
     history.ListedWhereMissing = Record.ListedWhereMissing;
+    history.OneSidedCaseTwin = OneSidedCaseTwin && (!Src.Exists() || !Dest.Exists());
     if (!Record.StatesKept)
         return history;
     if (Src.Exists() && Dest.Exists()) {
         const bool looksEqual = cft == 0 && Src.Size == Dest.Size;
-        history.Since = sinceAgreed(SrcDirectory, DestDirectory, Filen, Src, Dest, looksEqual, Record);
+        history.Since = sinceAgreed(SrcDirectory, DestDirectory, Filen, Src, Dest, looksEqual, Record, history);
         return history;
     }
-    // One side there: it changed since the sides agreed, or it is new since (no state).
+    // One side there: it changed since the sides agreed, or it is new since (no agreement). A
+    // stamp not yet sure cannot be settled without the other side's bytes: a change, so that the
+    // file is kept rather than deleted.
     const cAgreedState& state = Record.State;
     const bool changed =
-        Src.Exists() ? !state.known() || ChangedSinceAgreed(Src, state.SrcSize, state.SrcTime, true)
-                     : !state.known() || ChangedSinceAgreed(Dest, state.DestSize, state.DestTime, !Parameters.DirZlib);
+        !state.agreed() ||
+        (Src.Exists() ? againstAgreed(Src, state.SrcSize, state.SrcTime, true, state.Marks & cAgreedState::SrcUnsure)
+                      : againstAgreed(Dest, state.DestSize, state.DestTime, !Parameters.DirZlib,
+                                      state.Marks & cAgreedState::DestUnsure)) != Against::Same;
     history.Since = !changed ? cSince::Neither : (Src.Exists() ? cSince::SrcOnly : cSince::DestOnly);
     return history;
 }
@@ -278,11 +353,6 @@ cPairHistory PairHistory(const QString& SrcDirectory, const QString& DestDirecto
 quint64 UtcFileTime(quint64 scanTime)
 {
     return Parameters.UseUTC ? scanTime : FileTime::toUtc(scanTime);
-}
-
-bool ChangedSinceAgreed(const cFileInfo& side, qint64 agreedSize, quint64 agreedTime, bool compareSize)
-{
-    return againstAgreed(side, agreedSize, agreedTime, compareSize) != Against::Same;
 }
 
 bool PrepareLastRun(quint64 localNow)
@@ -344,11 +414,6 @@ void SetSearchFolderPresent(bool src, bool dest)
     g_destSearchFolderPresent = dest;
 }
 
-void SetOneSidedCaseTwin(bool twin)
-{
-    g_oneSidedCaseTwin = twin;
-}
-
 void SetScannedSearchFolders(const cFolderPair& searchFolders)
 {
     g_searchFolders = searchFolders;
@@ -389,14 +454,12 @@ bool CheckAttributes(const cFileInfo& SrcFileInfo, const cFileInfo& DestFileInfo
     return !refused(SrcFileInfo) && !refused(DestFileInfo);
 }
 
-namespace {
-
-// CheckCompareForward once the pair's direction is known.
-bool compareForward(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen,
-                    const cFileInfo& SrcFileInfo, const cFileInfo& DestFileInfo, qint32 cft, quint16& Flags,
-                    bool IsSnapshot, const cPairHistory& history)
+bool CheckCompareForward(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen,
+                         const cFileInfo& SrcFileInfo, const cFileInfo& DestFileInfo, qint32 cft, quint16& Flags,
+                         bool IsSnapshot, const cPairHistory& history)
 {
     const cParameters& p = Parameters;
+    Flags = 0;
     bool doubleModified = false;
     quint16 category = cfForward;
     if (!DestFileInfo.Exists()) {
@@ -412,7 +475,7 @@ bool compareForward(const QString& SrcDirectory, const QString& DestDirectory, c
             else if (p.OrphanModeB == omDelete)
                 category = orphanDeleted(g_destSearchFolderPresent);
             else if (p.OrphanModeB == omLookup && SnapshotLookup)
-                category = lookedUp(!g_oneSidedCaseTwin && history.ListedWhereMissing, history.KeptConflict,
+                category = lookedUp(!history.OneSidedCaseTwin && history.ListedWhereMissing, history.KeptConflict,
                                     destinationLookupHolds, presentSideChanged(history, SrcFileInfo), cfForward,
                                     doubleModified);
             break;
@@ -467,12 +530,12 @@ bool compareForward(const QString& SrcDirectory, const QString& DestDirectory, c
     return true;
 }
 
-// CheckCompareBackward once the pair's direction is known.
-bool compareBackward(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen,
-                     const cFileInfo& SrcFileInfo, const cFileInfo& DestFileInfo, quint16& Flags,
-                     const cPairHistory& history)
+bool CheckCompareBackward(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen,
+                          const cFileInfo& SrcFileInfo, const cFileInfo& DestFileInfo, quint16& Flags,
+                          const cPairHistory& history)
 {
     const cParameters& p = Parameters;
+    Flags = 0;
     bool doubleModified = false;
     quint16 category = cfBackward;
     if (!SrcFileInfo.Exists()) {
@@ -490,7 +553,7 @@ bool compareBackward(const QString& SrcDirectory, const QString& DestDirectory, 
                 category = orphanDeleted(g_srcSearchFolderPresent);
             else if (p.OrphanModeB == omLookup && SnapshotLookup)
                 category = lookedUp(
-                    !g_oneSidedCaseTwin && history.ListedWhereMissing, history.KeptConflict,
+                    !history.OneSidedCaseTwin && history.ListedWhereMissing, history.KeptConflict,
                     [] {
                         return SnapshotLookup->AnySrcFileRemains() && g_srcSearchFolderPresent && foldersAsDescribed();
                     },
@@ -534,6 +597,8 @@ bool compareBackward(const QString& SrcDirectory, const QString& DestDirectory, 
     return true;
 }
 
+namespace {
+
 // Where a pair whose two sides are both there goes when how they changed since they last agreed
 // decides, rather than the order of their stamps (cft, the column "stamps": forward for cft 0 or
 // more, backward below):
@@ -553,7 +618,7 @@ bool compareBackward(const QString& SrcDirectory, const QString& DestDirectory, 
 // backup routes no pair of two sides backward, a restore none forward): it never writes the
 // unchanged side over the change. A save within the tolerance of the agreed stamp goes across
 // in the run's direction. Two versions that look equal but are both new with other bytes are a
-// double modification (compareForward and compareBackward flag it), in a restore too.
+// double modification (CheckCompareForward and CheckCompareBackward flag it), in a restore too.
 enum class Route
 {
     Stamps,
@@ -584,55 +649,38 @@ Route routeOf(cSince since, qint32 cft)
     return Route::Stamps;
 }
 
-bool compare(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen,
-             const cFileInfo& SrcFileInfo, const cFileInfo& DestFileInfo, qint32 cft, quint16& Flags, bool IsSnapshot,
-             const cPairHistory& History)
+} // namespace
+
+bool CheckCompare(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen,
+                  const cFileInfo& SrcFileInfo, const cFileInfo& DestFileInfo, qint32 cft, quint16& Flags,
+                  bool IsSnapshot, const cPairHistory& History)
 {
+    Flags = 0;
+    if (History.Bytes == cBytes::Failed)
+        return false;
     const bool bothSides = SrcFileInfo.Exists() && DestFileInfo.Exists();
     bool listed = false;
     switch (bothSides ? routeOf(History.Since, cft) : Route::Stamps) {
     case Route::Stamps:
-        return cft >= 0
-                   ? compareForward(SrcDirectory, DestDirectory, Filen, SrcFileInfo, DestFileInfo, cft, Flags,
-                                    IsSnapshot, History)
-                   : compareBackward(SrcDirectory, DestDirectory, Filen, SrcFileInfo, DestFileInfo, Flags, History);
+        return cft >= 0 ? CheckCompareForward(SrcDirectory, DestDirectory, Filen, SrcFileInfo, DestFileInfo, cft, Flags,
+                                              IsSnapshot, History)
+                        : CheckCompareBackward(SrcDirectory, DestDirectory, Filen, SrcFileInfo, DestFileInfo, Flags,
+                                               History);
     case Route::Forward:
-        return compareForward(SrcDirectory, DestDirectory, Filen, SrcFileInfo, DestFileInfo, 1, Flags, IsSnapshot,
-                              History);
+        return CheckCompareForward(SrcDirectory, DestDirectory, Filen, SrcFileInfo, DestFileInfo, 1, Flags, IsSnapshot,
+                                   History);
     case Route::Backward:
-        return compareBackward(SrcDirectory, DestDirectory, Filen, SrcFileInfo, DestFileInfo, Flags, History);
+        return CheckCompareBackward(SrcDirectory, DestDirectory, Filen, SrcFileInfo, DestFileInfo, Flags, History);
     case Route::ChangedSideForward:
-        listed = compareForward(SrcDirectory, DestDirectory, Filen, SrcFileInfo, DestFileInfo, 1, Flags, IsSnapshot,
-                                History);
+        listed = CheckCompareForward(SrcDirectory, DestDirectory, Filen, SrcFileInfo, DestFileInfo, 1, Flags,
+                                     IsSnapshot, History);
         break;
     case Route::ChangedSideBackward:
-        listed = compareBackward(SrcDirectory, DestDirectory, Filen, SrcFileInfo, DestFileInfo, Flags, History);
+        listed = CheckCompareBackward(SrcDirectory, DestDirectory, Filen, SrcFileInfo, DestFileInfo, Flags, History);
         break;
     }
     Flags |= cfChangedSide;
     return listed;
-}
-
-} // namespace
-
-bool CheckCompareForward(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen,
-                         const cFileInfo& SrcFileInfo, const cFileInfo& DestFileInfo, qint32 cft, quint16& Flags,
-                         bool IsSnapshot, const cPairHistory& History)
-{
-    Flags = 0;
-    if (cft < 0)
-        return false;
-    return compare(SrcDirectory, DestDirectory, Filen, SrcFileInfo, DestFileInfo, cft, Flags, IsSnapshot, History);
-}
-
-bool CheckCompareBackward(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen,
-                          const cFileInfo& SrcFileInfo, const cFileInfo& DestFileInfo, qint32 cft, quint16& Flags,
-                          const cPairHistory& History)
-{
-    Flags = 0;
-    if (cft >= 0)
-        return false;
-    return compare(SrcDirectory, DestDirectory, Filen, SrcFileInfo, DestFileInfo, cft, Flags, false, History);
 }
 
 bool CheckEnforceForward(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen,

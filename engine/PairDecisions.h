@@ -15,55 +15,46 @@ bool CheckAge(const cFileInfo& SrcFileInfo, const cFileInfo& DestFileInfo);
 bool CheckSize(const cFileInfo& SrcFileInfo, const cFileInfo& DestFileInfo);
 bool CheckAttributes(const cFileInfo& SrcFileInfo, const cFileInfo& DestFileInfo);
 
-// How the two sides of a pair changed since they last agreed.
-enum class cSince
-{
-    Unknown, // no state to judge by: the last run's time judges, as for a snapshot without states
-    Neither,
-    SrcOnly,  // of a one-sided pair: the source, the side there, changed or is new
-    DestOnly, // likewise the destination
-    Both      // both changed, or never agreed, and their contents differ
-};
-
-// The pair's history, worked out once where the scan meets the pair (PairHistory) and handed to
-// its decision with it. A pair the scan meets without a snapshot, or in the snapshot's rescan,
-// has none: Unknown.
-struct cPairHistory
-{
-    cSince Since = cSince::Unknown;
-    // The last run kept the pair as a conflict.
-    bool KeptConflict = false;
-    // One side there: the snapshot lists the file on the other side, so it was deleted there.
-    bool ListedWhereMissing = false;
-};
-
 // The history of a pair from what the snapshot knows of it (`Record`): a side is compared with
-// the state at which the sides last agreed exactly (see ChangedSinceAgreed); a side whose stamp
-// is exactly whole hours of the daylight-saving allowance away with the same size, or two sides
-// that both changed or never agreed, have their bytes compared where that decides. `cft`:
-// CompareFileTimeEx of the two sides' times.
+// the state at which the sides last agreed exactly, at the precision it keeps. Bytes are read once at
+// the most, and only where they decide: a side whose size and stamp are as recorded but whose stamp
+// is not yet sure (cAgreedState::SrcUnsure), or exactly whole hours of the daylight-saving allowance
+// away with the same size; one side changed while the two look equal; both changed or never agreed.
+// `cft`: CompareFileTimeEx of the two sides' times; `OneSidedCaseTwin`: see cPairHistory.
 cPairHistory PairHistory(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen,
-                         const cFileInfo& Src, const cFileInfo& Dest, qint32 cft, const cPairRecord& Record);
+                         const cFileInfo& Src, const cFileInfo& Dest, qint32 cft, const cPairRecord& Record,
+                         bool OneSidedCaseTwin = false);
 
 // Whether the two sides of a pair are one version as the comparison sees them: both there, their
 // times equal within the profile's tolerance (CompareFileTimeEx) and, with `CompareSizes`, their
 // sizes equal (the snapshot's rescan does not read the size of the contents of compressed copies,
 // so it leaves sizes out there).
 bool SidesEqual(const cFileInfo& Src, const cFileInfo& Dest, bool CompareSizes = true);
+// Whether the profile's copies can be compared byte by byte with their originals: not compressed
+// or encrypted ones.
+bool BytesComparable();
 // Whether the two sides of the pair of `Filen` in these directories hold the same bytes, read
 // only where their sizes are equal. Compressed or encrypted copies cannot be compared byte by
-// byte: for them the comparison's word stands, `LooksEqual` (SidesEqual).
-bool SameBytes(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen, const cFileInfo& Src,
-               const cFileInfo& Dest, bool LooksEqual);
+// byte: for them the comparison's word stands, `LooksEqual` (SidesEqual). A read that fails is an
+// error of the run, logged with the file and the system's message: Failed.
+cBytes SameBytes(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen, const cFileInfo& Src,
+                 const cFileInfo& Dest, bool LooksEqual);
 
-// `SrcDirectory`, `DestDirectory`: the pair's directories relative to their drives; `Filen`
-// the file's key; `cft` CompareFileTimeEx of the source's and the destination's time; `History`
-// how the sides changed since they agreed.
+// The decision on a pair of the compare masks, its direction chosen once: by how its sides changed
+// since they agreed where that decides (see routeOf in PairDecisions.cpp), else by the order of the
+// stamps (`cft`, CompareFileTimeEx of the source's and the destination's time). A pair whose bytes
+// could not be read is left out. `SrcDirectory`, `DestDirectory`: the pair's directories relative
+// to their drives; `Filen` the file's key; `History` how the sides changed since they agreed.
+bool CheckCompare(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen,
+                  const cFileInfo& SrcFileInfo, const cFileInfo& DestFileInfo, qint32 cft, quint16& Flags,
+                  bool IsSnapshot, const cPairHistory& History);
+// The two directions of CheckCompare: the pair goes forward (as if the source were newer where
+// `cft` is 0 or more) or backward.
 bool CheckCompareForward(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen,
                          const cFileInfo& SrcFileInfo, const cFileInfo& DestFileInfo, qint32 cft, quint16& Flags,
                          bool IsSnapshot, const cPairHistory& History);
 bool CheckCompareBackward(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen,
-                          const cFileInfo& SrcFileInfo, const cFileInfo& DestFileInfo, qint32 cft, quint16& Flags,
+                          const cFileInfo& SrcFileInfo, const cFileInfo& DestFileInfo, quint16& Flags,
                           const cPairHistory& History);
 // The enforce and delete masks are not synchronised: the snapshot records no pair of theirs and
 // keeps no state for one, so their double modification is judged by the last run's time.
@@ -84,11 +75,6 @@ void SetSearchFolderPresent(bool src, bool dest);
 // cSnapshotLookup::FoldersAsDescribed).
 void SetScannedSearchFolders(const cFolderPair& searchFolders);
 void SetScannedFolders(const cFolderPair& folders);
-// Whether the one-sided file decided next shares its case-folded name with another file of its
-// side (twins this host allows, such as "a.txt" and "A.txt"). The snapshot lists names as
-// Windows sees them, one for both twins, so it cannot tell which of them the other side held:
-// its word does not decide such a file, which is copied to the other side, never deleted.
-void SetOneSidedCaseTwin(bool twin);
 // Whether a one-sided file was left alone since the last call, instead of being deleted by the
 // orphan settings, because the other side's search folder is missing; clears the mark.
 bool TakeDeletionWithheld();
@@ -110,9 +96,6 @@ quint64 LastRunStamp();
 // The time of a side as the scan found it (local, or UTC with UseUTC), in UTC: the states at
 // which pairs agreed keep UTC times, so that a change of the clocks' offset changes no file.
 quint64 UtcFileTime(quint64 scanTime);
-// Whether a side differs from the state at which it agreed with the other side (its UTC time
-// `agreedTime`): its time, or, with `compareSize`, its size, compared exactly.
-bool ChangedSinceAgreed(const cFileInfo& side, qint64 agreedSize, quint64 agreedTime, bool compareSize);
 
 // -1, 0 or +1: the two file times in whole seconds with the profile's tolerance
 // (TimeDifference) and its whole-hour daylight-saving allowance (IgnoreDST). +1 against a

@@ -12,6 +12,8 @@
 #include "foundation/RunState.h"
 #include "foundation/UserInterface.h"
 #include "platform/FileSystem.h"
+#include "platform/FileTime.h"
+#include "platform/FolderIdentity.h"
 #include "platform/TextFile.h"
 #include "platform/WinError.h"
 
@@ -22,6 +24,8 @@
 #include <climits>
 #include <new>
 #include <vector>
+
+#include <time.h>
 
 std::unique_ptr<cSnapshot> Snapshot;
 
@@ -145,11 +149,11 @@ bool keptConflict(const cCandidate& c)
     return (c.Flags & cfSkip) && (c.Flags & cfDoubleModification);
 }
 
-// How the run's scan found a pair whose state it did not use up (m_carrySeen, m_stateSeen): on one
-// side only, or looking equal while a side had changed since the state (a save within the
-// tolerance of the agreed stamp).
-constexpr char SeenOnOneSide = 1;
-constexpr char SeenLookingEqual = 3;
+// How the run's scan found the pair of a state of the file read (m_stateSeen, m_keptStateSeen,
+// m_carrySeen), from the pair's history: agreeing now (the state is used up: the next file takes
+// the one the run leaves the pair in), or on one side only.
+constexpr char SeenAgreeing = 1;
+constexpr char SeenOnOneSide = 2;
 
 // The states at which pairs agreed that the file read kept and the scan did not find agreeing
 // now, by folded directory pair and folded key: the rescan tells which of them agree now (the
@@ -157,23 +161,13 @@ constexpr char SeenLookingEqual = 3;
 class CarriedStates
 {
 public:
-    // `seen`: which of them the run's scan found on one side only.
+    // `seen`: how the run's scan found their pairs.
     CarriedStates(const std::vector<cSnapshotFile::KeptState>& states, const std::vector<char>& seen)
         : m_states(states), m_seen(seen), m_agreed(states.size(), 0), m_present(states.size(), 0)
     {
-        for (size_t i = 0; i < states.size(); ++i) {
-            QString pair = pairText(states[i].SrcDirectory, states[i].DestDirectory);
-            if (i < seen.size() && seen[i] == SeenLookingEqual)
-                m_lookAlikePairs.insert(pair);
-            m_byPair[std::move(pair)].insert(SnapshotFile::foldedText(states[i].FileExt), i);
-        }
-    }
-
-    // Whether the run's scan found a pair of these directories looking equal while a side had
-    // changed since its state: asked once per directory pair.
-    bool lookAlikesIn(const QString& SrcDirectory, const QString& DestDirectory) const
-    {
-        return !m_lookAlikePairs.isEmpty() && m_lookAlikePairs.contains(pairText(SrcDirectory, DestDirectory));
+        for (size_t i = 0; i < states.size(); ++i)
+            m_byPair[pairText(states[i].SrcDirectory, states[i].DestDirectory)].insert(
+                SnapshotFile::foldedText(states[i].FileExt), i);
     }
 
     // The states of a directory pair, or null: asked once per directory pair.
@@ -184,19 +178,14 @@ public:
         const auto it = m_byPair.constFind(pairText(SrcDirectory, DestDirectory));
         return it == m_byPair.cend() ? nullptr : &it.value();
     }
-    // The state carried for the pair of `key`, or null.
-    const cAgreedState* stateOf(const QHash<QString, size_t>& pair, const QString& key) const
-    {
-        const auto it = pair.constFind(SnapshotFile::foldedText(key));
-        return it == pair.cend() ? nullptr : &m_states[*it].State;
-    }
-    void found(const QHash<QString, size_t>& pair, const QString& key, bool agreed)
+    // The rescan found the pair of `key`; with `replaced`, the next file has a newer state for it.
+    void found(const QHash<QString, size_t>& pair, const QString& key, bool replaced)
     {
         const auto it = pair.constFind(SnapshotFile::foldedText(key));
         if (it == pair.cend())
             return;
         m_present[*it] = 1;
-        if (agreed)
+        if (replaced)
             m_agreed[*it] = 1;
     }
     // Into the file: the states of pairs that do not agree now and are still there.
@@ -228,7 +217,6 @@ private:
     const std::vector<cSnapshotFile::KeptState>& m_states;
     const std::vector<char>& m_seen;
     QHash<QString, QHash<QString, size_t>> m_byPair;
-    QSet<QString> m_lookAlikePairs;
     std::vector<char> m_agreed, m_present;
 };
 
@@ -240,8 +228,29 @@ cAgreedState stateOf(const cCandidate& c, qint64 utcShift)
             c.DestFileInfo.Size, static_cast<quint64>(static_cast<qint64>(c.DestFileInfo.LastWriteTime) + utcShift)};
 }
 
+// How near the moment the run began a stamp may lie, on each side of a directory pair, before a
+// save could have left it as it was (the file systems' stamp granularity), and that moment.
+struct StampSpans
+{
+    quint64 runStart = 0;
+    quint64 src = 0, dest = 0;
+
+    // `state` with its sides marked as not yet sure where their stamps lie within the span before
+    // the run's start (or after it): the next run that finds such a side as recorded reads the
+    // bytes once before it trusts the state.
+    cAgreedState settled(cAgreedState state) const
+    {
+        state.Marks &= static_cast<quint8>(~(cAgreedState::SrcUnsure | cAgreedState::DestUnsure));
+        if (state.SrcTime + src >= runStart)
+            state.Marks |= cAgreedState::SrcUnsure;
+        if (state.DestTime + dest >= runStart)
+            state.Marks |= cAgreedState::DestUnsure;
+        return state;
+    }
+};
+
 // Whether the two sides of a pair of the rescan that look equal hold the same bytes.
-bool sameBytes(const cParameters& p, qsizetype i, const cCandidate& c)
+cBytes sameBytes(const cParameters& p, qsizetype i, const cCandidate& c)
 {
     return SameBytes(p.SrcDirectories[i], p.DestDirectories[i], c.Filen + c.Ext, c.SrcFileInfo, c.DestFileInfo, true);
 }
@@ -294,15 +303,18 @@ bool changedSinceScan(const cParameters& p, const cCandidate& c, const cAgreedSt
 // The blocks of the snapshot file from the rescan in Candidates, into `file`: one block per
 // directory pair with at least one key, in the order of SrcDirectories, with the state at which
 // each pair on both sides agrees; the conflicts of `kept` that are still conflicts go into
-// `record` instead (`keptEqual`: those whose sides were equal but for their bytes). A pair the
-// run copied agrees at the state of its copy (`copied`), whatever the rescan finds: where its
-// sides are no longer equal (a save since the copy), or not both there, that state is kept for
-// it apart, in place of the one carried from the file read. Likewise a pair the scan found equal
-// agrees at the state the scan saw (`scanned`, in the scan's times) where a side changed since.
+// `record` instead (`keptEqual`: those whose sides were equal but for their bytes), each with the
+// state its two sides are kept apart at. A pair the run copied agrees at the state of its copy
+// (`copied`), whatever the rescan finds: where its sides are no longer equal (a save since the
+// copy), or not both there, that state is kept for it apart, in place of the one carried from the
+// file read. Likewise a pair the scan found agreeing agrees at the state the scan saw (`scanned`,
+// in the scan's times) where a side changed since; a pair the scan found looking equal but not
+// agreeing (a side changed since its state, other bytes, a read that failed) agrees now only where
+// the run copied it. Every state made here is marked where its stamps are not yet sure (`spans`).
 // The pairs are bucketed by directory once, so the text costs one pass over them.
 void addBlocks(SnapshotFile::Writer& file, const QSet<QString>& kept, const QSet<QString>& keptEqual,
                SnapshotFile::LeftRecord& record, CarriedStates& carried, const CopiedStates& copied,
-               const ScannedStates& scanned)
+               const ScannedStates& scanned, quint64 runStart)
 {
     const cParameters& p = Parameters;
     const qsizetype directories = std::min(p.SrcDirectories.count(), p.DestDirectories.count());
@@ -315,6 +327,11 @@ void addBlocks(SnapshotFile::Writer& file, const QSet<QString>& kept, const QSet
     std::vector<cAgreedState> states;
     const quint64 someTime = 133500000000000000ULL;
     const qint64 utcShift = static_cast<qint64>(UtcFileTime(someTime)) - static_cast<qint64>(someTime);
+    const auto inUtc = [utcShift](cAgreedState state) {
+        state.SrcTime = static_cast<quint64>(static_cast<qint64>(state.SrcTime) + utcShift);
+        state.DestTime = static_cast<quint64>(static_cast<qint64>(state.DestTime) + utcShift);
+        return state;
+    };
     for (qsizetype i = 0; i < directories; ++i) {
         const auto& bucket = buckets[static_cast<size_t>(i)];
         if (bucket.empty())
@@ -322,8 +339,10 @@ void addBlocks(SnapshotFile::Writer& file, const QSet<QString>& kept, const QSet
         srcKeys.clear();
         destKeys.clear();
         states.clear();
+        const auto [srcFolder, destFolder] = ScannedFolderIdentities(i);
+        const StampSpans spans{runStart, FileSystemFacts::stampGranularity(srcFolder.object.device),
+                               FileSystemFacts::stampGranularity(destFolder.object.device)};
         const QHash<QString, size_t>* const carriedHere = carried.ofPair(p.SrcDirectories[i], p.DestDirectories[i]);
-        const bool lookAlikesHere = carriedHere && carried.lookAlikesIn(p.SrcDirectories[i], p.DestDirectories[i]);
         const QHash<QString, cAgreedState>* copiedHere = nullptr;
         if (!copied.isEmpty()) {
             const auto it = copied.constFind(SnapshotFile::directoryPair(p.SrcDirectories[i], p.DestDirectories[i]));
@@ -350,53 +369,64 @@ void addBlocks(SnapshotFile::Writer& file, const QSet<QString>& kept, const QSet
                 const auto it = copiedHere->constFind(key());
                 copy = it == copiedHere->cend() ? nullptr : &it.value();
             }
-            // A pair the run did not copy, found equal by the scan, one of whose sides changed
-            // since (a save while the run went on): it agrees at what the scan saw, and the
-            // change stays one for the next run.
+            // What the scan saw of a pair it found looking equal, where the run did not copy it,
+            // and whether a side changed since (a save while the run went on).
+            const cAgreedState* found =
+                copy || scanned.isEmpty() ? nullptr : scanned.find(pairKeyHash(pairHere, c->Filen, c->Ext));
+            const bool changedSince = found && changedSinceScan(p, *c, *found);
+            const bool apart = found && (found->Marks & cAgreedState::KeptApart);
+            // A pair the scan found agreeing, one of whose sides changed since: it agrees at what
+            // the scan saw, and the change stays one for the next run.
             cAgreedState seenState;
             const cAgreedState* seen = nullptr;
-            if (!copy && !scanned.isEmpty()) {
-                const cAgreedState* found = scanned.find(pairKeyHash(pairHere, c->Filen, c->Ext));
-                if (found && changedSinceScan(p, *c, *found)) {
-                    seenState = {found->SrcSize, static_cast<quint64>(static_cast<qint64>(found->SrcTime) + utcShift),
-                                 found->DestSize,
-                                 static_cast<quint64>(static_cast<qint64>(found->DestTime) + utcShift)};
-                    seen = &seenState;
-                }
+            if (found && !apart && changedSince) {
+                seenState = spans.settled(inUtc(*found));
+                seen = &seenState;
             }
             // The state of the copy, where the pair is not listed on both sides as equal; with
-            // `orSeen`, that of the scan for a pair it found equal.
+            // `orSeen`, that of the scan for a pair it found agreeing.
             const auto keepCopy = [&](bool orSeen = false) {
-                if (const cAgreedState* state = copy ? copy : orSeen ? seen : nullptr)
-                    file.addKeptState(p.SrcDirectories[i], p.DestDirectories[i], key(), *state);
+                if (copy)
+                    file.addKeptState(p.SrcDirectories[i], p.DestDirectories[i], key(), spans.settled(*copy));
+                else if (orSeen && seen)
+                    file.addKeptState(p.SrcDirectories[i], p.DestDirectories[i], key(), *seen);
             };
-            // The state the file read carried for a pair the run copied is older than the copy.
+            // The state carried for a pair the run copied is older than the copy.
             if (carriedHere && copy)
                 carried.found(*carriedHere, key(), true);
             // A conflict the run kept (a double modification skipped) stays one until its two
             // sides are equal again or the user decides it: recorded apart, the next run knows
             // it for a conflict even when one version was edited or deleted since. Two versions
-            // of the same size and time stay one while their bytes differ.
-            if (((different || src != dest) && keptConflict(kept)) ||
-                (src && dest && !different && keptConflict(keptEqual) && !sameBytes(p, i, *c))) {
+            // of the same size and time stay one while their bytes differ: as the scan found
+            // them, where neither changed since, else as read now.
+            const auto equalButApart = [&] {
+                if (!keptConflict(keptEqual))
+                    return false;
+                if (apart && !changedSince)
+                    return true;
+                return sameBytes(p, i, *c) != cBytes::Same;
+            };
+            if (((different || src != dest) && keptConflict(kept)) || (src && dest && !different && equalButApart())) {
                 record.add(p.SrcDirectories[i], p.DestDirectories[i], key());
-                if (carriedHere && !copy)
+                if (src && dest && !copy) {
+                    // The two sides as the conflict is kept, so that the next run need read
+                    // neither while neither changes; it takes the place of the state carried.
+                    cAgreedState sides = apart && !changedSince ? inUtc(*found) : stateOf(*c, utcShift);
+                    sides.Marks = cAgreedState::KeptApart;
+                    file.addKeptState(p.SrcDirectories[i], p.DestDirectories[i], key(), spans.settled(sides));
+                    if (carriedHere)
+                        carried.found(*carriedHere, key(), true);
+                } else if (carriedHere && !copy) {
                     carried.found(*carriedHere, key(), false);
+                }
                 keepCopy();
                 continue;
             }
-            // Two sides that look equal, of which one changed since the state carried for them
-            // and the run did not copy it (a save within the tolerance of the agreed stamp on the
-            // side a run in one direction does not write): they agree now only with the same
-            // bytes, else the next run still finds the side that changed.
-            if (lookAlikesHere && !copy && src && dest && !different) {
-                const cAgreedState* then = carried.stateOf(*carriedHere, key());
-                if (then &&
-                    (ChangedSinceAgreed(c->SrcFileInfo, then->SrcSize, then->SrcTime, true) ||
-                     ChangedSinceAgreed(c->DestFileInfo, then->DestSize, then->DestTime, !p.DirZlib)) &&
-                    !sameBytes(p, i, *c))
-                    different = true;
-            }
+            // Two sides that look equal but that the scan did not find agreeing, and the run did
+            // not copy: they agree now only where the scan read the same bytes, so the next run
+            // judges the pair again by its state.
+            if (apart && src && dest)
+                different = true;
             if (carriedHere && !copy)
                 carried.found(*carriedHere, key(), src && dest && !different);
             // Two other versions that the run left different (a copy that failed, a change the
@@ -409,7 +439,10 @@ void addBlocks(SnapshotFile::Writer& file, const QSet<QString>& kept, const QSet
             }
             if (src) {
                 srcKeys.push_back({c->Filen, c->Ext});
-                states.push_back(!dest ? cAgreedState() : copy ? *copy : seen ? *seen : stateOf(*c, utcShift));
+                states.push_back(!dest  ? cAgreedState()
+                                 : copy ? spans.settled(*copy)
+                                 : seen ? *seen
+                                        : spans.settled(stateOf(*c, utcShift)));
             }
             if (dest)
                 destKeys.push_back({c->Filen, c->Ext});
@@ -475,7 +508,14 @@ struct cSnapshot::SideIndex
     FoldedTable names;
 };
 
-cSnapshot::cSnapshot() = default;
+cSnapshot::cSnapshot()
+{
+    // The moment the run begins, before it looks at any file: a stamp older than it by more than
+    // its file system's granularity cannot hide a save made after any look of this run.
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    m_runStart = FileTime::fromTimespec(now);
+}
 
 cSnapshot::~cSnapshot()
 {
@@ -528,21 +568,6 @@ bool cSnapshot::FwExistedBefore(const QString& DestDirectory, const QString& Fil
 bool cSnapshot::BwExistedBefore(const QString& SrcDirectory, const QString& Filen) const
 {
     return existedBefore(Src, m_srcIndex, SrcDirectory, Filen);
-}
-
-bool cSnapshot::LeftDifferent(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen,
-                              bool BothSides) const
-{
-    // A file without the record was written under the rule that a pair of two known folders
-    // whose key neither side lists was left different; only a pair with both sides can be told
-    // so from a file new on one side, and the run decides by that rule once.
-    if (WithoutRecord)
-        return BothSides && knownOnNeitherSide(SrcDirectory, DestDirectory, Filen);
-    const SideIndex& tables = index(
-        Left, [](const cLeftItem& item) { return SnapshotFile::directoryPair(item.SrcDirectory, item.DestDirectory); },
-        m_leftIndex);
-    const int dir = tables.directories.find(-1, SnapshotFile::directoryPair(SrcDirectory, DestDirectory));
-    return dir >= 0 && tables.names.find(dir, Filen) >= 0;
 }
 
 bool cSnapshot::knownOnNeitherSide(const QString& SrcDirectory, const QString& DestDirectory,
@@ -722,6 +747,16 @@ void cSnapshot::NoteKeptConflicts()
     const cParameters& p = Parameters;
     m_keptConflicts.clear();
     m_keptEqualConflicts.clear();
+    // Whether the run did nothing but keep conflicts that were kept as they are now.
+    const qsizetype directories = std::min(p.SrcDirectories.count(), p.DestDirectories.count());
+    std::sort(m_unchangedConflicts.begin(), m_unchangedConflicts.end());
+    m_onlyUnchangedConflicts =
+        !Candidates.IsEmpty() && std::all_of(Candidates.begin(), Candidates.end(), [&](const auto& c) {
+            return keptConflict(*c) && c->Index >= 0 && c->Index < directories &&
+                   std::binary_search(m_unchangedConflicts.begin(), m_unchangedConflicts.end(),
+                                      pairKeyHash(pairHash(p.SrcDirectories[c->Index], p.DestDirectories[c->Index]),
+                                                  c->Filen, c->Ext));
+        });
     forEachKeptConflict([&](qint32 i, const cCandidate& c) {
         QString key = SnapshotFile::conflictKey(p.SrcDirectories[i], p.DestDirectories[i], c.Filen + c.Ext);
         if (c.SrcFileInfo.Exists() && c.DestFileInfo.Exists() && !differ(p, c.SrcFileInfo, c.DestFileInfo))
@@ -823,79 +858,95 @@ const cSnapshotFile::KeptState* cSnapshot::keptState(const QString& SrcDirectory
 
 cPairRecord cSnapshot::ScanPair(const QString& Filen, const cFileInfo* src, const cFileInfo* dest)
 {
-    const cParameters& p = Parameters;
     const bool decides = SnapshotLookup == this;
-    // The scan has read the size of the contents of compressed copies.
-    const bool equal = src && dest && SidesEqual(*src, *dest);
     cPairRecord record;
     record.StatesKept = KeepsStates;
-    if (equal)
-        m_scannedEqual.push_back(
-            {pairKeyHash(m_scannedPairHash, Filen), {src->Size, src->LastWriteTime, dest->Size, dest->LastWriteTime}});
+    m_pair = ScannedPair{&Filen, src, dest};
     // A file without the record of kept conflicts counts the pairs it lists in neither folder as
-    // such, where both sides are there and differ (see LeftDifferent); only a run that decides by
-    // the snapshot counts the record's conflicts it looked at.
+    // such, where both sides are there and differ; only a run that decides by the snapshot counts
+    // the record's conflicts it looked at.
     if (WithoutRecord) {
-        record.KeptConflict =
-            src && dest && !equal && knownOnNeitherSide(m_scannedSrcDirectory, m_scannedDestDirectory, Filen);
+        record.KeptConflict = src && dest && !SidesEqual(*src, *dest) &&
+                              knownOnNeitherSide(m_scannedSrcDirectory, m_scannedDestDirectory, Filen);
     } else if (m_leftItem >= 0 && m_leftIndex->names.find(m_leftItem, Filen) >= 0) {
         record.KeptConflict = true;
-        if (decides) {
-            const cLeftItem& item = *Left[m_leftItem];
-            m_scannedRecord.insert(SnapshotFile::conflictKey(item.SrcDirectory, item.DestDirectory, Filen));
-        }
+        m_pair.inRecord = decides;
     }
-    if (decides && src && !dest)
-        record.ListedWhereMissing = FwExistedBefore(m_scannedDestDirectory, Filen);
-    else if (decides && dest && !src)
-        record.ListedWhereMissing = BwExistedBefore(m_scannedSrcDirectory, Filen);
-    // The state at which the pair agreed. A pair found equal agrees now: its state is used up,
-    // and the next file takes the one its rescan finds, or the one noted above where a side
-    // changed since this look.
-    cAgreedState* state = nullptr;
-    if (m_block >= 0 && !AgreedStates.empty())
+    // The state at which the pair agreed, or at which the last run kept it apart; looked at here
+    // and used up only once the pair is judged (PairJudged).
+    const cAgreedState* state = nullptr;
+    if (m_block >= 0 && !AgreedStates.empty()) {
         state = StateOf(m_block, stateIndex(m_block, Filen, m_stateAt));
+        if (state)
+            m_pair.state = state - AgreedStates.data();
+    }
     int kept = -1;
-    if (!state && m_keptStatesHere && keptState(m_scannedSrcDirectory, m_scannedDestDirectory, Filen, &kept))
+    if (!state && m_keptStatesHere && keptState(m_scannedSrcDirectory, m_scannedDestDirectory, Filen, &kept)) {
         state = &KeptStates[static_cast<size_t>(kept)].State;
+        m_pair.kept = kept;
+    }
     if (!state && StatesDamaged && (!src || !dest) && BwExistedBefore(m_scannedSrcDirectory, Filen) &&
         FwExistedBefore(m_scannedDestDirectory, Filen)) {
         // A whole record keeps a state for every pair listed on both sides: this one's was lost
         // with the damage, and the last run's time judges the pair, as with an older file.
         record.StatesKept = false;
     }
-    if (state) {
+    if (state)
         record.State = *state;
-        // A file that still describes the folders keeps the state at which they agree now. A pair
-        // that looks equal of which a side changed since the state (a save within the tolerance
-        // of the agreed stamp) keeps its state for the snapshot's rescan, which tells whether its
-        // sides agree now (the run copied it, or they hold the same bytes).
-        const bool changed = equal && (ChangedSinceAgreed(*src, state->SrcSize, state->SrcTime, true) ||
-                                       ChangedSinceAgreed(*dest, state->DestSize, state->DestTime, !p.DirZlib));
-        if (changed) {
+    else if (src && dest && KeepsStates)
+        record.NeverAgreed = neverAgreed(Filen);
+    // A side missing now whose pair the file lists on it, or whose two sides agreed at a state
+    // the file keeps (a run that left the pair out dropped it from the lists), was deleted since.
+    // A file that lists no file (one cut before a run's deletions) keeps states of pairs that run
+    // may have deleted on both sides: a file back from the recycle bin is no deletion there.
+    const bool agreed = state && state->agreed() && !(Src.IsEmpty() && Dest.IsEmpty());
+    if (decides && src && !dest)
+        record.ListedWhereMissing = agreed || FwExistedBefore(m_scannedDestDirectory, Filen);
+    else if (decides && dest && !src)
+        record.ListedWhereMissing = agreed || BwExistedBefore(m_scannedSrcDirectory, Filen);
+    return record;
+}
+
+void cSnapshot::PairJudged(const cPairRecord&, const cPairHistory& History)
+{
+    const QString& Filen = *m_pair.key;
+    const cFileInfo* const src = m_pair.src;
+    const cFileInfo* const dest = m_pair.dest;
+    // The scan has read the size of the contents of compressed copies.
+    const bool equal = src && dest && SidesEqual(*src, *dest);
+    // Two sides that look equal agree now unless a side changed since their state and their bytes
+    // differ, or could not be read.
+    const bool agreeing = equal && History.Bytes != cBytes::Failed &&
+                          (History.Since == cSince::Neither || History.Since == cSince::Unknown);
+    if (equal) {
+        m_scannedEqual.push_back({pairKeyHash(m_scannedPairHash, Filen),
+                                  {src->Size, src->LastWriteTime, dest->Size, dest->LastWriteTime,
+                                   agreeing ? quint8(0) : quint8(cAgreedState::KeptApart)}});
+    }
+    if (m_pair.inRecord) {
+        const cLeftItem& item = *Left[m_leftItem];
+        m_scannedRecord.insert(SnapshotFile::conflictKey(item.SrcDirectory, item.DestDirectory, Filen),
+                               History.ConflictUnchanged);
+    }
+    if (History.ConflictUnchanged) {
+        // Listed on neither side, and recorded as it is: the file read still describes it.
+        m_unchangedConflicts.push_back(pairKeyHash(m_scannedPairHash, Filen));
+        return;
+    }
+    const bool hasState = m_pair.state >= 0 || m_pair.kept >= 0;
+    if (hasState) {
+        char& seen = m_pair.state >= 0 ? m_stateSeen[static_cast<size_t>(m_pair.state)]
+                                       : m_keptStateSeen[static_cast<size_t>(m_pair.kept)];
+        if (agreeing)
+            seen = SeenAgreeing;
+        else if (!src || !dest)
+            seen = SeenOnOneSide;
+        // The next file records a new state for a pair whose sides look equal but are not as
+        // recorded, or were settled by their bytes.
+        if (equal && (!agreeing || History.Bytes != cBytes::NotRead))
             m_scanMatches = false;
-            if (kept >= 0)
-                m_keptStateSeen[static_cast<size_t>(kept)] = 3;
-            else
-                m_stateSeen[static_cast<size_t>(state - AgreedStates.data())] = SeenLookingEqual;
-        }
-        if (equal && !changed) {
-            *state = {};
-            if (kept >= 0)
-                m_keptStateSeen[static_cast<size_t>(kept)] = 1;
-        } else if (!src || !dest) {
-            // A pair on one side now: should the run delete it, the next file need not look for
-            // it on disk.
-            if (kept >= 0)
-                m_keptStateSeen[static_cast<size_t>(kept)] = 2;
-            else
-                m_stateSeen[static_cast<size_t>(state - AgreedStates.data())] = SeenOnOneSide;
-        }
-    } else {
-        if (equal)
-            m_scanMatches = false;
-        if (src && dest && KeepsStates)
-            record.NeverAgreed = neverAgreed(Filen);
+    } else if (equal) {
+        m_scanMatches = false;
     }
     if (m_scanMatches) {
         // In a run that finds nothing to do, every pair looked at is one file on both sides, and
@@ -909,7 +960,6 @@ cPairRecord cSnapshot::ScanPair(const QString& Filen, const cFileInfo* src, cons
         if (m_block < 0 || (src && !next(*Src[m_block], m_srcAt)) || (dest && !next(*Dest[m_block], m_destAt)))
             m_scanMatches = false;
     }
-    return record;
 }
 
 bool cSnapshot::neverAgreed(const QString& Filen) const
@@ -925,20 +975,6 @@ bool cSnapshot::neverAgreed(const QString& Filen) const
     // every run, so there a file listed in the source only tells nothing.
     return Parameters.VariationMode != vmGenerations &&
            BwExistedBefore(SrcDirectory, Filen) != FwExistedBefore(DestDirectory, Filen);
-}
-
-cAgreedState cSnapshot::AgreedState(const QString& SrcDirectory, const QString& DestDirectory,
-                                    const QString& Filen) const
-{
-    const int block = AgreedStates.empty() ? -1 : blockOf(SrcDirectory, DestDirectory);
-    if (block >= 0) {
-        const SideIndex& tables = index(
-            Src, [](const cSnapItem& item) { return item.Directory; }, m_srcIndex);
-        if (const cAgreedState* state = StateOf(block, tables.names.find(block, Filen)))
-            return *state;
-    }
-    const KeptState* kept = keptState(SrcDirectory, DestDirectory, Filen);
-    return kept ? kept->State : cAgreedState();
 }
 
 bool cSnapshot::folderNewOnBothSides(const QString& SrcDirectory, const QString& DestDirectory) const
@@ -979,8 +1015,9 @@ void cSnapshot::EndScan()
         if (listsFiles && !(m_scanned && i < Src.Count() && m_blockScanned[static_cast<size_t>(i)]))
             m_scanMatches = false;
     }
-    // In a run that found nothing to do, the folders must be the ones the file describes too.
-    if (m_scanMatches && Candidates.IsEmpty()) {
+    // In a run that found nothing to do (or only conflicts kept as they were), the folders must be
+    // the ones the file describes too.
+    if (m_scanMatches) {
         const cParameters& p = Parameters;
         const auto recorded = [](const FolderIdentities& side, const QString& directory, const FolderIdentity& now) {
             const FolderIdentity* then = side.find(directory);
@@ -999,8 +1036,10 @@ void cSnapshot::EndScan()
     for (const auto& item : Left)
         for (const auto& key : item->FileExt.items()) {
             RecordEntry entry{item->SrcDirectory, item->DestDirectory, QString(key.text.constData(), key.text.size())};
-            entry.scanned =
-                m_scannedRecord.contains(SnapshotFile::conflictKey(entry.SrcDirectory, entry.DestDirectory, key.text));
+            const auto scanned =
+                m_scannedRecord.constFind(SnapshotFile::conflictKey(entry.SrcDirectory, entry.DestDirectory, key.text));
+            entry.scanned = scanned != m_scannedRecord.cend();
+            entry.unchanged = entry.scanned && scanned.value();
             m_record.push_back(std::move(entry));
         }
     m_scannedRecord.clear();
@@ -1009,22 +1048,23 @@ void cSnapshot::EndScan()
     // The states the scan did not find agreeing now go on, in texts of their own.
     m_carry.clear();
     m_carrySeen.clear();
+    const auto carry = [this](const KeptState& state, char seen) {
+        if (seen == SeenAgreeing)
+            return;
+        m_carry.push_back(state);
+        m_carrySeen.push_back(seen);
+    };
+    const auto seenOf = [](const std::vector<char>& marks, size_t at) { return at < marks.size() ? marks[at] : 0; };
     for (int i = 0; !AgreedStates.empty() && i < Src.Count() && i < Dest.Count(); ++i) {
         const cSnapItem& src = *Src[i];
         for (qsizetype k = 0; k < src.FileExt.count(); ++k)
-            if (const cAgreedState* state = StateOf(i, k)) {
-                m_carry.push_back({src.Directory, Dest[i]->Directory,
-                                   QString(src.FileExt[k].constData(), src.FileExt[k].size()), *state});
-                const size_t at = static_cast<size_t>(state - AgreedStates.data());
-                m_carrySeen.push_back(at < m_stateSeen.size() ? m_stateSeen[at] : 0);
-            }
+            if (const cAgreedState* state = StateOf(i, k))
+                carry({src.Directory, Dest[i]->Directory, QString(src.FileExt[k].constData(), src.FileExt[k].size()),
+                       *state},
+                      seenOf(m_stateSeen, static_cast<size_t>(state - AgreedStates.data())));
     }
     for (size_t i = 0; i < KeptStates.size(); ++i)
-        if (i >= m_keptStateSeen.size() || m_keptStateSeen[i] != 1) {
-            m_carry.push_back(KeptStates[i]);
-            const char seen = i < m_keptStateSeen.size() ? m_keptStateSeen[i] : 0;
-            m_carrySeen.push_back(seen == 2 ? SeenOnOneSide : seen == 3 ? SeenLookingEqual : 0);
-        }
+        carry(KeptStates[i], seenOf(m_keptStateSeen, i));
     Clear();
 }
 
@@ -1046,8 +1086,14 @@ bool cSnapshot::MatchesFolders() const
 {
     if (!m_scanMatches || m_readStatesDamaged)
         return false;
-    return std::none_of(m_record.begin(), m_record.end(),
-                        [this](const RecordEntry& entry) { return entry.scanned || !recordEntryRemains(entry); });
+    return std::none_of(m_record.begin(), m_record.end(), [this](const RecordEntry& entry) {
+        return entry.scanned ? !entry.unchanged : !recordEntryRemains(entry);
+    });
+}
+
+bool cSnapshot::LeftOnlyUnchangedConflicts() const
+{
+    return m_onlyUnchangedConflicts;
 }
 
 bool cSnapshot::DropListedFiles(const QString& FileName)
@@ -1097,6 +1143,8 @@ quint32 cSnapshot::Read(const QString& FileName)
     m_record.clear();
     m_copied.clear();
     m_scannedEqual.clear();
+    m_unchangedConflicts.clear();
+    m_onlyUnchangedConflicts = false;
     m_carry.clear();
     m_carrySeen.clear();
     m_readWithoutRecord = m_readStatesDamaged = false;
@@ -1131,7 +1179,7 @@ quint32 cSnapshot::Write(const QString& FileName)
             SnapshotFile::LeftRecord record;
             CarriedStates carried(m_carry, m_carrySeen);
             const ScannedStates scanned(m_scannedEqual);
-            addBlocks(file, conflicts, m_keptEqualConflicts, record, carried, m_copied, scanned);
+            addBlocks(file, conflicts, m_keptEqualConflicts, record, carried, m_copied, scanned, m_runStart);
             carried.write(file);
             for (const RecordEntry& entry : m_record)
                 if (!entry.scanned && !record.contains(entry.SrcDirectory, entry.DestDirectory, entry.FileExt) &&

@@ -57,17 +57,8 @@ public:
     // nothing on the other side, and the run has an error.
     bool AnyDestFileRemains() const override;
     bool AnySrcFileRemains() const override;
-    // Whether the last run kept the pair of `Filen` in these two directories as a conflict;
-    // `BothSides` tells whether both sides exist now. A file without the record was written under
-    // the rule that a pair of two listed folders whose key neither side lists was left different:
-    // only a pair with both sides can be told so from a file new on one side.
-    bool LeftDifferent(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen,
-                       bool BothSides) const;
     // Whether the file keeps the states at which pairs agreed.
     bool KeepsAgreedStates() const { return KeepsStates; }
-    // The state at which the two sides of the pair of `Filen` in these directories last agreed,
-    // looked up by hash; unknown where they never did.
-    cAgreedState AgreedState(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen) const;
     // Compares with the identities the file records (FolderIdentity): the search folders as the
     // same folder (file system, device, and the inode or, where inode numbers are not kept, the
     // place on the file system), the directory pair as on the same file system and device. A
@@ -91,6 +82,7 @@ public:
     // still describes the folders.
     void ScanFolderPair(const QString& SrcDirectory, const QString& DestDirectory) override;
     cPairRecord ScanPair(const QString& Filen, const cFileInfo* src, const cFileInfo* dest) override;
+    void PairJudged(const cPairRecord& Record, const cPairHistory& History) override;
     // Right after the scan: notes what the scan saw of the file's lists and record, keeps the
     // record, and then clears the lists as Clear does.
     void EndScan();
@@ -100,6 +92,10 @@ public:
     // identities it records, no pair of its record was looked at (equal now) or is gone from
     // both sides, and its record of agreed states is whole.
     bool MatchesFolders() const;
+    // Whether every pair the run listed is a conflict it kept, of which the file read keeps the
+    // two sides as they are now (see cPairHistory::ConflictUnchanged): such a run did nothing, and
+    // the file need not be written again where it MatchesFolders. Known from NoteKeptConflicts.
+    bool LeftOnlyUnchangedConflicts() const;
 
     // Before the run's first deletion: the file is replaced by one that lists no file and keeps
     // the record of kept conflicts (those of the file read and those the run keeps, taken from
@@ -163,22 +159,42 @@ private:
     std::vector<std::pair<size_t, cAgreedState>> m_scannedEqual;
     size_t m_scannedPairHash = 0; // the hash of the directory pair at hand
 
+    // The moment the run began (a Windows file time in UTC): the states this run records are
+    // marked where their stamps lie within their file system's granularity of it.
+    quint64 m_runStart = 0;
+    // The hashes (pairKeyHash) of the conflicts the scan found kept as they are, and whether the run
+    // listed nothing else (NoteKeptConflicts).
+    std::vector<size_t> m_unchangedConflicts;
+    bool m_onlyUnchangedConflicts = false;
+
     // The states at which pairs agreed that the next file keeps unless its rescan finds the
-    // pair's sides equal: those of pairs the scan did not find equal (taken at EndScan).
+    // pair's sides equal: those of pairs the scan did not find agreeing (taken at EndScan).
     std::vector<KeptState> m_carry;
     // The scan's place in the source keys of its block, for the states.
     qsizetype m_stateAt = 0;
-    // The kept states of the file read by folded pair key, and which the scan found equal.
+    // The kept states of the file read by folded pair key.
     mutable QHash<QString, int> m_keptStateOf;
     QSet<QString> m_keptStatePairs;
-    // How the scan found the pairs of the states: 1 equal, 2 on one side, 3 looking equal while a
-    // side changed since its state (by KeptStates); by AgreedStates and m_carry, see
-    // SeenOnOneSide and SeenLookingEqual (Snapshot.cpp).
+    // How the scan found the pairs of the states of AgreedStates, KeptStates and m_carry, from
+    // their histories (the marks SeenAgreeing and SeenOnOneSide, Snapshot.cpp).
     std::vector<char> m_keptStateSeen;
     std::vector<char> m_stateSeen;
     std::vector<char> m_carrySeen;
     bool m_keptStatesHere = false;
     QString m_scannedSrcDirectory, m_scannedDestDirectory;
+    // The pair ScanPair looked up last, until PairJudged hears its history: its key and sides (the
+    // scan's, alive until then), its state in AgreedStates or KeptStates, and whether the record
+    // of kept conflicts holds it (in a run that decides by the file).
+    struct ScannedPair
+    {
+        const QString* key = nullptr;
+        const cFileInfo* src = nullptr;
+        const cFileInfo* dest = nullptr;
+        qsizetype state = -1;
+        int kept = -1;
+        bool inRecord = false;
+    };
+    ScannedPair m_pair;
     int stateIndex(int block, const QString& Filen, qsizetype& at) const;
     const KeptState* keptState(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen,
                                int* position = nullptr) const;
@@ -187,7 +203,8 @@ private:
     struct RecordEntry
     {
         QString SrcDirectory, DestDirectory, FileExt;
-        bool scanned = false; // the scan looked at it
+        bool scanned = false;   // the scan looked at it
+        bool unchanged = false; // and found both sides as the conflict was kept
     };
     std::vector<RecordEntry> m_record;
     bool recordEntryRemains(const RecordEntry& entry) const;
@@ -199,8 +216,8 @@ private:
     std::vector<char> m_blockScanned;
     bool m_scanMatches = true;
     bool m_scanned = false;
-    int m_leftItem = -1;           // the record's item of the folder pair at hand
-    QSet<QString> m_scannedRecord; // folded keys
+    int m_leftItem = -1;                  // the record's item of the folder pair at hand
+    QHash<QString, bool> m_scannedRecord; // folded keys, and whether the conflict was as kept
     void endBlock();
     bool m_listedFilesDropped = false;
     bool m_listsDropFailed = false;

@@ -202,9 +202,18 @@ bool possibleStamp(quint64 time)
 
 // A state line: unknown when it is empty or not two or four numbers, or holds a size or a stamp
 // no file can have (a size beyond the largest file, that of off_t here; a stamp the scan does not
-// take).
+// take). The numbers may be followed by the state's marks, " ~" and a digit from 1 to 7
+// (cAgreedState::Marks).
 cAgreedState stateOf(QStringView line)
 {
+    quint8 marks = 0;
+    if (line.size() >= 3 && line[line.size() - 3] == u' ' && line[line.size() - 2] == u'~') {
+        const char16_t digit = line.back().unicode();
+        if (digit < u'1' || digit > u'0' + cAgreedState::AllMarks)
+            return {};
+        marks = static_cast<quint8>(digit - u'0');
+        line.chop(3);
+    }
     quint64 n[4] = {};
     const int count = numbersOf(line, n);
     if (count != 2 && count != 4)
@@ -216,12 +225,13 @@ cAgreedState stateOf(QStringView line)
     }
     if (n[0] > maxSize || n[2] > maxSize || !possibleStamp(n[1]) || !possibleStamp(n[3]))
         return {};
-    return {static_cast<qint64>(n[0]), n[1], static_cast<qint64>(n[2]), n[3]};
+    return {static_cast<qint64>(n[0]), n[1], static_cast<qint64>(n[2]), n[3], marks};
 }
 
-// A state line, written into `out` (room for 4 x 20 digits and 3 blanks): "size time", or
-// "size time size time" where the destination's differ. Returns its length. Digits are written
-// straight, without a text per number: the record has a line for nearly every pair.
+// A state line, written into `out` (room for 4 x 20 digits, 3 blanks and the marks): "size time",
+// or "size time size time" where the destination's differ, then " ~" and the marks where there
+// are any. Returns its length. Digits are written straight, without a text per number: the
+// record has a line for nearly every pair.
 qsizetype stateText(const cAgreedState& state, char16_t* out)
 {
     char16_t* at = out;
@@ -244,11 +254,16 @@ qsizetype stateText(const cAgreedState& state, char16_t* out)
         *at++ = u' ';
         number(state.DestTime);
     }
+    if (state.Marks != 0) {
+        *at++ = u' ';
+        *at++ = u'~';
+        *at++ = static_cast<char16_t>(u'0' + (state.Marks & cAgreedState::AllMarks));
+    }
     return at - out;
 }
 
 // Room for the longest state line.
-constexpr qsizetype StateTextRoom = 4 * 20 + 3;
+constexpr qsizetype StateTextRoom = 4 * 20 + 3 + 3;
 
 // The lines of a text one by one, as views into it: CR LF, LF or a lone CR end a line.
 class LineReader

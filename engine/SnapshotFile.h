@@ -35,9 +35,11 @@
 // per block the number of its source keys and one line for each, in their order: the sizes and
 // last-write times (Windows file times in UTC) at which the pair's two sides last agreed,
 // "size time" where the destination's are the same, "size time size time" where they are not,
-// an empty line where the pair has no such state (it is not on both sides). Then the number of
+// followed by " ~" and the state's marks (1 to 7, cAgreedState::Marks) where it has any, or an
+// empty line where the pair has no such state (it is not on both sides). Then the number of
 // blocks of states kept for pairs that the blocks do not list on both sides, per block the source
-// and the destination directory, the number of pairs, and per pair its state line and its key. A
+// and the destination directory, the number of pairs, and per pair its state line and its key (a
+// kept conflict's state there is the one its sides were kept apart at). A
 // file without the record was written before it existed. Written as
 // UTF-8 with a byte-order mark and CR LF, through a temporary file renamed over the name (a link
 // that has taken the name is replaced, never written through); read with any byte-order mark, or

@@ -22,12 +22,29 @@ class cFileInfo;
 // Windows file time in UTC) of each side. A time of 0 means no state is known.
 struct cAgreedState
 {
+    // What `Marks` may hold.
+    enum : quint8
+    {
+        // The side's stamp lay within its file system's stamp granularity of the moment the run
+        // that recorded it began: a save just after that look may have left size and stamp as
+        // they were, so only the two sides' bytes can tell that the side is still as recorded.
+        SrcUnsure = 1,
+        DestUnsure = 2,
+        // Not an agreement: the two sides as the run that kept them as a conflict left them, so
+        // that a later run can tell that neither changed since without reading them.
+        KeptApart = 4,
+        AllMarks = 7
+    };
+
     qint64 SrcSize = 0;
     quint64 SrcTime = 0;
     qint64 DestSize = 0;
     quint64 DestTime = 0;
+    quint8 Marks = 0;
 
     bool known() const { return SrcTime != 0; }
+    // The two sides agreed at this state (it is no conflict's).
+    bool agreed() const { return known() && !(Marks & KeptApart); }
     bool operator==(const cAgreedState&) const = default;
 };
 
@@ -38,17 +55,60 @@ struct cPairRecord
     // The snapshot keeps the states at which pairs agreed, and this pair's is not lost. One
     // written before that record existed keeps none: the last run's time judges its pairs.
     bool StatesKept = false;
-    // The state at which the pair's two sides last agreed; unknown where they never did.
+    // The state at which the pair's two sides last agreed, or at which the last run kept them
+    // apart (KeptApart); unknown where they never agreed.
     cAgreedState State;
     // Both sides there and no state: the two never agreed since the snapshot covers their
     // folders. It lists the folder pair and the key on neither side, or the key on one side only
     // (a run in one direction left it there), or the folder pair is new on both sides.
     bool NeverAgreed = false;
-    // One side there: the snapshot lists the key on the side where it is missing now, so it was
-    // deleted there since the last run. Told to a run that decides by the snapshot only.
+    // One side there: the snapshot lists the key on the side where it is missing now, or keeps the
+    // state at which both sides agreed (a run that left the pair out dropped it from its lists), so
+    // it was deleted there since. Told to a run that decides by the snapshot only.
     bool ListedWhereMissing = false;
     // The last run kept the pair as a conflict (the snapshot records such pairs apart).
     bool KeptConflict = false;
+};
+
+// How the two sides of a pair changed since they last agreed.
+enum class cSince
+{
+    Unknown, // no state to judge by: the last run's time judges, as for a snapshot without states
+    Neither,
+    SrcOnly,  // of a one-sided pair: the source, the side there, changed or is new
+    DestOnly, // likewise the destination
+    Both      // both changed, or never agreed, and their contents differ
+};
+
+// What a comparison of the two sides' bytes found, where one was needed to judge the pair.
+enum class cBytes
+{
+    NotRead,
+    Same,
+    Different,
+    Failed // a read failed: said in the log and counted; the pair is left as it is for this run
+};
+
+// The pair's history: how each side changed since the sides last agreed, worked out once where
+// the scan meets the pair (PairHistory), with whatever bytes that took; the decision, the scan and
+// the snapshot's writing all take it from here. A pair the scan meets without a snapshot, or in the
+// snapshot's rescan, has none: Unknown.
+struct cPairHistory
+{
+    cSince Since = cSince::Unknown;
+    // Where it is Same with Since Neither, the pair agrees at its sides as they are now, not at its
+    // state: the next snapshot records the new state.
+    cBytes Bytes = cBytes::NotRead;
+    // The last run kept the pair as a conflict.
+    bool KeptConflict = false;
+    // Of a conflict the last run kept: neither side changed since (nothing was read).
+    bool ConflictUnchanged = false;
+    // One side there: the snapshot lists the file on the other side, so it was deleted there.
+    bool ListedWhereMissing = false;
+    // One side there, sharing its case-folded name with another file of its side (twins this host
+    // allows, such as "a.txt" and "A.txt"): the snapshot lists names as Windows sees them, one for
+    // both twins, so its word does not decide the file, which is copied across, never deleted.
+    bool OneSidedCaseTwin = false;
 };
 
 // What the scan and the pair decisions ask of the snapshot of the last run. The snapshot
@@ -93,6 +153,14 @@ public:
         (void)Src;
         (void)Dest;
         return {};
+    }
+    // Then hears the history worked out from that record: what the snapshot's writing needs of it
+    // (whether the pair agrees now, which bytes were read) is taken from this answer, never worked
+    // out again.
+    virtual void PairJudged(const cPairRecord& Record, const cPairHistory& History)
+    {
+        (void)Record;
+        (void)History;
     }
 };
 

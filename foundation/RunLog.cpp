@@ -1006,6 +1006,9 @@ bool cLog::writeEntry(const QString& key, const cValues& v, quint32 errorCode)
     } else if (key == u"PROPERTIESNOTREAD") {
         WriteLn(shortForm(QStringLiteral("ERROR reading properties:"), V(1)));
         WriteLn(errorLine(errorCode));
+    } else if (key == u"CONTENTSNOTREAD") {
+        WriteLn(shortForm(QStringLiteral("ERROR reading for comparison:"), V(1)));
+        WriteLn(errorLine(errorCode));
     } else if (key == u"PROPERTIESCOPIEDFORWARD") {
         stamps(QStringLiteral("Properties transferred forward:"));
     } else if (key == u"PROPERTIESCOPIEDBACKWARD") {

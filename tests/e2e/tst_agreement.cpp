@@ -654,7 +654,10 @@ private slots:
         makeFileNow(dest("/sub/f.txt"), "B's edit");
         QCOMPARE(run(), 0);
         QCOMPARE(contentsOf(src("/sub/f.txt")), QByteArray("B's edit"));
-        // A quiet rerun copies nothing and leaves the snapshot as it is.
+        // A quiet rerun copies nothing: it reads the pair B's edit was copied from moments before
+        // the last run once, to trust its stamps, and the next one leaves the snapshot as it is.
+        QCOMPARE(run(), 0);
+        QVERIFY2(!lastRecord().contains(QStringLiteral("File copied")), qPrintable(lastRecord()));
         const ino_t snapshot = inodeOf(profile() + QStringLiteral(".lst"));
         QCOMPARE(run(), 0);
         QVERIFY2(!lastRecord().contains(QStringLiteral("File copied")), qPrintable(lastRecord()));

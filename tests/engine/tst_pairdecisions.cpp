@@ -62,8 +62,7 @@ bool decideCompare(const cFileInfo& src, const cFileInfo& dest, quint16& flags, 
                   key = QStringLiteral("f.txt");
     const qint32 cft = CompareFileTimeEx(src.LastWriteTime, dest.LastWriteTime);
     const cPairHistory history = PairHistory(srcDirectory, destDirectory, key, src, dest, cft, record);
-    return cft >= 0 ? CheckCompareForward(srcDirectory, destDirectory, key, src, dest, cft, flags, false, history)
-                    : CheckCompareBackward(srcDirectory, destDirectory, key, src, dest, cft, flags, history);
+    return CheckCompare(srcDirectory, destDirectory, key, src, dest, cft, flags, false, history);
 }
 
 void setMode(const QString& mode)
@@ -327,9 +326,7 @@ private slots:
         const cPairHistory history = PairHistory(srcDirectory, destDirectory, key, srcSide, destSide, cft, record);
         quint16 flags = 0;
         const bool listed =
-            cft >= 0
-                ? CheckCompareForward(srcDirectory, destDirectory, key, srcSide, destSide, cft, flags, false, history)
-                : CheckCompareBackward(srcDirectory, destDirectory, key, srcSide, destSide, cft, flags, history);
+            CheckCompare(srcDirectory, destDirectory, key, srcSide, destSide, cft, flags, false, history);
         QCOMPARE(listed ? int(flags) : -1, expected);
     }
 

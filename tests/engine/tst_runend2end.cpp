@@ -34,7 +34,11 @@ const QDateTime Old = QDateTime(QDate(2024, 3, 1), QTime(10, 0));
 const QDateTime LastRunTime = Old.addDays(1);
 const QDateTime Changed = Old.addDays(2);
 // Old as the snapshot records an agreed state: a Windows file time in UTC.
-const QByteArray OldStamp = QByteArray::number((Old.toSecsSinceEpoch() + 11644473600LL) * 10000000LL);
+QByteArray stamp(const QDateTime& time)
+{
+    return QByteArray::number((time.toSecsSinceEpoch() + 11644473600LL) * 10000000LL);
+}
+const QByteArray OldStamp = stamp(Old);
 const QString Key32 = QStringLiteral("abcdefghijklmnopqrstuvwxyz012345");
 
 void setUpProfile(const SyncTree& tree)
@@ -1168,11 +1172,13 @@ private slots:
         QCOMPARE(result, stopped ? rtCancel : rtOK);
         QCOMPARE(cDelete, 1);
         QVERIFY(!QFile::exists(deleted));
+        // The conflict keeps the state its two sides were kept apart at (the mark 4).
+        const QByteArray conflictSides = "2 " + stamp(Changed) + " 2 " + stamp(Changed.addSecs(60)) + " ~4";
         QCOMPARE(whileDeleting, QByteArray("\xEF\xBB\xBF"
                                            "0\r\nLeft different\r\n1\r\n\\\r\n\\\r\n1\r\ndoc.txt\r\n"
                                            "Agreed states\r\n0\r\n1\r\n\\\r\n\\\r\n2\r\n"
                                            "1 " +
-                                           OldStamp + "\r\nb.txt\r\n3 " + OldStamp + "\r\ndoc.txt\r\n"));
+                                           OldStamp + "\r\nb.txt\r\n" + conflictSides + "\r\ndoc.txt\r\n"));
         if (stopped) {
             QCOMPARE(contents(snapshot), whileDeleting);
             QVERIFY(!QFile::exists(tree.dest() + QStringLiteral("/new.txt")));

@@ -112,6 +112,16 @@ quint32 rescanAndWrite(cSnapshot& snapshot, const QString& fileName)
     return snapshot.Write(fileName);
 }
 
+// What the snapshot tells the scan of the pair of `key` in these two folders, as the scan asks it.
+cPairRecord scanned(cSnapshot& snapshot, const char* srcDirectory, const char* destDirectory, const QString& key,
+                    const cFileInfo* src, const cFileInfo* dest)
+{
+    snapshot.ScanFolderPair(QString::fromUtf8(srcDirectory), QString::fromUtf8(destDirectory));
+    const cPairRecord record = snapshot.ScanPair(key, src, dest);
+    snapshot.PairJudged(record, cPairHistory());
+    return record;
+}
+
 } // namespace
 
 class TestSnapshot : public QObject
@@ -202,7 +212,8 @@ private slots:
         // whose two versions differ without a kept conflict, is listed nowhere. Then the identity
         // of every folder pair listed, the empty folder too ("0 0" for a side without it). Then the
         // state at which each source key's pair agrees, block by block (none for README., which
-        // is on one side only), and no state kept apart.
+        // is on one side only), and the state the two sides of the kept conflict x.txt are kept
+        // apart at (the mark 4).
         const QStringList lines = {
             "3",
             "\\",
@@ -261,7 +272,12 @@ private slots:
             "1",
             stateLine(tree.src() + "/Ünï/Zoë.txt"),
             "0",
-            "0",
+            "1",
+            "\\",
+            "\\",
+            "1",
+            stateLine(tree.src() + "/x.txt") + " " + stateLine(tree.dest() + "/x.txt") + " ~4",
+            "x.txt",
         };
         const QByteArray expected = QByteArray("\xEF\xBB\xBF") + (lines.join(QStringLiteral("\r\n")) + "\r\n").toUtf8();
         QCOMPARE(readAll(file), expected);
@@ -274,25 +290,32 @@ private slots:
         QVERIFY(read.FwExistedBefore(QStringLiteral("\\ÜNï\\"), QStringLiteral("日本.TXT")));
         QVERIFY(!read.BwExistedBefore(QStringLiteral("\\Ünï\\"), QStringLiteral("日本.txt")));
         // Only the pair recorded so was left different; a pair no block lists was not judged.
-        QVERIFY(read.LeftDifferent(QStringLiteral("\\"), QStringLiteral("\\"), QStringLiteral("X.TXT"), true));
-        QVERIFY(!read.LeftDifferent(QStringLiteral("\\"), QStringLiteral("\\"), QStringLiteral("other.txt"), true));
-        QVERIFY(!read.LeftDifferent(QStringLiteral("\\only\\"), QStringLiteral("\\"), QStringLiteral("x.txt"), true));
-        QVERIFY(read.LeftDifferent(QStringLiteral("\\"), QStringLiteral("\\"), QStringLiteral("k.txt"), false));
-        QVERIFY(!read.LeftDifferent(QStringLiteral("\\"), QStringLiteral("\\"), QStringLiteral("f.txt"), true));
+        cFileInfo one, other;
+        one.LastWriteTime = 133500000000000000ULL;
+        other.LastWriteTime = 133600000000000000ULL;
+        const auto keptConflict = [&](cSnapshot& looked, const char* srcDirectory, const char* destDirectory,
+                                      const QString& key, bool bothSides) {
+            return scanned(looked, srcDirectory, destDirectory, key, &one, bothSides ? &other : nullptr).KeptConflict;
+        };
+        QVERIFY(keptConflict(read, "\\", "\\", QStringLiteral("X.TXT"), true));
+        QVERIFY(!keptConflict(read, "\\", "\\", QStringLiteral("other.txt"), true));
+        QVERIFY(!keptConflict(read, "\\only\\", "\\", QStringLiteral("x.txt"), true));
+        QVERIFY(keptConflict(read, "\\", "\\", QStringLiteral("k.txt"), false));
+        QVERIFY(!keptConflict(read, "\\", "\\", QStringLiteral("f.txt"), true));
         // The state at which each pair on both sides agreed; none for a pair on one side only.
         QVERIFY(read.KeepsAgreedStates());
-        const cAgreedState same =
-            read.AgreedState(QStringLiteral("\\"), QStringLiteral("\\"), QStringLiteral("SAME.txt"));
+        const cAgreedState same = scanned(read, "\\", "\\", QStringLiteral("SAME.txt"), &one, &other).State;
         QCOMPARE(QStringLiteral("%1 %2").arg(same.SrcSize).arg(same.SrcTime), stateLine(tree.src() + "/same.txt"));
         QCOMPARE(same.DestTime, same.SrcTime);
-        QVERIFY(!read.AgreedState(QStringLiteral("\\"), QStringLiteral("\\"), QStringLiteral("README.")).known());
-        QVERIFY(!read.AgreedState(QStringLiteral("\\"), QStringLiteral("\\"), QStringLiteral("x.txt")).known());
+        QVERIFY(!scanned(read, "\\", "\\", QStringLiteral("README."), &one, &other).State.known());
+        // The kept conflict x.txt has the state its sides were kept apart at, no agreement.
+        const cAgreedState apart = scanned(read, "\\", "\\", QStringLiteral("x.txt"), &one, &other).State;
+        QVERIFY(apart.known() && !apart.agreed() && apart.Marks == cAgreedState::KeptApart);
+        read.EndScan();
+        QCOMPARE(read.Read(TestEnvironment::win(file)), 0u);
         // What the scan hears of each pair it meets, for the decision on it.
         {
             SnapshotLookup = &read;
-            cFileInfo one, other;
-            one.LastWriteTime = 133500000000000000ULL;
-            other.LastWriteTime = 133600000000000000ULL;
             read.ScanFolderPair(QStringLiteral("\\"), QStringLiteral("\\"));
             const cPairRecord e = read.ScanPair(QStringLiteral("e.txt"), &one, &other);
             QVERIFY(e.StatesKept && e.State.known() && !e.NeverAgreed && !e.KeptConflict);
@@ -304,6 +327,11 @@ private slots:
             QVERIFY(read.ScanPair(QStringLiteral("README."), &one, &one).NeverAgreed);
             QVERIFY(read.ScanPair(QStringLiteral("new.txt"), &one, &one).NeverAgreed);
             QVERIFY(read.ScanPair(QStringLiteral("X.txt"), &one, &other).KeptConflict);
+            // A file on the source only is looked up under the destination's folder of its pair,
+            // whatever the source's folder is called.
+            read.ScanFolderPair(QStringLiteral("\\elsewhere\\"), QStringLiteral("\\Ünï\\"));
+            QVERIFY(read.ScanPair(QStringLiteral("日本.txt"), &one, nullptr).ListedWhereMissing);
+            QVERIFY(!read.ScanPair(QStringLiteral("e.txt"), &one, nullptr).ListedWhereMissing);
             read.EndScan();
             QCOMPARE(SnapshotLookup, nullptr);
         }
@@ -313,7 +341,7 @@ private slots:
         writeAll(file, miscounted.replace(3, 1, "4"));
         cSnapshot damaged;
         QCOMPARE(damaged.Read(TestEnvironment::win(file)), 0u);
-        QVERIFY(!damaged.LeftDifferent(QStringLiteral("\\"), QStringLiteral("\\"), QStringLiteral("x.txt"), true));
+        QVERIFY(!keptConflict(damaged, "\\", "\\", QStringLiteral("x.txt"), true));
     }
 
     // A file deleted in the destination since the last run is deleted in the source; a file
@@ -360,20 +388,27 @@ private slots:
         writeAll(lst(tree), blocks);
         cSnapshot old;
         QCOMPARE(old.Read(TestEnvironment::win(lst(tree))), 0u);
-        QVERIFY(old.LeftDifferent(QStringLiteral("\\"), QStringLiteral("\\"), QStringLiteral("doc.txt"), true));
-        QVERIFY(old.LeftDifferent(QStringLiteral("\\SUB\\"), QStringLiteral("\\sub\\"), QStringLiteral("x.txt"), true));
-        QVERIFY(!old.LeftDifferent(QStringLiteral("\\"), QStringLiteral("\\"), QStringLiteral("doc.txt"), false));
-        QVERIFY(!old.LeftDifferent(QStringLiteral("\\"), QStringLiteral("\\"), QStringLiteral("SAME.txt"), true));
-        QVERIFY(
-            !old.LeftDifferent(QStringLiteral("\\Sub\\"), QStringLiteral("\\Sub\\"), QStringLiteral("d.txt"), true));
-        QVERIFY(
-            !old.LeftDifferent(QStringLiteral("\\new\\"), QStringLiteral("\\new\\"), QStringLiteral("doc.txt"), true));
+        cFileInfo one, other;
+        one.LastWriteTime = 133500000000000000ULL;
+        other.LastWriteTime = 133600000000000000ULL;
+        const auto keptConflict = [&](cSnapshot& looked, const char* srcDirectory, const char* destDirectory,
+                                      const char* key, bool bothSides) {
+            return scanned(looked, srcDirectory, destDirectory, QString::fromUtf8(key), &one,
+                           bothSides ? &other : nullptr)
+                .KeptConflict;
+        };
+        QVERIFY(keptConflict(old, "\\", "\\", "doc.txt", true));
+        QVERIFY(keptConflict(old, "\\SUB\\", "\\sub\\", "x.txt", true));
+        QVERIFY(!keptConflict(old, "\\", "\\", "doc.txt", false));
+        QVERIFY(!keptConflict(old, "\\", "\\", "SAME.txt", true));
+        QVERIFY(!keptConflict(old, "\\Sub\\", "\\Sub\\", "d.txt", true));
+        QVERIFY(!keptConflict(old, "\\new\\", "\\new\\", "doc.txt", true));
 
         // With the record, only the record counts.
         writeAll(lst(tree), blocks + "Left different\r\n0\r\n");
         cSnapshot current;
         QCOMPARE(current.Read(TestEnvironment::win(lst(tree))), 0u);
-        QVERIFY(!current.LeftDifferent(QStringLiteral("\\"), QStringLiteral("\\"), QStringLiteral("doc.txt"), true));
+        QVERIFY(!keptConflict(current, "\\", "\\", "doc.txt", true));
     }
 
     // The record of the states at which pairs agreed: one line per source key of each block, the
