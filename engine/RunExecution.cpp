@@ -319,9 +319,11 @@ cResultType finish(cParameters& p, RunEnd& run)
     // longer describes the folders (a file gone from both sides, a new one on both, a kept
     // conflict whose sides are equal now): else a file that was deleted on both sides and comes
     // back on one (restored with its old time) would be taken for one deleted on the other. Only
-    // a run that decides by it told it which pairs it looked at.
-    const bool quietAndMatching = run.start.fNothingFound && !run.start.fNoSnapshotRead && wanted &&
-                                  SnapshotDecides() && Snapshot->MatchesFolders();
+    // a run that decides by it told it which pairs it looked at. A run whose only pairs were
+    // conflicts kept as the file keeps them did nothing either.
+    const bool quietAndMatching = wanted && !run.start.fNoSnapshotRead && SnapshotDecides() &&
+                                  (run.start.fNothingFound || Snapshot->LeftOnlyUnchangedConflicts()) &&
+                                  Snapshot->MatchesFolders();
     bool replaced = false;
     if (!fStop && wanted && !quietAndMatching) {
         step(QStringLiteral("Writing snapshot"));
