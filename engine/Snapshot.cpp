@@ -923,7 +923,8 @@ void cSnapshot::PairJudged(const cPairRecord&, const cPairHistory& History)
                                   {src->Size, src->LastWriteTime, dest->Size, dest->LastWriteTime,
                                    agreeing ? quint8(0) : quint8(cAgreedState::KeptApart)}});
     }
-    if (m_pair.inRecord) {
+    // A conflict whose bytes could not be read is left as the file keeps it.
+    if (m_pair.inRecord && History.Bytes != cBytes::Failed) {
         const cLeftItem& item = *Left[m_leftItem];
         m_scannedRecord.insert(SnapshotFile::conflictKey(item.SrcDirectory, item.DestDirectory, Filen),
                                History.ConflictUnchanged);
