@@ -1,12 +1,19 @@
 #include "config/windows/DirectoryTree.h"
 
+#include "foundation/windows/HintDisplay.h"
+
 #include <QApplication>
+#include <QHeaderView>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QStyle>
 #include <QStyledItemDelegate>
+#include <QToolTip>
+
+#include <algorithm>
 
 namespace {
 
@@ -79,6 +86,9 @@ TDirectoryTree::TDirectoryTree(QWidget* parent) : QTreeView(parent), m_model(new
     setSelectionMode(QAbstractItemView::SingleSelection);
     setIndentation(21);
     setItemDelegate(new TreeDelegate(this, false));
+    header()->setStretchLastSection(false);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    KeepContentTips(viewport());
     // The selection stays visible while another control has the focus.
     QPalette pal = palette();
     pal.setColor(QPalette::Inactive, QPalette::Highlight, pal.color(QPalette::Active, QPalette::Highlight));
@@ -172,6 +182,40 @@ void TDirectoryTree::keyPressEvent(QKeyEvent* event)
         return;
     }
     QTreeView::keyPressEvent(event);
+}
+
+void TDirectoryTree::updateGeometries()
+{
+    if (!m_fitting) {
+        m_fitting = true;
+        const int width = std::max(sizeHintForColumn(0), viewport()->width());
+        if (header()->sectionSize(0) != width)
+            header()->resizeSection(0, width);
+        m_fitting = false;
+    }
+    QTreeView::updateGeometries();
+}
+
+bool TDirectoryTree::RowCut(const QModelIndex& index) const
+{
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const QRect row = visualRect(index);
+    const int right = row.left() + itemDelegateForIndex(index)->sizeHint(option, index).width();
+    return row.left() < 0 || right > viewport()->width();
+}
+
+bool TDirectoryTree::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QModelIndex at = indexAt(help->pos());
+        if (at.isValid() && RowCut(at)) {
+            QToolTip::showText(help->globalPos(), at.data().toString(), viewport(), visualRect(at));
+            return true;
+        }
+    }
+    return QTreeView::viewportEvent(event);
 }
 
 void TDirectoryTree::mousePressEvent(QMouseEvent* event)

@@ -52,11 +52,18 @@ signals:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // The column is as wide as the widest open row, or as the view where every row fits: a row
+    // wider than the view scrolls it sideways, and a bar across shows only then.
+    void updateGeometries() override;
+    // A row cut at the view's edge shows its whole name as its tool tip.
+    bool viewportEvent(QEvent* event) override;
 
     TDirectoryTreeModel* m_model;
     bool m_quiet = false;
 
 private:
+    // Whether part of the row of `index` lies beyond the view's edges.
+    bool RowCut(const QModelIndex& index) const;
     // Reads `node` and its open sub-folders again; the closed ones but `current` are read when
     // they are opened.
     void RereadOpen(const QModelIndex& node, const QModelIndex& current);
@@ -64,6 +71,7 @@ private:
     bool ShownOpen(const QModelIndex& node) const;
 
     QSet<QPersistentModelIndex> m_closed; // folders to read again when they are opened
+    bool m_fitting = false;               // the column is being fitted to the rows
 };
 
 // The tree with a square before every directory: a click ticks the directory with all its

@@ -6,13 +6,18 @@
 
 namespace {
 
+const char* const ContentTipsProperty = "dorvanContentTips";
+
 class HintBlocker : public QObject
 {
 public:
     using QObject::QObject;
 
 protected:
-    bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::ToolTip; }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        return event->type() == QEvent::ToolTip && !watched->property(ContentTipsProperty).toBool();
+    }
 };
 
 } // namespace
@@ -25,4 +30,9 @@ void SetHintDisplay(QWidget* form, bool show)
     form->installEventFilter(blocker);
     for (QWidget* w : form->findChildren<QWidget*>())
         w->installEventFilter(blocker);
+}
+
+void KeepContentTips(QWidget* widget)
+{
+    widget->setProperty(ContentTipsProperty, true);
 }

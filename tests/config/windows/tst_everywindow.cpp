@@ -1,4 +1,5 @@
 #include "config/windows/ConfigInstall.h"
+#include "config/windows/DirectoryTree.h"
 #include "foundation/Parameters.h"
 #include "foundation/windows/WidgetUserInterface.h"
 #include "foundation/windows/WindowCatalogue.h"
@@ -6,6 +7,7 @@
 #include "mainwindow/windows/MainFrm.h"
 #include "mainwindow/windows/MainFrmFixture.h"
 #include "mainwindow/windows/ProgramBlock.h"
+#include "platform/DriveTable.h"
 #include "platform/ProgramInfo.h"
 #include "platform/TextFile.h"
 #include "preview/windows/PreviewInstall.h"
@@ -14,12 +16,14 @@
 #include "support/TestEnvironment.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemModel>
 #include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QDirIterator>
 #include <QFileDialog>
 #include <QHash>
@@ -43,10 +47,12 @@
 #include <QTextStream>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <QTreeView>
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 // The windows on a screen of 1280 x 1024 pixels, run at scale 1 and at scale 2 (640 x 512
 // device-independent pixels): each opens within the screen's work area, can be made no larger
@@ -66,6 +72,10 @@ class TestEveryWindow : public QObject
     QSet<QString> m_seenClasses;
     // The entries of the list that have been walked.
     QSet<QString> m_walked;
+    // How many folder trees the walk found with a row wider than the tree, and with rows that
+    // all fit.
+    int m_widerTrees = 0;
+    int m_fittingTrees = 0;
 
     static QString describe(const QWidget* w)
     {
@@ -329,6 +339,73 @@ class TestEveryWindow : public QObject
         return faults;
     }
 
+    // The rows a tree shows now (those below open folders), from the top.
+    static QList<QModelIndex> rowsOf(const QTreeView* tree)
+    {
+        QList<QModelIndex> rows;
+        for (QModelIndex i = tree->model()->index(0, 0); i.isValid() && rows.size() < 2000; i = tree->indexBelow(i))
+            rows << i;
+        return rows;
+    }
+
+    // The folder trees of window `w`. One with a row wider than itself scrolls sideways, and the
+    // row's tool tip shows its name whole; one whose rows all fit shows no bar across.
+    QStringList folderTreeFaults(QWidget* w, const QString& title)
+    {
+        QStringList faults;
+        const auto fault = [&](const QTreeView* tree, const QString& text) {
+            faults << QStringLiteral("%1: %2 %3").arg(title, tree->objectName(), text);
+        };
+        for (TDirectoryTree* tree : w->findChildren<TDirectoryTree*>()) {
+            if (tree->window() != w || !tree->isVisibleTo(w))
+                continue;
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            const QList<QModelIndex> rows = rowsOf(tree);
+            // The width a row needs from the tree's left edge: its place, picture and name.
+            const QFontMetrics fm = tree->fontMetrics();
+            const int margin = 2 * (tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1);
+            QModelIndex widest;
+            int needs = 0;
+            for (const QModelIndex& i : rows) {
+                const int row = tree->visualRect(i).left() + tree->horizontalScrollBar()->value() +
+                                tree->iconSize().width() + 2 * margin + fm.horizontalAdvance(i.data().toString());
+                if (row > needs) {
+                    needs = row;
+                    widest = i;
+                }
+            }
+            const int room = tree->viewport()->width();
+            const QScrollBar* bar = tree->horizontalScrollBar();
+            if (needs <= room) {
+                ++m_fittingTrees;
+                if (bar->isVisibleTo(w))
+                    fault(tree, QStringLiteral("scrolls sideways (%1 px) though its rows need %2 of %3 px")
+                                    .arg(bar->maximum())
+                                    .arg(needs)
+                                    .arg(room));
+            } else {
+                ++m_widerTrees;
+                if (!bar->isVisibleTo(w) || bar->maximum() < needs - room - margin)
+                    fault(tree, QStringLiteral("cannot scroll across \"%1\" (%2 of %3 px; bar %4 px)")
+                                    .arg(widest.data().toString())
+                                    .arg(needs)
+                                    .arg(room)
+                                    .arg(bar->isVisibleTo(w) ? bar->maximum() : 0));
+                tree->scrollTo(widest);
+                tree->horizontalScrollBar()->setValue(0);
+                const QRect r = tree->visualRect(widest);
+                const QPoint at(std::clamp(r.left() + 4 * margin, 0, room - 1), r.center().y());
+                QHelpEvent help(QEvent::ToolTip, at, tree->viewport()->mapToGlobal(at));
+                QApplication::sendEvent(tree->viewport(), &help);
+                if (QToolTip::text() != widest.data().toString())
+                    fault(tree, QStringLiteral("shows \"%1\" as the tool tip of its cut row \"%2\"")
+                                    .arg(QToolTip::text(), widest.data().toString()));
+                QToolTip::hideText();
+            }
+        }
+        return faults;
+    }
+
     // The buttons of each group of radio buttons in window `w`: those of one exclusive button
     // group, or the auto-exclusive ones of one parent.
     static QList<QList<QAbstractButton*>> radioGroups(QWidget* w)
@@ -500,6 +577,36 @@ class TestEveryWindow : public QObject
                             .arg(room.height())};
     }
 
+    // The folders of the source and the destination, each a drive of its own so that the trees
+    // show them alone: the source holds two folders whose long names begin alike, the
+    // destination folder none.
+    static void makeDrives()
+    {
+        const QString source = TestEnvironment::home() + QStringLiteral("/source");
+        const QString destination = TestEnvironment::home() + QStringLiteral("/destination");
+        for (const char* name : {"twelve-point-font-light-theme-first-try", "twelve-point-font-dark-theme-second-try"})
+            QDir().mkpath(source + QStringLiteral("/case-cat-1280x1024-scale-2-") + QLatin1String(name));
+        QDir().mkpath(destination);
+        QList<DriveEntry> drives = DriveTable::instance().entries();
+        for (const auto& [drive, root] :
+             {std::pair(QStringLiteral("S:"), source), std::pair(QStringLiteral("D:"), destination)}) {
+            DriveEntry e;
+            e.drive = drive;
+            e.hostRoot = root;
+            drives << e;
+        }
+        DriveTable::instance().setEntries(drives);
+    }
+    // The source ticks its first folder; the destination is its drive's root.
+    static void useDrives()
+    {
+        Parameters.SrcDrive = QStringLiteral("S:");
+        Parameters.SearchDirectories.add(
+            QStringLiteral("\\case-cat-1280x1024-scale-2-twelve-point-font-light-theme-first-try\\*"));
+        Parameters.DestDrive = QStringLiteral("D:");
+        Parameters.DestDirectory = QStringLiteral("\\");
+    }
+
     static bool isWindowShown(const QWidget* w)
     {
         const Qt::WindowType type = w->windowType();
@@ -540,6 +647,7 @@ class TestEveryWindow : public QObject
                 faults << radioTabFaults(w, entry.name);
                 faults << buttonRowFaults(w, entry.name);
                 faults << narrowScrollFaults(w, entry.name);
+                faults << folderTreeFaults(w, entry.name);
                 // Closed as it is, whatever its buttons allow at the moment.
                 if (modalOnly) {
                     if (auto* dialog = qobject_cast<QDialog*>(w))
@@ -586,6 +694,7 @@ private slots:
         // The test's own arguments (the test functions to run) name no file for the program to open.
         ProgramInfo::setParametersOverride({});
         m_platformFont = QApplication::font();
+        makeDrives();
         TestEnvironment::openEmptySettings();
         MainFrmFixture::newParameters();
         // A log of a few runs, for the log viewer to show.
@@ -630,6 +739,7 @@ private slots:
         QVERIFY(it != entries.end());
         MainFrmFixture::newParameters();
         Parameters.Log.lThisFileName = TestEnvironment::win(TestEnvironment::home() + QStringLiteral("/run.log"));
+        useDrives();
         int windows = 0;
         QStringList faults = walk(*it, windows);
         QVERIFY2(windows > 0, "no window was shown");
@@ -637,6 +747,14 @@ private slots:
         for (const QString& f : std::as_const(faults))
             qWarning("%s", qPrintable(f));
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    }
+
+    // The walk met folder trees with a row wider than themselves and trees whose rows all fit:
+    // what it checks of them was checked.
+    void foldersWereWalked()
+    {
+        QVERIFY(m_widerTrees > 0);
+        QVERIFY(m_fittingTrees > 0);
     }
 
     // Every window class of the program's sources is among those the walk has seen: a window
