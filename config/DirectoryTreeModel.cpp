@@ -315,7 +315,7 @@ void TDirectoryTreeModel::SetState(Node* node, int state)
     node->state = state;
     if (node == m_root.get() || node->parent->loaded) {
         const QModelIndex i = indexOf(node);
-        emit dataChanged(i, i, {StateRole});
+        emit dataChanged(i, i, {StateRole, Qt::CheckStateRole});
     }
 }
 
@@ -511,6 +511,10 @@ QVariant TDirectoryTreeModel::data(const QModelIndex& index, int role) const
         return n->name;
     case StateRole:
         return n->state;
+    case Qt::CheckStateRole:
+        if (!ShowsTicks)
+            return {};
+        return (n->state & 1) ? Qt::Checked : (n->state & 6) ? Qt::PartiallyChecked : Qt::Unchecked;
     case LoadedRole:
         return n->loaded;
     case ListedRole:
@@ -524,5 +528,6 @@ Qt::ItemFlags TDirectoryTreeModel::flags(const QModelIndex& index) const
 {
     if (!index.isValid())
         return Qt::NoItemFlags;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
+    const Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
+    return ShowsTicks ? flags | Qt::ItemIsUserCheckable : flags;
 }

@@ -48,6 +48,10 @@ public:
     ~TDirectoryTreeModel() override;
 
     TPreviewMode PreviewMode = pmAutomatic;
+    // Whether a view shows the ticks: each node is then a check item (Qt::CheckStateRole),
+    // checked when the directory itself is ticked and partly checked when only sub-directories
+    // are, so that assistive technology reads the ticks the squares show.
+    bool ShowsTicks = false;
     // How long a drive may take to answer before it counts as not ready.
     int ReadyTimeoutMs = 3000;
 

@@ -95,6 +95,7 @@ TDestinationDlg::TDestinationDlg(QWidget* parent)
     VariationLbl = makeLabel(this, "VariationLbl", QStringLiteral("Variation:"));
     VariationCbo = new QComboBox(this);
     VariationCbo->setObjectName(QStringLiteral("VariationCbo"));
+    SetLabelFor(VariationLbl, VariationCbo);
     // A drop-down list without free text: the profile takes one of the seven entries.
     VariationCbo->addItems({QStringLiteral("Fixed"), QStringLiteral("Calendar date"), QStringLiteral("Day of week"),
                             QStringLiteral("Even / odd"), QStringLiteral("3 generations"), QStringLiteral("User name"),

@@ -2,6 +2,7 @@
 
 #include "foundation/windows/HintDisplay.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QHeaderView>
 #include <QHelpEvent>
@@ -54,6 +55,8 @@ protected:
         QStyledItemDelegate::initStyleOption(option, index);
         option->features |= QStyleOptionViewItem::HasDecoration;
         if (m_squares) {
+            // The tick is drawn as the square, not as a check box beside it.
+            option->features &= ~QStyleOptionViewItem::HasCheckIndicator;
             option->icon = QIcon(squarePicture(index.data(TDirectoryTreeModel::StateRole).toInt(), option->palette));
             option->decorationSize = QSize(16, 13);
             return;
@@ -68,6 +71,13 @@ protected:
         // A drive that did not answer shows its root greyed: no listing, not an empty drive.
         if (!index.parent().isValid() && !m_tree->Model()->DriveReady())
             option->state &= ~QStyle::State_Enabled;
+    }
+
+    // The tree ticks its squares itself (TSelectableDirectoryTree).
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override
+    {
+        return !m_squares && QStyledItemDelegate::editorEvent(event, model, option, index);
     }
 
 private:
@@ -233,6 +243,7 @@ void TDirectoryTree::mousePressEvent(QMouseEvent* event)
 TSelectableDirectoryTree::TSelectableDirectoryTree(QWidget* parent) : TDirectoryTree(parent)
 {
     setItemDelegate(new TreeDelegate(this, true));
+    m_model->ShowsTicks = true;
     setIconSize(QSize(16, 13));
     setMouseTracking(true);
     SetLanguage(tlGerman);
@@ -331,6 +342,25 @@ void TSelectableDirectoryTree::mousePressEvent(QMouseEvent* event)
         return;
     m_model->Tick(at, event->modifiers() & Qt::ShiftModifier);
     viewport()->update();
+    AnnounceTick(at);
+}
+
+void TSelectableDirectoryTree::AnnounceTick(const QModelIndex& node)
+{
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleInterface* tree = QAccessible::queryAccessibleInterface(this);
+    QAccessibleTableInterface* table = tree ? tree->tableInterface() : nullptr;
+    // The item of a row is found by the row's place among the rows shown.
+    int row = -1;
+    for (QModelIndex i = node; i.isValid(); i = indexAbove(i))
+        ++row;
+    if (QAccessibleInterface* item = table ? table->cellAt(row, 0) : nullptr) {
+        QAccessible::State changed;
+        changed.checked = true;
+        QAccessibleStateChangeEvent event(item, changed);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void TSelectableDirectoryTree::keyPressEvent(QKeyEvent* event)
@@ -340,6 +370,7 @@ void TSelectableDirectoryTree::keyPressEvent(QKeyEvent* event)
     if (event->key() == Qt::Key_Space && (mods == Qt::NoModifier || mods == Qt::ShiftModifier) && current.isValid()) {
         m_model->Tick(current, mods == Qt::ShiftModifier);
         viewport()->update();
+        AnnounceTick(current);
         event->accept();
         return;
     }

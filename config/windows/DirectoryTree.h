@@ -112,6 +112,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // Tells assistive technology that the tick of `node` changed.
+    void AnnounceTick(const QModelIndex& node);
+
     TTreeLanguage m_language = tlGerman;
     bool m_hand = false;
 };

@@ -64,6 +64,7 @@ void TOptionsDlg::buildChecksTab()
     grid->addWidget(DoubleModificationsWarnChk, 0, 1);
     grid->addWidget(new QLabel(QStringLiteral("Default action:"), sheet), 0, 3);
     grid->addWidget(DoubleModificationsDefaultCbo, 0, 4);
+    nameControl(DoubleModificationsDefaultCbo, QStringLiteral("Double modifications default action"));
     SizeDifferencesWarnChk = check(sheet, "SizeDifferencesWarnChk", QStringLiteral("Expressly report"));
     SizeDifferencesFactorChk = check(sheet, "SizeDifferencesFactorChk", QStringLiteral("Factor"));
     SizeDifferencesFactorEdt = spin(sheet, "SizeDifferencesFactorEdt", 2, 99, 2);
@@ -74,6 +75,7 @@ void TOptionsDlg::buildChecksTab()
     grid->addLayout(row({SizeDifferencesFactorChk, SizeDifferencesFactorEdt}), 1, 2);
     grid->addWidget(new QLabel(QStringLiteral("Default action:"), sheet), 1, 3);
     grid->addWidget(SizeDifferencesDefaultCbo, 1, 4);
+    nameControl(SizeDifferencesDefaultCbo, QStringLiteral("Size differences default action"));
     grid->setColumnStretch(5, 1);
     layout->addLayout(grid);
     connect(SizeDifferencesFactorChk, &QCheckBox::toggled, SizeDifferencesFactorEdt, &QWidget::setEnabled);
@@ -88,6 +90,7 @@ void TOptionsDlg::buildChecksTab()
     layout->addLayout(row({ShowPreviewChk, PreviewBtn}));
     layout->addWidget(VerifyChk);
     layout->addLayout(row({new QLabel(QStringLiteral("Show summary:"), sheet), ShowSummaryCbo}));
+    nameControl(ShowSummaryCbo, QStringLiteral("Show summary"));
     layout->addStretch();
     PreviewBtn->setEnabled(MainFrm && MainFrm->CanOpen(TMainFrm::ConfigDialog::Preview));
     connect(PreviewBtn, &QPushButton::clicked, this,
@@ -130,6 +133,7 @@ void TOptionsDlg::buildAutomationTab()
     layout->addWidget(HookChk);
     layout->addWidget(ExitChk);
     layout->addLayout(row({new QLabel(QStringLiteral("Exit Windows after run:"), sheet), ShutdownCbo}));
+    nameControl(ShutdownCbo, QStringLiteral("Exit Windows after run"));
     layout->addStretch();
     layout->addLayout(row({SchedulerBtn, ShortcutBtn}));
 

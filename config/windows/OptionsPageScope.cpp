@@ -243,6 +243,12 @@ void TOptionsDlg::buildOrphansTab()
     S1Cbo = combo(sheet, "S1Cbo", {QStringLiteral("Backward"), QStringLiteral("Skip"), QStringLiteral("Orphans only")});
     S2Lbl = label(sheet, "S2Lbl", QStringLiteral("Source"));
     S2Cbo = combo(sheet, "S2Cbo", {QStringLiteral("Skip"), QStringLiteral("Delete")});
+    // Each box is named after both its heading and the label beside it.
+    nameControl(D1Cbo, QStringLiteral("Source orphans when touching destination only"));
+    nameControl(D2Cbo, QStringLiteral("Destination orphans when touching destination only"));
+    nameControl(BCbo, QStringLiteral("Orphans when touching destination and source"));
+    nameControl(S1Cbo, QStringLiteral("Destination orphans when touching source only"));
+    nameControl(S2Cbo, QStringLiteral("Source orphans when touching source only"));
     QFont bold = DLbl->font();
     bold.setBold(true);
     for (QLabel* l : {DLbl, BLbl, SLbl})

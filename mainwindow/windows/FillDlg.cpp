@@ -90,6 +90,7 @@ TFillDlg::TFillDlg(QWidget* parent) : QDialog(parent)
     SetLabelFor(FromLbl, FromDtp);
     SetLabelFor(ToLbl, ToDtp);
     SetLabelFor(EveryLbl, EveryEdt);
+    EveryCbo->setAccessibleName(QStringLiteral("Interval unit"));
     EveryUpBtn->setAccessibleName(QStringLiteral("Up"));
     EveryDownBtn->setAccessibleName(QStringLiteral("Down"));
 

@@ -7,6 +7,7 @@
 #include "foundation/Parameters.h"
 #include "foundation/Problems.h"
 #include "foundation/RunState.h"
+#include "foundation/windows/DropDownAccessible.h"
 #include "foundation/windows/RadioTabStop.h"
 #include "foundation/windows/WidgetUserInterface.h"
 #include "foundation/windows/WindowPlacement.h"
@@ -152,6 +153,7 @@ bool TDorvanApplication::notify(QObject* receiver, QEvent* event)
 void InstallProgramWindows(TMainFrm& frm, WidgetUserInterface& ui, const std::vector<WindowInstaller>& installers)
 {
     KeepRadioTabStopsOnChecked();
+    ReadDropDownsByName();
     InstallRunWindows(ui, &frm);
     InstallReportWindows(ui);
     for (const WindowInstaller& install : installers)

@@ -104,6 +104,7 @@ TShortcutDlg::TShortcutDlg(QWidget* parent) : QDialog(parent)
     OverrideCbo->addItems({QStringLiteral("/sync"), QStringLiteral("/backup"), QStringLiteral("/restore")});
     OverrideCbo->setCurrentIndex(0);
     OverrideCbo->setEnabled(false);
+    OverrideCbo->setAccessibleName(QStringLiteral("Override Touch setting"));
     MuteChk = new QCheckBox(
         QStringLiteral("Mute mode: Dorvan remains invisible, except for an icon in the system tray"), this);
     OKBtn = new QPushButton(QStringLiteral("OK"), this);

@@ -72,10 +72,11 @@ class TestEveryWindow : public QObject
     QSet<QString> m_seenClasses;
     // The entries of the list that have been walked.
     QSet<QString> m_walked;
-    // How many folder trees the walk found with a row wider than the tree, and with rows that
-    // all fit.
+    // How many folder trees the walk found with a row wider than the tree, with rows that all
+    // fit, and with ticks.
     int m_widerTrees = 0;
     int m_fittingTrees = 0;
+    int m_tickTrees = 0;
 
     static QString describe(const QWidget* w)
     {
@@ -339,6 +340,27 @@ class TestEveryWindow : public QObject
         return faults;
     }
 
+    // The drop-downs of window `w` read their own names, with what they show as their value: a
+    // screen reader tells two drive boxes apart though both show "C:".
+    static QStringList dropDownFaults(QWidget* w, const QString& title)
+    {
+        QStringList faults;
+        for (QComboBox* combo : w->findChildren<QComboBox*>()) {
+            QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(combo);
+            if (combo->window() != w || !reachable(combo, w) || !iface)
+                continue;
+            const QString name = iface->text(QAccessible::Name);
+            const QString value = iface->text(QAccessible::Value);
+            const QString shown = combo->isEditable() ? combo->lineEdit()->text() : combo->currentText();
+            const bool named =
+                combo->accessibleName().isEmpty() ? !name.isEmpty() && name != shown : name == combo->accessibleName();
+            if (!named || value != shown)
+                faults << QStringLiteral("%1: %2 reads as \"%3\" with the value \"%4\" while it shows \"%5\"")
+                              .arg(title, describe(combo), name, value, shown);
+        }
+        return faults;
+    }
+
     // The rows a tree shows now (those below open folders), from the top.
     static QList<QModelIndex> rowsOf(const QTreeView* tree)
     {
@@ -349,7 +371,9 @@ class TestEveryWindow : public QObject
     }
 
     // The folder trees of window `w`. One with a row wider than itself scrolls sideways, and the
-    // row's tool tip shows its name whole; one whose rows all fit shows no bar across.
+    // row's tool tip shows its name whole; one whose rows all fit shows no bar across. Each row
+    // reads its name; in a tree with ticks it reads whether it is ticked, also once Space has
+    // ticked it.
     QStringList folderTreeFaults(QWidget* w, const QString& title)
     {
         QStringList faults;
@@ -401,6 +425,47 @@ class TestEveryWindow : public QObject
                     fault(tree, QStringLiteral("shows \"%1\" as the tool tip of its cut row \"%2\"")
                                     .arg(QToolTip::text(), widest.data().toString()));
                 QToolTip::hideText();
+            }
+            // Read by a screen reader: the rows by their visual order.
+            const bool ticks = qobject_cast<TSelectableDirectoryTree*>(tree);
+            m_tickTrees += ticks ? 1 : 0;
+            QAccessibleTableInterface* table = QAccessible::queryAccessibleInterface(tree)->tableInterface();
+            // " (checked)" or " (not checked)" for a check item, nothing for another.
+            const auto tick = [](bool checkable, bool checked) {
+                return !checkable ? QString()
+                       : checked  ? QStringLiteral(" (checked)")
+                                  : QStringLiteral(" (not checked)");
+            };
+            const auto readFault = [&](int row, const QModelIndex& i) {
+                QAccessibleInterface* item = table->cellAt(row, 0);
+                if (!item)
+                    return QStringLiteral("has no item for row %1").arg(row);
+                const bool ticked = i.data(TDirectoryTreeModel::StateRole).toInt() & 1;
+                const QAccessible::State read = item->state();
+                const QString name = item->text(QAccessible::Name);
+                if (name != i.data().toString() || bool(read.checkable) != ticks ||
+                    bool(read.checked) != (ticks && ticked))
+                    return QStringLiteral("reads row %1 as \"%2\"%3, not \"%4\"%5")
+                        .arg(row)
+                        .arg(name, tick(read.checkable, read.checked), i.data().toString(), tick(ticks, ticked));
+                return QString();
+            };
+            for (int row = 0; row < std::min<int>(rows.size(), 200); ++row) {
+                if (const QString f = readFault(row, rows[row]); !f.isEmpty()) {
+                    fault(tree, f);
+                    break;
+                }
+            }
+            if (ticks && !rows.isEmpty()) {
+                const QModelIndex last = rows.last();
+                const int before = last.data(TDirectoryTreeModel::StateRole).toInt();
+                tree->setFocus();
+                tree->setCurrentIndex(last);
+                QTest::keyClick(tree, Qt::Key_Space);
+                if (last.data(TDirectoryTreeModel::StateRole).toInt() == before)
+                    fault(tree, QStringLiteral("does not tick \"%1\" on Space").arg(last.data().toString()));
+                else if (const QString f = readFault(int(rows.size()) - 1, last); !f.isEmpty())
+                    fault(tree, QStringLiteral("after Space ") + f);
             }
         }
         return faults;
@@ -647,6 +712,7 @@ class TestEveryWindow : public QObject
                 faults << radioTabFaults(w, entry.name);
                 faults << buttonRowFaults(w, entry.name);
                 faults << narrowScrollFaults(w, entry.name);
+                faults << dropDownFaults(w, entry.name);
                 faults << folderTreeFaults(w, entry.name);
                 // Closed as it is, whatever its buttons allow at the moment.
                 if (modalOnly) {
@@ -749,12 +815,13 @@ private slots:
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
 
-    // The walk met folder trees with a row wider than themselves and trees whose rows all fit:
-    // what it checks of them was checked.
+    // The walk met folder trees with a row wider than themselves, trees whose rows all fit, and
+    // trees with ticks: what it checks of them was checked.
     void foldersWereWalked()
     {
         QVERIFY(m_widerTrees > 0);
         QVERIFY(m_fittingTrees > 0);
+        QVERIFY(m_tickTrees > 0);
     }
 
     // Every window class of the program's sources is among those the walk has seen: a window
