@@ -897,9 +897,10 @@ cPairRecord cSnapshot::ScanPair(const QString& Filen, const cFileInfo* src, cons
         record.NeverAgreed = neverAgreed(Filen);
     // A side missing now whose pair the file lists on it, or whose two sides agreed at a state
     // the file keeps (a run that left the pair out dropped it from the lists), was deleted since.
-    // A file that lists no file (one cut before a run's deletions) keeps states of pairs that run
-    // may have deleted on both sides: a file back from the recycle bin is no deletion there.
-    const bool agreed = state && state->agreed() && !(Src.IsEmpty() && Dest.IsEmpty());
+    // A file cut before a run's deletions (it lists no file and describes no folder) keeps states
+    // of pairs that run may have deleted on both sides: a file back from the recycle bin is no
+    // deletion there.
+    const bool agreed = state && state->agreed() && !(SrcFolders.isEmpty() && DestFolders.isEmpty());
     if (decides && src && !dest)
         record.ListedWhereMissing = agreed || FwExistedBefore(m_scannedDestDirectory, Filen);
     else if (decides && dest && !src)
