@@ -7,18 +7,22 @@
 
 #include "foundation/DestinationVariation.h"
 #include "foundation/Parameters.h"
+#include "foundation/Problems.h"
 #include "foundation/RunState.h"
 #include "foundation/Variables.h"
 #include "platform/Faults.h"
 #include "platform/FileTime.h"
 #include "platform/ProgramInfo.h"
+#include "platform/WinError.h"
 #include "support/ConflictFilter.h"
+#include "support/FileReads.h"
 #include "support/ScriptedUi.h"
 #include "support/SyncTree.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QScopeGuard>
 
 #include <cerrno>
@@ -85,6 +89,19 @@ void synchroniseFandG(const SyncTree& tree)
     setLastRun(LastRunTime);
 }
 
+// A first synchronisation (skipping double modifications) of the files made in the trees, each
+// copied to the other side with its old time: the snapshot records the states at which they
+// agree. Its time is stored as the last run.
+void synchroniseWithSnapshot(const SyncTree& tree)
+{
+    setUpProfile(tree);
+    Parameters.TouchSrc = Parameters.TouchDest = true;
+    Parameters.Recycle = false;
+    Parameters.DoubleModificationsDefault = 2; // skip
+    QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
+    setLastRun(LastRunTime);
+}
+
 // A synchronisation that skips double modifications keeps doc.txt as a conflict: a first run
 // makes it equal on both sides, both versions are edited, and a second run skips them. The last
 // run is then stored as a day after the edits.
@@ -92,12 +109,7 @@ void keepConflict(const SyncTree& tree, ScriptedUi& ui, const QByteArray& srcVer
                   qint64 destLater = 60, const QString& name = QStringLiteral("doc.txt"))
 {
     SyncTree::makeFile(tree.src() + QLatin1Char('/') + name, Old, "doc");
-    setUpProfile(tree);
-    Parameters.TouchSrc = Parameters.TouchDest = true;
-    Parameters.Recycle = false;
-    Parameters.DoubleModificationsDefault = 2; // skip
-    QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
-    setLastRun(LastRunTime);
+    synchroniseWithSnapshot(tree);
     SyncTree::makeFile(tree.src() + QLatin1Char('/') + name, Changed, srcVersion);
     SyncTree::makeFile(tree.dest() + QLatin1Char('/') + name, Changed.addSecs(destLater), destVersion);
     QCOMPARE(runAgain(ui), rtOK);
@@ -1813,6 +1825,105 @@ private slots:
         }
         QCOMPARE(contents(tree.dest() + QStringLiteral("/gen/Grandson/c.txt")), QByteArray("c"));
         QCOMPARE(contents(tree.src() + QStringLiteral("/a.txt")), QByteArray("a"));
+    }
+
+    // Every stamp of one side moved exactly an hour with the same bytes (a FAT disk kept in local
+    // time across the change of summer time), the profile allowing an hour: expected, the run
+    // reads each file once (not once in the scan and again in the snapshot's rescan), copies
+    // nothing and renews the states, so that the run after it reads nothing.
+    void treeAnHourAwayIsReadOnce_data()
+    {
+        QTest::addColumn<bool>("srcMoved");
+        QTest::newRow("the source's stamps moved") << true;
+        QTest::newRow("the destination's stamps moved") << false;
+    }
+    void treeAnHourAwayIsReadOnce()
+    {
+        QFETCH(bool, srcMoved);
+        SyncTree tree;
+        const QStringList names = {QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("c.txt")};
+        for (const QString& name : names)
+            SyncTree::makeFile(tree.src() + QLatin1Char('/') + name, Old, name.toUtf8());
+        ScriptedUi ui;
+        synchroniseWithSnapshot(tree);
+        Parameters.IgnoreDST = 1;
+        for (const QString& name : names) {
+            QFile f((srcMoved ? tree.src() : tree.dest()) + QLatin1Char('/') + name);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(Old.addSecs(3600), QFileDevice::FileModificationTime));
+        }
+        FileReads reads({{QStringLiteral("A"), tree.src()}, {QStringLiteral("B"), tree.dest()}});
+        if (!reads.isValid())
+            QSKIP("The kernel gives no notices of file access here (inotify)");
+
+        QCOMPARE(runAgain(ui), rtOK);
+        QCOMPARE(cForward + cBackward + cSkip + cError, 0);
+        QStringList once;
+        for (const QString& name : names)
+            once << QStringLiteral("A/%1 1").arg(name) << QStringLiteral("B/%1 1").arg(name);
+        once.sort();
+        QCOMPARE(reads.take(), once);
+
+        QCOMPARE(runAgain(ui), rtOK);
+        QCOMPARE(cForward + cBackward + cSkip + cError, 0);
+        QCOMPARE(reads.take(), QStringList());
+    }
+
+    // A read that fails while the run compares two sides' bytes (EIO): expected, an error line
+    // naming the file ("ERROR reading for comparison:") with the system's message, counted as an
+    // error of the run; the pair is left as it is (nothing copied) and the next run compares it
+    // again. Two look-alikes new on both sides of a folder the snapshot
+    // lists, and a side exactly an hour off its state (the summer-time check).
+    void failedReadWhileComparingIsAnError_data()
+    {
+        QTest::addColumn<bool>("hourAway");
+        QTest::newRow("look-alikes new on both sides of a listed folder") << false;
+        QTest::newRow("a side exactly an hour off its state") << true;
+    }
+    void failedReadWhileComparingIsAnError()
+    {
+        QFETCH(bool, hourAway);
+        SyncTree tree;
+        const QString srcFile = tree.src() + QStringLiteral("/f.txt");
+        const QString destFile = tree.dest() + QStringLiteral("/f.txt");
+        SyncTree::makeFile(tree.src() + QStringLiteral("/g.txt"), Old, "g");
+        if (hourAway)
+            SyncTree::makeFile(srcFile, Old, "same");
+        ScriptedUi ui;
+        synchroniseWithSnapshot(tree);
+        Parameters.IgnoreDST = 1;
+        const QDateTime srcTime = hourAway ? Old.addSecs(3600) : Old;
+        SyncTree::makeFile(srcFile, srcTime, "same");
+        if (!hourAway)
+            SyncTree::makeFile(destFile, Old, "same");
+        FileReads reads({{QStringLiteral("A"), tree.src()}, {QStringLiteral("B"), tree.dest()}});
+        if (!reads.isValid())
+            QSKIP("The kernel gives no notices of file access here (inotify)");
+
+        ui.clear();
+        ui.atStep(QStringLiteral("Searching"), [] { Faults::failNth(Faults::Op::Read, 1, EIO); });
+        const cResultType result = CallUpdate(255, ctManually, false);
+        Faults::clear();
+        QCOMPARE(result, rtError);
+        QCOMPARE(cError, 1);
+        QCOMPARE(cForward + cBackward, 0);
+        QString log = readLog(tree);
+        log = log.mid(log.lastIndexOf(QStringLiteral("--- BEGIN --- ")));
+        const QStringList lines = log.split(QStringLiteral("\r\n"));
+        const qsizetype at = lines.indexOf(
+            QRegularExpression(QStringLiteral("^  ERROR reading for comparison: +[SD]:\\\\f\\.txt( |$)")));
+        QVERIFY2(at >= 0 && at + 1 < lines.size(), qPrintable(log));
+        QCOMPARE(lines.at(at + 1), QStringLiteral("  ! ") + GetErrorMessage(WinError::fromErrno(EIO)));
+        QCOMPARE(contents(srcFile), QByteArray("same"));
+        QCOMPARE(contents(destFile), QByteArray("same"));
+        QCOMPARE(modified(srcFile), srcTime);
+        QCOMPARE(modified(destFile), Old);
+
+        // The next run compares the pair again, and finds the same bytes.
+        (void)reads.take();
+        QCOMPARE(runAgain(ui), rtOK);
+        QCOMPARE(cForward + cBackward + cSkip + cError, 0);
+        QCOMPARE(reads.take(), QStringList({QStringLiteral("A/f.txt 1"), QStringLiteral("B/f.txt 1")}));
     }
 };
 
