@@ -2,6 +2,7 @@
 #include "foundation/ProgramSettings.h"
 #include "platform/FileTime.h"
 
+#include "support/FileReads.h"
 #include "support/QuietRun.h"
 #include "support/TestEnvironment.h"
 
@@ -889,6 +890,119 @@ private slots:
             QVERIFY2(lastRecord().contains(QStringLiteral("File skipped:")), qPrintable(lastRecord()));
             QCOMPARE(contentsOf(src("/new/f.txt")), QByteArray("restored"));
             QCOMPARE(contentsOf(dest("/new/f.txt")), QByteArray("new in B, longer"));
+        }
+    }
+
+    // The same bytes on both sides with stamps 1.5 s apart (within the profile's 2 s), agreed by
+    // a run, then settled by hand as `cp -p` leaves them (the same bytes, the same stamp on both
+    // sides): one side changed since the sides agreed, but the two look equal, and their bytes
+    // are the same. Expected: no copy; the pair agrees at the new state, so the run after reads
+    // nothing and leaves the snapshot as it is.
+    void sidesSettledByHandAreNoChange_data()
+    {
+        QTest::addColumn<bool>("toDest"); // cp -p from S: to D:, else from D: to S:
+        QTest::newRow("cp -p S: to D:") << true;
+        QTest::newRow("cp -p D: to S:") << false;
+    }
+    void sidesSettledByHandAreNoChange()
+    {
+        QFETCH(bool, toDest);
+        writeProfile([](cParameters& p) { p.TimeDifference = 2; });
+        makeFileAt(src("/sub/f.txt"), "same", Old);
+        makeFileAt(dest("/sub/f.txt"), "same", Old.addMSecs(1500));
+        QCOMPARE(run(), 0);
+        QVERIFY2(!lastRecord().contains(QStringLiteral("File copied")), qPrintable(lastRecord()));
+        const QString from = toDest ? src("/sub/f.txt") : dest("/sub/f.txt");
+        makeFileAt(toDest ? dest("/sub/f.txt") : src("/sub/f.txt"), contentsOf(from), QFileInfo(from).lastModified());
+
+        QCOMPARE(run(), 0);
+        QVERIFY2(!lastRecord().contains(QStringLiteral("File copied")), qPrintable(lastRecord()));
+        FileReads reads({{QStringLiteral("A"), src("/sub")}, {QStringLiteral("B"), dest("/sub")}});
+        if (!reads.isValid())
+            QSKIP("The kernel gives no notices of file access here (inotify)");
+        const QByteArray snapshot = FileReads::writeMark(snapshotHost());
+        QCOMPARE(run(), 0);
+        QVERIFY2(!lastRecord().contains(QStringLiteral("File copied")), qPrintable(lastRecord()));
+        QCOMPARE(reads.take(), QStringList());
+        QCOMPARE(FileReads::writeMark(snapshotHost()), snapshot);
+    }
+
+    // A conflict kept by a run whose two versions look equal (the same size and stamp, other
+    // bytes). Expected: while neither side changes, the runs after it read neither version and
+    // leave the snapshot as it is (not written again), and both versions stay.
+    void keptLookAlikeConflictIsNotReadAgain()
+    {
+        writeProfile();
+        makeFileAt(src("/sub/g.txt"), "g", Old);
+        QCOMPARE(run(), 0);
+        makeFileAt(src("/sub/f.txt"), "abc1", Old);
+        makeFileAt(dest("/sub/f.txt"), "abc2", Old);
+        QCOMPARE(run(), 0);
+        QVERIFY2(lastRecord().contains(QStringLiteral("File skipped:")), qPrintable(lastRecord()));
+        FileReads reads({{QStringLiteral("A"), src("/sub")}, {QStringLiteral("B"), dest("/sub")}});
+        if (!reads.isValid())
+            QSKIP("The kernel gives no notices of file access here (inotify)");
+        const QByteArray snapshot = FileReads::writeMark(snapshotHost());
+        for (int i = 0; i < 2; ++i) {
+            QCOMPARE(run(), 0);
+            QCOMPARE(reads.take(), QStringList());
+            QCOMPARE(FileReads::writeMark(snapshotHost()), snapshot);
+            QCOMPARE(contentsOf(src("/sub/f.txt")), QByteArray("abc1"));
+            QCOMPARE(contentsOf(dest("/sub/f.txt")), QByteArray("abc2"));
+        }
+    }
+
+    // f.txt deleted in S:, then a run that leaves the pair out (a filter that excludes it, or a
+    // run in one direction that does not carry a deletion in S: to D:), then a synchronisation.
+    // Expected: where D:'s f.txt is as the sides last agreed, the deletion goes across ("File
+    // deleted:"), and f.txt does not come back to S:; where D:'s copy changed since, nothing is
+    // deleted and D:'s version stays.
+    void deletionBeforeARunThatLeavesThePairOut_data()
+    {
+        QTest::addColumn<QString>("between"); // "mask", "folder" or the switch of the run between
+        QTest::addColumn<bool>("destChanged");
+        for (const bool changed : {false, true}) {
+            const char* const suffix = changed ? ", D:'s copy edited" : "";
+            QTest::addRow("exclude mask%s", suffix) << QStringLiteral("mask") << changed;
+            QTest::addRow("excluded folder%s", suffix) << QStringLiteral("folder") << changed;
+            QTest::addRow("/backup%s", suffix) << QStringLiteral("/backup") << changed;
+        }
+    }
+    void deletionBeforeARunThatLeavesThePairOut()
+    {
+        QFETCH(QString, between);
+        QFETCH(bool, destChanged);
+        agree();
+        QVERIFY(QFile::remove(src("/sub/f.txt")));
+        if (destChanged)
+            makeFileNow(dest("/sub/f.txt"), "B's edit");
+        const QByteArray destVersion = contentsOf(dest("/sub/f.txt"));
+        if (between.startsWith(QLatin1Char('/'))) {
+            QCOMPARE(run({between}), 0);
+        } else {
+            writeProfile([&between](cParameters& p) {
+                if (between == QLatin1String("mask"))
+                    p.ExcludeFiles.add(QStringLiteral("f.txt"));
+                else
+                    p.ExcludeDirectories.add(QStringLiteral("\\sub\\"));
+            });
+            QCOMPARE(run(), 0);
+            writeProfile();
+        }
+        QCOMPARE(contentsOf(dest("/sub/f.txt")), destVersion);
+        QVERIFY(!QFile::exists(src("/sub/f.txt")));
+
+        QCOMPARE(run(), 0);
+        const QString log = lastRecord();
+        if (destChanged) {
+            QVERIFY2(!log.contains(QStringLiteral("File deleted:")), qPrintable(log));
+            QCOMPARE(contentsOf(dest("/sub/f.txt")), destVersion);
+        } else {
+            QVERIFY2(log.contains(QRegularExpression(QStringLiteral("File deleted: +D:\\\\sub\\\\f\\.txt"))),
+                     qPrintable(log));
+            QVERIFY(!QFile::exists(dest("/sub/f.txt")));
+            QVERIFY(!QFile::exists(src("/sub/f.txt")));
+            QCOMPARE(contentsOf(dest("/sub/g.txt")), QByteArray("g"));
         }
     }
 };
