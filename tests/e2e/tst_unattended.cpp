@@ -3,6 +3,7 @@
 #include "platform/IniFile.h"
 
 #include "support/ConflictFilter.h"
+#include "support/FileReads.h"
 #include "support/FileStandIn.h"
 #include "support/QuietRun.h"
 #include "support/TestEnvironment.h"
@@ -992,6 +993,103 @@ private slots:
             return;
         // The snapshot describes the stick in the slot now.
         QCOMPARE(run(profile), 0);
+    }
+
+    // D: on an exFAT stick (whole-second stamps; the kernel's driver, else exfat-fuse), in a
+    // synchronisation by the snapshot. A save is copied across by a run while its stamp lies
+    // within the stick's stamp granule of that run (stamped at the next whole second, so surely
+    // not older than the run's start); then D:'s f.txt is saved again with the same size within
+    // that second (its stamp set back to the one recorded, as the stick keeps it). Expected: the
+    // second save is kept: the next run copies it to S:, or, where neither side's state was sure
+    // yet, keeps both versions as a conflict, which S:'s later edit does not go over. Before that,
+    // a quiet rerun of the untouched tree reads no file and leaves the snapshot as it is. Needs
+    // root, loop devices, mkfs.exfat and a driver that mounts the image; skipped without them.
+    void saveWithinTheStampGranuleIsKept_data()
+    {
+        QTest::addColumn<bool>("backward"); // the first save is D:'s, copied to S:; else S:'s, copied to D:
+        QTest::newRow("D:'s save copied to S:, saved again") << true;
+        QTest::newRow("S:'s save copied to D:, the copy saved again") << false;
+    }
+    void saveWithinTheStampGranuleIsKept()
+    {
+        QFETCH(bool, backward);
+        if (::geteuid() != 0)
+            QSKIP("Mounting needs root");
+        const QString image = m_root + QStringLiteral("/exfat.img");
+        if (!makeImage(image, 32, QStringLiteral("mkfs.exfat"), {}))
+            QSKIP("No exFAT image can be made here (mkfs.exfat)");
+        LoopDisk disk(image);
+        if (disk.node.isEmpty())
+            QSKIP("No loop device can be had here");
+        const QString mountPoint = m_root + QStringLiteral("/stick");
+        QVERIFY(QDir().mkpath(mountPoint));
+        QProcess holder;
+        const auto release = qScopeGuard([&holder] {
+            holder.closeWriteChannel();
+            holder.waitForFinished();
+        });
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DEV"), disk.node);
+        env.insert(QStringLiteral("DIR"), mountPoint);
+        holder.setProcessEnvironment(env);
+        if (!holdMount(holder,
+                       QStringLiteral("{ mount -t exfat \"$DEV\" \"$DIR\" 2>/dev/null || "
+                                      "mount.exfat-fuse \"$DEV\" \"$DIR\" >/dev/null; }"),
+                       QStringLiteral("umount \"$DIR\"")))
+            QSKIP("No driver here mounts an exFAT image");
+        // The stick as the holder sees it; the program's runs see it at the mount point.
+        const QString stick = QStringLiteral("/proc/%1/root").arg(holder.processId()) + mountPoint;
+        const auto run = [&holder](const QString& profile) {
+            QProcess program;
+            enterMountsOf(program, holder.processId());
+            if (!startProgram(program, profile))
+                return -1;
+            return waitForEnd(program);
+        };
+        mapDestination(mountPoint);
+        const QString profile = writeSynchronisation();
+        QVERIFY(!profile.isEmpty());
+        const QString a = src() + QStringLiteral("/f.txt");
+        const QString b = stick + QStringLiteral("/f.txt");
+        makeFileAt(a, "version 0", Old);
+        QCOMPARE(run(profile), 0);
+        QCOMPARE(contentsOf(b), QByteArray("version 0"));
+
+        FileReads reads({{QStringLiteral("A"), src()}, {QStringLiteral("B"), stick}});
+        if (!reads.isValid())
+            QSKIP("The kernel gives no notices of file access here (inotify)");
+        const QString snapshot = profile + QStringLiteral(".lst");
+        const QByteArray written = FileReads::writeMark(snapshot);
+        QCOMPARE(run(profile), 0);
+        QCOMPARE(reads.take(), QStringList());
+        QCOMPARE(FileReads::writeMark(snapshot), written);
+
+        // A save, its stamp set with both times: exfat-fuse takes a last-write time given alone
+        // (the access time left as it is) for the time of the call.
+        const auto save = [](const QString& hostPath, const QByteArray& contents, qint64 second) {
+            makeFile(hostPath, contents);
+            const timespec times[2] = {{second, 0}, {second, 0}};
+            QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(hostPath).constData(), times, 0) == 0);
+        };
+        const QByteArray first = backward ? "B's save1" : "A's save1";
+        save(backward ? b : a, first, QDateTime::currentSecsSinceEpoch() + 1);
+        QCOMPARE(run(profile), 0);
+        QVERIFY2(lastRecord().contains(backward ? QStringLiteral("File copied backward:")
+                                                : QStringLiteral("File copied forward:")),
+                 qPrintable(lastRecord()));
+        QCOMPARE(contentsOf(a), first);
+        QCOMPARE(contentsOf(b), first);
+        const qint64 recorded = QFileInfo(b).lastModified().toSecsSinceEpoch();
+        save(b, "B's save2", recorded);
+        QCOMPARE(QFileInfo(b).lastModified().toSecsSinceEpoch(), recorded);
+        QCOMPARE(run(profile), 0);
+        const bool copied = contentsOf(a) == "B's save2";
+        QVERIFY2(copied || (contentsOf(b) == "B's save2" && lastRecord().contains(QStringLiteral("File skipped:"))),
+                 qPrintable(lastRecord()));
+        makeFileAt(a, "A's edit, longer", QDateTime::currentDateTime().addSecs(5));
+        QCOMPARE(run(profile), 0);
+        if (!copied)
+            QCOMPARE(contentsOf(b), QByteArray("B's save2"));
     }
 
     // A backup of a deep tree (a chain of 220 folders, 300 folders side by side) under a low
