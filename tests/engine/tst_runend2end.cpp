@@ -12,6 +12,7 @@
 #include "foundation/Variables.h"
 #include "platform/Faults.h"
 #include "platform/FileTime.h"
+#include "platform/FolderIdentity.h"
 #include "platform/ProgramInfo.h"
 #include "platform/WinError.h"
 #include "support/ConflictFilter.h"
@@ -1924,6 +1925,48 @@ private slots:
         QCOMPARE(runAgain(ui), rtOK);
         QCOMPARE(cForward + cBackward + cSkip + cError, 0);
         QCOMPARE(reads.take(), QStringList({QStringLiteral("A/f.txt 1"), QStringLiteral("B/f.txt 1")}));
+    }
+
+    // Files kept with stamps in 2 s steps (FAT's granularity, given to the run for every file
+    // system): D:'s save is copied to S: by a run while its stamp lies within 2 s of that run,
+    // then D: saves again with the same size and stamp. Expected: the second save is kept, copied
+    // to S: or, where neither side's state was sure yet (S:'s copy bears the same stamp), kept as
+    // a conflict beside S:'s version. A save stamped longer than the granule before the run gives
+    // sure states: the run after reads nothing.
+    void saveWithinAFakeStampGranule_data()
+    {
+        QTest::addColumn<qint64>("beforeRunMs"); // the first save's stamp, before the run that copies it
+        QTest::newRow("1.2 s before the run: within FAT's 2 s") << qint64(1200);
+        QTest::newRow("3 s before the run: older than FAT's 2 s") << qint64(3000);
+    }
+    void saveWithinAFakeStampGranule()
+    {
+        QFETCH(qint64, beforeRunMs);
+        FileSystemFacts::setStampGranularityForTests(2 * FileTime::TicksPerSecond);
+        const auto hostGranularity = qScopeGuard([] { FileSystemFacts::setStampGranularityForTests(0); });
+        SyncTree tree;
+        const QString srcFile = tree.src() + QStringLiteral("/f.txt");
+        const QString destFile = tree.dest() + QStringLiteral("/f.txt");
+        SyncTree::makeFile(srcFile, Old, "version 0");
+        ScriptedUi ui;
+        synchroniseWithSnapshot(tree);
+        const QDateTime stamp = QDateTime::currentDateTime().addMSecs(-beforeRunMs);
+        SyncTree::makeFile(destFile, stamp, "B's save1");
+        QCOMPARE(runAgain(ui), rtOK);
+        QCOMPARE(cBackward, 1);
+        QCOMPARE(contents(srcFile), QByteArray("B's save1"));
+        SyncTree::makeFile(destFile, stamp, "B's save2");
+        FileReads reads({{QStringLiteral("A"), tree.src()}, {QStringLiteral("B"), tree.dest()}});
+        if (!reads.isValid())
+            QSKIP("The kernel gives no notices of file access here (inotify)");
+
+        QCOMPARE(runAgain(ui), rtOK);
+        if (beforeRunMs > 2000) {
+            QCOMPARE(reads.take(), QStringList());
+            return;
+        }
+        QVERIFY2(contents(srcFile) == "B's save2" || (cSkip == 1 && contents(destFile) == "B's save2"),
+                 qPrintable(readLog(tree)));
     }
 };
 
