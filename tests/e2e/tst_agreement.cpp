@@ -947,9 +947,9 @@ private slots:
             QCOMPARE(run(), 0);
             QCOMPARE(reads.take(), QStringList());
             QCOMPARE(FileReads::writeMark(snapshotHost()), snapshot);
-            QCOMPARE(contentsOf(src("/sub/f.txt")), QByteArray("abc1"));
-            QCOMPARE(contentsOf(dest("/sub/f.txt")), QByteArray("abc2"));
         }
+        QCOMPARE(contentsOf(src("/sub/f.txt")), QByteArray("abc1"));
+        QCOMPARE(contentsOf(dest("/sub/f.txt")), QByteArray("abc2"));
     }
 
     // f.txt deleted in S:, then a run that leaves the pair out (a filter that excludes it, or a

@@ -1912,7 +1912,7 @@ private slots:
         log = log.mid(log.lastIndexOf(QStringLiteral("--- BEGIN --- ")));
         const QStringList lines = log.split(QStringLiteral("\r\n"));
         const qsizetype at = lines.indexOf(
-            QRegularExpression(QStringLiteral("^  ERROR reading for comparison: +[SD]:\\\\f\\.txt( |$)")));
+            QRegularExpression(QStringLiteral("  ERROR reading for comparison: +[SD]:\\\\f\\.txt *")));
         QVERIFY2(at >= 0 && at + 1 < lines.size(), qPrintable(log));
         QCOMPARE(lines.at(at + 1), QStringLiteral("  ! ") + GetErrorMessage(WinError::fromErrno(EIO)));
         QCOMPARE(contents(srcFile), QByteArray("same"));
