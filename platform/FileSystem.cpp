@@ -686,6 +686,14 @@ quint32 setTimes(const QString& winPath, quint64 lastAccess, quint64 lastWrite)
         const char* object = nullptr;
         if (const int err = at.objectPath(false, object))
             return err;
+        // A time left as it is goes to the call as it stands: some user-space file systems
+        // (exfat-fuse) take an omitted time for "now" and stamp the other one with it too.
+        if ((lastAccess == 0) != (lastWrite == 0)) {
+            struct stat st;
+            if (::stat(object, &st) != 0)
+                return errno;
+            (lastAccess ? times[1] : times[0]) = lastAccess ? st.st_mtim : st.st_atim;
+        }
         return ::utimensat(AT_FDCWD, object, times, 0) == 0 ? 0 : errno;
     });
 }

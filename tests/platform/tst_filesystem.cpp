@@ -10,6 +10,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <fcntl.h>
@@ -440,6 +442,44 @@ private slots:
         Faults::failNth(Faults::Op::SetTimes, 1, EROFS);
         QCOMPARE(FileSystem::setTimes(f, access, write), WinError::WriteProtect);
         QCOMPARE(FileSystem::setTimes(winOf(QStringLiteral("none")), access, write), WinError::FileNotFound);
+    }
+
+    // A last-write time set alone lands as given on a user-space file system that takes an
+    // omitted time for "now" (exfat-fuse): an old stamp given to a copy that failed its
+    // comparison must not turn into the newest one.
+    void lastWriteTimeAloneOnExfatFuse()
+    {
+        const QString image = host(QStringLiteral("exfat.img"));
+        const QString mountPoint = host(QStringLiteral("stick"));
+        QVERIFY(QDir().mkpath(mountPoint));
+        {
+            QFile file(image);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(8 << 20));
+        }
+        const auto succeeds = [](const QString& program, const QStringList& arguments, QByteArray* out = nullptr) {
+            QProcess process;
+            process.start(program, arguments);
+            const bool done = process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit &&
+                              process.exitCode() == 0;
+            if (out)
+                *out = process.readAllStandardOutput().trimmed();
+            return done;
+        };
+        QByteArray device;
+        if (::geteuid() != 0 || !succeeds(QStringLiteral("mkfs.exfat"), {image}) ||
+            !succeeds(QStringLiteral("losetup"), {QStringLiteral("-f"), QStringLiteral("--show"), image}, &device))
+            QSKIP("No exFAT image can be attached here (root, mkfs.exfat, losetup)");
+        const auto detach = qScopeGuard([&] { succeeds(QStringLiteral("losetup"), {QStringLiteral("-d"), device}); });
+        if (!succeeds(QStringLiteral("mount.exfat-fuse"), {QString::fromLocal8Bit(device), mountPoint}))
+            QSKIP("exfat-fuse cannot mount here");
+        const auto unmount = qScopeGuard([&] { succeeds(QStringLiteral("umount"), {mountPoint}); });
+        writeFile(QStringLiteral("stick/t"), "x");
+        const QString f = winOf(QStringLiteral("stick/t"));
+        const quint64 january1980 = 119600064000000000ULL;
+        QCOMPARE(FileSystem::setTimes(f, 0, january1980), 0u);
+        quint64 c = 0, la = 0, lw = 0;
+        QCOMPARE(FileSystem::getTimes(f, c, la, lw), 0u);
+        QCOMPARE(lw, january1980);
     }
 
     void moveNeverReplaces()
