@@ -38,11 +38,6 @@
 
 namespace {
 
-// Valid last-write times, by the upper 32 bits of the file time: from 1970-01-01 (this host's
-// files often carry the Unix epoch) to about 2101-01-01.
-constexpr quint32 FirstValidStamp = static_cast<quint32>(FileTime::UnixEpoch >> 32);
-constexpr quint32 LastValidStamp = 36737076;
-
 // --- the masks, compiled once per scan ------------------------------------------------------
 
 // The compiled form of the profile's six lists. The lists stay as they are while a scan runs
@@ -517,7 +512,7 @@ void fillSide(FolderListing& listing, bool subs, bool excludeDir, bool isSnapsho
 bool invalidStamp(const cFileInfo& info)
 {
     const quint32 upper = static_cast<quint32>(info.LastWriteTime >> 32);
-    return info.Exists() && (upper < FirstValidStamp || upper > LastValidStamp);
+    return info.Exists() && (upper < FileTime::FirstValidUpper || upper > FileTime::LastValidUpper);
 }
 
 // One shared copy of each extension: a tree holds few distinct ones, and every pair would
