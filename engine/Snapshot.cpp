@@ -163,7 +163,7 @@ class CarriedStates
 public:
     // `seen`: how the run's scan found their pairs.
     CarriedStates(const std::vector<cSnapshotFile::KeptState>& states, const std::vector<char>& seen)
-        : m_states(states), m_seen(seen), m_agreed(states.size(), 0), m_present(states.size(), 0)
+        : m_states(states), m_seen(seen), m_replaced(states.size(), 0), m_present(states.size(), 0)
     {
         for (size_t i = 0; i < states.size(); ++i)
             m_byPair[pairText(states[i].SrcDirectory, states[i].DestDirectory)].insert(
@@ -186,7 +186,7 @@ public:
             return;
         m_present[*it] = 1;
         if (replaced)
-            m_agreed[*it] = 1;
+            m_replaced[*it] = 1;
     }
     // Into the file: the states of pairs that do not agree now and are still there.
     void write(SnapshotFile::Writer& file) const
@@ -194,7 +194,7 @@ public:
         const cParameters& p = Parameters;
         for (size_t i = 0; i < m_states.size(); ++i) {
             const cSnapshotFile::KeptState& kept = m_states[i];
-            if (m_agreed[i])
+            if (m_replaced[i])
                 continue;
             // A pair the run's scan found on one side that the rescan does not list is gone. One
             // the rescan did not look at (filtered out, in an excluded folder) goes on while one of
@@ -217,7 +217,7 @@ private:
     const std::vector<cSnapshotFile::KeptState>& m_states;
     const std::vector<char>& m_seen;
     QHash<QString, QHash<QString, size_t>> m_byPair;
-    std::vector<char> m_agreed, m_present;
+    std::vector<char> m_replaced, m_present;
 };
 
 // The state at which the two sides of a pair of the rescan agree, in UTC: `utcShift` is what
@@ -229,25 +229,38 @@ cAgreedState stateOf(const cCandidate& c, qint64 utcShift)
 }
 
 // How near the moment the run began a stamp may lie, on each side of a directory pair, before a
-// save could have left it as it was (the file systems' stamp granularity), and that moment.
+// save could have left it as it was (the file systems' stamp granularity), that moment, and the
+// moment the states are recorded.
 struct StampSpans
 {
-    quint64 runStart = 0;
+    quint64 runStart = 0, recorded = 0;
     quint64 src = 0, dest = 0;
 
     // `state` with its sides marked as not yet sure where their stamps lie within the span before
-    // the run's start (or after it): the next run that finds such a side as recorded reads the
-    // bytes once before it trusts the state.
+    // the run's start, or later, up to the moment they are recorded: the next run that finds such
+    // a side as recorded reads the bytes once before it trusts the state. A stamp further ahead
+    // (a clock set wrong) is no save of this run's time: a save gets the clock's time.
     cAgreedState settled(cAgreedState state) const
     {
+        const auto unsure = [this](quint64 time, quint64 span) {
+            return time + span >= runStart && time <= recorded + span;
+        };
         state.Marks &= static_cast<quint8>(~(cAgreedState::SrcUnsure | cAgreedState::DestUnsure));
-        if (state.SrcTime + src >= runStart)
+        if (unsure(state.SrcTime, src))
             state.Marks |= cAgreedState::SrcUnsure;
-        if (state.DestTime + dest >= runStart)
+        if (unsure(state.DestTime, dest))
             state.Marks |= cAgreedState::DestUnsure;
         return state;
     }
 };
+
+// The system's clock as a Windows file time in UTC: the clock the file systems stamp saves with.
+quint64 clockNow()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return FileTime::fromTimespec(now);
+}
 
 // Whether the two sides of a pair of the rescan that look equal hold the same bytes.
 cBytes sameBytes(const cParameters& p, qsizetype i, const cCandidate& c)
@@ -316,6 +329,7 @@ void addBlocks(SnapshotFile::Writer& file, const QSet<QString>& kept, const QSet
                SnapshotFile::LeftRecord& record, CarriedStates& carried, const CopiedStates& copied,
                const ScannedStates& scanned, quint64 runStart)
 {
+    const quint64 recorded = clockNow();
     const cParameters& p = Parameters;
     const qsizetype directories = std::min(p.SrcDirectories.count(), p.DestDirectories.count());
     std::vector<std::vector<const cCandidate*>> buckets(static_cast<size_t>(directories));
@@ -340,7 +354,7 @@ void addBlocks(SnapshotFile::Writer& file, const QSet<QString>& kept, const QSet
         destKeys.clear();
         states.clear();
         const auto [srcFolder, destFolder] = ScannedFolderIdentities(i);
-        const StampSpans spans{runStart, FileSystemFacts::stampGranularity(srcFolder.object.device),
+        const StampSpans spans{runStart, recorded, FileSystemFacts::stampGranularity(srcFolder.object.device),
                                FileSystemFacts::stampGranularity(destFolder.object.device)};
         const QHash<QString, size_t>* const carriedHere = carried.ofPair(p.SrcDirectories[i], p.DestDirectories[i]);
         const QHash<QString, cAgreedState>* copiedHere = nullptr;
@@ -512,9 +526,7 @@ cSnapshot::cSnapshot()
 {
     // The moment the run begins, before it looks at any file: a stamp older than it by more than
     // its file system's granularity cannot hide a save made after any look of this run.
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    m_runStart = FileTime::fromTimespec(now);
+    m_runStart = clockNow();
 }
 
 cSnapshot::~cSnapshot()

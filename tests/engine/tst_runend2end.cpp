@@ -1911,8 +1911,8 @@ private slots:
         QString log = readLog(tree);
         log = log.mid(log.lastIndexOf(QStringLiteral("--- BEGIN --- ")));
         const QStringList lines = log.split(QStringLiteral("\r\n"));
-        const qsizetype at = lines.indexOf(
-            QRegularExpression(QStringLiteral("  ERROR reading for comparison: +[SD]:\\\\f\\.txt *")));
+        const qsizetype at =
+            lines.indexOf(QRegularExpression(QStringLiteral("  ERROR reading for comparison: +[SD]:\\\\f\\.txt *")));
         QVERIFY2(at >= 0 && at + 1 < lines.size(), qPrintable(log));
         QCOMPARE(lines.at(at + 1), QStringLiteral("  ! ") + GetErrorMessage(WinError::fromErrno(EIO)));
         QCOMPARE(contents(srcFile), QByteArray("same"));
@@ -1967,6 +1967,24 @@ private slots:
         }
         QVERIFY2(contents(srcFile) == "B's save2" || (cSkip == 1 && contents(destFile) == "B's save2"),
                  qPrintable(readLog(tree)));
+    }
+
+    // A stamp ahead of the clock (a camera set wrong) is no save within its file system's granule:
+    // after the run that copied it, the runs read nothing of it.
+    void stampAheadOfTheClockIsNotReadAgain()
+    {
+        FileSystemFacts::setStampGranularityForTests(2 * FileTime::TicksPerSecond);
+        const auto hostGranularity = qScopeGuard([] { FileSystemFacts::setStampGranularityForTests(0); });
+        SyncTree tree;
+        SyncTree::makeFile(tree.src() + QStringLiteral("/f.txt"), QDateTime::currentDateTime().addDays(1), "ahead");
+        synchroniseWithSnapshot(tree);
+        QCOMPARE(contents(tree.dest() + QStringLiteral("/f.txt")), QByteArray("ahead"));
+        FileReads reads({{QStringLiteral("A"), tree.src()}, {QStringLiteral("B"), tree.dest()}});
+        if (!reads.isValid())
+            QSKIP("The kernel gives no notices of file access here (inotify)");
+        ScriptedUi ui;
+        QCOMPARE(runAgain(ui), rtOK);
+        QCOMPARE(reads.take(), QStringList());
     }
 };
 
