@@ -242,7 +242,8 @@ struct StampSpans
     // (a clock set wrong) is no save of this run's time: a save gets the clock's time.
     cAgreedState settled(cAgreedState state) const
     {
-        const auto unsure = [this](quint64 time, quint64 span) {
+        const auto unsure = [this](quint64 time, quint64 granularity) {
+            const quint64 span = FileSystemFacts::stampSpan(granularity, time);
             return time + span >= runStart && time <= recorded + span;
         };
         state.Marks &= static_cast<quint8>(~(cAgreedState::SrcUnsure | cAgreedState::DestUnsure));
@@ -1062,10 +1063,12 @@ void cSnapshot::EndScan()
     // The states the scan did not find agreeing now go on, in texts of their own.
     m_carry.clear();
     m_carrySeen.clear();
-    const auto carry = [this](const KeptState& state, char seen) {
+    // `make` builds the state's entry only where it goes on: most pairs agree, and their keys are
+    // not copied.
+    const auto carry = [this](char seen, const auto& make) {
         if (seen == SeenAgreeing)
             return;
-        m_carry.push_back(state);
+        m_carry.push_back(make());
         m_carrySeen.push_back(seen);
     };
     const auto seenOf = [](const std::vector<char>& marks, size_t at) { return at < marks.size() ? marks[at] : 0; };
@@ -1073,12 +1076,13 @@ void cSnapshot::EndScan()
         const cSnapItem& src = *Src[i];
         for (qsizetype k = 0; k < src.FileExt.count(); ++k)
             if (const cAgreedState* state = StateOf(i, k))
-                carry({src.Directory, Dest[i]->Directory, QString(src.FileExt[k].constData(), src.FileExt[k].size()),
-                       *state},
-                      seenOf(m_stateSeen, static_cast<size_t>(state - AgreedStates.data())));
+                carry(seenOf(m_stateSeen, static_cast<size_t>(state - AgreedStates.data())), [&] {
+                    return KeptState{src.Directory, Dest[i]->Directory,
+                                     QString(src.FileExt[k].constData(), src.FileExt[k].size()), *state};
+                });
     }
     for (size_t i = 0; i < KeptStates.size(); ++i)
-        carry(KeptStates[i], seenOf(m_keptStateSeen, i));
+        carry(seenOf(m_keptStateSeen, i), [&] { return KeptStates[i]; });
     Clear();
 }
 

@@ -281,6 +281,14 @@ quint64 stampGranularity(quint64 device)
     return it == c.devices.cend() ? stampGranularityOf(0) : it.value()->stampGranularity;
 }
 
+quint64 stampSpan(quint64 granularity, quint64 time)
+{
+    constexpr quint64 Second = 10000000;
+    if (g_granularityForTests.load() != 0 || time % Second == 0)
+        return granularity;
+    return std::min(granularity, Second / 100);
+}
+
 void setStampGranularityForTests(quint64 units)
 {
     g_granularityForTests = units;

@@ -75,6 +75,11 @@ bool keepsInodeNumbers(quint64 statfsType);
 quint64 stampGranularityOf(quint64 statfsType);
 // The span of the file system on `device`, as describe found its type; 2 s where it has not.
 quint64 stampGranularity(quint64 device);
+// The span for the stamp `time` (a Windows file time) that a file system of span `granularity`
+// holds: a stamp with a part below the second was kept so by its file system (ext4 with large
+// inodes, exFAT's own driver, a network share), whose saves take the kernel's clock tick, 10 ms at
+// the most; a stamp of whole seconds keeps the span of the file system's type.
+quint64 stampSpan(quint64 granularity, quint64 time);
 // For tests: every file system keeps stamps this finely (0: the host's answer again).
 void setStampGranularityForTests(quint64 units);
 

@@ -1969,6 +1969,32 @@ private slots:
                  qPrintable(readLog(tree)));
     }
 
+    // A save a moment before a run, on a file system that keeps stamps below the second: its stamp
+    // is sure once the kernel's clock has ticked, so the other side's later edit goes across as a
+    // change, not as a conflict with a side that might have changed.
+    void saveJustBeforeARunOnAFineFileSystem()
+    {
+        SyncTree tree;
+        const QString srcFile = tree.src() + QStringLiteral("/f.txt");
+        const QString destFile = tree.dest() + QStringLiteral("/f.txt");
+        SyncTree::makeFile(srcFile, Old, "version 0");
+        synchroniseWithSnapshot(tree);
+        QDateTime justBefore = QDateTime::currentDateTime().addMSecs(-300);
+        if (justBefore.time().msec() == 0)
+            justBefore = justBefore.addMSecs(-1);
+        SyncTree::makeFile(srcFile, justBefore, "A's save");
+        if (QFileInfo(srcFile).lastModified().time().msec() == 0)
+            QSKIP("This file system keeps whole seconds");
+        ScriptedUi ui;
+        QCOMPARE(runAgain(ui), rtOK);
+        QCOMPARE(cForward, 1);
+        SyncTree::makeFile(destFile, QDateTime::currentDateTime().addSecs(5), "B's edit");
+        QCOMPARE(runAgain(ui), rtOK);
+        QCOMPARE(cSkip, 0);
+        QCOMPARE(cBackward, 1);
+        QCOMPARE(contents(srcFile), QByteArray("B's edit"));
+    }
+
     // A stamp ahead of the clock (a camera set wrong) is no save within its file system's granule:
     // after the run that copied it, the runs read nothing of it.
     void stampAheadOfTheClockIsNotReadAgain()
