@@ -921,7 +921,7 @@ cPairRecord cSnapshot::ScanPair(const QString& Filen, const cFileInfo* src, cons
     return record;
 }
 
-void cSnapshot::PairJudged(const cPairRecord&, const cPairHistory& History)
+void cSnapshot::PairJudged(const cPairHistory& History)
 {
     const QString& Filen = *m_pair.key;
     const cFileInfo* const src = m_pair.src;

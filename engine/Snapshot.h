@@ -82,7 +82,7 @@ public:
     // still describes the folders.
     void ScanFolderPair(const QString& SrcDirectory, const QString& DestDirectory) override;
     cPairRecord ScanPair(const QString& Filen, const cFileInfo* src, const cFileInfo* dest) override;
-    void PairJudged(const cPairRecord& Record, const cPairHistory& History) override;
+    void PairJudged(const cPairHistory& History) override;
     // Right after the scan: notes what the scan saw of the file's lists and record, keeps the
     // record, and then clears the lists as Clear does.
     void EndScan();

@@ -157,11 +157,7 @@ public:
     // Then hears the history worked out from that record: what the snapshot's writing needs of it
     // (whether the pair agrees now, which bytes were read) is taken from this answer, never worked
     // out again.
-    virtual void PairJudged(const cPairRecord& Record, const cPairHistory& History)
-    {
-        (void)Record;
-        (void)History;
-    }
+    virtual void PairJudged(const cPairHistory& History) { (void)History; }
 };
 
 // The snapshot whose word decides a synchronisation's one-sided files (see above).
