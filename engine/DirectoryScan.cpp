@@ -622,11 +622,10 @@ void pairGroup(Group group, Side& src, Side& dest, const QString& srcBase, const
         if (snapshot) {
             const cPairRecord record =
                 snapshot->ScanPair(key, srcFile ? &srcInfo : nullptr, destFile ? &destInfo : nullptr);
-            history = PairHistory(srcBase, destBase, key, srcInfo, destInfo, cft, record, oneSidedTwin);
+            history = PairHistory(srcBase, destBase, key, srcInfo, destInfo, cft, record);
             snapshot->PairJudged(history);
-        } else {
-            history.OneSidedCaseTwin = oneSidedTwin && (!srcFile || !destFile);
         }
+        history.OneSidedCaseTwin = oneSidedTwin && (!srcFile || !destFile);
         quint16 flags = 0;
         bool listed = false;
         switch (group) {

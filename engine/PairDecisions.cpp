@@ -323,13 +323,11 @@ cBytes SameBytes(const QString& SrcDirectory, const QString& DestDirectory, cons
 }
 
 cPairHistory PairHistory(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen,
-                         const cFileInfo& Src, const cFileInfo& Dest, qint32 cft, const cPairRecord& Record,
-                         bool OneSidedCaseTwin)
+                         const cFileInfo& Src, const cFileInfo& Dest, qint32 cft, const cPairRecord& Record)
 {
     cPairHistory history;
     history.KeptConflict = Record.KeptConflict;
     history.ListedWhereMissing = Record.ListedWhereMissing;
-    history.OneSidedCaseTwin = OneSidedCaseTwin && (!Src.Exists() || !Dest.Exists());
     if (!Record.StatesKept)
         return history;
     if (Src.Exists() && Dest.Exists()) {

@@ -20,10 +20,9 @@ bool CheckAttributes(const cFileInfo& SrcFileInfo, const cFileInfo& DestFileInfo
 // the most, and only where they decide: a side whose size and stamp are as recorded but whose stamp
 // is not yet sure (cAgreedState::SrcUnsure), or exactly whole hours of the daylight-saving allowance
 // away with the same size; one side changed while the two look equal; both changed or never agreed.
-// `cft`: CompareFileTimeEx of the two sides' times; `OneSidedCaseTwin`: see cPairHistory.
+// `cft`: CompareFileTimeEx of the two sides' times.
 cPairHistory PairHistory(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen,
-                         const cFileInfo& Src, const cFileInfo& Dest, qint32 cft, const cPairRecord& Record,
-                         bool OneSidedCaseTwin = false);
+                         const cFileInfo& Src, const cFileInfo& Dest, qint32 cft, const cPairRecord& Record);
 
 // Whether the two sides of a pair are one version as the comparison sees them: both there, their
 // times equal within the profile's tolerance (CompareFileTimeEx) and, with `CompareSizes`, their

@@ -220,12 +220,20 @@ private:
     std::vector<char> m_replaced, m_present;
 };
 
-// The state at which the two sides of a pair of the rescan agree, in UTC: `utcShift` is what
-// turns the scan's times into UTC (UtcFileTime, worked out once for all pairs).
+// A state of the scan's times in UTC: `utcShift` is what turns the scan's times into UTC
+// (UtcFileTime, worked out once for all pairs).
+cAgreedState inUtc(cAgreedState state, qint64 utcShift)
+{
+    state.SrcTime = static_cast<quint64>(static_cast<qint64>(state.SrcTime) + utcShift);
+    state.DestTime = static_cast<quint64>(static_cast<qint64>(state.DestTime) + utcShift);
+    return state;
+}
+
+// The state at which the two sides of a pair of the rescan agree, in UTC.
 cAgreedState stateOf(const cCandidate& c, qint64 utcShift)
 {
-    return {c.SrcFileInfo.Size, static_cast<quint64>(static_cast<qint64>(c.SrcFileInfo.LastWriteTime) + utcShift),
-            c.DestFileInfo.Size, static_cast<quint64>(static_cast<qint64>(c.DestFileInfo.LastWriteTime) + utcShift)};
+    return inUtc({c.SrcFileInfo.Size, c.SrcFileInfo.LastWriteTime, c.DestFileInfo.Size, c.DestFileInfo.LastWriteTime},
+                 utcShift);
 }
 
 // How near the moment the run began a stamp may lie, on each side of a directory pair, before a
@@ -342,11 +350,6 @@ void addBlocks(SnapshotFile::Writer& file, const QSet<QString>& kept, const QSet
     std::vector<cAgreedState> states;
     const quint64 someTime = 133500000000000000ULL;
     const qint64 utcShift = static_cast<qint64>(UtcFileTime(someTime)) - static_cast<qint64>(someTime);
-    const auto inUtc = [utcShift](cAgreedState state) {
-        state.SrcTime = static_cast<quint64>(static_cast<qint64>(state.SrcTime) + utcShift);
-        state.DestTime = static_cast<quint64>(static_cast<qint64>(state.DestTime) + utcShift);
-        return state;
-    };
     for (qsizetype i = 0; i < directories; ++i) {
         const auto& bucket = buckets[static_cast<size_t>(i)];
         if (bucket.empty())
@@ -395,7 +398,7 @@ void addBlocks(SnapshotFile::Writer& file, const QSet<QString>& kept, const QSet
             cAgreedState seenState;
             const cAgreedState* seen = nullptr;
             if (found && !apart && changedSince) {
-                seenState = spans.settled(inUtc(*found));
+                seenState = spans.settled(inUtc(*found, utcShift));
                 seen = &seenState;
             }
             // The state of the copy, where the pair is not listed on both sides as equal; with
@@ -426,7 +429,7 @@ void addBlocks(SnapshotFile::Writer& file, const QSet<QString>& kept, const QSet
                 if (src && dest && !copy) {
                     // The two sides as the conflict is kept, so that the next run need read
                     // neither while neither changes; it takes the place of the state carried.
-                    cAgreedState sides = apart && !changedSince ? inUtc(*found) : stateOf(*c, utcShift);
+                    cAgreedState sides = apart && !changedSince ? inUtc(*found, utcShift) : stateOf(*c, utcShift);
                     sides.Marks = cAgreedState::KeptApart;
                     file.addKeptState(p.SrcDirectories[i], p.DestDirectories[i], key(), spans.settled(sides));
                     if (carriedHere)
