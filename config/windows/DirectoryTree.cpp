@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QToolTip>
@@ -204,6 +205,13 @@ void TDirectoryTree::updateGeometries()
         m_fitting = false;
     }
     QTreeView::updateGeometries();
+}
+
+void TDirectoryTree::scrollTo(const QModelIndex& index, ScrollHint hint)
+{
+    const int across = horizontalScrollBar()->value();
+    QTreeView::scrollTo(index, hint);
+    horizontalScrollBar()->setValue(across);
 }
 
 bool TDirectoryTree::RowCut(const QModelIndex& index) const

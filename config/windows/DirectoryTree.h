@@ -44,6 +44,10 @@ public:
     // read again when it is opened after it was closed or after an F5 found it closed, so that
     // folders made meanwhile show.
     void Reread();
+    // Showing a row moves the tree up and down only: where a long name makes it scroll sideways,
+    // it stays where the user left it (at first the rows' beginnings: their ticks and the start of
+    // their names), however wide the shown row's column is.
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
 
 signals:
     // The selected node changed, by the user or from code other than SetSelection.

@@ -409,6 +409,10 @@ class TestEveryWindow : public QObject
                                     .arg(room));
             } else {
                 ++m_widerTrees;
+                // Opened at its rows' beginnings: their ticks and the start of their names.
+                if (bar->value() != 0)
+                    fault(tree, QStringLiteral("opens scrolled %1 px across, its rows' beginnings out of sight")
+                                    .arg(bar->value()));
                 if (!bar->isVisibleTo(w) || bar->maximum() < needs - room - margin)
                     fault(tree, QStringLiteral("cannot scroll across \"%1\" (%2 of %3 px; bar %4 px)")
                                     .arg(widest.data().toString())
