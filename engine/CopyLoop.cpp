@@ -294,8 +294,15 @@ void copySucceeded(cParameters& p, Pass& w, qint64 size, const CopyFinish& finis
     if (finish.WantState && finish.CopyWriteTime != 0 && finish.LastWriteTime != 0 && Snapshot) {
         const qint64 fromSize = finish.SourceSize, toSize = finish.CopySize;
         const quint64 fromTime = finish.LastWriteTime, toTime = finish.CopyWriteTime;
-        Snapshot->NoteCopy(pc, w.forward ? cAgreedState{fromSize, fromTime, toSize, toTime}
-                                         : cAgreedState{toSize, toTime, fromSize, fromTime});
+        cAgreedState state{fromSize, fromTime, toSize, toTime};
+        state.SrcPrint = finish.SourcePrint;
+        state.DestPrint = finish.CopyPrint;
+        if (!w.forward) {
+            std::swap(state.SrcSize, state.DestSize);
+            std::swap(state.SrcTime, state.DestTime);
+            std::swap(state.SrcPrint, state.DestPrint);
+        }
+        Snapshot->NoteCopy(pc, state);
     }
     p.DoneSize += w.fromInfo->Size;
     ++(w.forward ? cForward : cBackward);
@@ -469,11 +476,12 @@ bool copiesNoteStates()
 
 // What a copy from `from` to `to` is to get, and what the scan knows of them; `wantState`: the
 // state the copy leaves the pair in is wanted (copiesNoteStates).
-CopyFinish copyFinish(const cParameters& p, const cFileInfo& from, const cFileInfo& to, bool dosBitsScanned,
-                      bool wantState)
+CopyFinish copyFinish(const cParameters& p, const cCandidate& pc, const cFileInfo& from, const cFileInfo& to,
+                      bool dosBitsScanned, bool wantState)
 {
     CopyFinish finish;
     finish.WantState = wantState;
+    finish.WantPrints = wantState && Snapshot && Snapshot->PrintsWanted(pc, from.LastWriteTime);
     finish.SetAttributes = attributesOnNewFile(p);
     finish.Attributes = from.Attributes;
     finish.NewTarget = !to.Exists();
@@ -579,7 +587,7 @@ public:
             }
             ++m_next;
             m_ahead.stage(&pc, joined(fromDir, pc.Filen, pc.Ext), joined(toDir, pc.Filen, pc.Ext), from.Size,
-                          m_p.SafeCopy, copyFinish(m_p, from, to, m_dosBitsScanned, m_notesStates), m_stageFolder);
+                          m_p.SafeCopy, copyFinish(m_p, pc, from, to, m_dosBitsScanned, m_notesStates), m_stageFolder);
         }
         m_ahead.release();
     }
@@ -796,7 +804,7 @@ void CopyPairs(cParameters& p, bool& CopyWindowOpen)
         }
 
         qint64 size = w.expectedSize;
-        CopyFinish finish = copyFinish(p, *w.fromInfo, *w.toInfo, dosBitsScanned, notesStates);
+        CopyFinish finish = copyFinish(p, pc, *w.fromInfo, *w.toInfo, dosBitsScanned, notesStates);
         quint32 rc = FileReadOnly;
         bool copyHere = false;
         if (targetAttributes & FileAttribute::ReadOnly) {
@@ -813,7 +821,7 @@ void CopyPairs(cParameters& p, bool& CopyWindowOpen)
             if (staged.Redo) {
                 // Made on another file system than its folder's: made again, here.
                 size = w.expectedSize;
-                finish = copyFinish(p, *w.fromInfo, *w.toInfo, dosBitsScanned, notesStates);
+                finish = copyFinish(p, pc, *w.fromInfo, *w.toInfo, dosBitsScanned, notesStates);
                 copyHere = true;
             }
         } else {

@@ -96,11 +96,49 @@ bool isOwnFailure(quint32 code)
 // GrownSinceListed before anything of it is shown.
 constexpr quint32 GrownSinceListed = 0xFFFF0001u;
 
-quint32 runChain(HostFile& source, HostFile& target, qint64& Size, int zip, int crypt, const QByteArray& Key,
-                 qint32 KeySize, bool ShowProgress, bool FixSize, bool Worker, qint64 Limit, QString& message)
+// The ends of a chain that also take the fingerprints of the bytes passing them, where asked.
+class PrintingSink : public FileSink
 {
-    FileSink fileSink(target);
-    FileSource fileSource(source);
+public:
+    PrintingSink(HostFile& file, FingerprintStream* print) : FileSink(file), m_print(print) {}
+    [[nodiscard]] quint32 write(const char* data, qint64 count) override
+    {
+        const quint32 rc = FileSink::write(data, count);
+        if (rc == 0 && m_print)
+            m_print->add(data, count);
+        return rc;
+    }
+
+private:
+    FingerprintStream* m_print;
+};
+
+class PrintingSource : public FileSource
+{
+public:
+    PrintingSource(HostFile& file, FingerprintStream* print) : FileSource(file), m_print(print) {}
+    [[nodiscard]] quint32 read(char* data, qint64 capacity, qint64& count) override
+    {
+        const quint32 rc = FileSource::read(data, capacity, count);
+        if (rc == 0 && m_print)
+            m_print->add(data, count);
+        return rc;
+    }
+
+private:
+    FingerprintStream* m_print;
+};
+
+// `sourcePrint`, `targetPrint`: where given, they take the bytes read from the source file and
+// written to the target file. A header rewritten at the end leaves `targetPrint` unusable: the
+// target's print is then dropped (`targetPrintLost`).
+quint32 runChain(HostFile& source, HostFile& target, qint64& Size, int zip, int crypt, const QByteArray& Key,
+                 qint32 KeySize, bool ShowProgress, bool FixSize, bool Worker, qint64 Limit, QString& message,
+                 FingerprintStream* sourcePrint = nullptr, FingerprintStream* targetPrint = nullptr,
+                 bool* targetPrintLost = nullptr)
+{
+    PrintingSink fileSink(target, targetPrint);
+    PrintingSource fileSource(source, sourcePrint);
     WriteSink* writeEnd = &fileSink;
     ReadSource* readEnd = &fileSource;
     std::optional<TEncryptStream> encryptor;
@@ -114,10 +152,14 @@ quint32 runChain(HostFile& source, HostFile& target, qint64& Size, int zip, int 
         WriteZlibHeader(header, Size);
         if (const quint32 rc = target.write(header, ZlibHeaderSize))
             return rc;
+        if (targetPrint)
+            targetPrint->add(header, ZlibHeaderSize);
     } else if (zip == 2) {
         qint64 got = 0;
         if (const quint32 rc = source.read(header, ZlibHeaderSize, got))
             return rc;
+        if (sourcePrint)
+            sourcePrint->add(header, got);
         if (got < ZlibHeaderSize) {
             message = QStringLiteral("The file is shorter than the header of a compressed file");
             return StreamFailed;
@@ -170,11 +212,11 @@ quint32 runChain(HostFile& source, HostFile& target, qint64& Size, int zip, int 
     // A plain copy lets the kernel move the data where it can (no copy through the process, and
     // file systems that share extents copy almost nothing); pieces stay the same size, so
     // progress and stop work as for any copy.
-    bool inKernel = zip == 0 && crypt == 0;
+    bool inKernel = zip == 0 && crypt == 0 && !sourcePrint && !targetPrint;
     // A plain copy of a file with holes keeps them, as cp does: a hole is passed over on both
     // sides as a piece of its own, and the data between holes is copied in pieces that end at
     // the next hole. Compressed and encrypted copies hold every byte.
-    bool holes = inKernel && source.mayHaveHoles();
+    bool holes = zip == 0 && crypt == 0 && source.mayHaveHoles();
     bool anyHole = false;
     qint64 dataLeft = 0; // bytes of data before the next hole
     for (;;) {
@@ -195,6 +237,9 @@ quint32 runChain(HostFile& source, HostFile& target, qint64& Size, int zip, int 
         if (hole) {
             anyHole = true;
             totalRead += count;
+            for (FingerprintStream* print : {sourcePrint, targetPrint})
+                if (print)
+                    print->addZeros(count);
         } else if (inKernel) {
             rc = target.copyFrom(source, piece, count);
             if (rc == WinError::NotSupported) {
@@ -276,6 +321,8 @@ quint32 runChain(HostFile& source, HostFile& target, qint64& Size, int zip, int 
         WriteZlibHeader(header, totalRead);
         if ((rc = target.seek(2)) || (rc = target.write(header + 2, ZlibHeaderSize - 2)))
             return rc;
+        if (targetPrintLost)
+            *targetPrintLost = true;
     }
     if (zip == 2 && totalRead != headerSize) {
         message = QStringLiteral("The size of the decompressed data (%1 bytes) differs from the size in the header "
@@ -329,9 +376,23 @@ quint32 copyOnce(const QString& SourceFilePath, const QString& folder, const QSt
                       : source.openRead(SourceFilePath);
         if (!rc && Size > CopyBlockSize)
             source.adviseSequential();
+        // A plain copy stores the bytes it reads: one fingerprint serves both files.
+        std::optional<FingerprintStream> sourcePrint, targetPrint;
+        bool targetPrintLost = false;
+        if (Finish && Finish->WantPrints) {
+            sourcePrint.emplace();
+            if (zip != 0 || crypt != 0)
+                targetPrint.emplace();
+        }
         if (!rc)
             rc = runChain(source, target, Size, zip, crypt, Key, KeySize, ShowProgress, FixSize, Worker,
-                          useKnown ? Finish->KnownSize : -1, message);
+                          useKnown ? Finish->KnownSize : -1, message, sourcePrint ? &*sourcePrint : nullptr,
+                          targetPrint ? &*targetPrint : nullptr, &targetPrintLost);
+        if (!rc && sourcePrint) {
+            Finish->SourcePrint = sourcePrint->result();
+            Finish->CopyPrint =
+                targetPrint ? (targetPrintLost ? cFingerprint() : targetPrint->result()) : Finish->SourcePrint;
+        }
         if (rc == GrownSinceListed) {
             // Changed since the scan: copied again, the usual way.
             sourceChanged = knownDiffered = true;
@@ -396,6 +457,7 @@ quint32 copyToTemporary(const QString& SourceFilePath, const QString& DestFilePa
         Finish->AttributesCode = 1;
         Finish->LastAccessTime = Finish->LastWriteTime = 0;
         Finish->CopyWriteTime = 0;
+        Finish->SourcePrint = Finish->CopyPrint = cFingerprint();
     }
     const qsizetype slash = DestFilePath.lastIndexOf(QLatin1Char('\\'));
     if (slash < 0)
@@ -654,8 +716,11 @@ qint64 GetZlibSize(const QString& Path)
 }
 
 quint32 CompareFilePair(const QString& FromFile, const QString& ToFile, qint64& Size, bool ShowProgress,
-                        QString* Failed)
+                        QString* Failed, cFingerprint* Print)
 {
+    std::optional<FingerprintStream> print;
+    if (Print)
+        print.emplace();
     Size = 0;
     HostFile from;
     HostFile to;
@@ -700,9 +765,35 @@ quint32 CompareFilePair(const QString& FromFile, const QString& ToFile, qint64& 
         }
         if (n1 == 0)
             break;
+        if (print)
+            print->add(first, n1);
     }
     Size = total;
+    if (rc == 0 && print)
+        *Print = print->result();
     return rc;
+}
+
+quint32 FingerprintFile(const QString& FileName, cFingerprint& Print)
+{
+    HostFile file;
+    if (const quint32 rc = file.openRead(FileName))
+        return rc;
+    SharedBuffer buffer(g_compareBuffer, g_compareBufferBusy, 2 * ChunkSize);
+    FingerprintStream print;
+    for (;;) {
+        qint64 n = 0;
+        if (const quint32 rc = file.read(buffer.data(), 2 * ChunkSize, n))
+            return rc;
+        if (n <= 0)
+            break;
+        print.add(buffer.data(), n);
+        UserInterface::pumpEvents();
+        if (stopRequested())
+            return CopyStopped;
+    }
+    Print = print.result();
+    return 0;
 }
 
 void DirectoryMakeTempFile(const QString& Drive, const QString& Path, const QString& Filen, const QString& Ext,

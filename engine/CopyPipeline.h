@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/Fingerprint.h"
 #include "platform/HostFile.h"
 
 #include <QByteArray>
@@ -104,6 +105,11 @@ struct CopyFinish
     qint64 SourceSize = 0;
     qint64 CopySize = 0;
     quint64 CopyWriteTime = 0;
+    // With `WantPrints`, the fingerprints of the bytes the copy read from the source and of those
+    // it stored in the new file (the same for a plain copy), taken as they pass: a plain copy
+    // then moves its bytes through the process rather than in the kernel.
+    bool WantPrints = false;
+    cFingerprint SourcePrint, CopyPrint;
 };
 [[nodiscard]] quint32 MyCopyFile(const QString& SourceFilePath, const QString& DestFilePath, qint64& Size, qint32 Zip,
                                  qint32 Crypt, const QByteArray& Key, qint32 KeySize, bool CopySafely,
@@ -163,8 +169,11 @@ qint64 GetZlibSize(const QString& Path);
 // Compares two files byte by byte: 0 identical, a Windows code, 1235 stopped, 2000 the sizes
 // differ, 2001 the contents differ. `Size` receives the bytes read from `ToFile`; `Failed`, where
 // given, the file whose opening or reading failed (empty otherwise).
+// With `Print`, the fingerprint of the bytes of two identical files (left as it was otherwise).
 [[nodiscard]] quint32 CompareFilePair(const QString& FromFile, const QString& ToFile, qint64& Size, bool ShowProgress,
-                                      QString* Failed = nullptr);
+                                      QString* Failed = nullptr, cFingerprint* Print = nullptr);
+// The fingerprint of the file's bytes as they are stored: 0, a Windows code, 1235 stopped.
+[[nodiscard]] quint32 FingerprintFile(const QString& FileName, cFingerprint& Print);
 
 // A plain readable file with the contents of the backup `Drive` + `Path` + `Filen` + `Ext`: the
 // file itself when `p` neither compresses nor encrypts, else a copy restored into the program's

@@ -623,7 +623,7 @@ void pairGroup(Group group, Side& src, Side& dest, const QString& srcBase, const
             const cPairRecord record =
                 snapshot->ScanPair(key, srcFile ? &srcInfo : nullptr, destFile ? &destInfo : nullptr);
             history = PairHistory(srcBase, destBase, key, srcInfo, destInfo, cft, record);
-            snapshot->PairJudged(history);
+            snapshot->PairJudged(key, srcFile ? &srcInfo : nullptr, destFile ? &destInfo : nullptr, record, history);
         }
         history.OneSidedCaseTwin = oneSidedTwin && (!srcFile || !destFile);
         quint16 flags = 0;

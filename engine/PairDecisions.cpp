@@ -158,8 +158,10 @@ Against againstAgreed(const cFileInfo& side, qint64 agreedSize, quint64 agreedTi
     return wholeHours ? Against::HoursAway : Against::Changed;
 }
 
-// The sides of a pair against its state, with the comparison of their bytes that settles what size
-// and stamp cannot tell; the bytes are read at most once.
+// The sides of a pair against its state, with the reads of their bytes that settle what size and
+// stamp cannot tell: a side not yet sure is read alone where its state keeps the fingerprint of its
+// bytes, else the two sides' bytes are compared. Each side is read at most once, and a read that
+// fails is said once.
 class SidesAgainstState
 {
 public:
@@ -172,8 +174,16 @@ public:
 
     cBytes bytes()
     {
-        if (m_history.Bytes == cBytes::NotRead)
-            m_history.Bytes = SameBytes(m_srcDirectory, m_destDirectory, m_filen, m_src, m_dest, m_looksEqual);
+        if (m_history.Bytes == cBytes::NotRead) {
+            cFingerprint print;
+            cUnread unread;
+            m_history.Bytes =
+                SameBytes(m_srcDirectory, m_destDirectory, m_filen, m_src, m_dest, m_looksEqual, unread, &print);
+            if (m_history.Bytes == cBytes::Failed)
+                ReportUnreadForComparison(unread.File, unread.Code);
+            if (m_history.Bytes == cBytes::Same && print.known())
+                m_history.SrcPrint = m_history.DestPrint = print;
+        }
         return m_history.Bytes;
     }
 
@@ -181,13 +191,19 @@ public:
     // settled by the bytes: the same bytes are no change, other bytes one.
     cSince since(const cAgreedState& state)
     {
-        Against srcNow =
-            againstAgreed(m_src, state.SrcSize, state.SrcTime, true, state.Marks & cAgreedState::SrcUnsure);
-        Against destNow = againstAgreed(m_dest, state.DestSize, state.DestTime, !Parameters.DirZlib,
-                                        state.Marks & cAgreedState::DestUnsure);
+        Against srcNow = m_src.Exists() ? againstAgreed(m_src, state.SrcSize, state.SrcTime, true,
+                                                        state.Marks & cAgreedState::SrcUnsure)
+                                        : Against::Changed;
+        Against destNow = m_dest.Exists() ? againstAgreed(m_dest, state.DestSize, state.DestTime, !Parameters.DirZlib,
+                                                          state.Marks & cAgreedState::DestUnsure)
+                                          : Against::Changed;
+        srcNow = byPrint(srcNow, true, state.SrcPrint);
+        destNow = byPrint(destNow, false, state.DestPrint);
         const auto open = [](Against a) { return a == Against::Unsure || a == Against::HoursAway; };
         if (open(srcNow) || open(destNow)) {
-            const Against settled = bytes() == cBytes::Same ? Against::Same : Against::Changed;
+            // One side alone cannot tell: where the other is there, the two sides' bytes do.
+            const Against settled =
+                m_src.Exists() && m_dest.Exists() && bytes() == cBytes::Same ? Against::Same : Against::Changed;
             if (open(srcNow))
                 srcNow = settled;
             if (open(destNow))
@@ -200,6 +216,27 @@ public:
     }
 
 private:
+    // A side not yet sure whose state keeps the fingerprint of its bytes: read alone, it is
+    // unchanged where its bytes still have that fingerprint, whatever the other side did since.
+    Against byPrint(Against against, bool source, const cFingerprint& kept)
+    {
+        if (against != Against::Unsure || !kept.known() || m_history.Bytes == cBytes::Failed)
+            return against;
+        const cParameters& p = Parameters;
+        const QString file = source ? p.SrcDrive0 + m_srcDirectory + m_filen : p.DestDrive0 + m_destDirectory + m_filen;
+        cFingerprint now;
+        const quint32 rc = FingerprintFile(file, now);
+        if (rc == CopyStopped)
+            return Against::Changed; // the run ends: nothing is decided by it
+        if (rc != 0) {
+            ReportUnreadForComparison(file, rc);
+            m_history.Bytes = cBytes::Failed;
+            return Against::Changed;
+        }
+        (source ? m_history.SrcPrint : m_history.DestPrint) = now;
+        return now == kept ? Against::Same : Against::Changed;
+    }
+
     const QString& m_srcDirectory;
     const QString& m_destDirectory;
     const QString& m_filen;
@@ -230,16 +267,24 @@ cSince sinceAgreed(const QString& SrcDirectory, const QString& DestDirectory, co
         // The two sides as the last run kept them apart: where neither changed since, they still
         // hold the other bytes that made them a conflict, and nothing need be read.
         if (record.KeptConflict && sides.since(state) == cSince::Neither && history.Bytes == cBytes::NotRead) {
-            history.Bytes = cBytes::Different;
+            history.Bytes = cBytes::AsKept;
             history.ConflictUnchanged = true;
             return cSince::Both;
         }
         since = cSince::Both;
-    } else if (record.NeverAgreed) {
+    } else if (record.NeverAgreed || record.KeptConflict) {
         // Both new since the sides agreed, or never on both sides: versions that look equal (two
         // programs writing one file, files unpacked from two archives) are read before they
-        // count as agreed, and other versions are a conflict.
+        // count as agreed, and other versions are a conflict. So is a conflict the last run kept
+        // without a state for it (a snapshot cut before a run's deletions): it stays one while
+        // the bytes differ.
         since = cSince::Both;
+    } else if (!looksEqual && src.Size == dest.Size && BytesComparable() && doubleModification(src) &&
+               doubleModification(dest)) {
+        // No state to judge by (it went with a snapshot cut before a run's deletions, or the
+        // file is older than the states): the last run's time judges, and two sides that both
+        // changed since are a conflict only where their bytes differ.
+        return sides.bytes() == cBytes::Same ? cSince::Neither : cSince::Unknown;
     }
     if (since != cSince::Both)
         return since;
@@ -301,8 +346,14 @@ bool BytesComparable()
     return !Parameters.DirZlib && !Parameters.DirAes;
 }
 
+void ReportUnreadForComparison(const QString& File, quint32 Code)
+{
+    MyLog.Write(QStringLiteral("CONTENTSNOTREAD"), {File}, Code);
+    ++cError;
+}
+
 cBytes SameBytes(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen, const cFileInfo& Src,
-                 const cFileInfo& Dest, bool LooksEqual)
+                 const cFileInfo& Dest, bool LooksEqual, cUnread& Unread, cFingerprint* Print)
 {
     const cParameters& p = Parameters;
     if (!BytesComparable())
@@ -311,14 +362,13 @@ cBytes SameBytes(const QString& SrcDirectory, const QString& DestDirectory, cons
         return cBytes::Different;
     qint64 size = 0;
     QString failed;
-    const quint32 rc =
-        CompareFilePair(p.SrcDrive0 + SrcDirectory + Filen, p.DestDrive0 + DestDirectory + Filen, size, false, &failed);
+    const quint32 rc = CompareFilePair(p.SrcDrive0 + SrcDirectory + Filen, p.DestDrive0 + DestDirectory + Filen, size,
+                                       false, &failed, Print);
     if (rc == 0)
         return cBytes::Same;
     if (rc == CompareSizeDiffers || rc == CompareContentsDiffer || rc == CopyStopped)
         return cBytes::Different;
-    MyLog.Write(QStringLiteral("CONTENTSNOTREAD"), {failed}, rc);
-    ++cError;
+    Unread = {failed, rc};
     return cBytes::Failed;
 }
 
@@ -336,14 +386,18 @@ cPairHistory PairHistory(const QString& SrcDirectory, const QString& DestDirecto
         return history;
     }
     // One side there: it changed since the sides agreed, or it is new since (no agreement). A
-    // stamp not yet sure cannot be settled without the other side's bytes: a change, so that the
-    // file is kept rather than deleted.
+    // stamp not yet sure is settled by the fingerprint of its bytes where the state keeps one;
+    // without, it is a change, so that the file is kept rather than deleted.
     const cAgreedState& state = Record.State;
-    const bool changed =
-        !state.agreed() ||
-        (Src.Exists() ? againstAgreed(Src, state.SrcSize, state.SrcTime, true, state.Marks & cAgreedState::SrcUnsure)
-                      : againstAgreed(Dest, state.DestSize, state.DestTime, !Parameters.DirZlib,
-                                      state.Marks & cAgreedState::DestUnsure)) != Against::Same;
+    if (!state.agreed()) {
+        history.Since = Src.Exists() ? cSince::SrcOnly : cSince::DestOnly;
+        return history;
+    }
+    SidesAgainstState sides(SrcDirectory, DestDirectory, Filen, Src, Dest, false, history);
+    const cSince since = sides.since(state);
+    // The missing side counts as changed: only the present side's answer is read here.
+    const bool changed = Src.Exists() ? since == cSince::Both || since == cSince::SrcOnly
+                                      : since == cSince::Both || since == cSince::DestOnly;
     history.Since = !changed ? cSince::Neither : (Src.Exists() ? cSince::SrcOnly : cSince::DestOnly);
     return history;
 }

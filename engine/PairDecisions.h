@@ -35,9 +35,18 @@ bool BytesComparable();
 // Whether the two sides of the pair of `Filen` in these directories hold the same bytes, read
 // only where their sizes are equal. Compressed or encrypted copies cannot be compared byte by
 // byte: for them the comparison's word stands, `LooksEqual` (SidesEqual). A read that fails is an
-// error of the run, logged with the file and the system's message: Failed.
+// error of the run, which the caller says (ReportUnreadForComparison): Failed, with the file whose
+// read failed and the code in `Unread`. With `Print`, the fingerprint of the bytes of two sides
+// found the same.
+struct cUnread
+{
+    QString File;
+    quint32 Code = 0;
+};
 cBytes SameBytes(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen, const cFileInfo& Src,
-                 const cFileInfo& Dest, bool LooksEqual);
+                 const cFileInfo& Dest, bool LooksEqual, cUnread& Unread, cFingerprint* Print = nullptr);
+// A read that failed while bytes were compared: an error of the run, said with the file.
+void ReportUnreadForComparison(const QString& File, quint32 Code);
 
 // The decision on a pair of the compare masks, its direction chosen once: by how its sides changed
 // since they agreed where that decides (see routeOf in PairDecisions.cpp), else by the order of the

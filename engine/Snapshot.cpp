@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <limits>
 #include <new>
 #include <vector>
 
@@ -229,6 +230,17 @@ cAgreedState inUtc(cAgreedState state, qint64 utcShift)
     return state;
 }
 
+// `state` with the fingerprints the scan took of its sides (`found`, where it found the pair
+// agreeing and it did not change since).
+cAgreedState withPrints(cAgreedState state, const cAgreedState* found)
+{
+    if (found) {
+        state.SrcPrint = found->SrcPrint;
+        state.DestPrint = found->DestPrint;
+    }
+    return state;
+}
+
 // The state at which the two sides of a pair of the rescan agree, in UTC.
 cAgreedState stateOf(const cCandidate& c, qint64 utcShift)
 {
@@ -246,19 +258,33 @@ struct StampSpans
 
     // `state` with its sides marked as not yet sure where their stamps lie within the span before
     // the run's start, or later, up to the moment they are recorded: the next run that finds such
-    // a side as recorded reads the bytes once before it trusts the state. A stamp further ahead
-    // (a clock set wrong) is no save of this run's time: a save gets the clock's time.
-    cAgreedState settled(cAgreedState state) const
+    // a side as recorded reads its bytes once before it trusts the state. A stamp further ahead
+    // (a clock set wrong) is no save of this run's time: a save gets the clock's time. A
+    // fingerprint is kept only for a side so marked.
+    //
+    // `copied`: the state a copy of this run left. A file system that keeps whole seconds or less
+    // may stamp by a clock of its own (a network disk, a stick written by another computer), off
+    // this one's by anything: a side of it whose bytes the copy took the fingerprint of is marked
+    // wherever its stamp lies within a day of the run, either way. The next run reads that side
+    // alone once; bytes nothing took a fingerprint of are not marked so.
+    cAgreedState marked(cAgreedState state, bool copied = false) const
     {
-        const auto unsure = [this](quint64 time, quint64 granularity) {
+        constexpr quint64 Second = 10000000;
+        constexpr quint64 Day = 24 * 3600 * Second;
+        const auto unsure = [this, copied](quint64 time, quint64 granularity, const cFingerprint& print) {
             const quint64 span = FileSystemFacts::stampSpan(granularity, time);
-            return time + span >= runStart && time <= recorded + span;
+            const quint64 clock = copied && print.known() && span >= Second ? Day : 0;
+            return time + span + clock >= runStart && time <= recorded + span + clock;
         };
         state.Marks &= static_cast<quint8>(~(cAgreedState::SrcUnsure | cAgreedState::DestUnsure));
-        if (unsure(state.SrcTime, src))
+        if (unsure(state.SrcTime, src, state.SrcPrint))
             state.Marks |= cAgreedState::SrcUnsure;
-        if (unsure(state.DestTime, dest))
+        else
+            state.SrcPrint = {};
+        if (unsure(state.DestTime, dest, state.DestPrint))
             state.Marks |= cAgreedState::DestUnsure;
+        else
+            state.DestPrint = {};
         return state;
     }
 };
@@ -274,7 +300,12 @@ quint64 clockNow()
 // Whether the two sides of a pair of the rescan that look equal hold the same bytes.
 cBytes sameBytes(const cParameters& p, qsizetype i, const cCandidate& c)
 {
-    return SameBytes(p.SrcDirectories[i], p.DestDirectories[i], c.Filen + c.Ext, c.SrcFileInfo, c.DestFileInfo, true);
+    cUnread unread;
+    const cBytes bytes = SameBytes(p.SrcDirectories[i], p.DestDirectories[i], c.Filen + c.Ext, c.SrcFileInfo,
+                                   c.DestFileInfo, true, unread);
+    if (bytes == cBytes::Failed)
+        ReportUnreadForComparison(unread.File, unread.Code);
+    return bytes;
 }
 
 using CopiedStates = QHash<QString, QHash<QString, cAgreedState>>;
@@ -284,7 +315,7 @@ using CopiedStates = QHash<QString, QHash<QString, cAgreedState>>;
 class ScannedStates
 {
 public:
-    using Entry = std::pair<size_t, cAgreedState>;
+    using Entry = std::pair<size_t, cScannedEqual>;
     explicit ScannedStates(std::vector<Entry>& entries) : m_entries(entries)
     {
         std::sort(m_entries.begin(), m_entries.end(), [](const Entry& a, const Entry& b) { return a.first < b.first; });
@@ -300,7 +331,7 @@ public:
         m_entries.resize(kept);
     }
     bool isEmpty() const { return m_entries.empty(); }
-    const cAgreedState* find(size_t key) const
+    const cScannedEqual* find(size_t key) const
     {
         const auto it = std::lower_bound(m_entries.begin(), m_entries.end(), key,
                                          [](const Entry& e, size_t k) { return e.first < k; });
@@ -389,23 +420,24 @@ void addBlocks(SnapshotFile::Writer& file, const QSet<QString>& kept, const QSet
             }
             // What the scan saw of a pair it found looking equal, where the run did not copy it,
             // and whether a side changed since (a save while the run went on).
-            const cAgreedState* found =
+            const cScannedEqual* const scan =
                 copy || scanned.isEmpty() ? nullptr : scanned.find(pairKeyHash(pairHere, c->Filen, c->Ext));
+            const cAgreedState* const found = scan ? &scan->state : nullptr;
             const bool changedSince = found && changedSinceScan(p, *c, *found);
-            const bool apart = found && (found->Marks & cAgreedState::KeptApart);
+            const bool apart = scan && !scan->agreeing;
             // A pair the scan found agreeing, one of whose sides changed since: it agrees at what
             // the scan saw, and the change stays one for the next run.
             cAgreedState seenState;
             const cAgreedState* seen = nullptr;
             if (found && !apart && changedSince) {
-                seenState = spans.settled(inUtc(*found, utcShift));
+                seenState = spans.marked(inUtc(*found, utcShift));
                 seen = &seenState;
             }
             // The state of the copy, where the pair is not listed on both sides as equal; with
             // `orSeen`, that of the scan for a pair it found agreeing.
             const auto keepCopy = [&](bool orSeen = false) {
                 if (copy)
-                    file.addKeptState(p.SrcDirectories[i], p.DestDirectories[i], key(), spans.settled(*copy));
+                    file.addKeptState(p.SrcDirectories[i], p.DestDirectories[i], key(), spans.marked(*copy, true));
                 else if (orSeen && seen)
                     file.addKeptState(p.SrcDirectories[i], p.DestDirectories[i], key(), *seen);
             };
@@ -431,7 +463,7 @@ void addBlocks(SnapshotFile::Writer& file, const QSet<QString>& kept, const QSet
                     // neither while neither changes; it takes the place of the state carried.
                     cAgreedState sides = apart && !changedSince ? inUtc(*found, utcShift) : stateOf(*c, utcShift);
                     sides.Marks = cAgreedState::KeptApart;
-                    file.addKeptState(p.SrcDirectories[i], p.DestDirectories[i], key(), spans.settled(sides));
+                    file.addKeptState(p.SrcDirectories[i], p.DestDirectories[i], key(), spans.marked(sides));
                     if (carriedHere)
                         carried.found(*carriedHere, key(), true);
                 } else if (carriedHere && !copy) {
@@ -458,9 +490,9 @@ void addBlocks(SnapshotFile::Writer& file, const QSet<QString>& kept, const QSet
             if (src) {
                 srcKeys.push_back({c->Filen, c->Ext});
                 states.push_back(!dest  ? cAgreedState()
-                                 : copy ? spans.settled(*copy)
+                                 : copy ? spans.marked(*copy, true)
                                  : seen ? *seen
-                                        : spans.settled(stateOf(*c, utcShift)));
+                                        : spans.marked(withPrints(stateOf(*c, utcShift), found)));
             }
             if (dest)
                 destKeys.push_back({c->Filen, c->Ext});
@@ -791,6 +823,23 @@ void cSnapshot::NoteCopy(const cCandidate& c, const cAgreedState& state)
     pairs.insert(c.Filen + c.Ext, state);
 }
 
+bool cSnapshot::PrintsWanted(const cCandidate& c, quint64 fromTime) const
+{
+    const cParameters& p = Parameters;
+    if (c.Index < 0 || c.Index >= p.SrcDirectories.count() || c.Index >= p.DestDirectories.count())
+        return false;
+    // Both sides of a copy carry the source's stamp; the moment the states are recorded is still
+    // to come.
+    const auto [srcFolder, destFolder] = ScannedFolderIdentities(c.Index);
+    const StampSpans spans{m_runStart, std::numeric_limits<quint64>::max() / 2,
+                           FileSystemFacts::stampGranularity(srcFolder.object.device),
+                           FileSystemFacts::stampGranularity(destFolder.object.device)};
+    const quint64 time = UtcFileTime(fromTime);
+    cAgreedState state{c.SrcFileInfo.Size, time, c.DestFileInfo.Size, time};
+    state.SrcPrint = state.DestPrint = {1, 1};
+    return (spans.marked(state, true).Marks & (cAgreedState::SrcUnsure | cAgreedState::DestUnsure)) != 0;
+}
+
 void cSnapshot::ForgetCopy(const cCandidate& c)
 {
     const cParameters& p = Parameters;
@@ -877,7 +926,6 @@ cPairRecord cSnapshot::ScanPair(const QString& Filen, const cFileInfo* src, cons
     const bool decides = SnapshotLookup == this;
     cPairRecord record;
     record.StatesKept = KeepsStates;
-    m_pair = ScannedPair{&Filen, src, dest};
     // A file without the record of kept conflicts counts the pairs it lists in neither folder as
     // such, where both sides are there and differ; only a run that decides by the snapshot counts
     // the record's conflicts it looked at.
@@ -886,7 +934,7 @@ cPairRecord cSnapshot::ScanPair(const QString& Filen, const cFileInfo* src, cons
                               knownOnNeitherSide(m_scannedSrcDirectory, m_scannedDestDirectory, Filen);
     } else if (m_leftItem >= 0 && m_leftIndex->names.find(m_leftItem, Filen) >= 0) {
         record.KeptConflict = true;
-        m_pair.inRecord = decides;
+        record.InRecord = decides;
     }
     // The state at which the pair agreed, or at which the last run kept it apart; looked at here
     // and used up only once the pair is judged (PairJudged).
@@ -894,12 +942,12 @@ cPairRecord cSnapshot::ScanPair(const QString& Filen, const cFileInfo* src, cons
     if (m_block >= 0 && !AgreedStates.empty()) {
         state = StateOf(m_block, stateIndex(m_block, Filen, m_stateAt));
         if (state)
-            m_pair.state = state - AgreedStates.data();
+            record.StateAt = state - AgreedStates.data();
     }
     int kept = -1;
     if (!state && m_keptStatesHere && keptState(m_scannedSrcDirectory, m_scannedDestDirectory, Filen, &kept)) {
         state = &KeptStates[static_cast<size_t>(kept)].State;
-        m_pair.kept = kept;
+        record.KeptAt = kept;
     }
     if (!state && StatesDamaged && (!src || !dest) && BwExistedBefore(m_scannedSrcDirectory, Filen) &&
         FwExistedBefore(m_scannedDestDirectory, Filen)) {
@@ -924,11 +972,9 @@ cPairRecord cSnapshot::ScanPair(const QString& Filen, const cFileInfo* src, cons
     return record;
 }
 
-void cSnapshot::PairJudged(const cPairHistory& History)
+void cSnapshot::PairJudged(const QString& Filen, const cFileInfo* src, const cFileInfo* dest, const cPairRecord& Record,
+                           const cPairHistory& History)
 {
-    const QString& Filen = *m_pair.key;
-    const cFileInfo* const src = m_pair.src;
-    const cFileInfo* const dest = m_pair.dest;
     // The scan has read the size of the contents of compressed copies.
     const bool equal = src && dest && SidesEqual(*src, *dest);
     // Two sides that look equal agree now unless a side changed since their state and their bytes
@@ -936,12 +982,15 @@ void cSnapshot::PairJudged(const cPairHistory& History)
     const bool agreeing = equal && History.Bytes != cBytes::Failed &&
                           (History.Since == cSince::Neither || History.Since == cSince::Unknown);
     if (equal) {
-        m_scannedEqual.push_back({pairKeyHash(m_scannedPairHash, Filen),
-                                  {src->Size, src->LastWriteTime, dest->Size, dest->LastWriteTime,
-                                   agreeing ? quint8(0) : quint8(cAgreedState::KeptApart)}});
+        cScannedEqual seen{{src->Size, src->LastWriteTime, dest->Size, dest->LastWriteTime}, agreeing};
+        if (agreeing) {
+            seen.state.SrcPrint = History.SrcPrint;
+            seen.state.DestPrint = History.DestPrint;
+        }
+        m_scannedEqual.push_back({pairKeyHash(m_scannedPairHash, Filen), seen});
     }
     // A conflict whose bytes could not be read is left as the file keeps it.
-    if (m_pair.inRecord && History.Bytes != cBytes::Failed) {
+    if (Record.InRecord && History.Bytes != cBytes::Failed) {
         const cLeftItem& item = *Left[m_leftItem];
         m_scannedRecord.insert(SnapshotFile::conflictKey(item.SrcDirectory, item.DestDirectory, Filen),
                                History.ConflictUnchanged);
@@ -951,17 +1000,18 @@ void cSnapshot::PairJudged(const cPairHistory& History)
         m_unchangedConflicts.push_back(pairKeyHash(m_scannedPairHash, Filen));
         return;
     }
-    const bool hasState = m_pair.state >= 0 || m_pair.kept >= 0;
+    const bool hasState = Record.StateAt >= 0 || Record.KeptAt >= 0;
     if (hasState) {
-        char& seen = m_pair.state >= 0 ? m_stateSeen[static_cast<size_t>(m_pair.state)]
-                                       : m_keptStateSeen[static_cast<size_t>(m_pair.kept)];
+        char& seen = Record.StateAt >= 0 ? m_stateSeen[static_cast<size_t>(Record.StateAt)]
+                                         : m_keptStateSeen[static_cast<size_t>(Record.KeptAt)];
         if (agreeing)
             seen = SeenAgreeing;
         else if (!src || !dest)
             seen = SeenOnOneSide;
         // The next file records a new state for a pair whose sides look equal but are not as
         // recorded, or were settled by their bytes.
-        if (equal && (!agreeing || History.Bytes != cBytes::NotRead))
+        if (equal &&
+            (!agreeing || History.Bytes != cBytes::NotRead || History.SrcPrint.known() || History.DestPrint.known()))
             m_scanMatches = false;
     } else if (equal) {
         m_scanMatches = false;

@@ -24,6 +24,15 @@ class cCandidate;
 // into the file's record of them. The run owns the one instance `Snapshot` from its preparation
 // to its end.
 
+// A pair the scan found looking equal: its sides as the scan saw them (the scan's times), and
+// whether they agree; else they only look equal (a side changed since its state and their bytes
+// differ, or could not be read).
+struct cScannedEqual
+{
+    cAgreedState state;
+    bool agreeing = false;
+};
+
 class cSnapshot final : public cSnapshotLookup, public cSnapshotFile
 {
 public:
@@ -75,6 +84,9 @@ public:
     // goes on) stays a change at the next run. ForgetCopy drops it again (a copy that failed its
     // verification is not the version it was made from).
     void NoteCopy(const cCandidate& c, const cAgreedState& state);
+    // Whether a copy of `c` whose source has the stamp `fromTime` (the scan's time) is to take the
+    // fingerprints of its bytes: a side of the state it leaves may be marked not yet sure.
+    bool PrintsWanted(const cCandidate& c, quint64 fromTime) const;
     void ForgetCopy(const cCandidate& c);
 
     // The scan tells which pairs of the compare masks it looked at, in its order (see
@@ -82,7 +94,8 @@ public:
     // still describes the folders.
     void ScanFolderPair(const QString& SrcDirectory, const QString& DestDirectory) override;
     cPairRecord ScanPair(const QString& Filen, const cFileInfo* src, const cFileInfo* dest) override;
-    void PairJudged(const cPairHistory& History) override;
+    void PairJudged(const QString& Filen, const cFileInfo* src, const cFileInfo* dest, const cPairRecord& Record,
+                    const cPairHistory& History) override;
     // Right after the scan: notes what the scan saw of the file's lists and record, keeps the
     // record, and then clears the lists as Clear does.
     void EndScan();
@@ -156,7 +169,7 @@ private:
     // alone agrees at that state, not at the one its rescan finds, so a save made while the run
     // goes on stays a change. Known by a hash of the pair's directories and key (pairKeyHash),
     // so that a run keeps no text per pair; sorted, and hashes met twice dropped, at Write.
-    std::vector<std::pair<size_t, cAgreedState>> m_scannedEqual;
+    std::vector<std::pair<size_t, cScannedEqual>> m_scannedEqual;
     size_t m_scannedPairHash = 0; // the hash of the directory pair at hand
 
     // The moment the run began (a Windows file time in UTC): the states this run records are
@@ -182,19 +195,6 @@ private:
     std::vector<char> m_carrySeen;
     bool m_keptStatesHere = false;
     QString m_scannedSrcDirectory, m_scannedDestDirectory;
-    // The pair ScanPair looked up last, until PairJudged hears its history: its key and sides (the
-    // scan's, alive until then), its state in AgreedStates or KeptStates, and whether the record
-    // of kept conflicts holds it (in a run that decides by the file).
-    struct ScannedPair
-    {
-        const QString* key = nullptr;
-        const cFileInfo* src = nullptr;
-        const cFileInfo* dest = nullptr;
-        qsizetype state = -1;
-        int kept = -1;
-        bool inRecord = false;
-    };
-    ScannedPair m_pair;
     int stateIndex(int block, const QString& Filen, qsizetype& at) const;
     const KeptState* keptState(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen,
                                int* position = nullptr) const;

@@ -206,6 +206,26 @@ bool possibleStamp(quint64 time)
 // (cAgreedState::Marks).
 cAgreedState stateOf(QStringView line)
 {
+    // The fingerprints of the sides not yet sure, last on the line: " S" or " D" and 32 hex digits.
+    cFingerprint prints[2];
+    for (int side = 1; side >= 0; --side) {
+        constexpr qsizetype Token = 2 + 32;
+        if (line.size() < Token || line[line.size() - Token] != u' ' ||
+            line[line.size() - Token + 1] != (side == 0 ? u'S' : u'D'))
+            continue;
+        cFingerprint& print = prints[side];
+        for (qsizetype i = line.size() - 32; i < line.size(); ++i) {
+            const char16_t c = line[i].unicode();
+            const int digit = c >= u'0' && c <= u'9' ? c - u'0' : c >= u'a' && c <= u'f' ? c - u'a' + 10 : -1;
+            if (digit < 0)
+                return {};
+            quint64& half = i < line.size() - 16 ? print.High : print.Low;
+            half = half << 4 | static_cast<quint64>(digit);
+        }
+        if (!print.known())
+            return {};
+        line.chop(Token);
+    }
     quint8 marks = 0;
     if (line.size() >= 3 && line[line.size() - 3] == u' ' && line[line.size() - 2] == u'~') {
         const char16_t digit = line.back().unicode();
@@ -225,7 +245,14 @@ cAgreedState stateOf(QStringView line)
     }
     if (n[0] > maxSize || n[2] > maxSize || !possibleStamp(n[1]) || !possibleStamp(n[3]))
         return {};
-    return {static_cast<qint64>(n[0]), n[1], static_cast<qint64>(n[2]), n[3], marks};
+    // A fingerprint belongs to a side not yet sure.
+    if ((prints[0].known() && !(marks & cAgreedState::SrcUnsure)) ||
+        (prints[1].known() && !(marks & cAgreedState::DestUnsure)))
+        return {};
+    cAgreedState state(static_cast<qint64>(n[0]), n[1], static_cast<qint64>(n[2]), n[3], marks);
+    state.SrcPrint = prints[0];
+    state.DestPrint = prints[1];
+    return state;
 }
 
 // A state line, written into `out` (room for 4 x 20 digits, 3 blanks and the marks): "size time",
@@ -259,11 +286,22 @@ qsizetype stateText(const cAgreedState& state, char16_t* out)
         *at++ = u'~';
         *at++ = static_cast<char16_t>(u'0' + (state.Marks & cAgreedState::AllMarks));
     }
+    const auto print = [&at](char16_t side, const cFingerprint& fingerprint) {
+        *at++ = u' ';
+        *at++ = side;
+        for (const quint64 half : {fingerprint.High, fingerprint.Low})
+            for (int shift = 60; shift >= 0; shift -= 4)
+                *at++ = static_cast<char16_t>(u"0123456789abcdef"[(half >> shift) & 0xF]);
+    };
+    if (state.SrcPrint.known() && (state.Marks & cAgreedState::SrcUnsure))
+        print(u'S', state.SrcPrint);
+    if (state.DestPrint.known() && (state.Marks & cAgreedState::DestUnsure))
+        print(u'D', state.DestPrint);
     return at - out;
 }
 
 // Room for the longest state line.
-constexpr qsizetype StateTextRoom = 4 * 20 + 3 + 3;
+constexpr qsizetype StateTextRoom = 4 * 20 + 3 + 3 + 2 * (2 + 32);
 
 // The lines of a text one by one, as views into it: CR LF, LF or a lone CR end a line.
 class LineReader

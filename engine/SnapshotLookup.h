@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/Fingerprint.h"
 #include "platform/FileSystem.h"
 
 #include <QString>
@@ -19,7 +20,9 @@ struct cFolderPair
 class cFileInfo;
 
 // The state at which the two sides of a pair last agreed: the size and the last-write time (a
-// Windows file time in UTC) of each side. A time of 0 means no state is known.
+// Windows file time in UTC) of each side. A time of 0 means no state is known. A side not yet
+// sure may keep the fingerprint of its bytes as the recording run streamed them (a copy's read
+// or write, a comparison): the next run then reads that side alone to tell whether it changed.
 struct cAgreedState
 {
     // What `Marks` may hold.
@@ -36,11 +39,18 @@ struct cAgreedState
         AllMarks = 7
     };
 
+    cAgreedState() = default;
+    cAgreedState(qint64 srcSize, quint64 srcTime, qint64 destSize, quint64 destTime, quint8 marks = 0)
+        : SrcSize(srcSize), SrcTime(srcTime), DestSize(destSize), DestTime(destTime), Marks(marks)
+    {
+    }
+
     qint64 SrcSize = 0;
     quint64 SrcTime = 0;
     qint64 DestSize = 0;
     quint64 DestTime = 0;
     quint8 Marks = 0;
+    cFingerprint SrcPrint, DestPrint;
 
     bool known() const { return SrcTime != 0; }
     // The two sides agreed at this state (it is no conflict's).
@@ -68,6 +78,12 @@ struct cPairRecord
     bool ListedWhereMissing = false;
     // The last run kept the pair as a conflict (the snapshot records such pairs apart).
     bool KeptConflict = false;
+    // Where the snapshot found what it knows, for it to take back when it hears the pair's history
+    // (cSnapshotLookup::PairJudged): the place of its state among the file's agreed states or
+    // among its kept states (-1: none), and whether it counts as one of the record's conflicts.
+    qsizetype StateAt = -1;
+    int KeptAt = -1;
+    bool InRecord = false;
 };
 
 // How the two sides of a pair changed since they last agreed.
@@ -85,8 +101,9 @@ enum class cBytes
 {
     NotRead,
     Same,
-    Different,
-    Failed // a read failed: said in the log and counted; the pair is left as it is for this run
+    Different, // read, and other bytes
+    AsKept,    // not read: a conflict whose sides are as the last run kept them, other bytes then
+    Failed     // a read failed: said in the log and counted; the pair is left as it is for this run
 };
 
 // The pair's history: how each side changed since the sides last agreed, worked out once where
@@ -99,6 +116,9 @@ struct cPairHistory
     // Where it is Same with Since Neither, the pair agrees at its sides as they are now, not at its
     // state: the next snapshot records the new state.
     cBytes Bytes = cBytes::NotRead;
+    // The fingerprints of the sides' bytes as this run read them, where it read them whole (a side
+    // not yet sure read alone, or two sides found the same).
+    cFingerprint SrcPrint, DestPrint;
     // The last run kept the pair as a conflict.
     bool KeptConflict = false;
     // Of a conflict the last run kept: neither side changed since (nothing was read).
@@ -154,10 +174,19 @@ public:
         (void)Dest;
         return {};
     }
-    // Then hears the history worked out from that record: what the snapshot's writing needs of it
+    // Then hears the history worked out from that record, with the pair as the scan found it
+    // (`Record` is what ScanPair answered for it): what the snapshot's writing needs of it
     // (whether the pair agrees now, which bytes were read) is taken from this answer, never worked
     // out again.
-    virtual void PairJudged(const cPairHistory& History) { (void)History; }
+    virtual void PairJudged(const QString& Filen, const cFileInfo* Src, const cFileInfo* Dest,
+                            const cPairRecord& Record, const cPairHistory& History)
+    {
+        (void)Filen;
+        (void)Src;
+        (void)Dest;
+        (void)Record;
+        (void)History;
+    }
 };
 
 // The snapshot whose word decides a synchronisation's one-sided files (see above).

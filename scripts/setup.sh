@@ -7,6 +7,7 @@ DORVAN_PACKAGES=(
     cmake g++ ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev libegl-dev
     zlib1g-dev libssl-dev openssl libcurl4-openssl-dev
+    libxxhash-dev # the fingerprints of files' bytes
     libacl1-dev libattr1-dev libxcb1-dev
     libblkid-dev # the file system's identity read from its device where udev gives none
     xvfb # the window list is tested against an X server of its own

@@ -1931,8 +1931,9 @@ private slots:
     // system): D:'s save is copied to S: by a run while its stamp lies within 2 s of that run,
     // then D: saves again with the same size and stamp. Expected: the second save is kept, copied
     // to S: or, where neither side's state was sure yet (S:'s copy bears the same stamp), kept as
-    // a conflict beside S:'s version. A save stamped longer than the granule before the run gives
-    // sure states: the run after reads nothing.
+    // a conflict beside S:'s version. A save stamped longer than the granule before the run is
+    // caught too: a disk that keeps whole seconds may stamp by a clock of its own, so the sides of
+    // a copy are read once more; after that, the runs read nothing.
     void saveWithinAFakeStampGranule_data()
     {
         QTest::addColumn<qint64>("beforeRunMs"); // the first save's stamp, before the run that copies it
@@ -1962,6 +1963,13 @@ private slots:
 
         QCOMPARE(runAgain(ui), rtOK);
         if (beforeRunMs > 2000) {
+            // The disk's own clock may be off this one's: the sides of a copy are read once more,
+            // each alone against the fingerprint the copy took, and then no more.
+            QCOMPARE(contents(srcFile), QByteArray("B's save2"));
+            QCOMPARE(runAgain(ui), rtOK);
+            QCOMPARE(cBackward + cForward, 0);
+            reads.take();
+            QCOMPARE(runAgain(ui), rtOK);
             QCOMPARE(reads.take(), QStringList());
             return;
         }
@@ -1995,14 +2003,53 @@ private slots:
         QCOMPARE(contents(srcFile), QByteArray("B's edit"));
     }
 
-    // A stamp ahead of the clock (a camera set wrong) is no save within its file system's granule:
-    // after the run that copied it, the runs read nothing of it.
+    // A side not yet sure is judged by its own bytes: B's save is copied to A by a run within its
+    // 2 s granule (a whole-second stamp, as FAT keeps it), then A deletes the file. Where B is as
+    // the copy read it, the deletion goes across; where B saved again with the same size and
+    // stamp, B's version is kept, never deleted.
+    void oneSidedPairNotYetSure_data()
+    {
+        QTest::addColumn<bool>("savedAgain");
+        QTest::newRow("B unchanged: the deletion goes across") << false;
+        QTest::newRow("B saved again in its granule: kept") << true;
+    }
+    void oneSidedPairNotYetSure()
+    {
+        QFETCH(bool, savedAgain);
+        FileSystemFacts::setStampGranularityForTests(2 * FileTime::TicksPerSecond);
+        const auto hostGranularity = qScopeGuard([] { FileSystemFacts::setStampGranularityForTests(0); });
+        SyncTree tree;
+        const QString srcFile = tree.src() + QStringLiteral("/f.txt");
+        const QString destFile = tree.dest() + QStringLiteral("/f.txt");
+        SyncTree::makeFile(srcFile, Old, "version 0");
+        SyncTree::makeFile(tree.src() + QStringLiteral("/other.txt"), Old);
+        ScriptedUi ui;
+        synchroniseWithSnapshot(tree);
+        const QDateTime stamp = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch());
+        SyncTree::makeFile(destFile, stamp, "B's save1");
+        QVERIFY2(runAgain(ui) == rtOK, qPrintable(readLog(tree)));
+        QCOMPARE(contents(srcFile), QByteArray("B's save1"));
+        if (savedAgain)
+            SyncTree::makeFile(destFile, stamp, "B's save2");
+        QVERIFY(QFile::remove(srcFile));
+        QCOMPARE(runAgain(ui), rtOK);
+        if (savedAgain) {
+            QCOMPARE(contents(destFile), QByteArray("B's save2"));
+        } else {
+            QCOMPARE(cSkip, 0);
+            QVERIFY(!QFile::exists(destFile));
+        }
+    }
+
+    // A stamp further ahead of the clock than any disk's own clock may be (a camera set wrong) is
+    // no save within its file system's granule: after the run that copied it, the runs read
+    // nothing of it.
     void stampAheadOfTheClockIsNotReadAgain()
     {
         FileSystemFacts::setStampGranularityForTests(2 * FileTime::TicksPerSecond);
         const auto hostGranularity = qScopeGuard([] { FileSystemFacts::setStampGranularityForTests(0); });
         SyncTree tree;
-        SyncTree::makeFile(tree.src() + QStringLiteral("/f.txt"), QDateTime::currentDateTime().addDays(1), "ahead");
+        SyncTree::makeFile(tree.src() + QStringLiteral("/f.txt"), QDateTime::currentDateTime().addDays(3), "ahead");
         synchroniseWithSnapshot(tree);
         QCOMPARE(contents(tree.dest() + QStringLiteral("/f.txt")), QByteArray("ahead"));
         FileReads reads({{QStringLiteral("A"), tree.src()}, {QStringLiteral("B"), tree.dest()}});

@@ -118,7 +118,7 @@ cPairRecord scanned(cSnapshot& snapshot, const char* srcDirectory, const char* d
 {
     snapshot.ScanFolderPair(QString::fromUtf8(srcDirectory), QString::fromUtf8(destDirectory));
     const cPairRecord record = snapshot.ScanPair(key, src, dest);
-    snapshot.PairJudged(cPairHistory());
+    snapshot.PairJudged(key, src, dest, record, cPairHistory());
     return record;
 }
 
