@@ -265,8 +265,12 @@ cSince sinceAgreed(const QString& SrcDirectory, const QString& DestDirectory, co
             return cSince::Neither;
     } else if (state.known()) {
         // The two sides as the last run kept them apart: where neither changed since, they still
-        // hold the other bytes that made them a conflict, and nothing need be read.
-        if (record.KeptConflict && sides.since(state) == cSince::Neither && history.Bytes == cBytes::NotRead) {
+        // hold the other bytes that made them a conflict, and nothing need be read. A side
+        // written since with the same size and stamp (a copy made by hand that keeps the stamp)
+        // has another change tag where the state keeps them: its bytes tell.
+        const auto tagAsKept = [](quint32 kept, quint32 now) { return kept == 0 || now == 0 || kept == now; };
+        if (record.KeptConflict && sides.since(state) == cSince::Neither && history.Bytes == cBytes::NotRead &&
+            tagAsKept(state.SrcTag, src.ChangeTag) && tagAsKept(state.DestTag, dest.ChangeTag)) {
             history.Bytes = cBytes::AsKept;
             history.ConflictUnchanged = true;
             return cSince::Both;

@@ -244,8 +244,11 @@ cAgreedState withPrints(cAgreedState state, const cAgreedState* found)
 // The state at which the two sides of a pair of the rescan agree, in UTC.
 cAgreedState stateOf(const cCandidate& c, qint64 utcShift)
 {
-    return inUtc({c.SrcFileInfo.Size, c.SrcFileInfo.LastWriteTime, c.DestFileInfo.Size, c.DestFileInfo.LastWriteTime},
-                 utcShift);
+    cAgreedState state = inUtc(
+        {c.SrcFileInfo.Size, c.SrcFileInfo.LastWriteTime, c.DestFileInfo.Size, c.DestFileInfo.LastWriteTime}, utcShift);
+    state.SrcTag = c.SrcFileInfo.ChangeTag;
+    state.DestTag = c.DestFileInfo.ChangeTag;
+    return state;
 }
 
 // How near the moment the run began a stamp may lie, on each side of a directory pair, before a
@@ -778,6 +781,18 @@ void cSnapshot::forgetLists()
 namespace {
 
 // Calls `f(directory index, pair)` for each conflict of Candidates that the run kept.
+// A snapshot written (`rc` 0) whose folder could not be flushed after the rename: the new file is
+// in place, but its name may not survive a crash of the system. An error of the run.
+void reportFolderNotFlushed(const QString& FileName, quint32 rc, quint32 folderFlushCode)
+{
+    if (rc != 0 || folderFlushCode == 0)
+        return;
+    MyLog.Write(QStringLiteral("GENERALERROR"),
+                {QStringLiteral("The snapshot \"%1\" was written, but its folder could not be flushed to the disk (%2)")
+                     .arg(FileName, GetErrorMessage(folderFlushCode))});
+    ++cError;
+}
+
 template <class F>
 void forEachKeptConflict(F f)
 {
@@ -983,6 +998,8 @@ void cSnapshot::PairJudged(const QString& Filen, const cFileInfo* src, const cFi
                           (History.Since == cSince::Neither || History.Since == cSince::Unknown);
     if (equal) {
         cScannedEqual seen{{src->Size, src->LastWriteTime, dest->Size, dest->LastWriteTime}, agreeing};
+        seen.state.SrcTag = src->ChangeTag;
+        seen.state.DestTag = dest->ChangeTag;
         if (agreeing) {
             seen.state.SrcPrint = History.SrcPrint;
             seen.state.DestPrint = History.DestPrint;
@@ -1187,7 +1204,9 @@ bool cSnapshot::DropListedFiles(const QString& FileName)
         file.setRecord(record);
         for (const KeptState& kept : m_carry)
             file.addKeptState(kept.SrcDirectory, kept.DestDirectory, kept.FileExt, kept.State);
-        rc = SnapshotFile::save(FileName, file.take());
+        quint32 folderFlushCode = 0;
+        rc = SnapshotFile::save(FileName, file.take(), &folderFlushCode);
+        reportFolderNotFlushed(FileName, rc, folderFlushCode);
     } catch (const std::bad_alloc&) {
         rc = WinError::NotEnoughMemory;
     }
@@ -1258,7 +1277,9 @@ quint32 cSnapshot::Write(const QString& FileName)
                     record.add(entry.SrcDirectory, entry.DestDirectory, entry.FileExt);
             file.setRecord(record);
             addIdentities(file);
-            result = SnapshotFile::mapInvalidName(SnapshotFile::saveUtf8(FileName, file.takeUtf8()));
+            quint32 folderFlushCode = 0;
+            result = SnapshotFile::mapInvalidName(SnapshotFile::saveUtf8(FileName, file.takeUtf8(), &folderFlushCode));
+            reportFolderNotFlushed(FileName, result, folderFlushCode);
             // What a write killed before its rename left beside the profile would stay there.
             if (result == WinError::Success)
                 (void)TextFile::removeStaleTemporaries(ExtractFilePath(FileName));

@@ -204,6 +204,11 @@ bool possibleStamp(quint64 time)
 // no file can have (a size beyond the largest file, that of off_t here; a stamp the scan does not
 // take). The numbers may be followed by the state's marks, " ~" and a digit from 1 to 7
 // (cAgreedState::Marks).
+int hexDigit(char16_t c)
+{
+    return c >= u'0' && c <= u'9' ? c - u'0' : c >= u'a' && c <= u'f' ? c - u'a' + 10 : -1;
+}
+
 cAgreedState stateOf(QStringView line)
 {
     // The fingerprints of the sides not yet sure, last on the line: " S" or " D" and 32 hex digits.
@@ -215,8 +220,7 @@ cAgreedState stateOf(QStringView line)
             continue;
         cFingerprint& print = prints[side];
         for (qsizetype i = line.size() - 32; i < line.size(); ++i) {
-            const char16_t c = line[i].unicode();
-            const int digit = c >= u'0' && c <= u'9' ? c - u'0' : c >= u'a' && c <= u'f' ? c - u'a' + 10 : -1;
+            const int digit = hexDigit(line[i].unicode());
             if (digit < 0)
                 return {};
             quint64& half = i < line.size() - 16 ? print.High : print.Low;
@@ -225,6 +229,18 @@ cAgreedState stateOf(QStringView line)
         if (!print.known())
             return {};
         line.chop(Token);
+    }
+    // A kept conflict's change tags: " T" and 16 hex digits.
+    quint64 tags = 0;
+    constexpr qsizetype TagToken = 2 + 16;
+    if (line.size() >= TagToken && line[line.size() - TagToken] == u' ' && line[line.size() - TagToken + 1] == u'T') {
+        for (qsizetype i = line.size() - 16; i < line.size(); ++i) {
+            const int digit = hexDigit(line[i].unicode());
+            if (digit < 0)
+                return {};
+            tags = tags << 4 | static_cast<quint64>(digit);
+        }
+        line.chop(TagToken);
     }
     quint8 marks = 0;
     if (line.size() >= 3 && line[line.size() - 3] == u' ' && line[line.size() - 2] == u'~') {
@@ -249,9 +265,14 @@ cAgreedState stateOf(QStringView line)
     if ((prints[0].known() && !(marks & cAgreedState::SrcUnsure)) ||
         (prints[1].known() && !(marks & cAgreedState::DestUnsure)))
         return {};
+    // Change tags belong to a kept conflict's state.
+    if (tags != 0 && !(marks & cAgreedState::KeptApart))
+        return {};
     cAgreedState state(static_cast<qint64>(n[0]), n[1], static_cast<qint64>(n[2]), n[3], marks);
     state.SrcPrint = prints[0];
     state.DestPrint = prints[1];
+    state.SrcTag = static_cast<quint32>(tags >> 32);
+    state.DestTag = static_cast<quint32>(tags);
     return state;
 }
 
@@ -286,12 +307,20 @@ qsizetype stateText(const cAgreedState& state, char16_t* out)
         *at++ = u'~';
         *at++ = static_cast<char16_t>(u'0' + (state.Marks & cAgreedState::AllMarks));
     }
-    const auto print = [&at](char16_t side, const cFingerprint& fingerprint) {
+    const auto hex = [&at](quint64 n, int digits) {
+        for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
+            *at++ = static_cast<char16_t>(u"0123456789abcdef"[(n >> shift) & 0xF]);
+    };
+    if ((state.Marks & cAgreedState::KeptApart) && state.SrcTag != 0 && state.DestTag != 0) {
+        *at++ = u' ';
+        *at++ = u'T';
+        hex(quint64(state.SrcTag) << 32 | state.DestTag, 16);
+    }
+    const auto print = [&at, &hex](char16_t side, const cFingerprint& fingerprint) {
         *at++ = u' ';
         *at++ = side;
-        for (const quint64 half : {fingerprint.High, fingerprint.Low})
-            for (int shift = 60; shift >= 0; shift -= 4)
-                *at++ = static_cast<char16_t>(u"0123456789abcdef"[(half >> shift) & 0xF]);
+        hex(fingerprint.High, 16);
+        hex(fingerprint.Low, 16);
     };
     if (state.SrcPrint.known() && (state.Marks & cAgreedState::SrcUnsure))
         print(u'S', state.SrcPrint);
@@ -301,7 +330,7 @@ qsizetype stateText(const cAgreedState& state, char16_t* out)
 }
 
 // Room for the longest state line.
-constexpr qsizetype StateTextRoom = 4 * 20 + 3 + 3 + 2 * (2 + 32);
+constexpr qsizetype StateTextRoom = 4 * 20 + 3 + 3 + (2 + 16) + 2 * (2 + 32);
 
 // The lines of a text one by one, as views into it: CR LF, LF or a lone CR end a line.
 class LineReader
@@ -793,14 +822,14 @@ QByteArray Writer::takeUtf8()
     return bytes;
 }
 
-quint32 save(const QString& FileName, const QString& text)
+quint32 save(const QString& FileName, const QString& text, quint32* folderFlushCode)
 {
-    return saveUtf8(FileName, TextFile::encode(text, TextEncoding::Utf8Bom));
+    return saveUtf8(FileName, TextFile::encode(text, TextEncoding::Utf8Bom), folderFlushCode);
 }
 
-quint32 saveUtf8(const QString& FileName, const QByteArray& bytes)
+quint32 saveUtf8(const QString& FileName, const QByteArray& bytes, quint32* folderFlushCode)
 {
-    return TextFile::writeAtomically(FileName, bytes, TextFile::Target::OwnFile);
+    return TextFile::writeAtomically(FileName, bytes, TextFile::Target::OwnFile, folderFlushCode);
 }
 
 } // namespace SnapshotFile

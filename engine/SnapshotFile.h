@@ -257,9 +257,10 @@ private:
 
 // Writes the text as the file `FileName`: a new file renamed over the name, replacing a
 // read-only old file too, and a link that has taken the name rather than the file it points to.
-// Returns 0 or the Windows code of the failure; the old file then stays as it was.
-[[nodiscard]] quint32 save(const QString& FileName, const QString& text);
+// Returns 0 or the Windows code of the failure; the old file then stays as it was. A failure to
+// flush the folder after the new file took the name goes to `folderFlushCode`.
+[[nodiscard]] quint32 save(const QString& FileName, const QString& text, quint32* folderFlushCode = nullptr);
 // The same with the bytes of the file (UTF-8 with its byte-order mark, see Writer::takeUtf8).
-[[nodiscard]] quint32 saveUtf8(const QString& FileName, const QByteArray& bytes);
+[[nodiscard]] quint32 saveUtf8(const QString& FileName, const QByteArray& bytes, quint32* folderFlushCode = nullptr);
 
 } // namespace SnapshotFile

@@ -51,6 +51,10 @@ struct cAgreedState
     quint64 DestTime = 0;
     quint8 Marks = 0;
     cFingerprint SrcPrint, DestPrint;
+    // Of a kept conflict's state: the sides' change tags (their change times and identities, as
+    // the listing gives them; 0 unknown). Bytes written back with the same size and stamp (a copy
+    // made by hand that keeps the stamp) change the tag, and the sides are read again.
+    quint32 SrcTag = 0, DestTag = 0;
 
     bool known() const { return SrcTime != 0; }
     // The two sides agreed at this state (it is no conflict's).

@@ -213,16 +213,21 @@ void removeTemporary(const QByteArray& tempPath)
         ::unlink(tempPath.constData());
 }
 
-// After the rename, flush the folder so that the new name itself survives a crash.
-void syncFolder(const QByteArray& target)
+// After the rename, flush the folder so that the new name itself survives a crash. Returns 0 or
+// the Windows code of the failure.
+quint32 syncFolder(const QByteArray& target)
 {
     const qsizetype slash = target.lastIndexOf('/');
     const QByteArray folder = slash <= 0 ? QByteArray("/") : target.left(slash);
     const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return;
-    ::fsync(fd);
+        return WinError::fromErrno(errno);
+    int e = Faults::check(Faults::Op::Flush);
+    if (e == 0 && ::fsync(fd) != 0)
+        e = errno;
     ::close(fd);
+    // A folder that cannot be flushed at all (some file systems refuse it) loses nothing.
+    return e == 0 || e == EINVAL || e == EROFS ? WinError::Success : WinError::fromErrno(e);
 }
 
 } // namespace
@@ -398,7 +403,7 @@ quint32 readLines(const QString& winPath, QStringList& lines, TextEncoding* dete
     return WinError::Success;
 }
 
-quint32 writeAtomically(const QString& winPath, const QByteArray& bytes, Target target)
+quint32 writeAtomically(const QString& winPath, const QByteArray& bytes, Target target, quint32* folderFlushCode)
 {
     QString hostPath;
     if (const quint32 rc = DriveTable::instance().toHost(winPath, hostPath))
@@ -411,7 +416,7 @@ quint32 writeAtomically(const QString& winPath, const QByteArray& bytes, Target 
         if (DriveTable::instance().matchCase(matched, false) || DriveTable::instance().matchCase(matched, true))
             hostPath = matched;
     }
-    return Host::writeAtomically(hostPath, bytes, target);
+    return Host::writeAtomically(hostPath, bytes, target, nullptr, folderFlushCode);
 }
 
 quint32 writeUtf16Lines(const QString& winPath, const QStringList& lines, bool ownerOnly)
@@ -515,8 +520,11 @@ quint32 readBytes(const QString& hostPath, QByteArray& bytes, FileStamp* readSta
     return WinError::Success;
 }
 
-quint32 writeAtomically(const QString& hostPath, const QByteArray& bytes, Target mode, FileStamp* writtenStamp)
+quint32 writeAtomically(const QString& hostPath, const QByteArray& bytes, Target mode, FileStamp* writtenStamp,
+                        quint32* folderFlushCode)
 {
+    if (folderFlushCode)
+        *folderFlushCode = WinError::Success;
     const bool ownerOnly = mode == Target::OwnerOnly;
     const bool ownFile = mode == Target::OwnFile;
     QByteArray target = QFile::encodeName(hostPath);
@@ -614,7 +622,9 @@ quint32 writeAtomically(const QString& hostPath, const QByteArray& bytes, Target
     // Only now: a kill before the rename must leave a leftover that is known as one.
     TemporaryMark::unmark(target);
 
-    syncFolder(target);
+    const quint32 flushed = syncFolder(target);
+    if (folderFlushCode)
+        *folderFlushCode = flushed;
     if (writtenStamp)
         *writtenStamp = stampOf(written);
     return WinError::Success;

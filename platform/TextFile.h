@@ -74,10 +74,13 @@ enum class Target
 // owner write bit) is refused with 5, as Windows refuses it; so is anything but a regular file.
 // A symbolic link stays: the file it names is replaced. When the exact name is missing, the
 // existing file whose name differs only in case is replaced. The temporary file is hidden
-// (".<name>.<unique>.tmp"), made with O_EXCL; the folder is flushed after the rename.
-// Faults: Open, Write, Flush, Close, Rename (and Remove for the cleanup) are checked.
+// (".<name>.<unique>.tmp"), made with O_EXCL; the folder is flushed after the rename, and where
+// that fails (the new file is in place, but its name may not survive a crash) `folderFlushCode`
+// receives the code (0 otherwise).
+// Faults: Open, Write, Flush (the file's, then the folder's), Close, Rename (and Remove for the
+// cleanup) are checked.
 [[nodiscard]] quint32 writeAtomically(const QString& winPath, const QByteArray& bytes,
-                                      Target target = Target::FollowLink);
+                                      Target target = Target::FollowLink, quint32* folderFlushCode = nullptr);
 // Each line followed by CR LF, UTF-16LE with byte-order mark, written atomically.
 [[nodiscard]] quint32 writeUtf16Lines(const QString& winPath, const QStringList& lines, bool ownerOnly = false);
 

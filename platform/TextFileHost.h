@@ -39,8 +39,10 @@ int openRegular(const QString& hostPath, struct stat& st, quint32& rc);
 [[nodiscard]] quint32 readBytes(const QString& hostPath, QByteArray& bytes, FileStamp* readStamp = nullptr,
                                 qint64 maxBytes = -1, qint64 limit = -1);
 
-// The atomic rewrite of TextFile::writeAtomically; `writtenStamp` gets the stamp of the new file.
+// The atomic rewrite of TextFile::writeAtomically; `writtenStamp` gets the stamp of the new file,
+// `folderFlushCode` the result of the flush of its folder after the rename.
 [[nodiscard]] quint32 writeAtomically(const QString& hostPath, const QByteArray& bytes,
-                                      Target target = Target::FollowLink, FileStamp* writtenStamp = nullptr);
+                                      Target target = Target::FollowLink, FileStamp* writtenStamp = nullptr,
+                                      quint32* folderFlushCode = nullptr);
 
 } // namespace TextFile::Host

@@ -950,6 +950,15 @@ private slots:
         }
         QCOMPARE(contentsOf(src("/sub/f.txt")), QByteArray("abc1"));
         QCOMPARE(contentsOf(dest("/sub/f.txt")), QByteArray("abc2"));
+
+        // Settled by hand with a copy that keeps the stamp (cp -p): the same bytes on both sides,
+        // the same size and stamp as kept. The next run reads them and keeps no conflict.
+        makeFileAt(dest("/sub/f.txt"), "abc1", Old);
+        QCOMPARE(run(), 0);
+        QVERIFY2(!lastRecord().contains(QStringLiteral("File skipped:")), qPrintable(lastRecord()));
+        makeFileNow(dest("/sub/f.txt"), "B's edit");
+        QCOMPARE(run(), 0);
+        QCOMPARE(contentsOf(src("/sub/f.txt")), QByteArray("B's edit"));
     }
 
     // f.txt deleted in S:, then a run that leaves the pair out (a filter that excludes it, or a

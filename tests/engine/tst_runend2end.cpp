@@ -1186,7 +1186,9 @@ private slots:
         QCOMPARE(cDelete, 1);
         QVERIFY(!QFile::exists(deleted));
         // The conflict keeps the state its two sides were kept apart at (the mark 4).
-        const QByteArray conflictSides = "2 " + stamp(Changed) + " 2 " + stamp(Changed.addSecs(60)) + " ~4";
+        const QByteArray conflictSides =
+            "2 " + stamp(Changed) + " 2 " + stamp(Changed.addSecs(60)) + " ~4" +
+            SyncTree::changeTags(tree.src() + QStringLiteral("/doc.txt"), tree.dest() + QStringLiteral("/doc.txt"));
         QCOMPARE(whileDeleting, QByteArray("\xEF\xBB\xBF"
                                            "0\r\nLeft different\r\n1\r\n\\\r\n\\\r\n1\r\ndoc.txt\r\n"
                                            "Agreed states\r\n0\r\n1\r\n\\\r\n\\\r\n2\r\n"
@@ -1868,6 +1870,26 @@ private slots:
         QCOMPARE(runAgain(ui), rtOK);
         QCOMPARE(cForward + cBackward + cSkip + cError, 0);
         QCOMPARE(reads.take(), QStringList());
+    }
+
+    // The snapshot is written, but its folder cannot be flushed to the disk after the rename: its
+    // name may not survive a crash of the system, which the run says and counts.
+    void snapshotFolderNotFlushedIsAnError()
+    {
+        SyncTree tree;
+        SyncTree::makeFile(tree.src() + QStringLiteral("/f.txt"), Old, "f");
+        ScriptedUi ui;
+        synchroniseWithSnapshot(tree);
+        SyncTree::makeFile(tree.src() + QStringLiteral("/g.txt"), Old, "g");
+        ui.clear();
+        // The snapshot's own flush, then its folder's.
+        ui.atStep(QStringLiteral("Writing snapshot"), [] { Faults::failNth(Faults::Op::Flush, 2, EIO); });
+        const cResultType result = CallUpdate(255, ctManually, false);
+        Faults::clear();
+        QCOMPARE(result, rtError);
+        QCOMPARE(cError, 1);
+        QVERIFY2(readLog(tree).contains(QStringLiteral("was written, but its folder could not be flushed to the disk")),
+                 qPrintable(readLog(tree)));
     }
 
     // A read that fails while the run compares two sides' bytes (EIO): expected, an error line

@@ -276,7 +276,8 @@ private slots:
             "\\",
             "\\",
             "1",
-            stateLine(tree.src() + "/x.txt") + " " + stateLine(tree.dest() + "/x.txt") + " ~4",
+            stateLine(tree.src() + "/x.txt") + " " + stateLine(tree.dest() + "/x.txt") + " ~4" +
+                QString::fromLatin1(SyncTree::changeTags(tree.src() + "/x.txt", tree.dest() + "/x.txt")),
             "x.txt",
         };
         const QByteArray expected = QByteArray("\xEF\xBB\xBF") + (lines.join(QStringLiteral("\r\n")) + "\r\n").toUtf8();
@@ -543,6 +544,22 @@ private slots:
             << state(QStringLiteral("7 116444736000000000 7 157766400000000000")) << false << true << true << true;
         QTest::newRow("1970 in a zone ahead of UTC, valid")
             << state(QStringLiteral("7 116444376000000000")) << false << true << true << true;
+        // A side not yet sure keeps the fingerprint of its bytes; a kept conflict its change tags.
+        const QString print = QStringLiteral("0123456789abcdef0123456789abcdef");
+        QTest::newRow("fingerprints of sides not yet sure")
+            << state(QStringLiteral("7 133500000000000000 ~3 S") + print + " D" + print) << false << true << true
+            << true;
+        QTest::newRow("a fingerprint of a sure side")
+            << state(QStringLiteral("7 133500000000000000 ~1 D") + print) << true << true << false << true;
+        QTest::newRow("a fingerprint with a letter beyond f")
+            << state(QStringLiteral("7 133500000000000000 ~1 S") + QString(print).replace(u'e', u'g')) << true << true
+            << false << true;
+        QTest::newRow("a fingerprint of zeros")
+            << state(QStringLiteral("7 133500000000000000 ~1 S") + QString(32, u'0')) << true << true << false << true;
+        QTest::newRow("change tags of a kept conflict")
+            << state(QStringLiteral("7 133500000000000000 ~4 T00000001fffffffe")) << false << true << true << true;
+        QTest::newRow("change tags of an agreement")
+            << state(QStringLiteral("7 133500000000000000 T00000001fffffffe")) << true << true << false << true;
         QTest::newRow("a kept state past the year 30000")
             << heading + "2\r\n" + first + second +
                    QString(kept).replace(QStringLiteral("133500000020000000"), "9223372036854775807")
@@ -570,6 +587,18 @@ private slots:
         QCOMPARE(file.StateOf(0, 0) != nullptr, firstBlock);
         QCOMPARE(file.StateOf(1, 0) != nullptr, secondBlock);
         QCOMPARE(file.KeptStates.size(), size_t(kept ? 1 : 0));
+        // What is read is written back the same.
+        if (!damaged) {
+            SnapshotFile::Writer writer(0, 4);
+            writer.addBlock(QStringLiteral("\\"), {{u"a", u".txt"}, {u"one", u".txt"}}, QStringLiteral("\\"),
+                            {{u"a", u".txt"}}, {*file.StateOf(0, 0), cAgreedState()});
+            writer.addBlock(QStringLiteral("\\Sub\\"), {{u"b", u".txt"}}, QStringLiteral("\\Sub\\"), {{u"b", u".txt"}},
+                            {*file.StateOf(1, 0)});
+            writer.addKeptState(QStringLiteral("\\"), QStringLiteral("\\"), QStringLiteral("big.iso"),
+                                file.KeptStates[0].State);
+            const QString written = writer.take();
+            QVERIFY2(written.contains(record.trimmed()), qPrintable(written));
+        }
         // The blocks themselves are read whole.
         QCOMPARE(file.Src.Count(), 2);
         QCOMPARE(file.Dest[1]->FileExt[0], QStringLiteral("b.txt"));

@@ -1,6 +1,7 @@
 #include "support/SyncTree.h"
 
 #include "foundation/Parameters.h"
+#include "platform/HostFile.h"
 #include "support/QuietRun.h"
 #include "support/TestEnvironment.h"
 
@@ -8,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
+
+#include <sys/stat.h>
 
 SyncTree::SyncTree()
     : m_src(m_dir.path() + QStringLiteral("/src")), m_dest(m_dir.path() + QStringLiteral("/dest")),
@@ -91,4 +94,18 @@ void SyncTree::setUpBackupProfile() const
 QString SyncTree::readLog() const
 {
     return QuietRun::readLog(path() + QStringLiteral("/run.log"));
+}
+
+QByteArray SyncTree::changeTags(const QString& srcHostPath, const QString& destHostPath)
+{
+    const auto tag = [](const QString& hostPath) -> quint32 {
+        struct stat st
+        {
+        };
+        if (::stat(QFile::encodeName(hostPath).constData(), &st) != 0)
+            return 0;
+        return HostFile::changeTag(st.st_ctim, st.st_dev, st.st_ino);
+    };
+    return " T" + QByteArray::number(tag(srcHostPath), 16).rightJustified(8, '0') +
+           QByteArray::number(tag(destHostPath), 16).rightJustified(8, '0');
 }

@@ -34,6 +34,9 @@ public:
     static TMyStringList listOf(const QStringList& texts);
     // A file's bytes, or "<missing>".
     static QByteArray contents(const QString& hostPath);
+    // The change tags a snapshot writes with a kept conflict's state for these two files, as they
+    // are now: " T" and their tags in hexadecimal.
+    static QByteArray changeTags(const QString& srcHostPath, const QString& destHostPath);
 
     // Sets `Parameters` to a new profile "Job.dvp" in the temporary folder that backs up "S:\"
     // to "D:\" (all files, all folders, no variation, no preview, no check dialogs, every problem
