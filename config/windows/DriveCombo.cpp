@@ -20,8 +20,7 @@ void TDriveCombo::ShowRows()
 {
     m_fromCode = true;
     clear();
-    for (const DriveRow& r : m_rows.Rows)
-        addItem(r.drive == QLatin1String("*") ? QString() : r.text);
+    addItems(ItemTexts());
     m_fromCode = false;
 }
 

@@ -17,8 +17,7 @@ void TDriveList::ShowRows()
 {
     m_fromCode = true;
     clear();
-    for (const DriveRow& r : m_rows.Rows)
-        addItem(r.drive == QLatin1String("*") ? QString() : r.text);
+    addItems(ItemTexts());
     m_fromCode = false;
 }
 

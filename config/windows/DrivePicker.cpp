@@ -98,6 +98,14 @@ QString TDrivePicker::Text(int n) const
     return pickerText(n, Language);
 }
 
+QStringList TDrivePicker::ItemTexts() const
+{
+    QStringList texts;
+    for (int row = 0; row < m_rows.count(); ++row)
+        texts << (m_rows.IsBrowseRow(row) ? Text(122) : m_rows.Rows.at(row).text);
+    return texts;
+}
+
 void TDrivePicker::Init()
 {
     m_control->setToolTip(Text(101));

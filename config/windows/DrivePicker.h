@@ -65,6 +65,9 @@ public:
     QMenu* Popup() const { return m_popup; }
     // The texts of the current language (the hint, the two headers, the menu items).
     QString Text(int n) const;
+    // The items' texts, one per row: each drive as given, and the browse row as it reads
+    // ("Browse network..."), so that assistive technology reads every item.
+    QStringList ItemTexts() const;
     // How the network is browsed: returns a drive string or empty. Tests replace it.
     static std::function<QString(QWidget* parent)> BrowseNetwork;
 

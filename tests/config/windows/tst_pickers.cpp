@@ -114,6 +114,7 @@ private slots:
         list->scrollToItem(list->item(browse));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(browse)).center());
         QCOMPARE(list->currentRow(), browse); // the list keeps the browse row
+        QCOMPARE(list->item(browse)->text(), QStringLiteral("Browse network...")); // read as it shows
         QCOMPARE(list->Selection(), QStringLiteral("D:"));
         QCOMPARE(changes.count(), 0);
 
@@ -122,6 +123,7 @@ private slots:
         combo->show();
         QVERIFY(QTest::qWaitForWindowExposed(combo.get()));
         QSignalSpy comboChanges(combo.get(), &TDriveCombo::Change);
+        QCOMPARE(combo->itemText(combo->count() - 1), QStringLiteral("Browse network..."));
         QTest::keyClick(combo.get(), Qt::Key_End);
         QCOMPARE(combo->currentIndex(), 1); // the combo shows the previous drive again
         QCOMPARE(combo->Selection(), QStringLiteral("D:"));
