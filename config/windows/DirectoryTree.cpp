@@ -1,5 +1,7 @@
 #include "config/windows/DirectoryTree.h"
 
+#include "config/windows/TickTreeAccessible.h"
+
 #include "foundation/windows/HintDisplay.h"
 
 #include <QAccessible>
@@ -193,6 +195,10 @@ void TDirectoryTree::keyPressEvent(QKeyEvent* event)
         return;
     }
     QTreeView::keyPressEvent(event);
+    // Home goes to the first row and back to the rows' beginnings, also where it is the current
+    // row already and the tree was scrolled sideways.
+    if (event->key() == Qt::Key_Home)
+        horizontalScrollBar()->setValue(horizontalScrollBar()->minimum());
 }
 
 void TDirectoryTree::updateGeometries()
@@ -209,9 +215,16 @@ void TDirectoryTree::updateGeometries()
 
 void TDirectoryTree::scrollTo(const QModelIndex& index, ScrollHint hint)
 {
-    const int across = horizontalScrollBar()->value();
+    QScrollBar* across = horizontalScrollBar();
+    const int kept = across->value();
     QTreeView::scrollTo(index, hint);
-    horizontalScrollBar()->setValue(across);
+    across->setValue(kept);
+    // The row's start: its branch, then its picture or square (as wide as an indentation at
+    // most) and the beginning of its name.
+    const QRect row = visualRect(index);
+    const int start = row.left() - indentation();
+    if (!row.isEmpty() && (start < 0 || row.left() + indentation() > viewport()->width()))
+        across->setValue(kept + start);
 }
 
 bool TDirectoryTree::RowCut(const QModelIndex& index) const
@@ -252,6 +265,7 @@ TSelectableDirectoryTree::TSelectableDirectoryTree(QWidget* parent) : TDirectory
 {
     setItemDelegate(new TreeDelegate(this, true));
     m_model->ShowsTicks = true;
+    ReadTicksAccessibly(this);
     setIconSize(QSize(16, 13));
     setMouseTracking(true);
     SetLanguage(tlGerman);
@@ -348,9 +362,16 @@ void TSelectableDirectoryTree::mousePressEvent(QMouseEvent* event)
     const QModelIndex at = indexAt(pos);
     if (!at.isValid() || !SquareRect(at).contains(pos))
         return;
-    m_model->Tick(at, event->modifiers() & Qt::ShiftModifier);
+    TickRow(at, event->modifiers() & Qt::ShiftModifier);
+}
+
+void TSelectableDirectoryTree::TickRow(const QModelIndex& node, bool alone)
+{
+    m_model->Tick(node, alone);
     viewport()->update();
-    AnnounceTick(at);
+    // The square just ticked is in sight.
+    scrollTo(node);
+    AnnounceTick(node);
 }
 
 void TSelectableDirectoryTree::AnnounceTick(const QModelIndex& node)
@@ -358,14 +379,14 @@ void TSelectableDirectoryTree::AnnounceTick(const QModelIndex& node)
     if (!QAccessible::isActive())
         return;
     QAccessibleInterface* tree = QAccessible::queryAccessibleInterface(this);
-    QAccessibleTableInterface* table = tree ? tree->tableInterface() : nullptr;
     // The item of a row is found by the row's place among the rows shown.
     int row = -1;
     for (QModelIndex i = node; i.isValid(); i = indexAbove(i))
         ++row;
-    if (QAccessibleInterface* item = table ? table->cellAt(row, 0) : nullptr) {
+    if (QAccessibleInterface* item = tree ? tree->child(row) : nullptr) {
         QAccessible::State changed;
         changed.checked = true;
+        changed.checkStateMixed = true;
         QAccessibleStateChangeEvent event(item, changed);
         QAccessible::updateAccessibility(&event);
     }
@@ -376,9 +397,7 @@ void TSelectableDirectoryTree::keyPressEvent(QKeyEvent* event)
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
     const QModelIndex current = currentIndex();
     if (event->key() == Qt::Key_Space && (mods == Qt::NoModifier || mods == Qt::ShiftModifier) && current.isValid()) {
-        m_model->Tick(current, mods == Qt::ShiftModifier);
-        viewport()->update();
-        AnnounceTick(current);
+        TickRow(current, mods == Qt::ShiftModifier);
         event->accept();
         return;
     }

@@ -44,9 +44,10 @@ public:
     // read again when it is opened after it was closed or after an F5 found it closed, so that
     // folders made meanwhile show.
     void Reread();
-    // Showing a row moves the tree up and down only: where a long name makes it scroll sideways,
-    // it stays where the user left it (at first the rows' beginnings: their ticks and the start of
-    // their names), however wide the shown row's column is.
+    // Showing a row moves the tree up and down: where a long name makes it scroll sideways, it
+    // stays where the user left it (at first the rows' beginnings: their ticks and the start of
+    // their names), however wide the shown row's column is, unless the row's own start is out of
+    // sight; then it scrolls across to show that start.
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
 
 signals:
@@ -109,6 +110,9 @@ public:
 
     // The square of a node in the view's coordinates.
     QRect SquareRect(const QModelIndex& index) const;
+    // Ticks `node` with all its sub-directories, or the directory alone, as a click on its square
+    // does, and shows the square.
+    void TickRow(const QModelIndex& node, bool alone);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

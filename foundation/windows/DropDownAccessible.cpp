@@ -4,11 +4,15 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
 
 namespace {
 
-class DropDownAccessible : public QAccessibleWidget
+// A drop-down of the program: its name is its own, and the text it shows is its value and its
+// text. The bus carries no value that is not a number, but a screen reader reads a combo box's
+// text interface for what the box shows.
+class DropDownAccessible : public QAccessibleWidget, public QAccessibleTextInterface
 {
 public:
     explicit DropDownAccessible(QComboBox* combo) : QAccessibleWidget(combo, QAccessible::ComboBox) {}
@@ -16,8 +20,36 @@ public:
     QString text(QAccessible::Text t) const override
     {
         if (t == QAccessible::Value)
-            return combo()->isEditable() ? combo()->lineEdit()->text() : combo()->currentText();
+            return shown();
         return QAccessibleWidget::text(t);
+    }
+    void* interface_cast(QAccessible::InterfaceType t) override
+    {
+        if (t == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+
+    // The shown text, read only, with no selection and the cursor at its start.
+    QString text(int startOffset, int endOffset) const override
+    {
+        return shown().mid(startOffset, endOffset - startOffset);
+    }
+    int characterCount() const override { return int(shown().size()); }
+    void selection(int, int* startOffset, int* endOffset) const override { *startOffset = *endOffset = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int, int* startOffset, int* endOffset) const override
+    {
+        *startOffset = *endOffset = 0;
+        return {};
     }
 
     // The list that drops down, and the edit of an editable box.
@@ -71,11 +103,28 @@ public:
 
 private:
     QComboBox* combo() const { return static_cast<QComboBox*>(widget()); }
+    QString shown() const { return combo()->isEditable() ? combo()->lineEdit()->text() : combo()->currentText(); }
 };
+
+// Whether `w` lies in a dialog that Qt makes and fills itself (its file, font, colour and print
+// dialogs): a dialog whose own class is one of Qt's, named with a Q and a capital letter. The
+// program's windows are classes of its own, or plain QDialogs it fills.
+bool inQtDialog(const QWidget* w)
+{
+    for (; w; w = w->parentWidget()) {
+        const QMetaObject* meta = w->metaObject();
+        const char* name = meta->className();
+        if (meta != &QDialog::staticMetaObject && name[0] == 'Q' && name[1] >= 'A' && name[1] <= 'Z' &&
+            w->inherits("QDialog"))
+            return true;
+    }
+    return false;
+}
 
 QAccessibleInterface* dropDownFactory(const QString& className, QObject* object)
 {
-    if (className == QLatin1String("QComboBox") && object && object->isWidgetType())
+    if (className == QLatin1String("QComboBox") && object && object->isWidgetType() &&
+        !inQtDialog(static_cast<QWidget*>(object)))
         return new DropDownAccessible(static_cast<QComboBox*>(object));
     return nullptr;
 }

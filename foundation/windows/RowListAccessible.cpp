@@ -1,5 +1,6 @@
 #include "foundation/windows/RowListAccessible.h"
 
+#include "foundation/windows/ItemAccessible.h"
 #include "foundation/windows/RowScrollArea.h"
 
 #include <QAccessibleWidget>
@@ -13,53 +14,26 @@ class RowListAccessible;
 
 // One drawn row as a list item. It knows its list and its index; it is valid while the row
 // exists.
-class RowItemAccessible : public QAccessibleInterface
+class RowItemAccessible : public ItemAccessible
 {
 public:
-    RowItemAccessible(TRowScrollArea* area, int row) : m_area(area), m_row(row) {}
+    RowItemAccessible(TRowScrollArea* area, int row) : ItemAccessible(area), m_area(area), m_row(row) {}
 
     bool isValid() const override { return m_area && m_row < m_area->RowCount(); }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return m_area && m_area->window() ? m_area->window()->windowHandle() : nullptr; }
-    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_area.data()); }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    QAccessibleInterface* focusChild() const override { return nullptr; }
 
     QString text(QAccessible::Text t) const override
     {
         return t == QAccessible::Name && isValid() ? m_area->RowText(m_row) : QString();
     }
-    void setText(QAccessible::Text, const QString&) override {}
-    QRect rect() const override
-    {
-        if (!isValid())
-            return {};
-        const QRect r = m_area->ItemRect(m_row);
-        if (r.isEmpty())
-            return {};
-        return QRect(m_area->viewport()->mapToGlobal(r.topLeft()), r.size());
-    }
     QAccessible::Role role() const override { return QAccessible::ListItem; }
-    QAccessible::State state() const override
+
+protected:
+    QRect viewRect() const override { return m_area->ItemRect(m_row); }
+    void addState(QAccessible::State& s) const override
     {
-        QAccessible::State s;
-        if (!isValid()) {
-            s.invalid = true;
-            return s;
-        }
-        s.selectable = true;
-        s.focusable = true;
         s.selected = m_area->RowSelected(m_row);
         s.focused = m_area->hasFocus() && m_area->CurrentRow() == m_row;
         s.active = m_area->CurrentRow() == m_row;
-        if (m_area->ItemRect(m_row).isEmpty())
-            s.offscreen = true;
-        if (!m_area->isVisible())
-            s.invisible = true;
-        return s;
     }
 
 private:

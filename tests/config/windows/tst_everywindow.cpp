@@ -77,6 +77,7 @@ class TestEveryWindow : public QObject
     int m_widerTrees = 0;
     int m_fittingTrees = 0;
     int m_tickTrees = 0;
+    int m_partlyTickedRows = 0; // rows of trees with ticks whose folders are ticked only below
 
     static QString describe(const QWidget* w)
     {
@@ -340,23 +341,36 @@ class TestEveryWindow : public QObject
         return faults;
     }
 
-    // The drop-downs of window `w` read their own names, with what they show as their value: a
-    // screen reader tells two drive boxes apart though both show "C:".
+    // How drop-down `combo` reads, or an empty string where it reads well: what it shows is its
+    // value and reaches the accessibility bus. The program's own drop-downs read their own names
+    // (a screen reader tells two drive boxes apart though both show "C:") and carry what they
+    // show as their text; those of Qt's dialogs read as Qt reads them, the shown text as the name.
+    static QString dropDownFault(QComboBox* combo, bool own)
+    {
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(combo);
+        const QString name = iface->text(QAccessible::Name);
+        const QString value = iface->text(QAccessible::Value);
+        const QString shown = combo->isEditable() ? combo->lineEdit()->text() : combo->currentText();
+        QAccessibleTextInterface* text = iface->textInterface();
+        const QString carried = !own ? name : text ? text->text(0, text->characterCount()) : QString();
+        const bool named = !own                                ? !name.isEmpty()
+                           : combo->accessibleName().isEmpty() ? !name.isEmpty() && name != shown
+                                                               : name == combo->accessibleName();
+        if (named && value == shown && carried == shown)
+            return QString();
+        return QStringLiteral("%1 reads as \"%2\" with the value \"%3\" and the text \"%4\" while it shows \"%5\"")
+            .arg(describe(combo), name, value, carried, shown);
+    }
+
+    // The drop-downs of window `w` read their own names and what they show.
     static QStringList dropDownFaults(QWidget* w, const QString& title)
     {
         QStringList faults;
         for (QComboBox* combo : w->findChildren<QComboBox*>()) {
-            QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(combo);
-            if (combo->window() != w || !reachable(combo, w) || !iface)
+            if (combo->window() != w || !reachable(combo, w))
                 continue;
-            const QString name = iface->text(QAccessible::Name);
-            const QString value = iface->text(QAccessible::Value);
-            const QString shown = combo->isEditable() ? combo->lineEdit()->text() : combo->currentText();
-            const bool named =
-                combo->accessibleName().isEmpty() ? !name.isEmpty() && name != shown : name == combo->accessibleName();
-            if (!named || value != shown)
-                faults << QStringLiteral("%1: %2 reads as \"%3\" with the value \"%4\" while it shows \"%5\"")
-                              .arg(title, describe(combo), name, value, shown);
+            if (const QString f = dropDownFault(combo, true); !f.isEmpty())
+                faults << title + QStringLiteral(": ") + f;
         }
         return faults;
     }
@@ -429,29 +443,52 @@ class TestEveryWindow : public QObject
                     fault(tree, QStringLiteral("shows \"%1\" as the tool tip of its cut row \"%2\"")
                                     .arg(QToolTip::text(), widest.data().toString()));
                 QToolTip::hideText();
+                // Scrolled across (as Right scrolls it), it shows a row selected from its start,
+                // and Home brings it back to the rows' beginnings.
+                QScrollBar* across = tree->horizontalScrollBar();
+                tree->setFocus();
+                tree->setCurrentIndex(widest);
+                across->setValue(across->maximum());
+                tree->setCurrentIndex(rows.first());
+                if (tree->visualRect(rows.first()).left() < 0)
+                    fault(tree, QStringLiteral("selects \"%1\" with its start out of sight")
+                                    .arg(rows.first().data().toString()));
+                across->setValue(across->maximum());
+                QTest::keyClick(tree, Qt::Key_Home);
+                if (across->value() != 0)
+                    fault(tree, QStringLiteral("stays %1 px across after Home").arg(across->value()));
             }
             // Read by a screen reader: the rows by their visual order.
             const bool ticks = qobject_cast<TSelectableDirectoryTree*>(tree);
             m_tickTrees += ticks ? 1 : 0;
-            QAccessibleTableInterface* table = QAccessible::queryAccessibleInterface(tree)->tableInterface();
-            // " (checked)" or " (not checked)" for a check item, nothing for another.
-            const auto tick = [](bool checkable, bool checked) {
+            // Qt reads a plain tree as a table of rows; the tree with ticks is read as the rows it shows.
+            QAccessibleInterface* treeItems = QAccessible::queryAccessibleInterface(tree);
+            QAccessibleTableInterface* table = treeItems->tableInterface();
+            // " (checked)", " (partly checked)" or " (not checked)" for a check item, nothing for
+            // another.
+            const auto tick = [](bool checkable, bool checked, bool partly) {
                 return !checkable ? QString()
                        : checked  ? QStringLiteral(" (checked)")
+                       : partly   ? QStringLiteral(" (partly checked)")
                                   : QStringLiteral(" (not checked)");
             };
             const auto readFault = [&](int row, const QModelIndex& i) {
-                QAccessibleInterface* item = table->cellAt(row, 0);
+                QAccessibleInterface* item = table ? table->cellAt(row, 0) : treeItems->child(row);
                 if (!item)
                     return QStringLiteral("has no item for row %1").arg(row);
-                const bool ticked = i.data(TDirectoryTreeModel::StateRole).toInt() & 1;
+                // Ticked itself, or only below.
+                const int state = i.data(TDirectoryTreeModel::StateRole).toInt();
+                const bool ticked = ticks && (state & 1);
+                const bool partly = ticks && !ticked && (state & 6);
+                m_partlyTickedRows += partly ? 1 : 0;
                 const QAccessible::State read = item->state();
                 const QString name = item->text(QAccessible::Name);
-                if (name != i.data().toString() || bool(read.checkable) != ticks ||
-                    bool(read.checked) != (ticks && ticked))
+                if (name != i.data().toString() || bool(read.checkable) != ticks || bool(read.checked) != ticked ||
+                    bool(read.checkStateMixed) != partly)
                     return QStringLiteral("reads row %1 as \"%2\"%3, not \"%4\"%5")
                         .arg(row)
-                        .arg(name, tick(read.checkable, read.checked), i.data().toString(), tick(ticks, ticked));
+                        .arg(name, tick(read.checkable, read.checked, read.checkStateMixed), i.data().toString(),
+                             tick(ticks, ticked, partly));
                 return QString();
             };
             for (int row = 0; row < std::min<int>(rows.size(), 200); ++row) {
@@ -819,13 +856,43 @@ private slots:
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
 
+    // Qt's own file dialog, as Save as opens it: its two drop-downs ("Look in", "Files of type")
+    // read as Qt reads them, with what they show.
+    void fileDialogDropDowns()
+    {
+        MainFrmFixture::newParameters();
+        QStringList faults;
+        int boxes = 0;
+        QTimer poll;
+        poll.setInterval(10);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !QTest::qWaitForWindowExposed(dialog))
+                return;
+            poll.stop();
+            for (QComboBox* combo : dialog->findChildren<QComboBox*>()) {
+                if (!combo->isVisibleTo(dialog))
+                    continue;
+                ++boxes;
+                if (const QString f = dropDownFault(combo, false); !f.isEmpty())
+                    faults << f;
+            }
+            dialog->reject();
+        });
+        poll.start();
+        m_main->SaveAsItm->trigger();
+        QCOMPARE(boxes, 2);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    }
+
     // The walk met folder trees with a row wider than themselves, trees whose rows all fit, and
-    // trees with ticks: what it checks of them was checked.
+    // trees with ticks, with a folder ticked only below: what it checks of them was checked.
     void foldersWereWalked()
     {
         QVERIFY(m_widerTrees > 0);
         QVERIFY(m_fittingTrees > 0);
         QVERIFY(m_tickTrees > 0);
+        QVERIFY(m_partlyTickedRows > 0);
     }
 
     // Every window class of the program's sources is among those the walk has seen: a window
