@@ -510,9 +510,12 @@ bool CheckAttributes(const cFileInfo& SrcFileInfo, const cFileInfo& DestFileInfo
     return !refused(SrcFileInfo) && !refused(DestFileInfo);
 }
 
-bool CheckCompareForward(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen,
-                         const cFileInfo& SrcFileInfo, const cFileInfo& DestFileInfo, qint32 cft, quint16& Flags,
-                         bool IsSnapshot, const cPairHistory& history)
+// The two directions of CheckCompare, reached only through it (its routing and its check of a
+// failed read): the pair goes forward (as if the source were newer where `cft` is 0 or more) or
+// backward.
+static bool CheckCompareForward(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen,
+                                const cFileInfo& SrcFileInfo, const cFileInfo& DestFileInfo, qint32 cft, quint16& Flags,
+                                bool IsSnapshot, const cPairHistory& history)
 {
     const cParameters& p = Parameters;
     Flags = 0;
@@ -586,9 +589,9 @@ bool CheckCompareForward(const QString& SrcDirectory, const QString& DestDirecto
     return true;
 }
 
-bool CheckCompareBackward(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen,
-                          const cFileInfo& SrcFileInfo, const cFileInfo& DestFileInfo, quint16& Flags,
-                          const cPairHistory& history)
+static bool CheckCompareBackward(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen,
+                                 const cFileInfo& SrcFileInfo, const cFileInfo& DestFileInfo, quint16& Flags,
+                                 const cPairHistory& history)
 {
     const cParameters& p = Parameters;
     Flags = 0;

@@ -56,14 +56,6 @@ void ReportUnreadForComparison(const QString& File, quint32 Code);
 bool CheckCompare(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen,
                   const cFileInfo& SrcFileInfo, const cFileInfo& DestFileInfo, qint32 cft, quint16& Flags,
                   bool IsSnapshot, const cPairHistory& History);
-// The two directions of CheckCompare: the pair goes forward (as if the source were newer where
-// `cft` is 0 or more) or backward.
-bool CheckCompareForward(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen,
-                         const cFileInfo& SrcFileInfo, const cFileInfo& DestFileInfo, qint32 cft, quint16& Flags,
-                         bool IsSnapshot, const cPairHistory& History);
-bool CheckCompareBackward(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen,
-                          const cFileInfo& SrcFileInfo, const cFileInfo& DestFileInfo, quint16& Flags,
-                          const cPairHistory& History);
 // The enforce and delete masks are not synchronised: the snapshot records no pair of theirs and
 // keeps no state for one, so their double modification is judged by the last run's time.
 bool CheckEnforceForward(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen,

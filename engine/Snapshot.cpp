@@ -14,6 +14,7 @@
 #include "platform/FileSystem.h"
 #include "platform/FileTime.h"
 #include "platform/FolderIdentity.h"
+#include "platform/StampGranularity.h"
 #include "platform/TextFile.h"
 #include "platform/WinError.h"
 

@@ -54,14 +54,12 @@ constexpr unsigned long GetFileSystemUuid = _IOR(0x15, 0, KernelUuid);
 
 constexpr quint64 FuseType = 0x65735546;
 
-std::atomic<quint64> g_granularityForTests{0};
-
 // What one file system (by its device) is, and where it is mounted.
 struct DeviceFacts
 {
     QString fileSystem;
     bool inodesKept = true;
-    quint64 stampGranularity = stampGranularityOf(0);
+    quint64 type = 0; // statfs's f_type, 0 where it could not be read
     struct Mount
     {
         QString mountPoint, root;
@@ -128,7 +126,7 @@ std::shared_ptr<const DeviceFacts> factsOf(int fd, quint64 device)
     const bool typed = ::fstatfs(fd, &fs) == 0;
     if (typed) {
         facts->inodesKept = keepsInodeNumbers(static_cast<quint64>(fs.f_type));
-        facts->stampGranularity = stampGranularityOf(static_cast<quint64>(fs.f_type));
+        facts->type = static_cast<quint64>(fs.f_type);
     }
     const dev_t dev = static_cast<dev_t>(device);
     const QString deviceText = QStringLiteral("%1:%2").arg(major(dev)).arg(minor(dev));
@@ -248,50 +246,12 @@ bool keepsInodeNumbers(quint64 statfsType)
     }
 }
 
-quint64 stampGranularityOf(quint64 statfsType)
+quint64 fileSystemType(quint64 device)
 {
-    constexpr quint64 Second = 10000000;
-    switch (statfsType) {
-    case 0x4d44: // vfat and msdos
-        return 2 * Second;
-    case 0x2011BAB0: // exfat
-    case 0xEF53:     // ext2, ext3, ext4
-    case 0x794c7630: // overlay: the stamps of the file system beneath
-        return Second;
-    case 0x58465342: // xfs
-    case 0x9123683E: // btrfs
-    case 0x01021994: // tmpfs
-    case 0xF2F52010: // f2fs
-    case 0x2fc12fc1: // zfs
-    case 0x7366746e: // ntfs3
-    case 0xca451a4e: // bcachefs
-        return Second / 100;
-    default:
-        return 2 * Second;
-    }
-}
-
-quint64 stampGranularity(quint64 device)
-{
-    if (const quint64 forTests = g_granularityForTests.load())
-        return forTests;
     Cache& c = cache();
     std::lock_guard lock(c.mutex);
     const auto it = c.devices.constFind(device);
-    return it == c.devices.cend() ? stampGranularityOf(0) : it.value()->stampGranularity;
-}
-
-quint64 stampSpan(quint64 granularity, quint64 time)
-{
-    constexpr quint64 Second = 10000000;
-    if (g_granularityForTests.load() != 0 || time % Second == 0)
-        return granularity;
-    return std::min(granularity, Second / 100);
-}
-
-void setStampGranularityForTests(quint64 units)
-{
-    g_granularityForTests = units;
+    return it == c.devices.cend() ? 0 : it.value()->type;
 }
 
 } // namespace FileSystemFacts

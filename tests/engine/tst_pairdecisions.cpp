@@ -525,9 +525,9 @@ private slots:
         quint16 flags = 0;
         // Different attributes, equal times and sizes: properties only. The files do not exist,
         // so their security cannot be read: logged per side, one error, still decided.
-        QVERIFY(CheckCompareForward(QStringLiteral("\\nowhere-src\\"), QStringLiteral("\\nowhere-dest\\"),
-                                    QStringLiteral("f.txt"), side(T, 100, 0x20), side(T, 100, 0x21), 0, flags, false,
-                                    cPairHistory()));
+        QVERIFY(CheckCompare(QStringLiteral("\\nowhere-src\\"), QStringLiteral("\\nowhere-dest\\"),
+                             QStringLiteral("f.txt"), side(T, 100, 0x20), side(T, 100, 0x21), 0, flags, false,
+                             cPairHistory()));
         QCOMPARE(int(flags), cfForward | cfDifferentProperties);
         QCOMPARE(cError, 1);
     }

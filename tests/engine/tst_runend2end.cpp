@@ -14,6 +14,7 @@
 #include "platform/FileTime.h"
 #include "platform/FolderIdentity.h"
 #include "platform/ProgramInfo.h"
+#include "platform/StampGranularity.h"
 #include "platform/WinError.h"
 #include "support/ConflictFilter.h"
 #include "support/FileReads.h"
@@ -1973,7 +1974,9 @@ private slots:
         SyncTree::makeFile(srcFile, Old, "version 0");
         ScriptedUi ui;
         synchroniseWithSnapshot(tree);
-        const QDateTime stamp = QDateTime::currentDateTime().addMSecs(-beforeRunMs);
+        // In whole seconds, as FAT keeps stamps.
+        const QDateTime stamp =
+            QDateTime::fromSecsSinceEpoch((QDateTime::currentMSecsSinceEpoch() - beforeRunMs) / 1000);
         SyncTree::makeFile(destFile, stamp, "B's save1");
         QCOMPARE(runAgain(ui), rtOK);
         QCOMPARE(cBackward, 1);
@@ -2071,7 +2074,8 @@ private slots:
         FileSystemFacts::setStampGranularityForTests(2 * FileTime::TicksPerSecond);
         const auto hostGranularity = qScopeGuard([] { FileSystemFacts::setStampGranularityForTests(0); });
         SyncTree tree;
-        SyncTree::makeFile(tree.src() + QStringLiteral("/f.txt"), QDateTime::currentDateTime().addDays(3), "ahead");
+        SyncTree::makeFile(tree.src() + QStringLiteral("/f.txt"),
+                           QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch()).addDays(3), "ahead");
         synchroniseWithSnapshot(tree);
         QCOMPARE(contents(tree.dest() + QStringLiteral("/f.txt")), QByteArray("ahead"));
         FileReads reads({{QStringLiteral("A"), tree.src()}, {QStringLiteral("B"), tree.dest()}});
