@@ -3,6 +3,7 @@
 #include "platform/FileTime.h"
 
 #include "support/FileReads.h"
+#include "support/OpenGate.h"
 #include "support/QuietRun.h"
 #include "support/TestEnvironment.h"
 
@@ -14,12 +15,8 @@
 #include <QTimeZone>
 
 #include <csignal>
-#include <fcntl.h>
 #include <functional>
-#include <poll.h>
-#include <sys/fanotify.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -27,53 +24,6 @@ namespace {
 const QDateTime Old(QDate(2024, 3, 1), QTime(10, 0));
 
 using ProfileEdit = std::function<void(cParameters&)>;
-
-// Holds the first opening of one file by any process until the test lets it go on (a permission
-// event of fanotify, which needs the administrator's rights): a run that opens the file waits
-// there, at a known point, while the test changes the trees.
-class OpenGate
-{
-public:
-    explicit OpenGate(const QString& hostPath)
-    {
-        m_fd = ::fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDONLY | O_CLOEXEC);
-        if (m_fd >= 0 &&
-            ::fanotify_mark(m_fd, FAN_MARK_ADD, FAN_OPEN_PERM, AT_FDCWD, QFile::encodeName(hostPath).constData()) != 0)
-            release();
-    }
-    ~OpenGate() { release(); }
-    OpenGate(const OpenGate&) = delete;
-    OpenGate& operator=(const OpenGate&) = delete;
-
-    bool armed() const { return m_fd >= 0; }
-    // Waits up to a minute for the file to be opened; the opener then waits for release.
-    bool waitForOpening()
-    {
-        pollfd ready{m_fd, POLLIN, 0};
-        fanotify_event_metadata event{};
-        if (m_fd < 0 || ::poll(&ready, 1, 60000) != 1 || ::read(m_fd, &event, sizeof event) != sizeof event)
-            return false;
-        m_opening = event.fd;
-        return m_opening >= 0;
-    }
-    // Lets the opening waited for go on, and every later one.
-    void release()
-    {
-        if (m_opening >= 0) {
-            const fanotify_response allow{m_opening, FAN_ALLOW};
-            (void)!::write(m_fd, &allow, sizeof allow);
-            ::close(m_opening);
-            m_opening = -1;
-        }
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = -1;
-    }
-
-private:
-    int m_fd = -1;
-    int m_opening = -1;
-};
 
 } // namespace
 
@@ -125,21 +75,7 @@ class TestAgreement : public QObject
     void writeProfile(const ProfileEdit& edit = {})
     {
         cParameters p;
-        p.InitProfile();
-        p.FillDefaultProfile();
-        p.SrcDrive = QStringLiteral("S:");
-        p.SearchDirectories.clear();
-        p.SearchDirectories.add(QStringLiteral("\\*"));
-        p.DestDrive = QStringLiteral("D:");
-        p.DestDirectory = QStringLiteral("\\");
-        QuietRun::setUp(p, logHost());
-        p.TouchSrc = p.TouchDest = true;
-        p.OrphanModeB = omLookup;
-        p.CreateSrcDirs = p.CreateDestDirs = true;
-        p.DoubleModificationsDefault = 2; // skip
-        p.SizeDifferencesDefault = 0;     // the newer version
-        p.Recycle = false;
-        p.AutoRun = p.AutoExit = true;
+        QuietRun::setUpSynchronisation(p, logHost());
         if (edit)
             edit(p);
         QVERIFY(p.Write(TestEnvironment::win(profile())));
@@ -169,28 +105,10 @@ class TestAgreement : public QObject
     }
     // Waits up to a minute for the program to end: its exit status, -1 when it did not end (it
     // is killed then), -2 when it crashed.
-    static int waitForEnd(QProcess& program)
-    {
-        if (!program.waitForFinished(60000)) {
-            program.kill();
-            program.waitForFinished();
-            return -1;
-        }
-        return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -2;
-    }
+    static int waitForEnd(QProcess& program) { return QuietRun::waitForEnd(program); }
 
     // The record of the last run in the log.
-    QString lastRecord() const
-    {
-        QFile f(logHost());
-        if (!f.open(QIODevice::ReadOnly))
-            return QString();
-        QByteArray bytes = f.readAll();
-        if (bytes.startsWith("\xFF\xFE"))
-            bytes.remove(0, 2);
-        const QString log(reinterpret_cast<const QChar*>(bytes.constData()), bytes.size() / 2);
-        return log.mid(log.lastIndexOf(QStringLiteral("--- BEGIN --- ")));
-    }
+    QString lastRecord() const { return QuietRun::lastRecord(logHost()); }
 
     // The synchronisation makes sub\f.txt, "v0" in S: with an old stamp, the same on both sides
     // (beside g.txt, which stays as it is).

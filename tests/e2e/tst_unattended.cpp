@@ -3,6 +3,7 @@
 #include "platform/IniFile.h"
 
 #include "support/ConflictFilter.h"
+#include "support/DiskMounts.h"
 #include "support/FileReads.h"
 #include "support/FileStandIn.h"
 #include "support/QuietRun.h"
@@ -35,6 +36,11 @@ const QDateTime Old(QDate(2024, 3, 1), QTime(10, 0));
 
 // A change that the tests make to a profile before it is written.
 using ProfileEdit = std::function<void(cParameters&)>;
+
+using DiskMounts::enterMountsOf;
+using DiskMounts::holdMount;
+using DiskMounts::LoopDisk;
+using DiskMounts::makeImage;
 
 } // namespace
 
@@ -74,27 +80,10 @@ class TestUnattended : public QObject
 
     // A synchronisation of S:\ with D:\ that looks one-sided files up in the snapshot and skips
     // double modifications, written to run on opening and to exit.
-    void setUpSynchronisation(cParameters& p)
-    {
-        setUpProfile(p, QString());
-        p.SearchDirectories.clear();
-        p.SearchDirectories.add(QStringLiteral("\\*"));
-        p.DestDirectory = QStringLiteral("\\");
-        p.TouchSrc = p.TouchDest = true;
-        p.OrphanModeB = omLookup;
-        p.CreateSrcDirs = p.CreateDestDirs = true;
-        p.DoubleModificationsDefault = 2; // skip
-        p.SizeDifferencesDefault = 0;     // the newer version
-        p.Recycle = false;
-        p.AutoRun = p.AutoExit = true;
-    }
+    void setUpSynchronisation(cParameters& p) { QuietRun::setUpSynchronisation(p, logHost()); }
 
     // The last record of the log.
-    QString lastRecord() const
-    {
-        const QString log = readLog();
-        return log.mid(log.lastIndexOf(QStringLiteral("--- BEGIN --- ")));
-    }
+    QString lastRecord() const { return QuietRun::lastRecord(logHost()); }
 
     // A synchronisation keeps doc.txt as a conflict: a first run finds it equal on both sides,
     // the user edits both versions (after that run, before the next: of other sizes at the same
@@ -193,15 +182,7 @@ class TestUnattended : public QObject
 
     // Waits up to a minute for the program to end: its exit status, -1 when it did not end (it
     // is killed then), -2 when it crashed.
-    static int waitForEnd(QProcess& program)
-    {
-        if (!program.waitForFinished(60000)) {
-            program.kill();
-            program.waitForFinished();
-            return -1;
-        }
-        return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -2;
-    }
+    static int waitForEnd(QProcess& program) { return QuietRun::waitForEnd(program); }
 
     // Ends the program with SIGTERM (or `signal`) and returns its exit status as `waitForEnd`
     // does.
@@ -305,48 +286,6 @@ class TestUnattended : public QObject
         });
     }
 
-    // A disk image attached to a loop device (losetup) while the object lives; `node` is empty
-    // when none could be had (no root, no loop devices, no losetup).
-    struct LoopDisk
-    {
-        QString node;
-        explicit LoopDisk(const QString& image)
-        {
-            QProcess losetup;
-            losetup.start(QStringLiteral("losetup"), {QStringLiteral("--find"), QStringLiteral("--show"), image});
-            if (::geteuid() == 0 && losetup.waitForFinished() && losetup.exitStatus() == QProcess::NormalExit &&
-                losetup.exitCode() == 0)
-                node = QString::fromUtf8(losetup.readAllStandardOutput()).trimmed();
-        }
-        ~LoopDisk() { detach(); }
-        LoopDisk(const LoopDisk&) = delete;
-        LoopDisk& operator=(const LoopDisk&) = delete;
-        void detach()
-        {
-            if (!node.isEmpty())
-                QProcess::execute(QStringLiteral("losetup"), {QStringLiteral("-d"), node});
-        }
-        // Puts another image on the same device node, as another disk plugged into the same slot.
-        bool swap(const QString& image)
-        {
-            detach();
-            return QProcess::execute(QStringLiteral("losetup"), {node, image}) == 0;
-        }
-    };
-
-    // Makes a disk image of `megabytes` with `mkfs` and its arguments; false where it cannot.
-    static bool makeImage(const QString& image, int megabytes, const QString& mkfs, const QStringList& arguments)
-    {
-        QFile file(image);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || !file.resize(qint64(megabytes) << 20))
-            return false;
-        file.close();
-        QProcess make;
-        make.setProcessChannelMode(QProcess::MergedChannels);
-        make.start(mkfs, arguments + QStringList{image});
-        return make.waitForFinished() && make.exitStatus() == QProcess::NormalExit && make.exitCode() == 0;
-    }
-
     // Makes `program`, before it starts, take a mount namespace of its own with the file system on
     // the block device `node` (of type `type`) mounted on `mountPoint` (FAT with "quiet": a copy
     // that gives its file the source's mode is not refused). Only system calls run in the new
@@ -357,32 +296,6 @@ class TestUnattended : public QObject
                                          point = QFile::encodeName(mountPoint).toStdString()] {
             if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
                 ::mount(device.c_str(), point.c_str(), fs.c_str(), 0, fs == "vfat" ? "quiet" : nullptr) != 0)
-                ::_exit(125);
-        });
-    }
-
-    // Starts `holder` in a mount namespace of its own, where it runs the shell command `mount`
-    // and then waits until its standard input closes, when it runs `unmount`. True once the
-    // mount is made.
-    static bool holdMount(QProcess& holder, const QString& mount, const QString& unmount)
-    {
-        holder.setChildProcessModifier([] {
-            if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-                ::_exit(125);
-        });
-        holder.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        holder.start(QStringLiteral("/bin/sh"),
-                     {QStringLiteral("-c"), mount + QStringLiteral(" && echo ready && read line; ") + unmount});
-        return holder.waitForStarted() && holder.waitForReadyRead(30000) &&
-               holder.readAllStandardOutput().startsWith("ready");
-    }
-
-    // Makes `program`, before it starts, enter the mount namespace of the process `pid`.
-    static void enterMountsOf(QProcess& program, qint64 pid)
-    {
-        program.setChildProcessModifier([ns = QStringLiteral("/proc/%1/ns/mnt").arg(pid).toStdString()] {
-            const int fd = ::open(ns.c_str(), O_RDONLY | O_CLOEXEC);
-            if (fd < 0 || ::setns(fd, CLONE_NEWNS) != 0)
                 ::_exit(125);
         });
     }
@@ -1028,17 +941,10 @@ private slots:
             holder.closeWriteChannel();
             holder.waitForFinished();
         });
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DEV"), disk.node);
-        env.insert(QStringLiteral("DIR"), mountPoint);
-        holder.setProcessEnvironment(env);
-        if (!holdMount(holder,
-                       QStringLiteral("{ mount -t exfat \"$DEV\" \"$DIR\" 2>/dev/null || "
-                                      "mount.exfat-fuse \"$DEV\" \"$DIR\" >/dev/null; }"),
-                       QStringLiteral("umount \"$DIR\"")))
+        if (!DiskMounts::holdExfat(holder, disk.node, mountPoint))
             QSKIP("No driver here mounts an exFAT image");
         // The stick as the holder sees it; the program's runs see it at the mount point.
-        const QString stick = QStringLiteral("/proc/%1/root").arg(holder.processId()) + mountPoint;
+        const QString stick = DiskMounts::seenBy(holder.processId(), mountPoint);
         const auto run = [&holder](const QString& profile) {
             QProcess program;
             enterMountsOf(program, holder.processId());

@@ -4,6 +4,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QFile>
+#include <QProcess>
 
 void QuietRun::setUp(cParameters& p, const QString& logHost)
 {
@@ -20,6 +21,35 @@ void QuietRun::setUp(cParameters& p, const QString& logHost)
     p.Log.lAppend = true;
 }
 
+void QuietRun::setUpSynchronisation(cParameters& p, const QString& logHost)
+{
+    p.InitProfile();
+    p.FillDefaultProfile();
+    p.SrcDrive = QStringLiteral("S:");
+    p.SearchDirectories.clear();
+    p.SearchDirectories.add(QStringLiteral("\\*"));
+    p.DestDrive = QStringLiteral("D:");
+    p.DestDirectory = QStringLiteral("\\");
+    setUp(p, logHost);
+    p.TouchSrc = p.TouchDest = true;
+    p.OrphanModeB = omLookup;
+    p.CreateSrcDirs = p.CreateDestDirs = true;
+    p.DoubleModificationsDefault = 2; // skip
+    p.SizeDifferencesDefault = 0;     // the newer version
+    p.Recycle = false;
+    p.AutoRun = p.AutoExit = true;
+}
+
+int QuietRun::waitForEnd(QProcess& program)
+{
+    if (!program.waitForFinished(60000)) {
+        program.kill();
+        program.waitForFinished();
+        return -1;
+    }
+    return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -2;
+}
+
 QString QuietRun::readLog(const QString& logHost)
 {
     QFile f(logHost);
@@ -29,4 +59,10 @@ QString QuietRun::readLog(const QString& logHost)
     if (bytes.startsWith("\xFF\xFE"))
         bytes.remove(0, 2);
     return QString(reinterpret_cast<const QChar*>(bytes.constData()), bytes.size() / 2);
+}
+
+QString QuietRun::lastRecord(const QString& logHost)
+{
+    const QString log = readLog(logHost);
+    return log.mid(log.lastIndexOf(QStringLiteral("--- BEGIN --- ")));
 }

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+// Holds an opening of a file by any process until the test lets it go on (a permission event of
+// fanotify, which needs the administrator's rights): a program that opens the file waits there,
+// at a known point, while the test changes the trees or ends the program.
+class OpenGate
+{
+public:
+    // Watches the file `hostPath`, or every file directly in it where it is a folder (a file made
+    // there is opened too).
+    explicit OpenGate(const QString& hostPath);
+    ~OpenGate() { release(); }
+    OpenGate(const OpenGate&) = delete;
+    OpenGate& operator=(const OpenGate&) = delete;
+
+    bool armed() const { return m_fd >= 0; }
+    // Waits up to a minute for an opening of a file whose name `held` accepts (any, without it);
+    // the openings of other files go on at once. The opener then waits for release.
+    bool waitForOpening(const std::function<bool(const QString& name)>& held = {});
+    // Lets the opening waited for go on, and every later one.
+    void release();
+
+private:
+    int m_fd = -1;
+    int m_opening = -1;
+};
