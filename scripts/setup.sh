@@ -17,6 +17,7 @@ DORVAN_PACKAGES=(
     rsync unison util-linux # the peers of bench/run_bench.py
     poppler-utils fonts-dejavu-core # the print tests read their PDF files back
     dosfstools e2fsprogs exfatprogs exfat-fuse bindfs fuse3 # disk images and a user-space file system for the folder identity tests
+    libfaketime # exfat-fuse run on a clock set wrong: a disk whose own stamps are off
 )
 
 dorvan_install_packages() {
