@@ -2,7 +2,7 @@
 // configuration dialogs are installed into the main window it creates.
 #include "config/windows/ConfigInstall.h"
 #include "mainwindow/windows/ProgramBlock.h"
-#include "platform/FolderIdentity.h"
+#include "platform/StampGranularity.h"
 #include "platform/FreeMemory.h"
 #include "platform/OpenFileLimit.h"
 #include "preview/windows/PreviewInstall.h"
