@@ -252,7 +252,11 @@ QList<QPushButton*> makeButtons(TMessageForm* form, TMsgDlgButtons Buttons, int 
         const auto kind = TMsgDlgBtn(b);
         auto* button = new QPushButton(GetButtonCaption(kind), form);
         button->setObjectName(GetButtonName(kind));
-        button->setAutoDefault(false);
+        // In a box with a default button, Enter presses the button that has the focus, as a
+        // click on it would (never the default's answer for another button's); a box without
+        // one leaves Enter to nobody.
+        button->setAutoDefault(DefaultButton >= 0 && DefaultButton < ButtonKinds &&
+                               (Buttons & (1u << DefaultButton)) != 0);
         width = std::max({width, button->sizeHint().width(),
                           form->fontMetrics().horizontalAdvance(GetButtonCaption(kind).remove(u'&')) + 8});
         buttons << button;

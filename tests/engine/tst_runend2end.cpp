@@ -1146,6 +1146,33 @@ private slots:
         QCOMPARE(contents(tree.dest() + QStringLiteral("/doc.txt")), QByteArray("B1"));
     }
 
+    // After a run stopped once it deleted a file, the snapshot it cut lists no file and keeps no
+    // state for the pairs that run found equal. p.txt, agreed before, is then written on both
+    // sides with the same bytes, 4.5 s apart. Expected: no conflict, as after a run that was not
+    // stopped; a later deletion of p.txt on one side goes across.
+    void sameBytesAfterAStoppedRunAreNoConflict()
+    {
+        SyncTree tree;
+        ScriptedUi ui;
+        for (const char* name : {"/a.txt", "/p.txt", "/x.txt"})
+            SyncTree::makeFile(tree.src() + QLatin1String(name), Old, "v0");
+        synchroniseWithSnapshot(tree);
+        QVERIFY(QFile::remove(tree.dest() + QStringLiteral("/x.txt")));
+        Faults::runBeforeNth(Faults::Op::Remove, 1, [] { fStop = true; });
+        QCOMPARE(runAgain(ui), rtCancel);
+        Faults::clear();
+        QVERIFY(!QFile::exists(tree.src() + QStringLiteral("/x.txt")));
+
+        SyncTree::makeFile(tree.src() + QStringLiteral("/p.txt"), Changed, "same v1");
+        SyncTree::makeFile(tree.dest() + QStringLiteral("/p.txt"), Changed.addMSecs(4500), "same v1");
+        QCOMPARE(runAgain(ui), rtOK);
+        QVERIFY2(cSkip == 0, qPrintable(readLog(tree)));
+        QVERIFY(QFile::remove(tree.dest() + QStringLiteral("/p.txt")));
+        QCOMPARE(runAgain(ui), rtOK);
+        QCOMPARE(cSkip, 0);
+        QVERIFY(!QFile::exists(tree.src() + QStringLiteral("/p.txt")));
+    }
+
     // Before the first file is deleted the snapshot lists no file any more, and keeps its record
     // of kept conflicts, with those this run keeps: a run that ends at any point after (stopped,
     // or killed, when what the file holds at that moment is what the next run reads) leaves no

@@ -93,6 +93,22 @@ private slots:
         QCOMPARE(form->result(), 7);
     }
 
+    // A keyboard user who moves to another button with Tab and presses Enter gets that button's
+    // answer, as a click on it would give, not the default's.
+    void enterPressesTheFocusedButton()
+    {
+        std::unique_ptr<TMessageForm> form(MyCreateMessageDialog(QStringLiteral("C"), QStringLiteral("T"),
+                                                                 mtConfirmation, buttons({mbYes, mbNo}), mbYes));
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        auto* no = form->findChild<QPushButton*>(GetButtonName(mbNo));
+        QVERIFY(no);
+        no->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(no->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(form->result(), 7);
+    }
+
     void helpKeepsTheBoxOpen()
     {
         QTimer::singleShot(0, this, [] {
