@@ -293,6 +293,9 @@ struct StampSpans
     }
 };
 
+// The coarsest stamps a file system keeps (FAT's).
+constexpr quint64 LargestGranule = 2 * 10000000ULL;
+
 // The system's clock as a Windows file time in UTC: the clock the file systems stamp saves with.
 quint64 clockNow()
 {
@@ -371,9 +374,8 @@ bool changedSinceScan(const cParameters& p, const cCandidate& c, const cAgreedSt
 // The pairs are bucketed by directory once, so the text costs one pass over them.
 void addBlocks(SnapshotFile::Writer& file, const QSet<QString>& kept, const QSet<QString>& keptEqual,
                SnapshotFile::LeftRecord& record, CarriedStates& carried, const CopiedStates& copied,
-               const ScannedStates& scanned, quint64 runStart)
+               const ScannedStates& scanned, quint64 runStart, quint64 recorded)
 {
-    const quint64 recorded = clockNow();
     const cParameters& p = Parameters;
     const qsizetype directories = std::min(p.SrcDirectories.count(), p.DestDirectories.count());
     std::vector<std::vector<const cCandidate*>> buckets(static_cast<size_t>(directories));
@@ -493,10 +495,11 @@ void addBlocks(SnapshotFile::Writer& file, const QSet<QString>& kept, const QSet
             }
             if (src) {
                 srcKeys.push_back({c->Filen, c->Ext});
-                states.push_back(!dest  ? cAgreedState()
-                                 : copy ? spans.marked(*copy, true)
-                                 : seen ? *seen
-                                        : spans.marked(withPrints(stateOf(*c, utcShift), found)));
+                states.push_back(
+                    !dest  ? cAgreedState()
+                    : copy ? spans.marked(*copy, true)
+                    : seen ? *seen
+                           : spans.marked(withPrints(stateOf(*c, utcShift), found), scan && scan->soonAfterItsPrint));
             }
             if (dest)
                 destKeys.push_back({c->Filen, c->Ext});
@@ -1004,6 +1007,15 @@ void cSnapshot::PairJudged(const QString& Filen, const cFileInfo* src, const cFi
         if (agreeing) {
             seen.state.SrcPrint = History.SrcPrint;
             seen.state.DestPrint = History.DestPrint;
+            // A disk's own clock may be off this one's, but both runs are timed by this one: a
+            // side found as its fingerprint says within the largest granule after the last run
+            // recorded it may still be saved again within the granule of its stamp.
+            const auto confirmed = [](const cFingerprint& kept, const cFingerprint& now) {
+                return kept.known() && kept == now;
+            };
+            seen.soonAfterItsPrint = (confirmed(Record.State.SrcPrint, History.SrcPrint) ||
+                                      confirmed(Record.State.DestPrint, History.DestPrint)) &&
+                                     (RecordedAt == 0 || m_runStart < RecordedAt + LargestGranule);
         }
         m_scannedEqual.push_back({pairKeyHash(m_scannedPairHash, Filen), seen});
     }
@@ -1270,7 +1282,9 @@ quint32 cSnapshot::Write(const QString& FileName)
             SnapshotFile::LeftRecord record;
             CarriedStates carried(m_carry, m_carrySeen);
             const ScannedStates scanned(m_scannedEqual);
-            addBlocks(file, conflicts, m_keptEqualConflicts, record, carried, m_copied, scanned, m_runStart);
+            const quint64 recorded = clockNow();
+            file.setRecordedAt(recorded);
+            addBlocks(file, conflicts, m_keptEqualConflicts, record, carried, m_copied, scanned, m_runStart, recorded);
             carried.write(file);
             for (const RecordEntry& entry : m_record)
                 if (!entry.scanned && !record.contains(entry.SrcDirectory, entry.DestDirectory, entry.FileExt) &&

@@ -31,6 +31,10 @@ struct cScannedEqual
 {
     cAgreedState state;
     bool agreeing = false;
+    // A side was found unchanged by the fingerprint its state kept, so soon after the run that
+    // took it that a save within its granule may still come (see cSnapshot::PairJudged): its
+    // state stays marked as a copy's would be.
+    bool soonAfterItsPrint = false;
 };
 
 class cSnapshot final : public cSnapshotLookup, public cSnapshotFile

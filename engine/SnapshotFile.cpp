@@ -25,6 +25,7 @@ const QString FolderIdentitiesHeading = QStringLiteral("Folder identities");
 
 // The line that opens the record of the states at which pairs agreed, after the identities.
 const QString AgreedStatesHeading = QStringLiteral("Agreed states");
+const QString RecordedAtHeading = QStringLiteral("Recorded at");
 
 const QStringView Eol(u"\r\n");
 
@@ -442,10 +443,22 @@ void cSnapshotFile::readStates(QStringView record, const cSnapshotReadProgress& 
             KeptStates.push_back({srcDirectory.toString(), destDirectory.toString(), key.toString(), state});
         }
     }
-    // The record is the file's last: only empty lines may follow it.
-    while (!lines.atEnd())
-        if (!lines.next().isEmpty())
-            StatesDamaged = true;
+    // Then the moment the states were recorded, where the file says it; only empty lines follow.
+    bool recordedAt = false;
+    while (!lines.atEnd()) {
+        const QStringView line = lines.next();
+        if (line.isEmpty())
+            continue;
+        if (!recordedAt && line == RecordedAtHeading && !lines.atEnd()) {
+            recordedAt = true;
+            bool ok = false;
+            RecordedAt = lines.next().toULongLong(&ok);
+            if (ok && possibleStamp(RecordedAt))
+                continue;
+            RecordedAt = 0;
+        }
+        StatesDamaged = true;
+    }
 }
 
 cAgreedState* cSnapshotFile::StateOf(int block, qsizetype key)
@@ -600,6 +613,7 @@ void cSnapshotFile::forgetStates()
     AgreedStates.shrink_to_fit();
     m_stateBlocks.clear();
     KeptStates.clear();
+    RecordedAt = 0;
 }
 
 void FolderIdentities::note(const QString& directory, const FolderIdentity& identity)
@@ -786,6 +800,12 @@ void Writer::eachPiece(Put put)
             }
         }
         put(text.view());
+        if (m_recordedAt != 0) {
+            put(RecordedAtHeading);
+            put(Eol);
+            put(QString::number(m_recordedAt));
+            put(Eol);
+        }
     }
     m_kept.clear();
 }

@@ -39,7 +39,10 @@
 // empty line where the pair has no such state (it is not on both sides). Then the number of
 // blocks of states kept for pairs that the blocks do not list on both sides, per block the source
 // and the destination directory, the number of pairs, and per pair its state line and its key (a
-// kept conflict's state there is the one its sides were kept apart at). A
+// kept conflict's state there is the one its sides were kept apart at). A state line may end with
+// a kept conflict's change tags (" T" and 16 hex digits), then the fingerprints of the sides not
+// yet sure (" S" for the source, " D" for the destination, each with 32 hex digits). Then, where
+// the file says it, a line "Recorded at" and the moment the states were recorded. A
 // file without the record was written before it existed. Written as
 // UTF-8 with a byte-order mark and CR LF, through a temporary file renamed over the name (a link
 // that has taken the name is replaced, never written through); read with any byte-order mark, or
@@ -153,6 +156,9 @@ public:
         cAgreedState State;
     };
     std::vector<KeptState> KeptStates;
+    // The moment the run that wrote the file recorded its states (a Windows file time in UTC, by
+    // this computer's clock); 0 where the file does not say.
+    quint64 RecordedAt = 0;
 
 private:
     void readStates(QStringView record, const cSnapshotReadProgress& progress);
@@ -230,6 +236,8 @@ public:
     void addKeptState(const QString& SrcDirectory, const QString& DestDirectory, const QString& key,
                       const cAgreedState& state);
     void setRecord(const LeftRecord& record);
+    // The moment the states are recorded, written after them where the file keeps them.
+    void setRecordedAt(quint64 moment) { m_recordedAt = moment; }
     // The record of the folders' identities, with room for about `entries` of them; a file whose
     // writer never begins it has no such record.
     void beginIdentities(qsizetype entries);
@@ -252,6 +260,7 @@ private:
     std::unique_ptr<Text> m_blocks, m_record, m_identities, m_states;
     qint64 m_blockCount = 0;
     qint64 m_identityCount = 0;
+    quint64 m_recordedAt = 0;
     std::vector<cSnapshotFile::KeptState> m_kept;
 };
 

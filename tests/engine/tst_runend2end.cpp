@@ -23,6 +23,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -94,6 +95,22 @@ void synchroniseFandG(const SyncTree& tree)
 // A first synchronisation (skipping double modifications) of the files made in the trees, each
 // copied to the other side with its old time: the snapshot records the states at which they
 // agree. Its time is stored as the last run.
+// The snapshot of the last run as if it had recorded its states 10 s earlier than it did.
+void recordedLongerAgo(const SyncTree& tree)
+{
+    const QString snapshot = tree.path() + QStringLiteral("/Job.dvp.lst");
+    QByteArray text = SyncTree::contents(snapshot);
+    const qsizetype at = text.indexOf("Recorded at\r\n");
+    QVERIFY(at >= 0);
+    const qsizetype start = at + qsizetype(sizeof "Recorded at\r\n") - 1;
+    const qsizetype end = text.indexOf("\r\n", start);
+    const quint64 moment = text.mid(start, end - start).toULongLong() - 10 * FileTime::TicksPerSecond;
+    text.replace(start, end - start, QByteArray::number(moment));
+    QFile file(snapshot);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(text), text.size());
+}
+
 void synchroniseWithSnapshot(const SyncTree& tree)
 {
     setUpProfile(tree);
@@ -2016,8 +2033,11 @@ private slots:
         QCOMPARE(runAgain(ui), rtOK);
         if (beforeRunMs > 2000) {
             // The disk's own clock may be off this one's: the sides of a copy are read once more,
-            // each alone against the fingerprint the copy took, and then no more.
+            // each alone against the fingerprint the copy took, and then no more. (The runs here
+            // follow each other within FAT's granule, which keeps the marks a while longer: the
+            // copy is taken for recorded longer ago.)
             QCOMPARE(contents(srcFile), QByteArray("B's save2"));
+            recordedLongerAgo(tree);
             QCOMPARE(runAgain(ui), rtOK);
             QCOMPARE(cBackward + cForward, 0);
             reads.take();
@@ -2091,6 +2111,34 @@ private slots:
             QCOMPARE(cSkip, 0);
             QVERIFY(!QFile::exists(destFile));
         }
+    }
+
+    // A disk whose own clock is an hour ahead of this one (2 s stamps): B's save is copied to A,
+    // a run right after finds B as the copy read it, and B then saves again with the same size
+    // within the granule of its stamp. Expected: the next run still reads B and takes the save
+    // across, as the granule of B's stamp may have been open at the run right after.
+    void runRightAfterACopyOnADiskWithItsOwnClock()
+    {
+        FileSystemFacts::setStampGranularityForTests(2 * FileTime::TicksPerSecond);
+        const auto hostGranularity = qScopeGuard([] { FileSystemFacts::setStampGranularityForTests(0); });
+        SyncTree tree;
+        const QString srcFile = tree.src() + QStringLiteral("/f.txt");
+        const QString destFile = tree.dest() + QStringLiteral("/f.txt");
+        SyncTree::makeFile(srcFile, Old, "version 0");
+        ScriptedUi ui;
+        synchroniseWithSnapshot(tree);
+        const QDateTime bClock = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() + 3600);
+        SyncTree::makeFile(destFile, bClock, "B's save1");
+        QCOMPARE(runAgain(ui), rtOK);
+        QCOMPARE(contents(srcFile), QByteArray("B's save1"));
+        QElapsedTimer sinceCopy;
+        sinceCopy.start();
+        QCOMPARE(runAgain(ui), rtOK);
+        if (sinceCopy.elapsed() > 1500)
+            QSKIP("The machine took too long between the two runs");
+        SyncTree::makeFile(destFile, bClock, "B's save2");
+        QCOMPARE(runAgain(ui), rtOK);
+        QCOMPARE(contents(srcFile), QByteArray("B's save2"));
     }
 
     // A stamp further ahead of the clock than any disk's own clock may be (a camera set wrong) is

@@ -51,6 +51,21 @@ QByteArray readAll(const QString& hostPath)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// A snapshot file as written, without the moment it says its states were recorded (its last
+// lines, which must be there and lie within the last minute).
+QByteArray readAllButTheMoment(const QString& hostPath)
+{
+    QByteArray text = readAll(hostPath);
+    const qsizetype at = text.lastIndexOf("Recorded at\r\n");
+    if (at < 0)
+        return "<no moment recorded>";
+    const quint64 moment = text.mid(at + 13).trimmed().toULongLong();
+    const quint64 now = FileTime::fromDateTime(QDateTime::currentDateTimeUtc());
+    if (moment > now || now - moment > 60 * FileTime::TicksPerSecond)
+        return "<another moment recorded>";
+    return text.left(at);
+}
+
 // The identity line of a host folder (on a file system that keeps inode numbers) as the snapshot
 // records it, with the file system's identity as the host layer tells it.
 QString identityLine(const QString& hostPath)
@@ -281,7 +296,7 @@ private slots:
             "x.txt",
         };
         const QByteArray expected = QByteArray("\xEF\xBB\xBF") + (lines.join(QStringLiteral("\r\n")) + "\r\n").toUtf8();
-        QCOMPARE(readAll(file), expected);
+        QCOMPARE(readAllButTheMoment(file), expected);
 
         cSnapshot read;
         QCOMPARE(read.Read(TestEnvironment::win(file)), 0u);
@@ -556,6 +571,12 @@ private slots:
             << false << true;
         QTest::newRow("a fingerprint of zeros")
             << state(QStringLiteral("7 133500000000000000 ~1 S") + QString(32, u'0')) << true << true << false << true;
+        QTest::newRow("the moment the states were recorded")
+            << heading + "2\r\n" + first + second + kept + "Recorded at\r\n133500000030000000\r\n"
+            << false << true << true << true;
+        QTest::newRow("a moment that is no number")
+            << heading + "2\r\n" + first + second + kept + "Recorded at\r\nsoon\r\n"
+            << true << true << true << true;
         QTest::newRow("change tags of a kept conflict")
             << state(QStringLiteral("7 133500000000000000 ~4 T00000001fffffffe")) << false << true << true << true;
         QTest::newRow("change tags of an agreement")
@@ -596,6 +617,7 @@ private slots:
                             {*file.StateOf(1, 0)});
             writer.addKeptState(QStringLiteral("\\"), QStringLiteral("\\"), QStringLiteral("big.iso"),
                                 file.KeptStates[0].State);
+            writer.setRecordedAt(file.RecordedAt);
             const QString written = writer.take();
             QVERIFY2(written.contains(record.trimmed()), qPrintable(written));
         }
@@ -1200,7 +1222,7 @@ private slots:
         cSnapshot snapshot;
         QCOMPARE(rescanAndWrite(snapshot, TestEnvironment::win(lst(tree))), 0u);
         QCOMPARE(
-            readAll(lst(tree)),
+            readAllButTheMoment(lst(tree)),
             QByteArray("\xEF\xBB\xBF"
                        "1\r\n\\\r\n1\r\na.txt\r\n\\\r\n0\r\nLeft different\r\n0\r\nFolder identities\r\n1\r\n\\\r\n") +
                 QStringLiteral("%1\r\n\\\r\n%2\r\n").arg(identityLine(tree.src()), identityLine(tree.dest())).toUtf8() +
