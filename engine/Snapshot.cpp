@@ -25,6 +25,7 @@
 #include <climits>
 #include <limits>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include <time.h>
@@ -360,156 +361,232 @@ bool changedSinceScan(const cParameters& p, const cCandidate& c, const cAgreedSt
            dest.LastWriteTime != seen.DestTime || (!p.DirZlib && dest.Size != seen.DestSize);
 }
 
-// The blocks of the snapshot file from the rescan in Candidates, into `file`: one block per
-// directory pair with at least one key, in the order of SrcDirectories, with the state at which
-// each pair on both sides agrees; the conflicts of `kept` that are still conflicts go into
-// `record` instead (`keptEqual`: those whose sides were equal but for their bytes), each with the
-// state its two sides are kept apart at. A pair the run copied agrees at the state of its copy
-// (`copied`), whatever the rescan finds: where its sides are no longer equal (a save since the
-// copy), or not both there, that state is kept for it apart, in place of the one carried from the
-// file read. Likewise a pair the scan found agreeing agrees at the state the scan saw (`scanned`,
-// in the scan's times) where a side changed since; a pair the scan found looking equal but not
-// agreeing (a side changed since its state, other bytes, a read that failed) agrees now only where
-// the run copied it. Every state made here is marked where its stamps are not yet sure (`spans`).
-// The pairs are bucketed by directory once, so the text costs one pass over them.
-void addBlocks(SnapshotFile::Writer& file, const QSet<QString>& kept, const QSet<QString>& keptEqual,
-               SnapshotFile::LeftRecord& record, CarriedStates& carried, const CopiedStates& copied,
-               const ScannedStates& scanned, quint64 runStart, quint64 recorded)
+// The conflicts the run keeps, by their folded keys (SnapshotFile::conflictKey): `all`, and
+// `equal` those whose two sides were equal but for their bytes.
+struct KeptConflicts
 {
-    const cParameters& p = Parameters;
-    const qsizetype directories = std::min(p.SrcDirectories.count(), p.DestDirectories.count());
-    std::vector<std::vector<const cCandidate*>> buckets(static_cast<size_t>(directories));
-    for (const auto& c : Candidates)
-        if (c->Index >= 0 && c->Index < directories)
-            buckets[static_cast<size_t>(c->Index)].push_back(c.get());
+    const QSet<QString>& all;
+    const QSet<QString>& equal;
+};
 
-    std::vector<SnapshotFile::KeyPieces> srcKeys, destKeys;
-    std::vector<cAgreedState> states;
-    const quint64 someTime = 133500000000000000ULL;
-    const qint64 utcShift = static_cast<qint64>(UtcFileTime(someTime)) - static_cast<qint64>(someTime);
-    for (qsizetype i = 0; i < directories; ++i) {
-        const auto& bucket = buckets[static_cast<size_t>(i)];
-        if (bucket.empty())
-            continue;
-        srcKeys.clear();
-        destKeys.clear();
-        states.clear();
-        const auto [srcFolder, destFolder] = ScannedFolderIdentities(i);
-        const StampSpans spans{runStart, recorded, FileSystemFacts::stampGranularity(srcFolder.object.device),
-                               FileSystemFacts::stampGranularity(destFolder.object.device)};
-        const QHash<QString, size_t>* const carriedHere = carried.ofPair(p.SrcDirectories[i], p.DestDirectories[i]);
-        const QHash<QString, cAgreedState>* copiedHere = nullptr;
-        if (!copied.isEmpty()) {
-            const auto it = copied.constFind(SnapshotFile::directoryPair(p.SrcDirectories[i], p.DestDirectories[i]));
-            copiedHere = it == copied.cend() ? nullptr : &it.value();
-        }
-        const size_t pairHere = scanned.isEmpty() ? 0 : pairHash(p.SrcDirectories[i], p.DestDirectories[i]);
-        for (const cCandidate* c : bucket) {
-            // The pair's key, made once and only where a lookup needs it.
-            QString keyText;
-            const auto key = [&]() -> const QString& {
-                if (keyText.isEmpty())
-                    keyText = c->Filen + c->Ext;
-                return keyText;
-            };
-            const bool src = c->SrcFileInfo.Exists();
-            const bool dest = c->DestFileInfo.Exists();
-            bool different = src && dest && differ(p, c->SrcFileInfo, c->DestFileInfo);
-            const auto keptConflict = [&](const QSet<QString>& set) {
-                return !set.isEmpty() &&
-                       set.contains(SnapshotFile::conflictKey(p.SrcDirectories[i], p.DestDirectories[i], key()));
-            };
-            const cAgreedState* copy = nullptr;
-            if (copiedHere) {
-                const auto it = copiedHere->constFind(key());
-                copy = it == copiedHere->cend() ? nullptr : &it.value();
-            }
-            // What the scan saw of a pair it found looking equal, where the run did not copy it,
-            // and whether a side changed since (a save while the run went on).
-            const cScannedEqual* const scan =
-                copy || scanned.isEmpty() ? nullptr : scanned.find(pairKeyHash(pairHere, c->Filen, c->Ext));
-            const cAgreedState* const found = scan ? &scan->state : nullptr;
-            const bool changedSince = found && changedSinceScan(p, *c, *found);
-            const bool apart = scan && !scan->agreeing;
-            // A pair the scan found agreeing, one of whose sides changed since: it agrees at what
-            // the scan saw, and the change stays one for the next run.
-            cAgreedState seenState;
-            const cAgreedState* seen = nullptr;
-            if (found && !apart && changedSince) {
-                seenState = spans.marked(inUtc(*found, utcShift));
-                seen = &seenState;
-            }
-            // The state of the copy, where the pair is not listed on both sides as equal; with
-            // `orSeen`, that of the scan for a pair it found agreeing.
-            const auto keepCopy = [&](bool orSeen = false) {
-                if (copy)
-                    file.addKeptState(p.SrcDirectories[i], p.DestDirectories[i], key(), spans.marked(*copy, true));
-                else if (orSeen && seen)
-                    file.addKeptState(p.SrcDirectories[i], p.DestDirectories[i], key(), *seen);
-            };
-            // The state carried for a pair the run copied is older than the copy.
-            if (carriedHere && copy)
-                carried.found(*carriedHere, key(), true);
-            // A conflict the run kept (a double modification skipped) stays one until its two
-            // sides are equal again or the user decides it: recorded apart, the next run knows
-            // it for a conflict even when one version was edited or deleted since. Two versions
-            // of the same size and time stay one while their bytes differ: as the scan found
-            // them, where neither changed since, else as read now.
-            const auto equalButApart = [&] {
-                if (!keptConflict(keptEqual))
-                    return false;
-                if (apart && !changedSince)
-                    return true;
-                return sameBytes(p, i, *c) != cBytes::Same;
-            };
-            if (((different || src != dest) && keptConflict(kept)) || (src && dest && !different && equalButApart())) {
-                record.add(p.SrcDirectories[i], p.DestDirectories[i], key());
-                if (src && dest && !copy) {
-                    // The two sides as the conflict is kept, so that the next run need read
-                    // neither while neither changes; it takes the place of the state carried.
-                    cAgreedState sides = apart && !changedSince ? inUtc(*found, utcShift) : stateOf(*c, utcShift);
-                    sides.Marks = cAgreedState::KeptApart;
-                    file.addKeptState(p.SrcDirectories[i], p.DestDirectories[i], key(), spans.marked(sides));
-                    if (carriedHere)
-                        carried.found(*carriedHere, key(), true);
-                } else if (carriedHere && !copy) {
-                    carried.found(*carriedHere, key(), false);
-                }
-                keepCopy();
-                continue;
-            }
-            // Two sides that look equal but that the scan did not find agreeing, and the run did
-            // not copy: they agree now only where the scan read the same bytes, so the next run
-            // judges the pair again by its state.
-            if (apart && src && dest)
-                different = true;
-            if (carriedHere && !copy)
-                carried.found(*carriedHere, key(), src && dest && !different);
-            // Two other versions that the run left different (a copy that failed, a change the
-            // user skipped once, a save since the copy) were never one file on both sides: listed
-            // on neither, the next run decides them by the state at which they last agreed, and a
-            // deletion of one version since copies the other across instead of deleting it too.
-            if (different) {
-                keepCopy(true);
-                continue;
-            }
-            if (src) {
-                srcKeys.push_back({c->Filen, c->Ext});
-                states.push_back(
-                    !dest  ? cAgreedState()
-                    : copy ? spans.marked(*copy, true)
-                    : seen ? *seen
-                           : spans.marked(withPrints(stateOf(*c, utcShift), found), scan && scan->soonAfterItsPrint));
-            }
-            if (dest)
-                destKeys.push_back({c->Filen, c->Ext});
-            if (src != dest)
-                keepCopy(true);
-        }
-        if (!srcKeys.empty() || !destKeys.empty())
-            file.addBlock(p.SrcDirectories[i], srcKeys, p.DestDirectories[i], destKeys, states);
+// The blocks of the snapshot file from the rescan in Candidates: one block per directory pair
+// with at least one key, in the order of SrcDirectories, with the state at which each pair on both
+// sides agrees; the kept conflicts that are still conflicts go into the record of them instead,
+// each with the state its two sides are kept apart at. A pair the run copied agrees at the state
+// of its copy (`copied`), whatever the rescan finds: where its sides are no longer equal (a save
+// since the copy), or not both there, that state is kept for it apart, in place of the one carried
+// from the file read. Likewise a pair the scan found agreeing agrees at the state the scan saw
+// (`scanned`, in the scan's times) where a side changed since; a pair the scan found looking equal
+// but not agreeing (a side changed since its state, other bytes, a read that failed) agrees now
+// only where the run copied it. Every state made here is marked where its stamps are not yet sure
+// (StampSpans). The pairs are bucketed by directory once, so the text costs one pass over them.
+class BlockWriter
+{
+public:
+    BlockWriter(SnapshotFile::Writer& file, SnapshotFile::LeftRecord& record, CarriedStates& carried,
+                const KeptConflicts& kept, const CopiedStates& copied, const ScannedStates& scanned)
+        : m_file(file), m_record(record), m_carried(carried), m_kept(kept), m_copied(copied), m_scanned(scanned)
+    {
+        const quint64 someTime = 133500000000000000ULL;
+        m_utcShift = static_cast<qint64>(UtcFileTime(someTime)) - static_cast<qint64>(someTime);
     }
-}
+
+    void write(quint64 runStart, quint64 recorded)
+    {
+        const cParameters& p = Parameters;
+        const qsizetype directories = std::min(p.SrcDirectories.count(), p.DestDirectories.count());
+        std::vector<std::vector<const cCandidate*>> buckets(static_cast<size_t>(directories));
+        for (const auto& c : Candidates)
+            if (c->Index >= 0 && c->Index < directories)
+                buckets[static_cast<size_t>(c->Index)].push_back(c.get());
+        for (qsizetype i = 0; i < directories; ++i) {
+            const auto& bucket = buckets[static_cast<size_t>(i)];
+            if (bucket.empty())
+                continue;
+            beginFolderPair(i, runStart, recorded);
+            for (const cCandidate* c : bucket)
+                addPair(*c);
+            if (!m_srcKeys.empty() || !m_destKeys.empty())
+                m_file.addBlock(*m_srcDirectory, m_srcKeys, *m_destDirectory, m_destKeys, m_states);
+        }
+    }
+
+private:
+    // One pair of the folder pair at hand, with what the run knows of it.
+    struct Pair
+    {
+        const cCandidate& c;
+        QString keyText; // made once, and only where a lookup needs it
+        bool src = false, dest = false;
+        bool different = false;
+        const cAgreedState* copy = nullptr;  // the state the run's copy left it in
+        const cScannedEqual* scan = nullptr; // what the scan saw of it, where it looked equal
+        bool changedSince = false;           // a side changed since the scan saw it
+        bool apart = false;                  // the scan found it looking equal but not agreeing
+        std::optional<cAgreedState> seen;    // the scan's state of a pair it found agreeing, changed since
+
+        explicit Pair(const cCandidate& candidate) : c(candidate) {}
+        const QString& key()
+        {
+            if (keyText.isEmpty())
+                keyText = c.Filen + c.Ext;
+            return keyText;
+        }
+    };
+
+    void beginFolderPair(qsizetype i, quint64 runStart, quint64 recorded)
+    {
+        const cParameters& p = Parameters;
+        m_index = i;
+        m_srcDirectory = &p.SrcDirectories[i];
+        m_destDirectory = &p.DestDirectories[i];
+        m_srcKeys.clear();
+        m_destKeys.clear();
+        m_states.clear();
+        const auto [srcFolder, destFolder] = ScannedFolderIdentities(i);
+        m_spans = {runStart, recorded, FileSystemFacts::stampGranularity(srcFolder.object.device),
+                   FileSystemFacts::stampGranularity(destFolder.object.device)};
+        m_carriedHere = m_carried.ofPair(*m_srcDirectory, *m_destDirectory);
+        m_copiedHere = nullptr;
+        if (!m_copied.isEmpty()) {
+            const auto it = m_copied.constFind(SnapshotFile::directoryPair(*m_srcDirectory, *m_destDirectory));
+            m_copiedHere = it == m_copied.cend() ? nullptr : &it.value();
+        }
+        m_pairHere = m_scanned.isEmpty() ? 0 : pairHash(*m_srcDirectory, *m_destDirectory);
+    }
+
+    void addPair(const cCandidate& c)
+    {
+        const cParameters& p = Parameters;
+        Pair pair(c);
+        pair.src = c.SrcFileInfo.Exists();
+        pair.dest = c.DestFileInfo.Exists();
+        pair.different = pair.src && pair.dest && differ(p, c.SrcFileInfo, c.DestFileInfo);
+        if (m_copiedHere) {
+            const auto it = m_copiedHere->constFind(pair.key());
+            pair.copy = it == m_copiedHere->cend() ? nullptr : &it.value();
+        }
+        // What the scan saw of a pair it found looking equal, where the run did not copy it, and
+        // whether a side changed since (a save while the run went on).
+        if (!pair.copy && !m_scanned.isEmpty())
+            pair.scan = m_scanned.find(pairKeyHash(m_pairHere, c.Filen, c.Ext));
+        pair.changedSince = pair.scan && changedSinceScan(p, c, pair.scan->state);
+        pair.apart = pair.scan && !pair.scan->agreeing;
+        // A pair the scan found agreeing, one of whose sides changed since: it agrees at what the
+        // scan saw, and the change stays one for the next run.
+        if (pair.scan && !pair.apart && pair.changedSince)
+            pair.seen = m_spans.marked(inUtc(pair.scan->state, m_utcShift));
+        // The state carried for a pair the run copied is older than the copy.
+        if (m_carriedHere && pair.copy)
+            m_carried.found(*m_carriedHere, pair.key(), true);
+        if (stillAConflict(pair)) {
+            addConflict(pair);
+            return;
+        }
+        // Two sides that look equal but that the scan did not find agreeing, and the run did not
+        // copy: they agree now only where the scan read the same bytes, so the next run judges
+        // the pair again by its state.
+        if (pair.apart && pair.src && pair.dest)
+            pair.different = true;
+        if (m_carriedHere && !pair.copy)
+            m_carried.found(*m_carriedHere, pair.key(), pair.src && pair.dest && !pair.different);
+        // Two other versions that the run left different (a copy that failed, a change the user
+        // skipped once, a save since the copy) were never one file on both sides: listed on
+        // neither, the next run decides them by the state at which they last agreed, and a
+        // deletion of one version since copies the other across instead of deleting it too.
+        if (pair.different) {
+            keepCopy(pair, true);
+            return;
+        }
+        if (pair.src) {
+            m_srcKeys.push_back({c.Filen, c.Ext});
+            m_states.push_back(pair.dest ? agreedState(pair) : cAgreedState());
+        }
+        if (pair.dest)
+            m_destKeys.push_back({c.Filen, c.Ext});
+        if (pair.src != pair.dest)
+            keepCopy(pair, true);
+    }
+
+    // The state at which the two sides of a pair listed on both now agree.
+    cAgreedState agreedState(const Pair& pair) const
+    {
+        if (pair.copy)
+            return m_spans.marked(*pair.copy, true);
+        if (pair.seen)
+            return *pair.seen;
+        return m_spans.marked(withPrints(stateOf(pair.c, m_utcShift), pair.scan ? &pair.scan->state : nullptr),
+                              pair.scan && pair.scan->soonAfterItsPrint);
+    }
+
+    bool keptConflict(Pair& pair, const QSet<QString>& set)
+    {
+        return !set.isEmpty() && set.contains(SnapshotFile::conflictKey(*m_srcDirectory, *m_destDirectory, pair.key()));
+    }
+
+    // A conflict the run kept (a double modification skipped) stays one until its two sides are
+    // equal again or the user decides it: recorded apart, the next run knows it for a conflict
+    // even when one version was edited or deleted since. Two versions of the same size and time
+    // stay one while their bytes differ: as the scan found them, where neither changed since, else
+    // as read now.
+    bool stillAConflict(Pair& pair)
+    {
+        if ((pair.different || pair.src != pair.dest) && keptConflict(pair, m_kept.all))
+            return true;
+        if (!pair.src || !pair.dest || pair.different || !keptConflict(pair, m_kept.equal))
+            return false;
+        if (pair.apart && !pair.changedSince)
+            return true;
+        return sameBytes(Parameters, m_index, pair.c) != cBytes::Same;
+    }
+
+    void addConflict(Pair& pair)
+    {
+        m_record.add(*m_srcDirectory, *m_destDirectory, pair.key());
+        if (pair.src && pair.dest && !pair.copy) {
+            // The two sides as the conflict is kept, so that the next run need read neither while
+            // neither changes; it takes the place of the state carried.
+            cAgreedState sides =
+                pair.apart && !pair.changedSince ? inUtc(pair.scan->state, m_utcShift) : stateOf(pair.c, m_utcShift);
+            sides.Marks = cAgreedState::KeptApart;
+            m_file.addKeptState(*m_srcDirectory, *m_destDirectory, pair.key(), m_spans.marked(sides));
+            if (m_carriedHere)
+                m_carried.found(*m_carriedHere, pair.key(), true);
+        } else if (m_carriedHere && !pair.copy) {
+            m_carried.found(*m_carriedHere, pair.key(), false);
+        }
+        keepCopy(pair, false);
+    }
+
+    // The state of the copy, where the pair is not listed on both sides as equal; with `orSeen`,
+    // that of the scan for a pair it found agreeing.
+    void keepCopy(Pair& pair, bool orSeen)
+    {
+        if (pair.copy)
+            m_file.addKeptState(*m_srcDirectory, *m_destDirectory, pair.key(), m_spans.marked(*pair.copy, true));
+        else if (orSeen && pair.seen)
+            m_file.addKeptState(*m_srcDirectory, *m_destDirectory, pair.key(), *pair.seen);
+    }
+
+    SnapshotFile::Writer& m_file;
+    SnapshotFile::LeftRecord& m_record;
+    CarriedStates& m_carried;
+    const KeptConflicts& m_kept;
+    const CopiedStates& m_copied;
+    const ScannedStates& m_scanned;
+    qint64 m_utcShift = 0; // what turns the scan's times into UTC (UtcFileTime), once for all pairs
+
+    // The folder pair at hand.
+    qsizetype m_index = 0;
+    const QString* m_srcDirectory = nullptr;
+    const QString* m_destDirectory = nullptr;
+    StampSpans m_spans;
+    const QHash<QString, size_t>* m_carriedHere = nullptr;
+    const QHash<QString, cAgreedState>* m_copiedHere = nullptr;
+    size_t m_pairHere = 0;
+    std::vector<SnapshotFile::KeyPieces> m_srcKeys, m_destKeys;
+    std::vector<cAgreedState> m_states;
+};
 
 // The identity of every folder pair of the rescan, so that the next run can tell whether its
 // folders are still these.
@@ -1284,7 +1361,8 @@ quint32 cSnapshot::Write(const QString& FileName)
             const ScannedStates scanned(m_scannedEqual);
             const quint64 recorded = clockNow();
             file.setRecordedAt(recorded);
-            addBlocks(file, conflicts, m_keptEqualConflicts, record, carried, m_copied, scanned, m_runStart, recorded);
+            const KeptConflicts kept{conflicts, m_keptEqualConflicts};
+            BlockWriter(file, record, carried, kept, m_copied, scanned).write(m_runStart, recorded);
             carried.write(file);
             for (const RecordEntry& entry : m_record)
                 if (!entry.scanned && !record.contains(entry.SrcDirectory, entry.DestDirectory, entry.FileExt) &&
