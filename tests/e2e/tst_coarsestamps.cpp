@@ -148,6 +148,15 @@ class TestCoarseStamps : public QObject
         m_failure = QStringLiteral("exit status %1\n").arg(ended) + lastRecord();
         return ended == status;
     }
+    // f.txt agreed as "version 0" on both sides by a first run, beside g.txt.
+    void agreeOnAFirstVersion()
+    {
+        writeProfile();
+        makeFileAt(src(QStringLiteral("/f.txt")), "version 0", Old);
+        makeFileAt(src(QStringLiteral("/g.txt")), "g", Old);
+        QVERIFY2(runs(), qPrintable(m_failure));
+        QCOMPARE(contentsOf(m_b + QStringLiteral("/f.txt")), QByteArray("version 0"));
+    }
 
 private slots:
     void init()
@@ -201,13 +210,11 @@ private slots:
         QFETCH(bool, deletes);
         if (const QString why = makeBCoarse(medium); !why.isEmpty())
             QSKIP(qPrintable(why));
-        writeProfile();
         const QString a = src(QStringLiteral("/f.txt"));
         const QString b = m_b + QStringLiteral("/f.txt");
-        makeFileAt(a, "version 0", Old);
-        makeFileAt(src(QStringLiteral("/g.txt")), "g", Old);
-        QVERIFY2(runs(), qPrintable(m_failure));
-        QCOMPARE(contentsOf(b), QByteArray("version 0"));
+        agreeOnAFirstVersion();
+        if (QTest::currentTestFailed())
+            return;
 
         // Whole seconds, as the coarse side keeps them, within the granule of the run's start.
         const qint64 second = QDateTime::currentSecsSinceEpoch() + 1;
@@ -251,13 +258,11 @@ private slots:
         QFETCH(qint64, clockOffset);
         if (const QString why = makeBCoarse(QStringLiteral("exFAT"), clockOffset); !why.isEmpty())
             QSKIP(qPrintable(why));
-        writeProfile();
         const QString a = src(QStringLiteral("/f.txt"));
         const QString b = m_b + QStringLiteral("/f.txt");
-        makeFileAt(a, "version 0", Old);
-        makeFileAt(src(QStringLiteral("/g.txt")), "g", Old);
-        QVERIFY2(runs(), qPrintable(m_failure));
-        QCOMPARE(contentsOf(b), QByteArray("version 0"));
+        agreeOnAFirstVersion();
+        if (QTest::currentTestFailed())
+            return;
 
         // The next even second of B's clock (FAT's 2 s granules), within the granule of the run's
         // start by that clock.

@@ -121,6 +121,26 @@ void synchroniseWithSnapshot(const SyncTree& tree)
     setLastRun(LastRunTime);
 }
 
+// A synchronised tree on file systems taken for ones that keep stamps in FAT's 2 s steps, with
+// f.txt agreed as "version 0" on both sides, beside other.txt.
+struct CoarseTree
+{
+    CoarseTree()
+    {
+        FileSystemFacts::setStampGranularityForTests(2 * FileTime::TicksPerSecond);
+        SyncTree::makeFile(srcFile, Old, "version 0");
+        SyncTree::makeFile(tree.src() + QStringLiteral("/other.txt"), Old);
+        synchroniseWithSnapshot(tree);
+    }
+    ~CoarseTree() { FileSystemFacts::setStampGranularityForTests(0); }
+    CoarseTree(const CoarseTree&) = delete;
+    CoarseTree& operator=(const CoarseTree&) = delete;
+
+    SyncTree tree;
+    const QString srcFile = tree.src() + QStringLiteral("/f.txt");
+    const QString destFile = tree.dest() + QStringLiteral("/f.txt");
+};
+
 // A synchronisation that skips double modifications keeps doc.txt as a conflict: a first run
 // makes it equal on both sides, both versions are edited, and a second run skips them. The last
 // run is then stored as a day after the edits.
@@ -2010,14 +2030,11 @@ private slots:
     void saveWithinAFakeStampGranule()
     {
         QFETCH(qint64, beforeRunMs);
-        FileSystemFacts::setStampGranularityForTests(2 * FileTime::TicksPerSecond);
-        const auto hostGranularity = qScopeGuard([] { FileSystemFacts::setStampGranularityForTests(0); });
-        SyncTree tree;
-        const QString srcFile = tree.src() + QStringLiteral("/f.txt");
-        const QString destFile = tree.dest() + QStringLiteral("/f.txt");
-        SyncTree::makeFile(srcFile, Old, "version 0");
         ScriptedUi ui;
-        synchroniseWithSnapshot(tree);
+        CoarseTree coarse;
+        const SyncTree& tree = coarse.tree;
+        const QString& srcFile = coarse.srcFile;
+        const QString& destFile = coarse.destFile;
         // In whole seconds, as FAT keeps stamps.
         const QDateTime stamp =
             QDateTime::fromSecsSinceEpoch((QDateTime::currentMSecsSinceEpoch() - beforeRunMs) / 1000);
@@ -2088,15 +2105,11 @@ private slots:
     void oneSidedPairNotYetSure()
     {
         QFETCH(bool, savedAgain);
-        FileSystemFacts::setStampGranularityForTests(2 * FileTime::TicksPerSecond);
-        const auto hostGranularity = qScopeGuard([] { FileSystemFacts::setStampGranularityForTests(0); });
-        SyncTree tree;
-        const QString srcFile = tree.src() + QStringLiteral("/f.txt");
-        const QString destFile = tree.dest() + QStringLiteral("/f.txt");
-        SyncTree::makeFile(srcFile, Old, "version 0");
-        SyncTree::makeFile(tree.src() + QStringLiteral("/other.txt"), Old);
         ScriptedUi ui;
-        synchroniseWithSnapshot(tree);
+        CoarseTree coarse;
+        const SyncTree& tree = coarse.tree;
+        const QString& srcFile = coarse.srcFile;
+        const QString& destFile = coarse.destFile;
         const QDateTime stamp = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch());
         SyncTree::makeFile(destFile, stamp, "B's save1");
         QVERIFY2(runAgain(ui) == rtOK, qPrintable(readLog(tree)));
@@ -2119,14 +2132,10 @@ private slots:
     // across, as the granule of B's stamp may have been open at the run right after.
     void runRightAfterACopyOnADiskWithItsOwnClock()
     {
-        FileSystemFacts::setStampGranularityForTests(2 * FileTime::TicksPerSecond);
-        const auto hostGranularity = qScopeGuard([] { FileSystemFacts::setStampGranularityForTests(0); });
-        SyncTree tree;
-        const QString srcFile = tree.src() + QStringLiteral("/f.txt");
-        const QString destFile = tree.dest() + QStringLiteral("/f.txt");
-        SyncTree::makeFile(srcFile, Old, "version 0");
         ScriptedUi ui;
-        synchroniseWithSnapshot(tree);
+        CoarseTree coarse;
+        const QString& srcFile = coarse.srcFile;
+        const QString& destFile = coarse.destFile;
         const QDateTime bClock = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() + 3600);
         SyncTree::makeFile(destFile, bClock, "B's save1");
         QCOMPARE(runAgain(ui), rtOK);
