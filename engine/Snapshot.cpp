@@ -324,7 +324,8 @@ class ScannedStates
 {
 public:
     using Entry = std::pair<size_t, cScannedEqual>;
-    explicit ScannedStates(std::vector<Entry>& entries) : m_entries(entries)
+    ScannedStates(std::vector<Entry>& entries, const std::vector<cAgreedState>& extras)
+        : m_entries(entries), m_extras(extras)
     {
         std::sort(m_entries.begin(), m_entries.end(), [](const Entry& a, const Entry& b) { return a.first < b.first; });
         size_t kept = 0;
@@ -345,9 +346,17 @@ public:
                                          [](const Entry& e, size_t k) { return e.first < k; });
         return it != m_entries.end() && it->first == key ? &it->second : nullptr;
     }
+    // The state the scan saw, with the fingerprints and change tags it took.
+    cAgreedState stateOf(const cScannedEqual& scan) const
+    {
+        if (scan.extras >= 0)
+            return m_extras[static_cast<size_t>(scan.extras)];
+        return {scan.SrcSize, scan.SrcTime, scan.DestSize, scan.DestTime};
+    }
 
 private:
     std::vector<Entry>& m_entries;
+    const std::vector<cAgreedState>& m_extras;
 };
 
 // Whether a side of a pair the scan found equal changed since the scan saw it (`seen`): the
@@ -421,6 +430,7 @@ private:
         bool different = false;
         const cAgreedState* copy = nullptr;  // the state the run's copy left it in
         const cScannedEqual* scan = nullptr; // what the scan saw of it, where it looked equal
+        cAgreedState found;                  // and that as a state
         bool changedSince = false;           // a side changed since the scan saw it
         bool apart = false;                  // the scan found it looking equal but not agreeing
         std::optional<cAgreedState> seen;    // the scan's state of a pair it found agreeing, changed since
@@ -470,12 +480,14 @@ private:
         // whether a side changed since (a save while the run went on).
         if (!pair.copy && !m_scanned.isEmpty())
             pair.scan = m_scanned.find(pairKeyHash(m_pairHere, c.Filen, c.Ext));
-        pair.changedSince = pair.scan && changedSinceScan(p, c, pair.scan->state);
+        if (pair.scan)
+            pair.found = m_scanned.stateOf(*pair.scan);
+        pair.changedSince = pair.scan && changedSinceScan(p, c, pair.found);
         pair.apart = pair.scan && !pair.scan->agreeing;
         // A pair the scan found agreeing, one of whose sides changed since: it agrees at what the
         // scan saw, and the change stays one for the next run.
         if (pair.scan && !pair.apart && pair.changedSince)
-            pair.seen = m_spans.marked(inUtc(pair.scan->state, m_utcShift));
+            pair.seen = m_spans.marked(inUtc(pair.found, m_utcShift));
         // The state carried for a pair the run copied is older than the copy.
         if (m_carriedHere && pair.copy)
             m_carried.found(*m_carriedHere, pair.key(), true);
@@ -515,7 +527,7 @@ private:
             return m_spans.marked(*pair.copy, true);
         if (pair.seen)
             return *pair.seen;
-        return m_spans.marked(withPrints(stateOf(pair.c, m_utcShift), pair.scan ? &pair.scan->state : nullptr),
+        return m_spans.marked(withPrints(stateOf(pair.c, m_utcShift), pair.scan ? &pair.found : nullptr),
                               pair.scan && pair.scan->soonAfterItsPrint);
     }
 
@@ -547,7 +559,7 @@ private:
             // The two sides as the conflict is kept, so that the next run need read neither while
             // neither changes; it takes the place of the state carried.
             cAgreedState sides =
-                pair.apart && !pair.changedSince ? inUtc(pair.scan->state, m_utcShift) : stateOf(pair.c, m_utcShift);
+                pair.apart && !pair.changedSince ? inUtc(pair.found, m_utcShift) : stateOf(pair.c, m_utcShift);
             sides.Marks = cAgreedState::KeptApart;
             m_file.addKeptState(*m_srcDirectory, *m_destDirectory, pair.key(), m_spans.marked(sides));
             if (m_carriedHere)
@@ -1078,21 +1090,29 @@ void cSnapshot::PairJudged(const QString& Filen, const cFileInfo* src, const cFi
     const bool agreeing = equal && History.Bytes != cBytes::Failed &&
                           (History.Since == cSince::Neither || History.Since == cSince::Unknown);
     if (equal) {
-        cScannedEqual seen{{src->Size, src->LastWriteTime, dest->Size, dest->LastWriteTime}, agreeing};
-        seen.state.SrcTag = src->ChangeTag;
-        seen.state.DestTag = dest->ChangeTag;
-        if (agreeing) {
-            seen.state.SrcPrint = History.SrcPrint;
-            seen.state.DestPrint = History.DestPrint;
-            // A disk's own clock may be off this one's, but both runs are timed by this one: a
-            // side found as its fingerprint says within the largest granule after the last run
-            // recorded it may still be saved again within the granule of its stamp.
-            const auto confirmed = [](const cFingerprint& kept, const cFingerprint& now) {
-                return kept.known() && kept == now;
-            };
-            seen.soonAfterItsPrint = (confirmed(Record.State.SrcPrint, History.SrcPrint) ||
-                                      confirmed(Record.State.DestPrint, History.DestPrint)) &&
-                                     (RecordedAt == 0 || m_runStart < RecordedAt + LargestGranule);
+        cScannedEqual seen{src->Size, src->LastWriteTime, dest->Size, dest->LastWriteTime, agreeing};
+        // What the few pairs need besides: the change tags of a pair that may be kept apart, the
+        // fingerprints the scan took of the sides it read.
+        const bool printed = agreeing && (History.SrcPrint.known() || History.DestPrint.known());
+        if (!agreeing || printed) {
+            cAgreedState state{src->Size, src->LastWriteTime, dest->Size, dest->LastWriteTime};
+            state.SrcTag = src->ChangeTag;
+            state.DestTag = dest->ChangeTag;
+            if (printed) {
+                state.SrcPrint = History.SrcPrint;
+                state.DestPrint = History.DestPrint;
+                // A disk's own clock may be off this one's, but both runs are timed by this one: a
+                // side found as its fingerprint says within the largest granule after the last
+                // run recorded it may still be saved again within the granule of its stamp.
+                const auto confirmed = [](const cFingerprint& kept, const cFingerprint& now) {
+                    return kept.known() && kept == now;
+                };
+                seen.soonAfterItsPrint = (confirmed(Record.State.SrcPrint, History.SrcPrint) ||
+                                          confirmed(Record.State.DestPrint, History.DestPrint)) &&
+                                         (RecordedAt == 0 || m_runStart < RecordedAt + LargestGranule);
+            }
+            seen.extras = static_cast<qint32>(m_scannedExtras.size());
+            m_scannedExtras.push_back(state);
         }
         m_scannedEqual.push_back({pairKeyHash(m_scannedPairHash, Filen), seen});
     }
@@ -1323,6 +1343,7 @@ quint32 cSnapshot::Read(const QString& FileName)
     m_record.clear();
     m_copied.clear();
     m_scannedEqual.clear();
+    m_scannedExtras.clear();
     m_unchangedConflicts.clear();
     m_onlyUnchangedConflicts = false;
     m_carry.clear();
@@ -1358,7 +1379,7 @@ quint32 cSnapshot::Write(const QString& FileName)
             SnapshotFile::Writer file(blocksRoom(), Candidates.Count());
             SnapshotFile::LeftRecord record;
             CarriedStates carried(m_carry, m_carrySeen);
-            const ScannedStates scanned(m_scannedEqual);
+            const ScannedStates scanned(m_scannedEqual, m_scannedExtras);
             const quint64 recorded = clockNow();
             file.setRecordedAt(recorded);
             const KeptConflicts kept{conflicts, m_keptEqualConflicts};

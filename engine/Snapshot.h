@@ -26,15 +26,20 @@ class cCandidate;
 
 // A pair the scan found looking equal: its sides as the scan saw them (the scan's times), and
 // whether they agree; else they only look equal (a side changed since its state and their bytes
-// differ, or could not be read).
+// differ, or could not be read). Kept for every such pair, so kept small: the few that carry
+// fingerprints or change tags have them in a list apart (`extras`).
 struct cScannedEqual
 {
-    cAgreedState state;
+    qint64 SrcSize = 0;
+    quint64 SrcTime = 0;
+    qint64 DestSize = 0;
+    quint64 DestTime = 0;
     bool agreeing = false;
     // A side was found unchanged by the fingerprint its state kept, so soon after the run that
     // took it that a save within its granule may still come (see cSnapshot::PairJudged): its
     // state stays marked as a copy's would be.
     bool soonAfterItsPrint = false;
+    qint32 extras = -1; // the place of the state with its fingerprints and tags, -1: none
 };
 
 class cSnapshot final : public cSnapshotLookup, public cSnapshotFile
@@ -174,6 +179,7 @@ private:
     // goes on stays a change. Known by a hash of the pair's directories and key (pairKeyHash),
     // so that a run keeps no text per pair; sorted, and hashes met twice dropped, at Write.
     std::vector<std::pair<size_t, cScannedEqual>> m_scannedEqual;
+    std::vector<cAgreedState> m_scannedExtras;
     size_t m_scannedPairHash = 0; // the hash of the directory pair at hand
 
     // The moment the run began (a Windows file time in UTC): the states this run records are
