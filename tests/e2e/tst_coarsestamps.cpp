@@ -43,7 +43,7 @@ class TestCoarseStamps : public QObject
     // A disk mounted for the runs: its loop device (where it is an image) and the process whose
     // mount namespace holds it, which the runs enter.
     std::unique_ptr<DiskMounts::LoopDisk> m_disk;
-    std::unique_ptr<QProcess> m_holder;
+    std::unique_ptr<DiskMounts::MountHolder> m_holder;
     // The stamp granularity in milliseconds the program is told to take every file system for
     // (0: each file system's own).
     int m_granularityMs = 0;
@@ -110,13 +110,13 @@ class TestCoarseStamps : public QObject
             return QStringLiteral("No loop device can be had here");
         const QString mountPoint = m_root + QStringLiteral("/stick");
         QDir().mkpath(mountPoint);
-        m_holder = std::make_unique<QProcess>();
+        m_holder = std::make_unique<DiskMounts::MountHolder>();
         if (!DiskMounts::holdExfat(*m_holder, m_disk->node, mountPoint, clockOffset))
             return clockOffset == 0 ? QStringLiteral("No driver here mounts an exFAT image")
                                     : QStringLiteral("exfat-fuse with libfaketime is needed for a disk whose clock is "
                                                      "off, and cannot be had here");
         m_bForRuns = mountPoint;
-        m_b = DiskMounts::seenBy(m_holder->processId(), mountPoint);
+        m_b = m_holder->seen(mountPoint);
         mapDrives();
         return QString();
     }
@@ -130,7 +130,7 @@ class TestCoarseStamps : public QObject
         program.setProcessEnvironment(env);
         program.setProcessChannelMode(QProcess::ForwardedChannels);
         if (m_holder)
-            DiskMounts::enterMountsOf(program, m_holder->processId());
+            m_holder->enter(program);
         program.start(QStringLiteral(DORVAN_EXECUTABLE), {QStringLiteral("/mute"), m_profileForRuns});
         return program.waitForStarted();
     }
@@ -174,11 +174,7 @@ private slots:
     }
     void cleanup()
     {
-        if (m_holder) {
-            m_holder->closeWriteChannel();
-            m_holder->waitForFinished();
-            m_holder.reset();
-        }
+        m_holder.reset();
         m_disk.reset();
     }
 
@@ -302,15 +298,13 @@ private slots:
             QSKIP("Mounting needs root");
         const QString disk = m_root + QStringLiteral("/profiledisk");
         QVERIFY(QDir().mkpath(disk));
-        m_holder = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DIR"), disk);
-        m_holder->setProcessEnvironment(env);
-        if (!DiskMounts::holdMount(*m_holder,
-                                   QStringLiteral("mount -t tmpfs -o size=1m none \"$DIR\" && mkdir \"$DIR/job\""),
-                                   QStringLiteral("umount \"$DIR\"")))
+        m_holder = std::make_unique<DiskMounts::MountHolder>();
+        if (!m_holder->mount(disk, QStringLiteral("mount"),
+                             {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                              QStringLiteral("size=1m"), QStringLiteral("none"), disk}))
             QSKIP("No tmpfs can be mounted here");
-        const QString seenDisk = DiskMounts::seenBy(m_holder->processId(), disk);
+        const QString seenDisk = m_holder->seen(disk);
+        QVERIFY(QDir().mkpath(seenDisk + QStringLiteral("/job")));
         m_profileForRuns = disk + QStringLiteral("/job/sync.dvp");
         m_profile = seenDisk + QStringLiteral("/job/sync.dvp");
         writeProfile();

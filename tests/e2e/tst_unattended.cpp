@@ -37,8 +37,6 @@ const QDateTime Old(QDate(2024, 3, 1), QTime(10, 0));
 // A change that the tests make to a profile before it is written.
 using ProfileEdit = std::function<void(cParameters&)>;
 
-using DiskMounts::enterMountsOf;
-using DiskMounts::holdMount;
 using DiskMounts::LoopDisk;
 using DiskMounts::makeImage;
 
@@ -310,15 +308,20 @@ class TestUnattended : public QObject
         return waitForEnd(program);
     }
 
-    // Runs the shell command `command` with the disk of startOnLoopDisk mounted for it alone.
-    static bool shellOnLoopDisk(const QString& command, const QString& node, const QString& type,
-                                const QString& mountPoint)
+    // The two folders a repointed drive leads to, in `root`: "one" empty, and "two" holding S:'s
+    // a\a0.txt, with its stamp (what a copy that keeps stamps makes).
+    void makeRepointedFolders(const QString& root) const
     {
-        QProcess shell;
-        startOnLoopDisk(shell, node, type, mountPoint);
-        shell.setProcessChannelMode(QProcess::ForwardedChannels);
-        shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command});
-        return shell.waitForFinished() && shell.exitStatus() == QProcess::NormalExit && shell.exitCode() == 0;
+        QVERIFY(QDir().mkpath(root + QStringLiteral("/one")));
+        QVERIFY(QDir().mkpath(root + QStringLiteral("/two/a")));
+        copyKeepingStamp(src() + QStringLiteral("/a/a0.txt"), root + QStringLiteral("/two/a/a0.txt"));
+    }
+    static void copyKeepingStamp(const QString& from, const QString& to)
+    {
+        QVERIFY(QFile::copy(from, to));
+        QFile copy(to);
+        QVERIFY(copy.open(QIODevice::ReadWrite));
+        QVERIFY(copy.setFileTime(QFileInfo(from).lastModified(), QFileDevice::FileModificationTime));
     }
 
     // After a run with another folder in D:'s place (status `status`): every file of S: (`names`)
@@ -708,16 +711,10 @@ private slots:
             names << QStringLiteral("%1/f%2.txt").arg(i % 2 ? QStringLiteral("a") : QStringLiteral("b/c")).arg(i);
         for (const QString& name : names)
             makeOldFile(src(), name);
-        const QString folders = QStringLiteral("mkdir -p '%1/one' '%1/two/a' && cp --preserve=timestamps "
-                                               "'%2/a/a0.txt' '%1/two/a/'");
         std::function<int(const QString&)> run;
         const QString image = m_root + QStringLiteral("/fat.img");
         std::unique_ptr<LoopDisk> disk;
-        QProcess holder;
-        const auto release = qScopeGuard([&holder] {
-            holder.closeWriteChannel();
-            holder.waitForFinished();
-        });
+        DiskMounts::MountHolder holder;
         if (fat) {
             if (!makeImage(image, 32, QStringLiteral("mkfs.vfat"), {}))
                 QSKIP("No FAT image can be made here (mkfs.vfat)");
@@ -725,21 +722,29 @@ private slots:
             if (disk->node.isEmpty())
                 QSKIP("No loop device can be had here");
             const QString vfat = QStringLiteral("vfat");
-            if (!shellOnLoopDisk(folders.arg(mountPoint, src()), disk->node, vfat, mountPoint))
-                QSKIP("The FAT image cannot be mounted here");
+            {
+                // The folders are made on the stick in a namespace of their own, unmounted before
+                // the runs mount it each for itself.
+                DiskMounts::MountHolder making;
+                if (!making.mount(mountPoint, QStringLiteral("mount"),
+                                  {QStringLiteral("-t"), vfat, QStringLiteral("-o"), QStringLiteral("quiet"),
+                                   disk->node, mountPoint}))
+                    QSKIP("The FAT image cannot be mounted here");
+                makeRepointedFolders(making.seen(mountPoint));
+                if (QTest::currentTestFailed())
+                    return;
+            }
             run = [&](const QString& profile) { return runOnLoopDisk(profile, disk->node, vfat, mountPoint); };
         } else {
             const QString data = m_root + QStringLiteral("/data");
-            QVERIFY(QDir().mkpath(data));
-            QVERIFY(QProcess::execute(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), folders.arg(data, src())}) ==
-                    0);
-            if (!holdMount(holder, QStringLiteral("bindfs '%1' '%2'").arg(data, mountPoint),
-                           QStringLiteral("fusermount -u '%1'").arg(mountPoint)))
+            makeRepointedFolders(data);
+            if (QTest::currentTestFailed())
+                return;
+            if (!holder.mount(mountPoint, QStringLiteral("bindfs"), {data, mountPoint}))
                 QSKIP("No user-space file system can be mounted here (bindfs, /dev/fuse)");
-            const qint64 pid = holder.processId();
-            run = [this, pid](const QString& profile) {
+            run = [this, &holder](const QString& profile) {
                 QProcess program;
-                enterMountsOf(program, pid);
+                holder.enter(program);
                 if (!startProgram(program, profile))
                     return -1;
                 return waitForEnd(program);
@@ -819,16 +824,12 @@ private slots:
     void synchronisationWithAnotherStickInTheSameSlotWithoutUdev_data()
     {
         QTest::addColumn<bool>("exfat");
-        QTest::addColumn<QString>("mount"); // mounts the device "$DEV" on "$DIR"
-        QTest::newRow("exFAT") << true
-                               << QStringLiteral("{ mount -t exfat \"$DEV\" \"$DIR\" 2>/dev/null || "
-                                                 "mount.exfat-fuse \"$DEV\" \"$DIR\" >/dev/null; }");
-        QTest::newRow("FAT") << false << QStringLiteral("mount -t vfat -o quiet \"$DEV\" \"$DIR\" 2>/dev/null");
+        QTest::newRow("exFAT") << true;
+        QTest::newRow("FAT") << false;
     }
     void synchronisationWithAnotherStickInTheSameSlotWithoutUdev()
     {
         QFETCH(bool, exfat);
-        QFETCH(QString, mount);
         if (::geteuid() != 0)
             QSKIP("Mounting needs root");
         QStringList names = {QStringLiteral("a/a0.txt")};
@@ -855,37 +856,35 @@ private slots:
             QSKIP("No loop device can be had here");
         const QString mountPoint = m_root + QStringLiteral("/stick");
         QVERIFY(QDir().mkpath(mountPoint));
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DEV"), disk.node);
-        env.insert(QStringLiteral("DIR"), mountPoint);
-        env.insert(QStringLiteral("SRC"), src());
-        // Mounts the stick in the holder's namespace, udev's names hidden there, then runs `then`.
-        const auto hold = [&](QProcess& holder, const QString& then) {
-            holder.setProcessEnvironment(env);
-            return holdMount(
-                holder, QStringLiteral("{ [ ! -e /dev/disk ] || mount -t tmpfs none /dev/disk; } && ") + mount + then,
-                QStringLiteral("umount \"$DIR\""));
-        };
-        const auto release = [](QProcess& holder) {
-            holder.closeWriteChannel();
-            holder.waitForFinished();
+        // Mounts the stick in the holder's namespace, udev's names hidden there.
+        const auto hold = [&](DiskMounts::MountHolder& holder) {
+            const QString udevNames = QStringLiteral("/dev/disk");
+            if (QFileInfo::exists(udevNames) &&
+                !holder.mount(udevNames, QStringLiteral("mount"),
+                              {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("none"), udevNames}))
+                return false;
+            return exfat ? DiskMounts::holdExfat(holder, disk.node, mountPoint)
+                         : holder.mount(mountPoint, QStringLiteral("mount"),
+                                        {QStringLiteral("-t"), QStringLiteral("vfat"), QStringLiteral("-o"),
+                                         QStringLiteral("quiet"), disk.node, mountPoint});
         };
         // The second stick holds one of the files the snapshot will list for D:, as S: holds it.
         {
-            QProcess holder;
-            const bool held = hold(holder, QStringLiteral(" && mkdir \"$DIR/a\" && "
-                                                          "cp --preserve=timestamps \"$SRC/a/a0.txt\" \"$DIR/a/\""));
-            release(holder);
-            if (!held)
+            DiskMounts::MountHolder holder;
+            if (!hold(holder))
                 QSKIP("No driver here mounts an image of this kind");
+            QVERIFY(QDir().mkpath(holder.seen(mountPoint) + QStringLiteral("/a")));
+            copyKeepingStamp(src() + QStringLiteral("/a/a0.txt"),
+                             holder.seen(mountPoint) + QStringLiteral("/a/a0.txt"));
+            if (QTest::currentTestFailed())
+                return;
         }
         const auto run = [&](const QString& profile) {
-            QProcess holder;
-            const auto released = qScopeGuard([&] { release(holder); });
-            if (!hold(holder, QString()))
+            DiskMounts::MountHolder holder;
+            if (!hold(holder))
                 return 125;
             QProcess program;
-            enterMountsOf(program, holder.processId());
+            holder.enter(program);
             if (!startProgram(program, profile))
                 return -1;
             return waitForEnd(program);
@@ -936,18 +935,14 @@ private slots:
             QSKIP("No loop device can be had here");
         const QString mountPoint = m_root + QStringLiteral("/stick");
         QVERIFY(QDir().mkpath(mountPoint));
-        QProcess holder;
-        const auto release = qScopeGuard([&holder] {
-            holder.closeWriteChannel();
-            holder.waitForFinished();
-        });
+        DiskMounts::MountHolder holder;
         if (!DiskMounts::holdExfat(holder, disk.node, mountPoint))
             QSKIP("No driver here mounts an exFAT image");
         // The stick as the holder sees it; the program's runs see it at the mount point.
-        const QString stick = DiskMounts::seenBy(holder.processId(), mountPoint);
+        const QString stick = holder.seen(mountPoint);
         const auto run = [&holder](const QString& profile) {
             QProcess program;
-            enterMountsOf(program, holder.processId());
+            holder.enter(program);
             if (!startProgram(program, profile))
                 return -1;
             return waitForEnd(program);

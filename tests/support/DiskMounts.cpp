@@ -23,6 +23,16 @@ QString fakeTimeLibrary()
     return QString();
 }
 
+// Makes `program`, before it starts, enter the mount namespace of the process `pid`.
+void enterMountsOf(QProcess& program, qint64 pid)
+{
+    program.setChildProcessModifier([ns = QStringLiteral("/proc/%1/ns/mnt").arg(pid).toStdString()] {
+        const int fd = ::open(ns.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || ::setns(fd, CLONE_NEWNS) != 0)
+            ::_exit(125);
+    });
+}
+
 } // namespace
 
 namespace DiskMounts {
@@ -60,52 +70,89 @@ bool makeImage(const QString& image, int megabytes, const QString& mkfs, const Q
     return make.waitForFinished() && make.exitStatus() == QProcess::NormalExit && make.exitCode() == 0;
 }
 
-bool holdMount(QProcess& holder, const QString& mount, const QString& unmount)
+MountHolder::MountHolder() : m_holder(std::make_unique<QProcess>())
 {
-    holder.setChildProcessModifier([] {
+    if (::geteuid() != 0)
+        return;
+    m_holder->setChildProcessModifier([] {
         if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
             ::_exit(125);
     });
-    holder.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    holder.start(QStringLiteral("/bin/sh"),
-                 {QStringLiteral("-c"), mount + QStringLiteral(" && echo ready && read line; ") + unmount});
-    return holder.waitForStarted() && holder.waitForReadyRead(30000) &&
-           holder.readAllStandardOutput().startsWith("ready");
+    // It waits for the end of its standard input.
+    m_holder->start(QStringLiteral("cat"), {});
+    if (!m_holder->waitForStarted())
+        m_holder.reset();
 }
 
-bool holdExfat(QProcess& holder, const QString& node, const QString& mountPoint, qint64 clockOffset)
+MountHolder::~MountHolder()
 {
+    if (!m_holder)
+        return;
+    for (auto it = m_mounted.crbegin(); it != m_mounted.crend(); ++it)
+        (void)run(QStringLiteral("umount"), {*it});
+    m_holder->closeWriteChannel();
+    m_holder->waitForFinished();
+}
+
+bool MountHolder::held() const
+{
+    return m_holder && m_holder->state() == QProcess::Running;
+}
+
+qint64 MountHolder::pid() const
+{
+    return m_holder ? m_holder->processId() : 0;
+}
+
+bool MountHolder::run(const QString& program, const QStringList& arguments,
+                      const QProcessEnvironment& environment) const
+{
+    if (!held())
+        return false;
+    QProcess process;
+    enter(process);
+    process.setProcessEnvironment(environment);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start(program, arguments);
+    return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+bool MountHolder::mount(const QString& mountPoint, const QString& program, const QStringList& arguments,
+                        const QProcessEnvironment& environment)
+{
+    if (!run(program, arguments, environment))
+        return false;
+    m_mounted << mountPoint;
+    return true;
+}
+
+void MountHolder::enter(QProcess& program) const
+{
+    enterMountsOf(program, pid());
+}
+
+QString MountHolder::seen(const QString& hostPath) const
+{
+    return QStringLiteral("/proc/%1/root").arg(pid()) + hostPath;
+}
+
+bool holdExfat(MountHolder& holder, const QString& node, const QString& mountPoint, qint64 clockOffset)
+{
+    const QString fuse = QStringLiteral("mount.exfat-fuse");
+    if (clockOffset == 0)
+        return holder.mount(mountPoint, QStringLiteral("mount"),
+                            {QStringLiteral("-t"), QStringLiteral("exfat"), node, mountPoint}) ||
+               holder.mount(mountPoint, fuse, {node, mountPoint});
+    const QString library = fakeTimeLibrary();
+    if (library.isEmpty())
+        return false;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DEV"), node);
-    env.insert(QStringLiteral("DIR"), mountPoint);
-    QString mount = QStringLiteral("{ mount -t exfat \"$DEV\" \"$DIR\" 2>/dev/null || "
-                                   "mount.exfat-fuse \"$DEV\" \"$DIR\" >/dev/null; }");
-    if (clockOffset != 0) {
-        const QString library = fakeTimeLibrary();
-        if (library.isEmpty())
-            return false;
-        env.insert(QStringLiteral("FAKELIB"), library);
-        env.insert(QStringLiteral("OFFSET"),
-                   (clockOffset > 0 ? QStringLiteral("+") : QString()) + QString::number(clockOffset));
-        mount = QStringLiteral("LD_PRELOAD=\"$FAKELIB\" FAKETIME=\"$OFFSET\" DONT_FAKE_MONOTONIC=1 "
-                               "mount.exfat-fuse \"$DEV\" \"$DIR\" >/dev/null");
-    }
-    holder.setProcessEnvironment(env);
-    return holdMount(holder, mount, QStringLiteral("umount \"$DIR\""));
-}
-
-void enterMountsOf(QProcess& program, qint64 pid)
-{
-    program.setChildProcessModifier([ns = QStringLiteral("/proc/%1/ns/mnt").arg(pid).toStdString()] {
-        const int fd = ::open(ns.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0 || ::setns(fd, CLONE_NEWNS) != 0)
-            ::_exit(125);
-    });
-}
-
-QString seenBy(qint64 pid, const QString& hostPath)
-{
-    return QStringLiteral("/proc/%1/root").arg(pid) + hostPath;
+    env.insert(QStringLiteral("LD_PRELOAD"), library);
+    env.insert(QStringLiteral("FAKETIME"),
+               (clockOffset > 0 ? QStringLiteral("+") : QString()) + QString::number(clockOffset));
+    env.insert(QStringLiteral("DONT_FAKE_MONOTONIC"), QStringLiteral("1"));
+    return holder.mount(mountPoint, fuse, {node, mountPoint}, env);
 }
 
 } // namespace DiskMounts

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 class QProcess;
 
@@ -27,21 +30,43 @@ struct LoopDisk
 // Makes a disk image of `megabytes` with `mkfs` and its arguments; false where it cannot.
 bool makeImage(const QString& image, int megabytes, const QString& mkfs, const QStringList& arguments);
 
-// Starts `holder` in a mount namespace of its own, where it runs the shell command `mount`
-// and then waits until its standard input closes, when it runs `unmount`. True once the
-// mount is made.
-bool holdMount(QProcess& holder, const QString& mount, const QString& unmount);
+// A mount namespace of its own, held by a waiting process while the object lives: the tests
+// mount disks in it for the program's runs alone, which enter it (enter). Every command runs in it
+// as a program with its arguments, never through a shell. What `mount` mounted is unmounted at the
+// end, the latest first.
+class MountHolder
+{
+public:
+    MountHolder();
+    ~MountHolder();
+    MountHolder(const MountHolder&) = delete;
+    MountHolder& operator=(const MountHolder&) = delete;
 
-// Mounts the exFAT file system on the block device `node` on `mountPoint` in the namespace of
-// `holder` (holdMount): through the kernel's driver, else exfat-fuse. With `clockOffset` (in
-// seconds) through exfat-fuse alone, whose clock is then that far off this machine's (libfaketime):
-// the disk stamps its files as a network disk with a clock set wrong does.
-bool holdExfat(QProcess& holder, const QString& node, const QString& mountPoint, qint64 clockOffset = 0);
+    // Whether the namespace is held (root only).
+    bool held() const;
+    qint64 pid() const;
+    // Runs `program` with `arguments` in the namespace: whether it ended with status 0. Its output
+    // goes nowhere (a daemon it leaves, such as a user-space file system, holds no pipe of ours).
+    bool run(const QString& program, const QStringList& arguments,
+             const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) const;
+    // Runs the mounting `program` with `arguments`, which mounts a file system on `mountPoint`;
+    // unmounted at the end.
+    bool mount(const QString& mountPoint, const QString& program, const QStringList& arguments,
+               const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
+    // Makes `program`, before it starts, enter the namespace.
+    void enter(QProcess& program) const;
+    // A path as the namespace sees it, from outside.
+    QString seen(const QString& hostPath) const;
 
-// Makes `program`, before it starts, enter the mount namespace of the process `pid`.
-void enterMountsOf(QProcess& program, qint64 pid);
+private:
+    std::unique_ptr<QProcess> m_holder;
+    QStringList m_mounted;
+};
 
-// A path as the process `pid` sees it, from outside its mount namespace.
-QString seenBy(qint64 pid, const QString& hostPath);
+// Mounts the exFAT file system on the block device `node` on `mountPoint` in `holder`: through
+// the kernel's driver, else exfat-fuse. With `clockOffset` (in seconds) through exfat-fuse alone,
+// whose clock is then that far off this machine's (libfaketime): the disk stamps its files as a
+// network disk with a clock set wrong does.
+bool holdExfat(MountHolder& holder, const QString& node, const QString& mountPoint, qint64 clockOffset = 0);
 
 } // namespace DiskMounts
