@@ -294,6 +294,15 @@ struct StampSpans
     }
 };
 
+// The stamp spans of the two folders of the directory pair `index` of the scan, with the moment the
+// run began and the one its states are recorded.
+StampSpans spansOf(qsizetype index, quint64 runStart, quint64 recorded)
+{
+    const auto [srcFolder, destFolder] = ScannedFolderIdentities(index);
+    return {runStart, recorded, FileSystemFacts::stampGranularity(srcFolder.object.device),
+            FileSystemFacts::stampGranularity(destFolder.object.device)};
+}
+
 // The coarsest stamps a file system keeps (FAT's).
 constexpr quint64 LargestGranule = 2 * 10000000ULL;
 
@@ -453,9 +462,7 @@ private:
         m_srcKeys.clear();
         m_destKeys.clear();
         m_states.clear();
-        const auto [srcFolder, destFolder] = ScannedFolderIdentities(i);
-        m_spans = {runStart, recorded, FileSystemFacts::stampGranularity(srcFolder.object.device),
-                   FileSystemFacts::stampGranularity(destFolder.object.device)};
+        m_spans = spansOf(i, runStart, recorded);
         m_carriedHere = m_carried.ofPair(*m_srcDirectory, *m_destDirectory);
         m_copiedHere = nullptr;
         if (!m_copied.isEmpty()) {
@@ -937,11 +944,17 @@ bool cSnapshot::PrintsWanted(const cCandidate& c, quint64 fromTime) const
     if (c.Index < 0 || c.Index >= p.SrcDirectories.count() || c.Index >= p.DestDirectories.count())
         return false;
     // Both sides of a copy carry the source's stamp; the moment the states are recorded is still
-    // to come.
-    const auto [srcFolder, destFolder] = ScannedFolderIdentities(c.Index);
-    const StampSpans spans{m_runStart, std::numeric_limits<quint64>::max() / 2,
-                           FileSystemFacts::stampGranularity(srcFolder.object.device),
-                           FileSystemFacts::stampGranularity(destFolder.object.device)};
+    // to come. Asked for every copy: the spans are looked up once per directory pair.
+    const auto index = static_cast<size_t>(c.Index);
+    if (index >= m_copySpans.size())
+        m_copySpans.resize(index + 1);
+    auto& granularities = m_copySpans[index];
+    if (granularities.first == 0) {
+        const StampSpans found = spansOf(c.Index, 0, 0);
+        granularities = {found.src, found.dest};
+    }
+    const StampSpans spans{m_runStart, std::numeric_limits<quint64>::max() / 2, granularities.first,
+                           granularities.second};
     const quint64 time = UtcFileTime(fromTime);
     cAgreedState state{c.SrcFileInfo.Size, time, c.DestFileInfo.Size, time};
     state.SrcPrint = state.DestPrint = {1, 1};
@@ -1344,6 +1357,7 @@ quint32 cSnapshot::Read(const QString& FileName)
     m_copied.clear();
     m_scannedEqual.clear();
     m_scannedExtras.clear();
+    m_copySpans.clear();
     m_unchangedConflicts.clear();
     m_onlyUnchangedConflicts = false;
     m_carry.clear();

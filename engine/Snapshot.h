@@ -180,6 +180,9 @@ private:
     // so that a run keeps no text per pair; sorted, and hashes met twice dropped, at Write.
     std::vector<std::pair<size_t, cScannedEqual>> m_scannedEqual;
     std::vector<cAgreedState> m_scannedExtras;
+    // The stamp spans of the source and destination folders of each directory pair the run copies
+    // in (PrintsWanted), by its index; 0 until looked up.
+    mutable std::vector<std::pair<quint64, quint64>> m_copySpans;
     size_t m_scannedPairHash = 0; // the hash of the directory pair at hand
 
     // The moment the run began (a Windows file time in UTC): the states this run records are
