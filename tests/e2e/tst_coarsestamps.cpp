@@ -91,7 +91,8 @@ class TestCoarseStamps : public QObject
     }
 
     // Makes B a side with coarse stamps as `medium` says: "exFAT" an exFAT image mounted for the
-    // runs, with a clock `clockOffset` seconds off this machine's where that is not 0; "fake" B on
+    // runs, with a clock `clockOffset` seconds off this machine's where that is not 0; "ext4" an
+    // ext4 image with small inodes (whole-second stamps) mounted for the runs; "fake" B on
     // the test's own disk, the program told that every file system keeps stamps of 2 s, as FAT
     // does. Returns why it cannot be had here, empty where it is.
     QString makeBCoarse(const QString& medium, qint64 clockOffset = 0)
@@ -102,16 +103,24 @@ class TestCoarseStamps : public QObject
         }
         if (::geteuid() != 0)
             return QStringLiteral("Mounting needs root");
-        const QString image = m_root + QStringLiteral("/exfat.img");
-        if (!DiskMounts::makeImage(image, 32, QStringLiteral("mkfs.exfat"), {}))
-            return QStringLiteral("No exFAT image can be made here (mkfs.exfat)");
+        const bool ext4 = medium == QLatin1String("ext4");
+        const QString image = m_root + QStringLiteral("/disk.img");
+        // ext4 with inodes of 128 bytes keeps whole seconds, as an old disk does.
+        if (ext4 ? !DiskMounts::makeImage(image, 32, QStringLiteral("mkfs.ext4"),
+                                          {QStringLiteral("-q"), QStringLiteral("-I"), QStringLiteral("128")})
+                 : !DiskMounts::makeImage(image, 32, QStringLiteral("mkfs.exfat"), {}))
+            return QStringLiteral("No %1 image can be made here").arg(medium);
         m_disk = std::make_unique<DiskMounts::LoopDisk>(image);
         if (m_disk->node.isEmpty())
             return QStringLiteral("No loop device can be had here");
         const QString mountPoint = m_root + QStringLiteral("/stick");
         QDir().mkpath(mountPoint);
         m_holder = std::make_unique<DiskMounts::MountHolder>();
-        if (!DiskMounts::holdExfat(*m_holder, m_disk->node, mountPoint, clockOffset))
+        if (ext4) {
+            if (!m_holder->mount(mountPoint, QStringLiteral("mount"),
+                                 {QStringLiteral("-t"), QStringLiteral("ext4"), m_disk->node, mountPoint}))
+                return QStringLiteral("No ext4 image can be mounted here");
+        } else if (!DiskMounts::holdExfat(*m_holder, m_disk->node, mountPoint, clockOffset))
             return clockOffset == 0 ? QStringLiteral("No driver here mounts an exFAT image")
                                     : QStringLiteral("exfat-fuse with libfaketime is needed for a disk whose clock is "
                                                      "off, and cannot be had here");
@@ -189,7 +198,7 @@ private slots:
         QTest::addColumn<QString>("medium");
         QTest::addColumn<bool>("bSavedFirst");
         QTest::addColumn<bool>("deletes");
-        for (const char* medium : {"exFAT", "fake"}) {
+        for (const char* medium : {"exFAT", "ext4", "fake"}) {
             for (const bool bSavedFirst : {false, true}) {
                 for (const bool deletes : {false, true})
                     QTest::addRow("%s: %s, A %s", qstrcmp(medium, "fake") == 0 ? "2 s stamps" : medium,
