@@ -481,7 +481,8 @@ CopyFinish copyFinish(const cParameters& p, const cCandidate& pc, const cFileInf
 {
     CopyFinish finish;
     finish.WantState = wantState;
-    finish.WantPrints = wantState && Snapshot && Snapshot->PrintsWanted(pc, from.LastWriteTime);
+    finish.WantPrints =
+        wantState && Snapshot && Snapshot->PrintsWanted(pc, from.LastWriteTime, !(pc.Flags & cfBackward));
     finish.SetAttributes = attributesOnNewFile(p);
     finish.Attributes = from.Attributes;
     finish.NewTarget = !to.Exists();

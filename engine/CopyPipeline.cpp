@@ -149,6 +149,8 @@ quint32 runChain(HostFile& source, HostFile& target, qint64& Size, int zip, int 
     char header[ZlibHeaderSize];
     qint64 headerSize = 0;
     if (zip == 1) {
+        // The size the header says; rewritten at the end only where the source's differs.
+        headerSize = Size;
         WriteZlibHeader(header, Size);
         if (const quint32 rc = target.write(header, ZlibHeaderSize))
             return rc;
@@ -483,6 +485,10 @@ quint32 copyToTemporary(const QString& SourceFilePath, const QString& DestFilePa
         if (knownDiffered)
             --attempt;
         useKnown = false;
+        // A source saved since the scan bears a stamp of this run's time: the state the copy
+        // leaves will mark it not yet sure, whatever the scan's stamp foretold.
+        if (sourceChanged && Finish && Finish->WantState)
+            Finish->WantPrints = true;
         if (!rc) {
             Keep = std::move(target);
             return 0;

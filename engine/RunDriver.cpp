@@ -165,6 +165,8 @@ void readSnapshot(cParameters& p, bool& fNoSnapshotRead, bool lastRunAhead)
     fNoSnapshotRead = code != 0;
     if (!fNoSnapshotRead && Snapshot->StatesDamaged)
         MyLog.Write(QStringLiteral("SNAPSHOTSTATESDAMAGED"), {fileName});
+    if (!fNoSnapshotRead && Snapshot->PrintsDamaged)
+        MyLog.Write(QStringLiteral("SNAPSHOTPRINTSDAMAGED"), {fileName});
     // A last run that lies in the future deletes nothing where its time judges the one-sided
     // files: by a snapshot without the record of agreed states, or the pairs whose state a
     // damaged record lost. Where the states judge, it decides nothing.

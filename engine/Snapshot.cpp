@@ -22,6 +22,7 @@
 #include <QScopedValueRollback>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <limits>
 #include <new>
@@ -253,40 +254,62 @@ cAgreedState stateOf(const cCandidate& c, qint64 utcShift)
     return state;
 }
 
+// How a folder's file system keeps stamps: how finely (its granularity), and whether its saves may
+// be stamped by a clock of its own.
+struct StampKeeping
+{
+    quint64 granularity = 0;
+    bool ownClock = false;
+
+    // The stamps a file of this file system may hold once a copy sets it to `time`: a granularity
+    // of a second or more cuts the stamp to a granule, down or (some disks) up; a finer one keeps it.
+    std::array<quint64, 2> held(quint64 time) const
+    {
+        if (granularity < FileTime::TicksPerSecond || time % granularity == 0)
+            return {time, time};
+        const quint64 down = time - time % granularity;
+        return {down, down + granularity};
+    }
+};
+
 // How near the moment the run began a stamp may lie, on each side of a directory pair, before a
 // save could have left it as it was (the file systems' stamp granularity), that moment, and the
 // moment the states are recorded.
 struct StampSpans
 {
     quint64 runStart = 0, recorded = 0;
-    quint64 src = 0, dest = 0;
+    StampKeeping src, dest;
 
-    // `state` with its sides marked as not yet sure where their stamps lie within the span before
-    // the run's start, or later, up to the moment they are recorded: the next run that finds such
-    // a side as recorded reads its bytes once before it trusts the state. A stamp further ahead
-    // (a clock set wrong) is no save of this run's time: a save gets the clock's time. A
-    // fingerprint is kept only for a side so marked.
+    // Whether a side of stamp `time` on a file system that keeps stamps as `side` says is not yet
+    // sure: its stamp lies within the span before the run's start, or later, up to the moment the
+    // state is recorded. A stamp further ahead (a clock set wrong) is no save of this run's time:
+    // a save gets the clock's time.
     //
-    // `copied`: the state a copy of this run left. A file system that keeps whole seconds or less
-    // may stamp by a clock of its own (a network disk, a stick written by another computer), off
-    // this one's by anything: a side of it whose bytes the copy took the fingerprint of is marked
+    // `printed`: the run took the fingerprint of the side's bytes (a copy streamed them, or a read
+    // found them as the last run's fingerprint said, soon after it was taken). A file system that
+    // keeps whole seconds or less and may stamp by a clock of its own (a network disk, a stick
+    // written by another computer) may be off this one's by anything: such a side is not yet sure
     // wherever its stamp lies within a day of the run, either way. The next run reads that side
-    // alone once; bytes nothing took a fingerprint of are not marked so.
-    cAgreedState marked(cAgreedState state, bool copied = false) const
+    // alone once.
+    bool unsure(quint64 time, const StampKeeping& side, bool printed) const
     {
-        constexpr quint64 Second = 10000000;
-        constexpr quint64 Day = 24 * 3600 * Second;
-        const auto unsure = [this, copied](quint64 time, quint64 granularity, const cFingerprint& print) {
-            const quint64 span = FileSystemFacts::stampSpan(granularity, time);
-            const quint64 clock = copied && print.known() && span >= Second ? Day : 0;
-            return time + span + clock >= runStart && time <= recorded + span + clock;
-        };
+        constexpr quint64 Day = 24 * 3600 * FileTime::TicksPerSecond;
+        const quint64 span = FileSystemFacts::stampSpan(side.granularity, time);
+        const quint64 clock = printed && side.ownClock && span >= FileTime::TicksPerSecond ? Day : 0;
+        return time + span + clock >= runStart && time <= recorded + span + clock;
+    }
+
+    // `state` with its sides marked as not yet sure (unsure); the next run that finds such a side
+    // as recorded reads its bytes once before it trusts the state. A fingerprint is kept only for
+    // a side so marked; `printed`: the fingerprints it carries were taken by this run.
+    cAgreedState marked(cAgreedState state, bool printed = false) const
+    {
         state.Marks &= static_cast<quint8>(~(cAgreedState::SrcUnsure | cAgreedState::DestUnsure));
-        if (unsure(state.SrcTime, src, state.SrcPrint))
+        if (unsure(state.SrcTime, src, printed && state.SrcPrint.known()))
             state.Marks |= cAgreedState::SrcUnsure;
         else
             state.SrcPrint = {};
-        if (unsure(state.DestTime, dest, state.DestPrint))
+        if (unsure(state.DestTime, dest, printed && state.DestPrint.known()))
             state.Marks |= cAgreedState::DestUnsure;
         else
             state.DestPrint = {};
@@ -294,13 +317,23 @@ struct StampSpans
     }
 };
 
-// The stamp spans of the two folders of the directory pair `index` of the scan, with the moment the
-// run began and the one its states are recorded.
-StampSpans spansOf(qsizetype index, quint64 runStart, quint64 recorded)
+// How the two folders of the directory pair `index` of the scan keep stamps.
+std::pair<StampKeeping, StampKeeping> stampKeepingOf(qsizetype index)
 {
     const auto [srcFolder, destFolder] = ScannedFolderIdentities(index);
-    return {runStart, recorded, FileSystemFacts::stampGranularity(srcFolder.object.device),
-            FileSystemFacts::stampGranularity(destFolder.object.device)};
+    const auto keeping = [](const FolderIdentity& folder) {
+        return StampKeeping{FileSystemFacts::stampGranularity(folder.object.device),
+                            FileSystemFacts::mayStampByOwnClock(folder.object.device)};
+    };
+    return {keeping(srcFolder), keeping(destFolder)};
+}
+
+// The stamp spans of the directory pair `index` of the scan, with the moment the run began and the
+// one its states are recorded.
+StampSpans spansOf(qsizetype index, quint64 runStart, quint64 recorded)
+{
+    const auto [src, dest] = stampKeepingOf(index);
+    return {runStart, recorded, src, dest};
 }
 
 // The coarsest stamps a file system keeps (FAT's).
@@ -938,27 +971,33 @@ void cSnapshot::NoteCopy(const cCandidate& c, const cAgreedState& state)
     pairs.insert(c.Filen + c.Ext, state);
 }
 
-bool cSnapshot::PrintsWanted(const cCandidate& c, quint64 fromTime) const
+bool cSnapshot::PrintsWanted(const cCandidate& c, quint64 fromTime, bool forward) const
 {
     const cParameters& p = Parameters;
     if (c.Index < 0 || c.Index >= p.SrcDirectories.count() || c.Index >= p.DestDirectories.count())
         return false;
-    // Both sides of a copy carry the source's stamp; the moment the states are recorded is still
-    // to come. Asked for every copy: the spans are looked up once per directory pair.
+    // Asked for every copy: how the folders keep stamps is looked up once per directory pair.
     const auto index = static_cast<size_t>(c.Index);
     if (index >= m_copySpans.size())
         m_copySpans.resize(index + 1);
-    auto& granularities = m_copySpans[index];
-    if (granularities.first == 0) {
-        const StampSpans found = spansOf(c.Index, 0, 0);
-        granularities = {found.src, found.dest};
+    auto& keeping = m_copySpans[index];
+    if (!keeping) {
+        const auto [src, dest] = stampKeepingOf(c.Index);
+        keeping = {src.granularity, src.ownClock, dest.granularity, dest.ownClock};
     }
-    const StampSpans spans{m_runStart, std::numeric_limits<quint64>::max() / 2, granularities.first,
-                           granularities.second};
+    const StampKeeping src{keeping->srcGranularity, keeping->srcOwnClock};
+    const StampKeeping dest{keeping->destGranularity, keeping->destOwnClock};
+    // The moment the states are recorded is still to come. The source keeps its stamp; the new
+    // file holds it as its own file system keeps stamps, which may cut it: each side is asked
+    // with every stamp it may hold, as the states will be marked by them.
+    const StampSpans spans{m_runStart, std::numeric_limits<quint64>::max() / 2, src, dest};
     const quint64 time = UtcFileTime(fromTime);
-    cAgreedState state{c.SrcFileInfo.Size, time, c.DestFileInfo.Size, time};
-    state.SrcPrint = state.DestPrint = {1, 1};
-    return (spans.marked(state, true).Marks & (cAgreedState::SrcUnsure | cAgreedState::DestUnsure)) != 0;
+    const StampKeeping& from = forward ? src : dest;
+    const StampKeeping& to = forward ? dest : src;
+    if (spans.unsure(time, from, true))
+        return true;
+    const auto held = to.held(time);
+    return std::any_of(held.begin(), held.end(), [&](quint64 stamp) { return spans.unsure(stamp, to, true); });
 }
 
 void cSnapshot::ForgetCopy(const cCandidate& c)
@@ -979,7 +1018,7 @@ void cSnapshot::ScanFolderPair(const QString& SrcDirectory, const QString& DestD
     if (!m_scanned) {
         m_scanned = true;
         m_keptStateSeen.assign(KeptStates.size(), 0);
-        m_stateSeen.assign(AgreedStates.size(), 0);
+        m_stateSeen.assign(AgreedStateCount(), 0);
         for (const KeptState& kept : KeptStates)
             m_keptStatePairs.insert(
                 SnapshotFile::foldedText(SnapshotFile::directoryPair(kept.SrcDirectory, kept.DestDirectory)));
@@ -1059,15 +1098,15 @@ cPairRecord cSnapshot::ScanPair(const QString& Filen, const cFileInfo* src, cons
     }
     // The state at which the pair agreed, or at which the last run kept it apart; looked at here
     // and used up only once the pair is judged (PairJudged).
-    const cAgreedState* state = nullptr;
-    if (m_block >= 0 && !AgreedStates.empty()) {
-        state = StateOf(m_block, stateIndex(m_block, Filen, m_stateAt));
-        if (state)
-            record.StateAt = state - AgreedStates.data();
+    std::optional<cAgreedState> state;
+    if (m_block >= 0 && AnyAgreedState()) {
+        record.StateAt = StateAt(m_block, stateIndex(m_block, Filen, m_stateAt));
+        if (record.StateAt >= 0)
+            state = AgreedState(record.StateAt);
     }
     int kept = -1;
     if (!state && m_keptStatesHere && keptState(m_scannedSrcDirectory, m_scannedDestDirectory, Filen, &kept)) {
-        state = &KeptStates[static_cast<size_t>(kept)].State;
+        state = KeptStates[static_cast<size_t>(kept)].State;
         record.KeptAt = kept;
     }
     if (!state && StatesDamaged && (!src || !dest) && BwExistedBefore(m_scannedSrcDirectory, Filen) &&
@@ -1252,7 +1291,7 @@ void cSnapshot::EndScan()
         }
     m_scannedRecord.clear();
     m_readWithoutRecord = WithoutRecord;
-    m_readStatesDamaged = StatesDamaged;
+    m_readStatesDamaged = StatesDamaged || PrintsDamaged;
     // The states the scan did not find agreeing now go on, in texts of their own.
     m_carry.clear();
     m_carrySeen.clear();
@@ -1265,13 +1304,13 @@ void cSnapshot::EndScan()
         m_carrySeen.push_back(seen);
     };
     const auto seenOf = [](const std::vector<char>& marks, size_t at) { return at < marks.size() ? marks[at] : 0; };
-    for (int i = 0; !AgreedStates.empty() && i < Src.Count() && i < Dest.Count(); ++i) {
+    for (int i = 0; AnyAgreedState() && i < Src.Count() && i < Dest.Count(); ++i) {
         const cSnapItem& src = *Src[i];
         for (qsizetype k = 0; k < src.FileExt.count(); ++k)
-            if (const cAgreedState* state = StateOf(i, k))
-                carry(seenOf(m_stateSeen, static_cast<size_t>(state - AgreedStates.data())), [&] {
+            if (const qsizetype at = StateAt(i, k); at >= 0)
+                carry(seenOf(m_stateSeen, static_cast<size_t>(at)), [&] {
                     return KeptState{src.Directory, Dest[i]->Directory,
-                                     QString(src.FileExt[k].constData(), src.FileExt[k].size()), *state};
+                                     QString(src.FileExt[k].constData(), src.FileExt[k].size()), AgreedState(at)};
                 });
     }
     for (size_t i = 0; i < KeptStates.size(); ++i)

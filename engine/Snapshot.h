@@ -93,9 +93,10 @@ public:
     // goes on) stays a change at the next run. ForgetCopy drops it again (a copy that failed its
     // verification is not the version it was made from).
     void NoteCopy(const cCandidate& c, const cAgreedState& state);
-    // Whether a copy of `c` whose source has the stamp `fromTime` (the scan's time) is to take the
-    // fingerprints of its bytes: a side of the state it leaves may be marked not yet sure.
-    bool PrintsWanted(const cCandidate& c, quint64 fromTime) const;
+    // Whether a copy of `c` whose source has the stamp `fromTime` (the scan's time), `forward` from
+    // the source to the destination, is to take the fingerprints of its bytes: a side of the state
+    // it leaves may be marked not yet sure, with the stamp its file system will hold.
+    bool PrintsWanted(const cCandidate& c, quint64 fromTime, bool forward) const;
     void ForgetCopy(const cCandidate& c);
 
     // The scan tells which pairs of the compare masks it looked at, in its order (see
@@ -180,9 +181,16 @@ private:
     // so that a run keeps no text per pair; sorted, and hashes met twice dropped, at Write.
     std::vector<std::pair<size_t, cScannedEqual>> m_scannedEqual;
     std::vector<cAgreedState> m_scannedExtras;
-    // The stamp spans of the source and destination folders of each directory pair the run copies
-    // in (PrintsWanted), by its index; 0 until looked up.
-    mutable std::vector<std::pair<quint64, quint64>> m_copySpans;
+    // How the source and destination folders of each directory pair the run copies in keep stamps
+    // (PrintsWanted), by its index; none until looked up.
+    struct CopyStampKeeping
+    {
+        quint64 srcGranularity = 0;
+        bool srcOwnClock = false;
+        quint64 destGranularity = 0;
+        bool destOwnClock = false;
+    };
+    mutable std::vector<std::optional<CopyStampKeeping>> m_copySpans;
     size_t m_scannedPairHash = 0; // the hash of the directory pair at hand
 
     // The moment the run began (a Windows file time in UTC): the states this run records are

@@ -10,6 +10,8 @@
 #include <limits>
 #include <new>
 
+#include <time.h>
+
 namespace {
 
 char16_t asciiFolded(char16_t c)
@@ -210,26 +212,38 @@ int hexDigit(char16_t c)
     return c >= u'0' && c <= u'9' ? c - u'0' : c >= u'a' && c <= u'f' ? c - u'a' + 10 : -1;
 }
 
-cAgreedState stateOf(QStringView line)
+// The fingerprint of a print token (" S" or " D" and 32 hex digits) whose digits are `digits`; an
+// unknown one where they are not 32 hex digits, or all naught.
+cFingerprint printOf(QStringView digits)
+{
+    cFingerprint print;
+    if (digits.size() != 32)
+        return {};
+    for (qsizetype i = 0; i < digits.size(); ++i) {
+        const int digit = hexDigit(digits[i].unicode());
+        if (digit < 0)
+            return {};
+        quint64& half = i < 16 ? print.High : print.Low;
+        half = half << 4 | static_cast<quint64>(digit);
+    }
+    return print;
+}
+
+// `damagedPrint`: set where a fingerprint on the line is damaged (not 32 hex digits, or on a side
+// the line does not mark): the state stays, its side marked not yet sure without a fingerprint, so
+// that the next run compares the two sides' bytes rather than lose the state.
+cAgreedState stateOf(QStringView line, bool& damagedPrint)
 {
     // The fingerprints of the sides not yet sure, last on the line: " S" or " D" and 32 hex digits.
     cFingerprint prints[2];
+    bool printDamaged[2] = {false, false};
     for (int side = 1; side >= 0; --side) {
-        constexpr qsizetype Token = 2 + 32;
-        if (line.size() < Token || line[line.size() - Token] != u' ' ||
-            line[line.size() - Token + 1] != (side == 0 ? u'S' : u'D'))
+        const qsizetype blank = line.lastIndexOf(u' ');
+        if (blank < 0 || blank + 1 >= line.size() || line[blank + 1] != (side == 0 ? u'S' : u'D'))
             continue;
-        cFingerprint& print = prints[side];
-        for (qsizetype i = line.size() - 32; i < line.size(); ++i) {
-            const int digit = hexDigit(line[i].unicode());
-            if (digit < 0)
-                return {};
-            quint64& half = i < line.size() - 16 ? print.High : print.Low;
-            half = half << 4 | static_cast<quint64>(digit);
-        }
-        if (!print.known())
-            return {};
-        line.chop(Token);
+        prints[side] = printOf(line.sliced(blank + 2));
+        printDamaged[side] = !prints[side].known();
+        line.truncate(blank);
     }
     // A kept conflict's change tags: " T" and 16 hex digits.
     quint64 tags = 0;
@@ -263,9 +277,15 @@ cAgreedState stateOf(QStringView line)
     if (n[0] > maxSize || n[2] > maxSize || !possibleStamp(n[1]) || !possibleStamp(n[3]))
         return {};
     // A fingerprint belongs to a side not yet sure.
-    if ((prints[0].known() && !(marks & cAgreedState::SrcUnsure)) ||
-        (prints[1].known() && !(marks & cAgreedState::DestUnsure)))
-        return {};
+    for (const auto& [side, unsure] : {std::pair{0, cAgreedState::SrcUnsure}, std::pair{1, cAgreedState::DestUnsure}}) {
+        if (prints[side].known() && !(marks & unsure))
+            printDamaged[side] = true;
+        if (printDamaged[side]) {
+            prints[side] = {};
+            marks |= unsure;
+            damagedPrint = true;
+        }
+    }
     // Change tags belong to a kept conflict's state.
     if (tags != 0 && !(marks & cAgreedState::KeptApart))
         return {};
@@ -398,22 +418,26 @@ void cSnapshotFile::readStates(QStringView record, const cSnapshotReadProgress& 
     if (!count(blocks))
         return damaged();
     m_stateBlocksSaid = blocks;
+    // A state a line: room for as many as the record has lines, taken once.
+    m_states.reserve(static_cast<size_t>(std::count(record.begin(), record.end(), u'\n')));
+    bool anyPrint = false;
     for (qint64 b = 0; b < blocks; ++b) {
         if (progress.stopped())
             return;
         qint64 n = 0;
         if (!count(n))
             return damaged();
-        StateBlock block{static_cast<qsizetype>(AgreedStates.size()), 0};
+        StateBlock block{static_cast<qsizetype>(m_states.size()), 0};
         for (qint64 k = 0; k < n && !lines.atEnd(); ++k) {
             const QStringView line = lines.next();
-            const cAgreedState state = stateOf(line);
+            const cAgreedState state = stateOf(line, PrintsDamaged);
+            anyPrint = anyPrint || state.SrcPrint.known() || state.DestPrint.known();
             // An empty line is a pair that was not on both sides.
             if (!line.isEmpty() && !state.known())
                 block.damaged = true;
-            AgreedStates.push_back(state);
+            addAgreedState(state);
         }
-        block.count = static_cast<qsizetype>(AgreedStates.size()) - block.start;
+        block.count = static_cast<qsizetype>(m_states.size()) - block.start;
         m_stateBlocks.push_back(block);
         if (block.count != n)
             return damaged();
@@ -436,7 +460,8 @@ void cSnapshotFile::readStates(QStringView record, const cSnapshotReadProgress& 
         for (qint64 k = 0; k < n; ++k) {
             if (lines.atEnd())
                 return damaged();
-            const cAgreedState state = stateOf(lines.next());
+            const cAgreedState state = stateOf(lines.next(), PrintsDamaged);
+            anyPrint = anyPrint || state.SrcPrint.known() || state.DestPrint.known();
             const QStringView key = lines.atEnd() ? QStringView() : lines.next();
             if (!state.known() || key.isEmpty())
                 return damaged();
@@ -459,17 +484,50 @@ void cSnapshotFile::readStates(QStringView record, const cSnapshotReadProgress& 
         }
         StatesDamaged = true;
     }
+    // The moment is written with every fingerprint, by this computer's clock: one missing beside
+    // them, or later than now by more than a clock put right may go back, is damage. Unknown, the
+    // sides of the fingerprints stay not yet sure a run longer.
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    if ((anyPrint && RecordedAt == 0) || RecordedAt > FileTime::fromTimespec(now) + FileTime::TicksPerDay) {
+        RecordedAt = 0;
+        PrintsDamaged = true;
+    }
 }
 
-cAgreedState* cSnapshotFile::StateOf(int block, qsizetype key)
+void cSnapshotFile::addAgreedState(const cAgreedState& state)
+{
+    StoredState stored{state.SrcSize, state.SrcTime, state.DestSize, state.DestTime, state.Marks};
+    if (state.SrcPrint.known() || state.DestPrint.known() || state.SrcTag != 0 || state.DestTag != 0) {
+        stored.extras = static_cast<qint32>(m_stateExtras.size());
+        m_stateExtras.push_back({state.SrcPrint, state.DestPrint, state.SrcTag, state.DestTag});
+    }
+    m_states.push_back(stored);
+}
+
+qsizetype cSnapshotFile::StateAt(int block, qsizetype key) const
 {
     if (block < 0 || static_cast<size_t>(block) >= m_stateBlocks.size())
-        return nullptr;
+        return -1;
     const StateBlock& states = m_stateBlocks[static_cast<size_t>(block)];
     if (key < 0 || key >= states.count)
-        return nullptr;
-    cAgreedState& state = AgreedStates[static_cast<size_t>(states.start + key)];
-    return state.known() ? &state : nullptr;
+        return -1;
+    const qsizetype at = states.start + key;
+    return m_states[static_cast<size_t>(at)].SrcTime != 0 ? at : -1;
+}
+
+cAgreedState cSnapshotFile::AgreedState(qsizetype at) const
+{
+    const StoredState& stored = m_states[static_cast<size_t>(at)];
+    cAgreedState state(stored.SrcSize, stored.SrcTime, stored.DestSize, stored.DestTime, stored.Marks);
+    if (stored.extras >= 0) {
+        const StateExtras& extras = m_stateExtras[static_cast<size_t>(stored.extras)];
+        state.SrcPrint = extras.SrcPrint;
+        state.DestPrint = extras.DestPrint;
+        state.SrcTag = extras.SrcTag;
+        state.DestTag = extras.DestTag;
+    }
+    return state;
 }
 
 namespace {
@@ -608,9 +666,12 @@ void cSnapshotFile::forgetStates()
 {
     KeepsStates = false;
     StatesDamaged = false;
+    PrintsDamaged = false;
     m_stateBlocksSaid = 0;
-    AgreedStates.clear();
-    AgreedStates.shrink_to_fit();
+    m_states.clear();
+    m_states.shrink_to_fit();
+    m_stateExtras.clear();
+    m_stateExtras.shrink_to_fit();
     m_stateBlocks.clear();
     KeptStates.clear();
     RecordedAt = 0;

@@ -140,14 +140,23 @@ public:
     // no state or holds a size or a stamp no file can have): the states it lost are unknown,
     // those of the blocks before the damage stay.
     bool StatesDamaged = false;
-    // Those states, block after block: one for each key of the block's `Src` item (unknown where
-    // the pair was not on both sides).
-    std::vector<cAgreedState> AgreedStates;
-    // The state of the key `key` of the block `block`, or null where it has none.
-    cAgreedState* StateOf(int block, qsizetype key);
-    const cAgreedState* StateOf(int block, qsizetype key) const
+    // A fingerprint of that record is damaged, or the moment the record was made (missing beside
+    // fingerprints, or ahead of the clock): the states stay, the sides concerned are read again.
+    bool PrintsDamaged = false;
+    // Whether the file keeps any state of the blocks.
+    bool AnyAgreedState() const { return !m_states.empty(); }
+    // How many states the blocks keep, known or not: the places StateAt gives lie below it.
+    size_t AgreedStateCount() const { return m_states.size(); }
+    // The place of the state of the key `key` of the block `block` among the blocks' states, or
+    // -1 where it has none.
+    qsizetype StateAt(int block, qsizetype key) const;
+    // The state at the place `at` (StateAt).
+    cAgreedState AgreedState(qsizetype at) const;
+    // The state of the key `key` of the block `block`, where it has one.
+    std::optional<cAgreedState> StateOf(int block, qsizetype key) const
     {
-        return const_cast<cSnapshotFile*>(this)->StateOf(block, key);
+        const qsizetype at = StateAt(block, key);
+        return at < 0 ? std::nullopt : std::optional<cAgreedState>(AgreedState(at));
     }
     // The states of the record kept for pairs that the blocks do not list on both sides.
     struct KeptState
@@ -166,7 +175,27 @@ private:
 
     // The text of the file last read: the keys of the lists are views into it.
     QString m_text;
-    // Where each block's states begin in AgreedStates, and how many it has (0 where its number
+    // The blocks' states, block after block: one for each key of the block's `Src` item (unknown
+    // where the pair was not on both sides). Nearly every pair has one, so each is kept small: the
+    // few fingerprints and change tags are kept apart.
+    struct StoredState
+    {
+        qint64 SrcSize = 0;
+        quint64 SrcTime = 0;
+        qint64 DestSize = 0;
+        quint64 DestTime = 0;
+        quint8 Marks = 0;
+        qint32 extras = -1; // the place of its fingerprints and tags in m_stateExtras, -1: none
+    };
+    struct StateExtras
+    {
+        cFingerprint SrcPrint, DestPrint;
+        quint32 SrcTag = 0, DestTag = 0;
+    };
+    void addAgreedState(const cAgreedState& state);
+    std::vector<StoredState> m_states;
+    std::vector<StateExtras> m_stateExtras;
+    // Where each block's states begin in m_states, and how many it has (0 where its number
     // did not match its keys, or a line of it is no state).
     struct StateBlock
     {

@@ -894,6 +894,10 @@ bool cLog::writeEntry(const QString& key, const cValues& v, quint32 errorCode)
                                "the pairs whose agreed state it lost are judged by the time of the last successful "
                                "run")
                     .arg(V(1)));
+    } else if (key == u"SNAPSHOTPRINTSDAMAGED") {
+        WriteLn(QStringLiteral("Warning: The fingerprints in the snapshot \"%1\", or the moment it was recorded, are "
+                               "damaged - in this run, the files they describe are read again")
+                    .arg(V(1)));
     } else if (key == u"MIDNIGHT") {
         WriteLn(QStringLiteral("Hint: It is past midnight - Dorvan will act as if it still were yesterday"));
     } else if (key == u"SHORTENPATHSWRONG") {

@@ -44,6 +44,31 @@ quint64 stampGranularity(quint64 device)
     return stampGranularityOf(fileSystemType(device));
 }
 
+bool mayStampByOwnClockOf(quint64 statfsType)
+{
+    switch (statfsType) {
+    case 0xEF53:     // ext2, ext3, ext4
+    case 0x794c7630: // overlay
+    case 0x58465342: // xfs
+    case 0x9123683E: // btrfs
+    case 0x01021994: // tmpfs
+    case 0xF2F52010: // f2fs
+    case 0x2fc12fc1: // zfs
+    case 0x7366746e: // ntfs3
+    case 0xca451a4e: // bcachefs
+        return false;
+    default: // FAT, exFAT, user-space and network file systems, types not known
+        return true;
+    }
+}
+
+bool mayStampByOwnClock(quint64 device)
+{
+    if (const quint64 forTests = g_granularityForTests.load())
+        return forTests >= Second;
+    return mayStampByOwnClockOf(fileSystemType(device));
+}
+
 quint64 stampSpan(quint64 granularity, quint64 time)
 {
     if (time % Second == 0)

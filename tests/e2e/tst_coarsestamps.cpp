@@ -1,18 +1,22 @@
+#include "engine/Key.h"
 #include "foundation/Parameters.h"
 
 #include "support/DiskMounts.h"
+#include "support/FileReads.h"
 #include "support/OpenGate.h"
 #include "support/QuietRun.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
 
 #include <csignal>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -83,10 +87,13 @@ class TestCoarseStamps : public QObject
         drives.write(QStringLiteral("S: | %1\nD: | %2\n").arg(src(), m_bForRuns).toUtf8());
     }
 
-    void writeProfile()
+    using ProfileEdit = std::function<void(cParameters&)>;
+    void writeProfile(const ProfileEdit& edit = {})
     {
         cParameters p;
         QuietRun::setUpSynchronisation(p, logHost());
+        if (edit)
+            edit(p);
         QVERIFY(p.Write(TestEnvironment::win(m_profile)));
     }
 
@@ -130,7 +137,7 @@ class TestCoarseStamps : public QObject
         return QString();
     }
 
-    bool start(QProcess& program)
+    bool start(QProcess& program, const QStringList& switches = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -140,15 +147,16 @@ class TestCoarseStamps : public QObject
         program.setProcessChannelMode(QProcess::ForwardedChannels);
         if (m_holder)
             m_holder->enter(program);
-        program.start(QStringLiteral(DORVAN_EXECUTABLE), {QStringLiteral("/mute"), m_profileForRuns});
+        program.start(QStringLiteral(DORVAN_EXECUTABLE),
+                      switches + QStringList{QStringLiteral("/mute"), m_profileForRuns});
         return program.waitForStarted();
     }
     // Runs the program on the profile: whether it ends with exit status `status`; where it does
     // not, `m_failure` says what it ended with and what its log says of the run.
-    bool runs(int status = 0)
+    bool runs(int status = 0, const QStringList& switches = {})
     {
         QProcess program;
-        return start(program) && ended(program, status);
+        return start(program, switches) && ended(program, status);
     }
     // Whether the program ends with exit status `status` (see QuietRun::waitForEnd), as runs says.
     bool ended(QProcess& program, int status)
@@ -158,14 +166,17 @@ class TestCoarseStamps : public QObject
         return ended == status;
     }
     // f.txt agreed as "version 0" on both sides by a first run, beside g.txt.
-    void agreeOnAFirstVersion()
+    void agreeOnAFirstVersion(const ProfileEdit& edit = {})
     {
-        writeProfile();
+        writeProfile(edit);
         makeFileAt(src(QStringLiteral("/f.txt")), "version 0", Old);
         makeFileAt(src(QStringLiteral("/g.txt")), "g", Old);
         QVERIFY2(runs(), qPrintable(m_failure));
-        QCOMPARE(contentsOf(m_b + QStringLiteral("/f.txt")), QByteArray("version 0"));
+        if (!edit)
+            QCOMPARE(contentsOf(m_b + QStringLiteral("/f.txt")), QByteArray("version 0"));
     }
+    // The snapshot file of the profile, as the test reaches it.
+    QString snapshotFile() const { return m_profile + QStringLiteral(".lst"); }
 
 private slots:
     void init()
@@ -188,23 +199,28 @@ private slots:
     }
 
     // A saves f.txt (or B does), and a run starts at once, as the change monitor starts one, and
-    // copies the save across: B's side, which keeps coarse stamps, is not yet sure at that state.
-    // Three seconds later A edits f.txt (another size) or deletes it. B's copy is as the run left
-    // it, so the next run copies A's edit over it, or deletes it, as it would on a disk with fine
-    // stamps; never a conflict. B is an exFAT disk where one mounts, and in any case a disk the
-    // program takes for one of FAT's 2 s stamps.
+    // copies the save across. The save is stamped as the saving program's disk stamps it: by the
+    // clock, with its part below the second on A's disk, and B's disk keeps coarse stamps (exFAT
+    // cuts them to the second; so does ext4 with small inodes; "fake": the program takes every
+    // file system for one of FAT's 2 s stamps). The copy's side is then not yet sure at the state
+    // the run records. A then edits f.txt (another size, or the same size) or deletes it: B's copy
+    // is as the run left it, so the next run copies A's edit over it, or deletes it, as it would on
+    // a disk with fine stamps; never a conflict.
     void oneSidedChangeAfterAQuickRun_data()
     {
         QTest::addColumn<QString>("medium");
         QTest::addColumn<bool>("bSavedFirst");
-        QTest::addColumn<bool>("deletes");
+        QTest::addColumn<QByteArray>("change"); // A's edit, or empty where A deletes f.txt
+        const QList<std::pair<const char*, QByteArray>> changes = {
+            {"edits it, longer", "A's edit, longer than the save"},
+            {"edits it, the same size", "A's edit"},
+            {"deletes it", QByteArray()}};
         for (const char* medium : {"exFAT", "ext4", "fake"}) {
             for (const bool bSavedFirst : {false, true}) {
-                for (const bool deletes : {false, true})
+                for (const auto& [what, change] : changes)
                     QTest::addRow("%s: %s, A %s", qstrcmp(medium, "fake") == 0 ? "2 s stamps" : medium,
-                                  bSavedFirst ? "B's save copied to A" : "A's save copied to B",
-                                  deletes ? "deletes it" : "edits it")
-                        << QString::fromLatin1(medium) << bSavedFirst << deletes;
+                                  bSavedFirst ? "B's save copied to A" : "A's save copied to B", what)
+                        << QString::fromLatin1(medium) << bSavedFirst << change;
             }
         }
     }
@@ -212,7 +228,7 @@ private slots:
     {
         QFETCH(QString, medium);
         QFETCH(bool, bSavedFirst);
-        QFETCH(bool, deletes);
+        QFETCH(QByteArray, change);
         if (const QString why = makeBCoarse(medium); !why.isEmpty())
             QSKIP(qPrintable(why));
         const QString a = src(QStringLiteral("/f.txt"));
@@ -221,10 +237,8 @@ private slots:
         if (QTest::currentTestFailed())
             return;
 
-        // Whole seconds, as the coarse side keeps them, within the granule of the run's start.
-        const qint64 second = QDateTime::currentSecsSinceEpoch() + 1;
         const QByteArray first = bSavedFirst ? "B's save" : "A's save";
-        save(bSavedFirst ? b : a, first, second);
+        TestEnvironment::writeFile(bSavedFirst ? b : a, first);
         QVERIFY2(runs(), qPrintable(m_failure));
         QVERIFY2(lastRecord().contains(bSavedFirst ? QStringLiteral("File copied backward:")
                                                    : QStringLiteral("File copied forward:")),
@@ -232,18 +246,223 @@ private slots:
         QCOMPARE(contentsOf(a), first);
         QCOMPARE(contentsOf(b), first);
 
-        if (deletes)
+        if (change.isEmpty())
             QVERIFY(QFile::remove(a));
         else
-            save(a, "A's edit, three seconds later", second + 3);
+            TestEnvironment::writeFile(a, change);
         QVERIFY2(runs(), qPrintable(m_failure));
         const QString log = lastRecord();
         QVERIFY2(!log.contains(QStringLiteral("File skipped:")), qPrintable(log));
-        if (deletes) {
+        if (change.isEmpty()) {
             QVERIFY2(log.contains(QRegularExpression(QStringLiteral("File deleted: +D:\\\\f\\.txt"))), qPrintable(log));
             QVERIFY(!QFile::exists(b));
         } else {
-            QCOMPARE(contentsOf(b), QByteArray("A's edit, three seconds later"));
+            QCOMPARE(contentsOf(b), change);
+        }
+    }
+
+    // The same after a run in one direction of that profile: A's save copied at once to B's coarse
+    // disk, then A's edit goes across in a backup ("/backup"), and A's deletion after it in the
+    // next synchronisation. Neither is taken for a conflict.
+    void oneWayRunAfterAQuickRun_data()
+    {
+        QTest::addColumn<QString>("medium");
+        QTest::newRow("exFAT") << QStringLiteral("exFAT");
+        QTest::newRow("ext4") << QStringLiteral("ext4");
+    }
+    void oneWayRunAfterAQuickRun()
+    {
+        QFETCH(QString, medium);
+        if (const QString why = makeBCoarse(medium); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        const QString a = src(QStringLiteral("/f.txt"));
+        const QString b = m_b + QStringLiteral("/f.txt");
+        agreeOnAFirstVersion();
+        if (QTest::currentTestFailed())
+            return;
+        TestEnvironment::writeFile(a, "A's save");
+        QVERIFY2(runs(), qPrintable(m_failure));
+        QCOMPARE(contentsOf(b), QByteArray("A's save"));
+
+        TestEnvironment::writeFile(a, "A's edit, longer");
+        QVERIFY2(runs(0, {QStringLiteral("/backup")}), qPrintable(m_failure));
+        QVERIFY2(!lastRecord().contains(QStringLiteral("File skipped:")), qPrintable(lastRecord()));
+        QCOMPARE(contentsOf(b), QByteArray("A's edit, longer"));
+
+        QVERIFY(QFile::remove(a));
+        QVERIFY2(runs(), qPrintable(m_failure));
+        QVERIFY2(!lastRecord().contains(QStringLiteral("File skipped:")), qPrintable(lastRecord()));
+        QVERIFY(!QFile::exists(b));
+    }
+
+    // Compressed (and encrypted) copies on B's coarse disk: B's side of a copy made at once after
+    // A's save is judged by the fingerprint of the bytes B stores. A's later growth or deletion
+    // goes across; B's stored file replaced by other bytes of the same size and stamp (put back by
+    // a program that keeps stamps) is a change of B, which A's next edit never goes over.
+    void compressedCopyOnACoarseDisk_data()
+    {
+        QTest::addColumn<bool>("encrypted");
+        QTest::addColumn<QString>("change"); // "grows", "deletes", "B replaced"
+        for (const bool encrypted : {false, true})
+            for (const char* change : {"grows", "deletes", "B replaced"})
+                QTest::addRow("%s, A %s", encrypted ? "compressed and encrypted" : "compressed", change)
+                    << encrypted << QString::fromLatin1(change);
+    }
+    void compressedCopyOnACoarseDisk()
+    {
+        QFETCH(bool, encrypted);
+        QFETCH(QString, change);
+        if (const QString why = makeBCoarse(QStringLiteral("exFAT")); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        const QString a = src(QStringLiteral("/f.txt"));
+        const QString b = m_b + QStringLiteral("/f.txt");
+        agreeOnAFirstVersion([encrypted](cParameters& p) {
+            p.DirZlib = true;
+            if (encrypted) {
+                const QString key = QStringLiteral("abcdefghijklmnopqrstuvwxyz012345");
+                p.DirAes = true;
+                p.DirAesStorage = 0;
+                p.DirAesKey = key;
+                p.DirAesHash = KeyCheckValue(key);
+            }
+        });
+        if (QTest::currentTestFailed())
+            return;
+        // Other bytes of f.txt's size, of which the stored copy of one has the size of f.txt's.
+        const QByteArray save = QByteArray("A's save, which compresses well. ").repeated(10);
+        for (int i = 0; i < 8; ++i) {
+            QByteArray other = save;
+            other[i * 40] = '#';
+            TestEnvironment::writeFile(src(QStringLiteral("/e%1.txt").arg(i)), other);
+        }
+        TestEnvironment::writeFile(a, save);
+        QVERIFY2(runs(), qPrintable(m_failure));
+        QVERIFY2(lastRecord().contains(QStringLiteral("File copied forward:")), qPrintable(lastRecord()));
+        const QByteArray stored = contentsOf(b);
+        QVERIFY(stored.size() > 40 && !stored.contains("compresses"));
+
+        if (change == QLatin1String("grows")) {
+            TestEnvironment::writeFile(a, save + "and grows");
+            QVERIFY2(runs(), qPrintable(m_failure));
+            QVERIFY2(!lastRecord().contains(QStringLiteral("File skipped:")), qPrintable(lastRecord()));
+            QVERIFY2(lastRecord().contains(QStringLiteral("File copied forward:")), qPrintable(lastRecord()));
+            QVERIFY(contentsOf(b) != stored);
+        } else if (change == QLatin1String("deletes")) {
+            QVERIFY(QFile::remove(a));
+            QVERIFY2(runs(), qPrintable(m_failure));
+            QVERIFY2(!lastRecord().contains(QStringLiteral("File skipped:")), qPrintable(lastRecord()));
+            QVERIFY(!QFile::exists(b));
+        } else {
+            // B's f.txt replaced by such a stored copy, its stamps kept, as a program that keeps
+            // stamps puts back another copy.
+            QByteArray replacement;
+            for (int i = 0; i < 8 && replacement.size() != stored.size(); ++i)
+                replacement = contentsOf(m_b + QStringLiteral("/e%1.txt").arg(i));
+            QCOMPARE(replacement.size(), stored.size());
+            QVERIFY(replacement != stored);
+            struct stat before
+            {
+            };
+            QVERIFY(::stat(QFile::encodeName(b).constData(), &before) == 0);
+            TestEnvironment::writeFile(b, replacement);
+            const timespec times[2] = {before.st_atim, before.st_mtim};
+            QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(b).constData(), times, 0) == 0);
+            TestEnvironment::writeFile(a, save + "and A's edit");
+            QVERIFY2(runs(), qPrintable(m_failure));
+            QVERIFY2(lastRecord().contains(QStringLiteral("File skipped:")), qPrintable(lastRecord()));
+            QCOMPARE(contentsOf(b), replacement);
+        }
+    }
+
+    // A fingerprint in the snapshot that is damaged (cut, too long, a bad digit, or on a side the
+    // state does not mark) costs a read, never a version: B's save of the same size and stamp
+    // after the quick run that copied A's save to it is seen, and A's next edit does not go over
+    // it. The damage is said once.
+    void damagedFingerprintCostsARead_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("31 digits") << QStringLiteral("31 digits");
+        QTest::newRow("33 digits") << QStringLiteral("33 digits");
+        QTest::newRow("a bad digit") << QStringLiteral("a bad digit");
+        QTest::newRow("on a side without a mark") << QStringLiteral("no mark");
+    }
+    void damagedFingerprintCostsARead()
+    {
+        QFETCH(QString, damage);
+        if (const QString why = makeBCoarse(QStringLiteral("exFAT")); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        const QString a = src(QStringLiteral("/f.txt"));
+        const QString b = m_b + QStringLiteral("/f.txt");
+        agreeOnAFirstVersion();
+        if (QTest::currentTestFailed())
+            return;
+        TestEnvironment::writeFile(a, "A's save");
+        QVERIFY2(runs(), qPrintable(m_failure));
+        QCOMPARE(contentsOf(b), QByteArray("A's save"));
+
+        QByteArray snapshot = TestEnvironment::readFile(snapshotFile());
+        const QRegularExpression printed(QStringLiteral(" ~2 D([0-9a-f]{32})"));
+        const QRegularExpressionMatch match = printed.match(QString::fromUtf8(snapshot));
+        QVERIFY2(match.hasMatch(), snapshot.constData());
+        const QByteArray whole = match.captured(0).toUtf8();
+        const QByteArray digits = match.captured(1).toUtf8();
+        QByteArray damaged = whole;
+        if (damage == QLatin1String("31 digits"))
+            damaged.chop(1);
+        else if (damage == QLatin1String("33 digits"))
+            damaged.append('0');
+        else if (damage == QLatin1String("a bad digit"))
+            damaged.replace(digits, "g" + digits.mid(1));
+        else
+            damaged = " D" + digits;
+        snapshot.replace(whole, damaged);
+        TestEnvironment::writeFile(snapshotFile(), snapshot);
+
+        // B's save, the same size, put at the stamp B's copy has.
+        struct stat before
+        {
+        };
+        QVERIFY(::stat(QFile::encodeName(b).constData(), &before) == 0);
+        TestEnvironment::writeFile(b, "B's save");
+        const timespec times[2] = {before.st_atim, before.st_mtim};
+        QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(b).constData(), times, 0) == 0);
+        TestEnvironment::writeFile(a, "A's edit, longer");
+        QVERIFY2(runs(), qPrintable(m_failure));
+        const QString log = lastRecord();
+        QCOMPARE(contentsOf(b), QByteArray("B's save"));
+        QCOMPARE(contentsOf(a), QByteArray("A's edit, longer"));
+        QVERIFY2(log.contains(QStringLiteral("File skipped:")), qPrintable(log));
+        QCOMPARE(log.count(QStringLiteral("fingerprints in the snapshot")), 1);
+    }
+
+    // A disk stamped by this machine's own clock closes a granule of its stamps by that clock: B's
+    // save on ext4 with small inodes (the disk cuts its stamp to the second) is copied to A at
+    // once, so both sides are read at the next run. Once the granule of B's stamp has closed,
+    // that run reads them; the runs after it read nothing, however soon they follow.
+    void runsAfterAGranuleClosedReadNothing()
+    {
+        if (const QString why = makeBCoarse(QStringLiteral("ext4")); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        const QString a = src(QStringLiteral("/f.txt"));
+        const QString b = m_b + QStringLiteral("/f.txt");
+        agreeOnAFirstVersion();
+        if (QTest::currentTestFailed())
+            return;
+        TestEnvironment::writeFile(b, "B's save");
+        QVERIFY2(runs(), qPrintable(m_failure));
+        QCOMPARE(contentsOf(a), QByteArray("B's save"));
+        FileReads reads({{QStringLiteral("A"), src()}, {QStringLiteral("B"), m_b}});
+        if (!reads.isValid())
+            QSKIP("The kernel gives no notices of file access here (inotify)");
+
+        // The granule of B's stamp closes a second after it began.
+        const qint64 granuleEnd = (QFileInfo(b).lastModified().toSecsSinceEpoch() + 1) * 1000;
+        QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentMSecsSinceEpoch() > granuleEnd, 3000);
+        QVERIFY2(runs(), qPrintable(m_failure));
+        (void)reads.take();
+        for (int run = 0; run < 2; ++run) {
+            QVERIFY2(runs(), qPrintable(m_failure));
+            QCOMPARE(reads.take(), QStringList());
         }
     }
 

@@ -60,7 +60,8 @@ QByteArray readAllButTheMoment(const QString& hostPath)
     if (at < 0)
         return "<no moment recorded>";
     const quint64 moment = text.mid(at + 13).trimmed().toULongLong();
-    const quint64 now = FileTime::fromDateTime(QDateTime::currentDateTimeUtc());
+    // The clock read here is cut to the millisecond; the moment recorded is not.
+    const quint64 now = FileTime::fromDateTime(QDateTime::currentDateTimeUtc()) + FileTime::TicksPerSecond / 1000;
     if (moment > now || now - moment > 60 * FileTime::TicksPerSecond)
         return "<another moment recorded>";
     return text.left(at);
@@ -458,7 +459,7 @@ private slots:
         const auto states = [&file](int block, qsizetype keys) {
             std::vector<cAgreedState> found;
             for (qsizetype k = 0; k < keys; ++k) {
-                const cAgreedState* state = file.StateOf(block, k);
+                const auto state = file.StateOf(block, k);
                 found.push_back(state ? *state : cAgreedState());
             }
             return found;
@@ -564,13 +565,6 @@ private slots:
         QTest::newRow("fingerprints of sides not yet sure")
             << state(QStringLiteral("7 133500000000000000 ~3 S") + print + " D" + print) << false << true << true
             << true;
-        QTest::newRow("a fingerprint of a sure side")
-            << state(QStringLiteral("7 133500000000000000 ~1 D") + print) << true << true << false << true;
-        QTest::newRow("a fingerprint with a letter beyond f")
-            << state(QStringLiteral("7 133500000000000000 ~1 S") + QString(print).replace(u'e', u'g')) << true << true
-            << false << true;
-        QTest::newRow("a fingerprint of zeros")
-            << state(QStringLiteral("7 133500000000000000 ~1 S") + QString(32, u'0')) << true << true << false << true;
         QTest::newRow("the moment the states were recorded")
             << heading + "2\r\n" + first + second + kept + "Recorded at\r\n133500000030000000\r\n"
             << false << true << true << true;
@@ -605,8 +599,8 @@ private slots:
         file.Parse(blocks + record, quiet);
         QVERIFY(file.KeepsStates);
         QCOMPARE(file.StatesDamaged, damaged);
-        QCOMPARE(file.StateOf(0, 0) != nullptr, firstBlock);
-        QCOMPARE(file.StateOf(1, 0) != nullptr, secondBlock);
+        QCOMPARE(file.StateOf(0, 0).has_value(), firstBlock);
+        QCOMPARE(file.StateOf(1, 0).has_value(), secondBlock);
         QCOMPARE(file.KeptStates.size(), size_t(kept ? 1 : 0));
         // What is read is written back the same.
         if (!damaged) {
@@ -630,6 +624,60 @@ private slots:
         file.Parse(cut.replace(0, 1, QStringLiteral("9")), quiet);
         QVERIFY(!file.KeepsStates);
         QVERIFY(file.StatesDamaged);
+    }
+
+    // A damaged fingerprint, or a damaged moment of recording, costs a read, never a state: the
+    // state stays, the fingerprint's side is marked not yet sure without it (the next run compares
+    // the two sides), and the damage is told apart from that of the states.
+    void damagedFingerprints_data()
+    {
+        QTest::addColumn<QString>("line");       // the second block's state line
+        QTest::addColumn<QString>("recordedAt"); // the record's last lines
+        QTest::addColumn<quint8>("marks");       // the marks the state is read with
+        QTest::addColumn<bool>("srcPrint");      // the source's fingerprint stays
+        const QString print = QStringLiteral("0123456789abcdef0123456789abcdef");
+        const QString moment = QStringLiteral("Recorded at\r\n133500000030000000\r\n");
+        const QString base = QStringLiteral("7 133500000000000000 ~3 S") + print + " D";
+        QTest::newRow("31 digits") << base + print.left(31) << moment << quint8(3) << true;
+        QTest::newRow("33 digits") << base + print + "0" << moment << quint8(3) << true;
+        QTest::newRow("a letter beyond f") << base + QString(print).replace(u'e', u'g') << moment << quint8(3) << true;
+        QTest::newRow("zeros") << base + QString(32, u'0') << moment << quint8(3) << true;
+        QTest::newRow("a digit alone") << base.left(base.size() - 2) + " D7" << moment << quint8(3) << true;
+        QTest::newRow("on a sure side") << QStringLiteral("7 133500000000000000 ~1 S") + print + " D" + print << moment
+                                        << quint8(3) << true;
+        QTest::newRow("without the moment of recording")
+            << QStringLiteral("7 133500000000000000 ~1 S") + print << QString() << quint8(1) << true;
+        const quint64 aYearAhead = FileTime::fromDateTime(QDateTime::currentDateTimeUtc().addYears(1));
+        QTest::newRow("a moment a year ahead")
+            << QStringLiteral("7 133500000000000000 ~1 S") + print
+            << QStringLiteral("Recorded at\r\n%1\r\n").arg(aYearAhead) << quint8(1) << true;
+    }
+    void damagedFingerprints()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, recordedAt);
+        QFETCH(quint8, marks);
+        QFETCH(bool, srcPrint);
+        const QString blocks = QStringLiteral("2\r\n\\\r\n1\r\na.txt\r\n\\\r\n1\r\na.txt\r\n"
+                                              "\\Sub\\\r\n1\r\nb.txt\r\n\\Sub\\\r\n1\r\nb.txt\r\n"
+                                              "Left different\r\n0\r\n");
+        const QString record = QStringLiteral("Agreed states\r\n2\r\n1\r\n12 133500000000000000\r\n1\r\n") + line +
+                               "\r\n0\r\n" + recordedAt;
+        cSnapshotReadProgress quiet;
+        cSnapshotFile file;
+        file.Parse(blocks + record, quiet);
+        QVERIFY(!file.StatesDamaged);
+        QVERIFY(file.PrintsDamaged);
+        QVERIFY(file.StateOf(0, 0));
+        const auto state = file.StateOf(1, 0);
+        QVERIFY(state);
+        QCOMPARE(state->SrcSize, 7);
+        QCOMPARE(state->Marks, marks);
+        QCOMPARE(state->SrcPrint.known(), srcPrint);
+        QVERIFY(!state->DestPrint.known());
+        // A moment that cannot be is unknown: the sides stay not yet sure a run longer.
+        if (!recordedAt.isEmpty() && !recordedAt.contains(QStringLiteral("133500000030000000")))
+            QCOMPARE(file.RecordedAt, quint64(0));
     }
 
     // A pair listed on both sides whose state a damaged record lost is judged by the last run's
