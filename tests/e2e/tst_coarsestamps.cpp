@@ -374,13 +374,14 @@ private slots:
         }
     }
 
-    // A fingerprint in the snapshot that is damaged (cut, too long, a bad digit, or on a side the
-    // state does not mark) costs a read, never a version: B's save of the same size and stamp
-    // after the quick run that copied A's save to it is seen, and A's next edit does not go over
-    // it. The damage is said once.
+    // B's save of the same size and stamp after the quick run that copied A's save to it (a save
+    // within the granule of the copy's stamp) is seen, and A's next edit does not go over it; also
+    // where a fingerprint in the snapshot is damaged (cut, too long, a bad digit, or on a side the
+    // state does not mark): that costs a read, never a version. The damage is said once.
     void damagedFingerprintCostsARead_data()
     {
         QTest::addColumn<QString>("damage");
+        QTest::newRow("none: a save within the copy's granule on its destination") << QString();
         QTest::newRow("31 digits") << QStringLiteral("31 digits");
         QTest::newRow("33 digits") << QStringLiteral("33 digits");
         QTest::newRow("a bad digit") << QStringLiteral("a bad digit");
@@ -413,7 +414,7 @@ private slots:
             damaged.append('0');
         else if (damage == QLatin1String("a bad digit"))
             damaged.replace(digits, "g" + digits.mid(1));
-        else
+        else if (!damage.isEmpty())
             damaged = " D" + digits;
         snapshot.replace(whole, damaged);
         TestEnvironment::writeFile(snapshotFile(), snapshot);
@@ -432,7 +433,7 @@ private slots:
         QCOMPARE(contentsOf(b), QByteArray("B's save"));
         QCOMPARE(contentsOf(a), QByteArray("A's edit, longer"));
         QVERIFY2(log.contains(QStringLiteral("File skipped:")), qPrintable(log));
-        QCOMPARE(log.count(QStringLiteral("fingerprints in the snapshot")), 1);
+        QCOMPARE(log.count(QStringLiteral("fingerprints in the snapshot")), damage.isEmpty() ? 0 : 1);
     }
 
     // A disk stamped by this machine's own clock closes a granule of its stamps by that clock: B's
