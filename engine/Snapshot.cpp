@@ -1141,33 +1141,8 @@ void cSnapshot::PairJudged(const QString& Filen, const cFileInfo* src, const cFi
     // differ, or could not be read.
     const bool agreeing = equal && History.Bytes != cBytes::Failed &&
                           (History.Since == cSince::Neither || History.Since == cSince::Unknown);
-    if (equal) {
-        cScannedEqual seen{src->Size, src->LastWriteTime, dest->Size, dest->LastWriteTime, agreeing};
-        // What the few pairs need besides: the change tags of a pair that may be kept apart, the
-        // fingerprints the scan took of the sides it read.
-        const bool printed = agreeing && (History.SrcPrint.known() || History.DestPrint.known());
-        if (!agreeing || printed) {
-            cAgreedState state{src->Size, src->LastWriteTime, dest->Size, dest->LastWriteTime};
-            state.SrcTag = src->ChangeTag;
-            state.DestTag = dest->ChangeTag;
-            if (printed) {
-                state.SrcPrint = History.SrcPrint;
-                state.DestPrint = History.DestPrint;
-                // A disk's own clock may be off this one's, but both runs are timed by this one: a
-                // side found as its fingerprint says within the largest granule after the last
-                // run recorded it may still be saved again within the granule of its stamp.
-                const auto confirmed = [](const cFingerprint& kept, const cFingerprint& now) {
-                    return kept.known() && kept == now;
-                };
-                seen.soonAfterItsPrint = (confirmed(Record.State.SrcPrint, History.SrcPrint) ||
-                                          confirmed(Record.State.DestPrint, History.DestPrint)) &&
-                                         (RecordedAt == 0 || m_runStart < RecordedAt + LargestGranule);
-            }
-            seen.extras = static_cast<qint32>(m_scannedExtras.size());
-            m_scannedExtras.push_back(state);
-        }
-        m_scannedEqual.push_back({pairKeyHash(m_scannedPairHash, Filen), seen});
-    }
+    if (equal)
+        noteScannedEqual(Filen, *src, *dest, agreeing, Record, History);
     // A conflict whose bytes could not be read is left as the file keeps it.
     if (Record.InRecord && History.Bytes != cBytes::Failed) {
         const cLeftItem& item = *Left[m_leftItem];
@@ -1195,18 +1170,56 @@ void cSnapshot::PairJudged(const QString& Filen, const cFileInfo* src, const cFi
     } else if (equal) {
         m_scanMatches = false;
     }
-    if (m_scanMatches) {
-        // In a run that finds nothing to do, every pair looked at is one file on both sides, and
-        // the file lists them in the scan's order: a plain comparison with the next key tells.
-        const auto next = [&Filen](const cSnapItem& item, qsizetype& at) {
-            if (at >= item.FileExt.count() || item.FileExt[at] != Filen)
-                return false;
-            ++at;
-            return true;
-        };
-        if (m_block < 0 || (src && !next(*Src[m_block], m_srcAt)) || (dest && !next(*Dest[m_block], m_destAt)))
-            m_scanMatches = false;
+    if (m_scanMatches && !listedInOrder(Filen, src != nullptr, dest != nullptr))
+        m_scanMatches = false;
+}
+
+void cSnapshot::noteScannedEqual(const QString& Filen, const cFileInfo& src, const cFileInfo& dest, bool agreeing,
+                                 const cPairRecord& Record, const cPairHistory& History)
+{
+    cScannedEqual seen{src.Size, src.LastWriteTime, dest.Size, dest.LastWriteTime, agreeing};
+    // What the few pairs need besides: the change tags of a pair that may be kept apart, the
+    // fingerprints the scan took of the sides it read.
+    const bool printed = agreeing && (History.SrcPrint.known() || History.DestPrint.known());
+    if (!agreeing || printed) {
+        cAgreedState state{src.Size, src.LastWriteTime, dest.Size, dest.LastWriteTime};
+        state.SrcTag = src.ChangeTag;
+        state.DestTag = dest.ChangeTag;
+        if (printed) {
+            state.SrcPrint = History.SrcPrint;
+            state.DestPrint = History.DestPrint;
+            seen.soonAfterItsPrint = soonAfterItsPrint(Record.State, History);
+        }
+        seen.extras = static_cast<qint32>(m_scannedExtras.size());
+        m_scannedExtras.push_back(state);
     }
+    m_scannedEqual.push_back({pairKeyHash(m_scannedPairHash, Filen), seen});
+}
+
+bool cSnapshot::soonAfterItsPrint(const cAgreedState& recorded, const cPairHistory& History) const
+{
+    // A disk's own clock may be off this one's, but both runs are timed by this one: a side found
+    // as its fingerprint says within the largest granule after the last run recorded it may still
+    // be saved again within the granule of its stamp. Whether its disk may keep a clock of its
+    // own is the marks' to tell (StampSpans).
+    const auto confirmed = [](const cFingerprint& kept, const cFingerprint& now) {
+        return kept.known() && kept == now;
+    };
+    return (confirmed(recorded.SrcPrint, History.SrcPrint) || confirmed(recorded.DestPrint, History.DestPrint)) &&
+           (RecordedAt == 0 || m_runStart < RecordedAt + LargestGranule);
+}
+
+bool cSnapshot::listedInOrder(const QString& Filen, bool src, bool dest)
+{
+    // In a run that finds nothing to do, every pair looked at is one file on both sides, and the
+    // file lists them in the scan's order: a plain comparison with the next key tells.
+    const auto next = [&Filen](const cSnapItem& item, qsizetype& at) {
+        if (at >= item.FileExt.count() || item.FileExt[at] != Filen)
+            return false;
+        ++at;
+        return true;
+    };
+    return m_block >= 0 && (!src || next(*Src[m_block], m_srcAt)) && (!dest || next(*Dest[m_block], m_destAt));
 }
 
 bool cSnapshot::neverAgreed(const QString& Filen) const

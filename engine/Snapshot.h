@@ -152,6 +152,13 @@ private:
     // Whether the two sides of a pair both there now never agreed since the snapshot covers their
     // folders (see cPairRecord::NeverAgreed).
     bool neverAgreed(const QString& Filen) const;
+    // PairJudged's parts: what the scan saw of a pair that looks equal; whether a side of it was
+    // found as the last run's fingerprint said, so soon after that a save may still come; whether
+    // the pair is the next one the file lists on each side it is on (moving past it).
+    void noteScannedEqual(const QString& Filen, const cFileInfo& src, const cFileInfo& dest, bool agreeing,
+                          const cPairRecord& Record, const cPairHistory& History);
+    bool soonAfterItsPrint(const cAgreedState& recorded, const cPairHistory& History) const;
+    bool listedInOrder(const QString& Filen, bool src, bool dest);
     // The block of Src and Dest that holds the directory pair, or -1.
     int blockOf(const QString& SrcDirectory, const QString& DestDirectory) const;
     // Whether the folder `Directory` of one side (its `drive`, the identities the file records
