@@ -178,6 +178,17 @@ class TestUnattended : public QObject
         return program.waitForStarted();
     }
 
+    // Starts the program with its main window (offscreen, no "/mute") and the file.
+    static bool startWithWindow(QProcess& program, const QString& file)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        program.setProcessEnvironment(env);
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.start(QStringLiteral(DORVAN_EXECUTABLE), {file});
+        return program.waitForStarted();
+    }
+
     // Waits up to a minute for the program to end: its exit status, -1 when it did not end (it
     // is killed then), -2 when it crashed.
     static int waitForEnd(QProcess& program) { return QuietRun::waitForEnd(program); }
@@ -1066,8 +1077,9 @@ private slots:
         QCOMPARE(runsCounted(), 1);
     }
 
-    // A profile that copies a big file of zeros that compresses slowly into "one".
-    QString slowProfile()
+    // A profile that copies a big file of zeros that compresses slowly into "one", changed by
+    // `edit`.
+    QString slowProfile(const ProfileEdit& edit = {})
     {
         [&] {
             QVERIFY(QDir().mkpath(src() + QStringLiteral("/one")));
@@ -1076,9 +1088,11 @@ private slots:
             QVERIFY(big.resize(qint64(2) << 30)); // sparse: takes no room
         }();
         const QString profile = m_root + QStringLiteral("/slow.dvp");
-        const bool written = writeProfile(QStringLiteral("one"), profile, [](cParameters& p) {
+        const bool written = writeProfile(QStringLiteral("one"), profile, [&edit](cParameters& p) {
             p.DirZlib = true;
             p.AutoRun = true;
+            if (edit)
+                edit(p);
         });
         return written ? profile : QString();
     }
@@ -1104,21 +1118,43 @@ private slots:
     }
 
     // SIGTERM during a run is a cancel: the run stops at its next check (here within the copy of
-    // a big file), is logged as cancelled, and the program ends with status 1 although the
-    // profile does not ask to exit. Nothing of the copy is left.
-    void terminationCancelsRun_data() { addTerminationRows(); }
+    // a big file), is logged as cancelled, and the program ends with status 1 within seconds
+    // although the profile does not ask to exit. Nothing of the copy is left. The copy cut by the
+    // stop is an error of the run; where the profile reports such errors ("interruption on
+    // error"), the box that would ask about it takes its Quit instead: nobody is there to answer,
+    // in mute mode or with the main window alike.
+    void terminationCancelsRun_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<bool>("report"); // Problem4Message
+        QTest::addColumn<bool>("mute");
+        QTest::newRow("SIGTERM") << int(SIGTERM) << false << true;
+        QTest::newRow("SIGHUP") << int(SIGHUP) << false << true;
+        QTest::newRow("SIGTERM, interruption reported") << int(SIGTERM) << true << true;
+        QTest::newRow("SIGHUP, interruption reported") << int(SIGHUP) << true << true;
+        QTest::newRow("SIGTERM, interruption reported, main window") << int(SIGTERM) << true << false;
+    }
     void terminationCancelsRun()
     {
         QFETCH(int, signal);
-        const QString profile = slowProfile();
+        QFETCH(bool, report);
+        QFETCH(bool, mute);
+        const QString profile = slowProfile([report](cParameters& p) { p.Problem4Message = report; });
         QVERIFY(!profile.isEmpty());
         const QString target = dest() + QStringLiteral("/one");
 
         QProcess program;
-        startProgram(program, profile);
-        QVERIFY(program.waitForStarted());
+        QVERIFY(mute ? startProgram(program, profile) : startWithWindow(program, profile));
         QTRY_VERIFY_WITH_TIMEOUT(writingIn(program, target), 60000);
-        QCOMPARE(terminate(program, signal), 1);
+        ::kill(static_cast<pid_t>(program.processId()), signal);
+        const bool ended = program.waitForFinished(15000);
+        if (!ended) {
+            program.kill();
+            program.waitForFinished();
+        }
+        QVERIFY2(ended, "the program still runs 15 s after the request to end");
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 1);
         QVERIFY(QDir(target).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty());
         const QString log = readLog();
         QVERIFY2(log.contains(QStringLiteral("Canceled")), qPrintable(log));
