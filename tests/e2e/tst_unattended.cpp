@@ -6,6 +6,7 @@
 #include "support/DiskMounts.h"
 #include "support/FileReads.h"
 #include "support/FileStandIn.h"
+#include "support/OpenGate.h"
 #include "support/QuietRun.h"
 #include "support/TestEnvironment.h"
 
@@ -1183,6 +1184,80 @@ private slots:
         program.kill();
         QVERIFY(program.waitForFinished(60000));
         QVERIFY(QDir(target).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty());
+    }
+
+    // D: on an exFAT stick through exfat-fuse, which has neither a rename that refuses to replace
+    // nor hard links: a copy takes its new file's name with a claim (an empty file made under it)
+    // and renames the complete copy over that. A run killed between the two (held as it makes the
+    // claim) leaves the claim behind; the next run does not take it for a file of the user's: it
+    // copies new.bin across and leaves nothing else behind, and it never copies the empty claim
+    // over S:'s file, whether or not a snapshot covers the folder. Needs root, loop devices,
+    // mkfs.exfat, exfat-fuse and fanotify's permission events; skipped without them.
+    void killedClaimIsNoFileOfTheUsers_data()
+    {
+        QTest::addColumn<bool>("snapshot");
+        QTest::newRow("first synchronisation") << false;
+        QTest::newRow("later synchronisation") << true;
+    }
+    void killedClaimIsNoFileOfTheUsers()
+    {
+        QFETCH(bool, snapshot);
+        if (::geteuid() != 0)
+            QSKIP("Mounting needs root");
+        const QString image = m_root + QStringLiteral("/exfat.img");
+        if (!makeImage(image, 32, QStringLiteral("mkfs.exfat"), {}))
+            QSKIP("No exFAT image can be made here (mkfs.exfat)");
+        LoopDisk disk(image);
+        if (disk.node.isEmpty())
+            QSKIP("No loop device can be had here");
+        const QString mountPoint = m_root + QStringLiteral("/stick");
+        QVERIFY(QDir().mkpath(mountPoint));
+        DiskMounts::MountHolder holder;
+        // exfat-fuse itself: the kernel's driver has a rename that refuses to replace.
+        if (!holder.mount(mountPoint, QStringLiteral("mount.exfat-fuse"), {disk.node, mountPoint}))
+            QSKIP("exfat-fuse cannot mount an exFAT image here");
+        const QString stick = holder.seen(mountPoint);
+        const auto start = [&holder](QProcess& program, const QString& profile) {
+            holder.enter(program);
+            return startProgram(program, profile);
+        };
+        const auto run = [&start](const QString& profile) {
+            QProcess program;
+            return start(program, profile) ? waitForEnd(program) : -1;
+        };
+        mapDestination(mountPoint);
+        const QString profile = writeSynchronisation();
+        QVERIFY(!profile.isEmpty());
+        makeFileAt(src() + QStringLiteral("/a.txt"), "alpha", Old);
+        if (snapshot)
+            QCOMPARE(run(profile), 0);
+
+        makeFileAt(src() + QStringLiteral("/new.bin"), "new contents", Old);
+        {
+            OpenGate gate(stick);
+            if (!gate.armed())
+                QSKIP("fanotify's permission events cannot be had here");
+            QProcess program;
+            QVERIFY(start(program, profile));
+            const bool held = gate.waitForOpening([](const QString& name) { return name == QLatin1String("new.bin"); });
+            if (held)
+                ::kill(static_cast<pid_t>(program.processId()), SIGKILL);
+            gate.release();
+            QVERIFY(held);
+            QCOMPARE(waitForEnd(program), -2);
+        }
+        // What the kill left under the real name: the claim, an empty file stamped now.
+        QVERIFY(QFileInfo::exists(stick + QStringLiteral("/new.bin")));
+        QCOMPARE(QFileInfo(stick + QStringLiteral("/new.bin")).size(), 0);
+
+        QCOMPARE(run(profile), 0);
+        QCOMPARE(contentsOf(src() + QStringLiteral("/new.bin")), QByteArray("new contents"));
+        QCOMPARE(contentsOf(stick + QStringLiteral("/new.bin")), QByteArray("new contents"));
+        QCOMPARE(QDir(stick).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name),
+                 QStringList({QStringLiteral("a.txt"), QStringLiteral("new.bin")}));
+        QVERIFY2(lastRecord().contains(QStringLiteral("Leftover temporary file removed:")), qPrintable(lastRecord()));
+        QCOMPARE(run(profile), 0);
+        QCOMPARE(contentsOf(stick + QStringLiteral("/new.bin")), QByteArray("new contents"));
     }
 
     // SIGTERM while a pause of 40 s in the commands before or after the run waits: the pause
