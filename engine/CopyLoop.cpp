@@ -410,7 +410,11 @@ void pairFailed(cParameters& p, const Pass& w, qint32 index, cWorkMode mode, qui
     ++cError;
     HandleSound(p.Problem4Sound, p.Problem4Beep, p.Problem4File);
     qint32 answer = iaNextFile;
-    if (p.Problem4Message || fInterruption) {
+    // A program asked to end from outside (SIGTERM at logout, say) waits for nobody: the box
+    // takes the answer that ends the run. A stop asked for in the program's own windows asks.
+    if (fTerminate) {
+        answer = iaQuit;
+    } else if (p.Problem4Message || fInterruption) {
         if (mode == wmCopy)
             answer = ShowInterruption(w.fromDir, w.name, w.from.size, w.from.date, w.from.time, w.toDir, w.name,
                                       w.to.size, w.to.date, w.to.time, wmCopy, code);

@@ -673,9 +673,14 @@ void RemoveStaleCopies(const QString& Folder, const QStringList& Names)
         return;
     const QString folder = Folder.endsWith(u'\\') ? Folder : Folder + u'\\';
     for (const QString& name : Names) {
-        // Held by a copy, gone, or not ours after all: nothing to do.
-        if (HostFile::removeStaleTemporary(host, name) == 0)
-            MyLog.Write(QStringLiteral("TEMPORARYREMOVED"), {folder + name}, 0);
+        // Held by a copy, gone, or not ours after all: nothing to do. A rename killed after it
+        // had claimed its target's name leaves the claim too, an empty file under that name.
+        QString claim;
+        if (HostFile::removeStaleTemporary(host, name, &claim) != 0)
+            continue;
+        MyLog.Write(QStringLiteral("TEMPORARYREMOVED"), {folder + name}, 0);
+        if (!claim.isEmpty())
+            MyLog.Write(QStringLiteral("TEMPORARYREMOVED"), {folder + claim}, 0);
     }
 }
 

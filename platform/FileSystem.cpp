@@ -5,6 +5,7 @@
 #include "platform/FileTime.h"
 #include "platform/HostFile.h"
 #include "platform/HostPath.h"
+#include "platform/NameClaim.h"
 #include "platform/TemporaryMark.h"
 #include "platform/WinError.h"
 #include "platform/WinPath.h"
@@ -298,6 +299,31 @@ bool decodeName(const char* name, size_t length, QString& text)
     return length > 0 && bad == 0 && s[length - 1] != '.' && s[length - 1] != ' ';
 }
 
+namespace {
+
+// The copy pipeline's temporary files and the notes of renames through a claim.
+bool isTemporaryKind(QStringView name)
+{
+    return HostFile::isTemporaryName(name) || NameClaim::isNoteName(name);
+}
+
+// Leaves out of `records` the claims that renames killed before their end left with the leftover
+// notes `notes` of the open folder `fd`: empty files that are the program's, not the user's.
+void leaveOutClaims(int fd, const std::vector<std::string>& notes, QList<FindRecord>& records)
+{
+    for (const std::string& note : notes) {
+        const QByteArray claim = NameClaim::leftoverClaim(fd, note.c_str());
+        if (claim.isEmpty())
+            continue;
+        QString name;
+        if (!decodeName(claim.constData(), static_cast<size_t>(claim.size()), name))
+            continue; // never listed
+        records.removeIf([&name](const FindRecord& r) { return r.name == name; });
+    }
+}
+
+} // namespace
+
 quint32 findEntries(const QString& winFolder, const Wildcard& mask, QList<FindRecord>& records,
                     QList<SkippedEntry>* skipped, const FindOptions& options)
 {
@@ -366,6 +392,7 @@ quint32 findEntries(const QString& winFolder, const Wildcard& mask, QList<FindRe
     };
 
     quint32 result = WinError::Success;
+    std::vector<std::string> notes; // the leftover notes of renames through a claim
     for (;;) {
         const dirent64* entry = dir.next();
         if (!entry) {
@@ -387,7 +414,9 @@ quint32 findEntries(const QString& winFolder, const Wildcard& mask, QList<FindRe
         }
         // Only a leftover proven to be the copy pipeline's own is left out; a user's file of
         // such a name is listed like any other.
-        if (options.hideTemporary && HostFile::isTemporaryName(qname) && TemporaryMark::isOwnLeftover(fd, name)) {
+        if (options.hideTemporary && isTemporaryKind(qname) && TemporaryMark::isOwnLeftover(fd, name)) {
+            if (NameClaim::isNoteName(qname))
+                notes.push_back(name);
             if (options.temporaries)
                 options.temporaries->append(std::move(qname));
             continue;
@@ -454,6 +483,7 @@ quint32 findEntries(const QString& winFolder, const Wildcard& mask, QList<FindRe
         r.size = S_ISDIR(facts.mode) ? 0 : facts.size;
         records.append(std::move(r));
     }
+    leaveOutClaims(fd, notes, records);
     return result;
 }
 
@@ -733,15 +763,7 @@ int renameByClaim(const char* from, const char* to)
 
 int renameByClaimAt(int fromDir, const char* from, int toDir, const char* to)
 {
-    const int fd = ::openat(toDir, to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return errno;
-    ::close(fd);
-    if (::renameat(fromDir, from, toDir, to) == 0)
-        return 0;
-    const int err = errno;
-    ::unlinkat(toDir, to, 0);
-    return err;
+    return NameClaim::renameAt(fromDir, from, toDir, to);
 }
 
 } // namespace detail

@@ -58,9 +58,11 @@ struct FindOptions
     // Read archive and system from user.DOSATTRIB: one more call per entry on file systems
     // that keep user attributes (none after the first refusal in a folder).
     bool dosAttributes = true;
-    // Leave out the copy pipeline's temporary files (HostFile::isTemporaryName) that carry its
-    // mark (TemporaryMark::isOwnLeftover), and append their names to `temporaries` when it is
-    // given. Any other file of such a name is listed.
+    // Leave out the copy pipeline's temporary files (HostFile::isTemporaryName) and the notes of
+    // renames through a claim (NameClaim::isNoteName) that carry its mark
+    // (TemporaryMark::isOwnLeftover), and append their names to `temporaries` when it is given;
+    // leave out too the claim a leftover note stands for (NameClaim::leftoverClaim). Any other
+    // file of such a name is listed.
     bool hideTemporary = false;
     QStringList* temporaries = nullptr;
     // Names passed over without a look at the entry (the mount points of network file systems
@@ -180,8 +182,9 @@ struct DirectoryMaking
 namespace detail {
 // The last resort of moveFile for a file where the file system has neither a rename that
 // refuses to replace nor hard links: the target name is claimed with an exclusive create and
-// the file renamed over that claim, so no file of anyone else's is ever replaced. Host paths;
-// 0 or an errno (EEXIST when the target exists).
+// the file renamed over that claim, so no file of anyone else's is ever replaced; a note beside
+// it tells a claim left by a kill from a user's file (NameClaim). Host paths; 0 or an errno
+// (EEXIST when the target exists).
 int renameByClaim(const char* from, const char* to);
 // The same relative to two folder handles.
 int renameByClaimAt(int fromDir, const char* from, int toDir, const char* to);

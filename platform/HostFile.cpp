@@ -5,6 +5,7 @@
 #include "platform/FileSystem.h"
 #include "platform/FileTime.h"
 #include "platform/HostPath.h"
+#include "platform/NameClaim.h"
 #include "platform/TemporaryMark.h"
 #include "platform/WinError.h"
 
@@ -617,15 +618,21 @@ bool HostFile::isTemporaryName(QStringView name)
            TemporaryMark::isTagged(name.sliced(prefix, TemporaryMark::TaggedLength));
 }
 
-quint32 HostFile::removeStaleTemporary(const QString& hostFolder, const QString& name)
+quint32 HostFile::removeStaleTemporary(const QString& hostFolder, const QString& name, QString* claim)
 {
-    if (!isTemporaryName(name))
+    const bool note = NameClaim::isNoteName(name);
+    if (!note && !isTemporaryName(name))
         return WinError::InvalidName;
     const int dirFd = HostPath::openFolder(QFile::encodeName(hostFolder), O_RDONLY | O_DIRECTORY);
     if (dirFd < 0)
         return WinError::fromErrno(errno, WinError::Missing::Path);
-    const int err = TemporaryMark::removeLeftover(dirFd, QFile::encodeName(name).constData());
+    const QByteArray hostName = QFile::encodeName(name);
+    QByteArray claimed;
+    const int err = note ? NameClaim::removeLeftover(dirFd, hostName.constData(), &claimed)
+                         : TemporaryMark::removeLeftover(dirFd, hostName.constData());
     ::close(dirFd);
+    if (claim)
+        *claim = QFile::decodeName(claimed);
     switch (err) {
     case 0:
         return WinError::Success;

@@ -134,10 +134,13 @@ public:
     static bool isTemporaryName(QStringView name);
     // Removes the temporary file `name` in the host folder `hostFolder`, left behind by a copy
     // that was killed: only a regular file of that exact form that carries this program's mark
-    // (TemporaryMark::removeLeftover), and only while no copy holds it (its lock is free). 0 when
-    // it was removed; SharingViolation when a copy holds it; AccessDenied when it is not ours;
-    // else the failure's code. Never follows a link.
-    [[nodiscard]] static quint32 removeStaleTemporary(const QString& hostFolder, const QString& name);
+    // (TemporaryMark::removeLeftover), and only while no copy holds it (its lock is free). The
+    // note of a rename through a claim (NameClaim::isNoteName) goes the same way, with the claim
+    // it was left with, whose name `claim` then receives (NameClaim::removeLeftover). 0 when it
+    // was removed; SharingViolation when a copy holds it; AccessDenied when it is not ours; else
+    // the failure's code. Never follows a link.
+    [[nodiscard]] static quint32 removeStaleTemporary(const QString& hostFolder, const QString& name,
+                                                      QString* claim = nullptr);
 
 private:
     [[nodiscard]] quint32 open(const QString& winPath, int flags, bool creating, mode_t createMode = 0666);

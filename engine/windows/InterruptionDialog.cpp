@@ -3,6 +3,7 @@
 #include "engine/Interruption.h"
 #include "foundation/Parameters.h"
 #include "foundation/Problems.h"
+#include "foundation/RunState.h"
 #include "foundation/SystemIntegration.h"
 #include "foundation/windows/Help.h"
 #include "foundation/windows/TextFitting.h"
@@ -165,8 +166,9 @@ void TInterruptionDlg::keyPressEvent(QKeyEvent* event)
 
 void TInterruptionDlg::reject()
 {
-    // Esc and the close request are the Quit button, once it can be pressed.
-    if (m_armed)
+    // Esc and the close request are the Quit button, once it can be pressed; at once when the
+    // program is asked to end, which declines every open dialog.
+    if (m_armed || fTerminate)
         done(iaQuit);
 }
 

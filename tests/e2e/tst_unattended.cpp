@@ -6,6 +6,7 @@
 #include "support/DiskMounts.h"
 #include "support/FileReads.h"
 #include "support/FileStandIn.h"
+#include "support/OpenGate.h"
 #include "support/QuietRun.h"
 #include "support/TestEnvironment.h"
 
@@ -175,6 +176,17 @@ class TestUnattended : public QObject
             program.setWorkingDirectory(workingDirectory);
         const QStringList arguments = qtOptions + QStringList{QStringLiteral("/mute"), file};
         program.start(QStringLiteral(DORVAN_EXECUTABLE), arguments);
+        return program.waitForStarted();
+    }
+
+    // Starts the program with its main window (offscreen, no "/mute") and the file.
+    static bool startWithWindow(QProcess& program, const QString& file)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        program.setProcessEnvironment(env);
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.start(QStringLiteral(DORVAN_EXECUTABLE), {file});
         return program.waitForStarted();
     }
 
@@ -1066,8 +1078,9 @@ private slots:
         QCOMPARE(runsCounted(), 1);
     }
 
-    // A profile that copies a big file of zeros that compresses slowly into "one".
-    QString slowProfile()
+    // A profile that copies a big file of zeros that compresses slowly into "one", changed by
+    // `edit`.
+    QString slowProfile(const ProfileEdit& edit = {})
     {
         [&] {
             QVERIFY(QDir().mkpath(src() + QStringLiteral("/one")));
@@ -1076,9 +1089,11 @@ private slots:
             QVERIFY(big.resize(qint64(2) << 30)); // sparse: takes no room
         }();
         const QString profile = m_root + QStringLiteral("/slow.dvp");
-        const bool written = writeProfile(QStringLiteral("one"), profile, [](cParameters& p) {
+        const bool written = writeProfile(QStringLiteral("one"), profile, [&edit](cParameters& p) {
             p.DirZlib = true;
             p.AutoRun = true;
+            if (edit)
+                edit(p);
         });
         return written ? profile : QString();
     }
@@ -1104,21 +1119,43 @@ private slots:
     }
 
     // SIGTERM during a run is a cancel: the run stops at its next check (here within the copy of
-    // a big file), is logged as cancelled, and the program ends with status 1 although the
-    // profile does not ask to exit. Nothing of the copy is left.
-    void terminationCancelsRun_data() { addTerminationRows(); }
+    // a big file), is logged as cancelled, and the program ends with status 1 within seconds
+    // although the profile does not ask to exit. Nothing of the copy is left. The copy cut by the
+    // stop is an error of the run; where the profile reports such errors ("interruption on
+    // error"), the box that would ask about it takes its Quit instead: nobody is there to answer,
+    // in mute mode or with the main window alike.
+    void terminationCancelsRun_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<bool>("report"); // Problem4Message
+        QTest::addColumn<bool>("mute");
+        QTest::newRow("SIGTERM") << int(SIGTERM) << false << true;
+        QTest::newRow("SIGHUP") << int(SIGHUP) << false << true;
+        QTest::newRow("SIGTERM, interruption reported") << int(SIGTERM) << true << true;
+        QTest::newRow("SIGHUP, interruption reported") << int(SIGHUP) << true << true;
+        QTest::newRow("SIGTERM, interruption reported, main window") << int(SIGTERM) << true << false;
+    }
     void terminationCancelsRun()
     {
         QFETCH(int, signal);
-        const QString profile = slowProfile();
+        QFETCH(bool, report);
+        QFETCH(bool, mute);
+        const QString profile = slowProfile([report](cParameters& p) { p.Problem4Message = report; });
         QVERIFY(!profile.isEmpty());
         const QString target = dest() + QStringLiteral("/one");
 
         QProcess program;
-        startProgram(program, profile);
-        QVERIFY(program.waitForStarted());
+        QVERIFY(mute ? startProgram(program, profile) : startWithWindow(program, profile));
         QTRY_VERIFY_WITH_TIMEOUT(writingIn(program, target), 60000);
-        QCOMPARE(terminate(program, signal), 1);
+        ::kill(static_cast<pid_t>(program.processId()), signal);
+        const bool ended = program.waitForFinished(15000);
+        if (!ended) {
+            program.kill();
+            program.waitForFinished();
+        }
+        QVERIFY2(ended, "the program still runs 15 s after the request to end");
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 1);
         QVERIFY(QDir(target).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty());
         const QString log = readLog();
         QVERIFY2(log.contains(QStringLiteral("Canceled")), qPrintable(log));
@@ -1147,6 +1184,80 @@ private slots:
         program.kill();
         QVERIFY(program.waitForFinished(60000));
         QVERIFY(QDir(target).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty());
+    }
+
+    // D: on an exFAT stick through exfat-fuse, which has neither a rename that refuses to replace
+    // nor hard links: a copy takes its new file's name with a claim (an empty file made under it)
+    // and renames the complete copy over that. A run killed between the two (held as it makes the
+    // claim) leaves the claim behind; the next run does not take it for a file of the user's: it
+    // copies new.bin across and leaves nothing else behind, and it never copies the empty claim
+    // over S:'s file, whether or not a snapshot covers the folder. Needs root, loop devices,
+    // mkfs.exfat, exfat-fuse and fanotify's permission events; skipped without them.
+    void killedClaimIsNoFileOfTheUsers_data()
+    {
+        QTest::addColumn<bool>("snapshot");
+        QTest::newRow("first synchronisation") << false;
+        QTest::newRow("later synchronisation") << true;
+    }
+    void killedClaimIsNoFileOfTheUsers()
+    {
+        QFETCH(bool, snapshot);
+        if (::geteuid() != 0)
+            QSKIP("Mounting needs root");
+        const QString image = m_root + QStringLiteral("/exfat.img");
+        if (!makeImage(image, 32, QStringLiteral("mkfs.exfat"), {}))
+            QSKIP("No exFAT image can be made here (mkfs.exfat)");
+        LoopDisk disk(image);
+        if (disk.node.isEmpty())
+            QSKIP("No loop device can be had here");
+        const QString mountPoint = m_root + QStringLiteral("/stick");
+        QVERIFY(QDir().mkpath(mountPoint));
+        DiskMounts::MountHolder holder;
+        // exfat-fuse itself: the kernel's driver has a rename that refuses to replace.
+        if (!holder.mount(mountPoint, QStringLiteral("mount.exfat-fuse"), {disk.node, mountPoint}))
+            QSKIP("exfat-fuse cannot mount an exFAT image here");
+        const QString stick = holder.seen(mountPoint);
+        const auto start = [&holder](QProcess& program, const QString& profile) {
+            holder.enter(program);
+            return startProgram(program, profile);
+        };
+        const auto run = [&start](const QString& profile) {
+            QProcess program;
+            return start(program, profile) ? waitForEnd(program) : -1;
+        };
+        mapDestination(mountPoint);
+        const QString profile = writeSynchronisation();
+        QVERIFY(!profile.isEmpty());
+        makeFileAt(src() + QStringLiteral("/a.txt"), "alpha", Old);
+        if (snapshot)
+            QCOMPARE(run(profile), 0);
+
+        makeFileAt(src() + QStringLiteral("/new.bin"), "new contents", Old);
+        {
+            OpenGate gate(stick);
+            if (!gate.armed())
+                QSKIP("fanotify's permission events cannot be had here");
+            QProcess program;
+            QVERIFY(start(program, profile));
+            const bool held = gate.waitForOpening([](const QString& name) { return name == QLatin1String("new.bin"); });
+            if (held)
+                ::kill(static_cast<pid_t>(program.processId()), SIGKILL);
+            gate.release();
+            QVERIFY(held);
+            QCOMPARE(waitForEnd(program), -2);
+        }
+        // What the kill left under the real name: the claim, an empty file stamped now.
+        QVERIFY(QFileInfo::exists(stick + QStringLiteral("/new.bin")));
+        QCOMPARE(QFileInfo(stick + QStringLiteral("/new.bin")).size(), 0);
+
+        QCOMPARE(run(profile), 0);
+        QCOMPARE(contentsOf(src() + QStringLiteral("/new.bin")), QByteArray("new contents"));
+        QCOMPARE(contentsOf(stick + QStringLiteral("/new.bin")), QByteArray("new contents"));
+        QCOMPARE(QDir(stick).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name),
+                 QStringList({QStringLiteral("a.txt"), QStringLiteral("new.bin")}));
+        QVERIFY2(lastRecord().contains(QStringLiteral("Leftover temporary file removed:")), qPrintable(lastRecord()));
+        QCOMPARE(run(profile), 0);
+        QCOMPARE(contentsOf(stick + QStringLiteral("/new.bin")), QByteArray("new contents"));
     }
 
     // SIGTERM while a pause of 40 s in the commands before or after the run waits: the pause

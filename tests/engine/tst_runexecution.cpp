@@ -79,18 +79,21 @@ public:
 class StopInCopy final : public CopyProgress
 {
 public:
-    explicit StopInCopy(bool* flag) : m_flag(flag) { SetCopyProgress(this); }
+    // Sets `flag`, and `also` where one is given (a request to end the program sets fTerminate
+    // with fStop).
+    explicit StopInCopy(bool* flag, bool* also = nullptr) : m_flags{flag, also} { SetCopyProgress(this); }
     ~StopInCopy() override { SetCopyProgress(nullptr); }
     void ShowProgress(qint64, qint64) override
     {
-        if (m_flag) {
-            *m_flag = true;
-            m_flag = nullptr;
+        for (bool*& flag : m_flags) {
+            if (flag)
+                *flag = true;
+            flag = nullptr;
         }
     }
 
 private:
-    bool* m_flag;
+    bool* m_flags[2];
 };
 
 // Sets fStop after the first deletion of the deletion pass (the bar that counts `deletions`;
@@ -213,6 +216,7 @@ private slots:
     {
         Faults::clear();
         SetRunPause(nullptr);
+        fTerminate = false;
     }
 
     // Automatic retries: each failure is logged with its try, none is counted as an error.
@@ -316,18 +320,26 @@ private slots:
     }
 
     // A stop while a file is copied ends that copy with 1235. With retries left the failure is
-    // not counted and the run is cancelled; without, it is an error and outranks the stop.
+    // not counted and the run is cancelled; without, it is an error and outranks the stop. Where
+    // such errors are reported, the interruption dialog asks about it when the user stopped the
+    // run; when the program was asked to end, nobody is asked: the dialog's Quit is taken.
     void stopWhileCopying_data()
     {
         QTest::addColumn<int>("retry");
         QTest::addColumn<int>("result");
-        QTest::newRow("retries left") << 1 << int(rtCancel);
-        QTest::newRow("no retries") << 0 << int(rtError);
+        QTest::addColumn<bool>("report");    // Problem4Message
+        QTest::addColumn<bool>("terminate"); // the program was asked to end
+        QTest::newRow("retries left") << 1 << int(rtCancel) << false << false;
+        QTest::newRow("no retries") << 0 << int(rtError) << false << false;
+        QTest::newRow("no retries, reported") << 0 << int(rtError) << true << false;
+        QTest::newRow("no retries, reported, program asked to end") << 0 << int(rtError) << true << true;
     }
     void stopWhileCopying()
     {
         QFETCH(int, retry);
         QFETCH(int, result);
+        QFETCH(bool, report);
+        QFETCH(bool, terminate);
         SyncTree tree;
         const QByteArray big(3 * 1024 * 1024, 'q');
         SyncTree::makeFile(tree.src() + QStringLiteral("/big.bin"), Old, big);
@@ -335,10 +347,11 @@ private slots:
         SyncTree::makeFile(tree.dest() + QStringLiteral("/big.bin"), Old.addDays(-1), "good old copy");
         backup(tree);
         Parameters.Retry = retry;
-        Parameters.Problem4Message = false;
+        Parameters.Problem4Message = report;
         LoopUi ui;
-        StopInCopy stop(&fStop);
+        StopInCopy stop(&fStop, terminate ? &fTerminate : nullptr);
         QCOMPARE(int(run()), result);
+        QCOMPARE(ui.interruptions, report && !terminate ? QStringList{"0 big.bin"} : QStringList());
         QCOMPARE(cError, retry ? 0 : 1);
         QCOMPARE(cForward, 0);
         // Nothing half-copied replaces the good file; no stray temporary file is left.

@@ -3,6 +3,7 @@
 #include "platform/FileSystem.h"
 #include "platform/FileTime.h"
 #include "platform/HostFile.h"
+#include "platform/NameClaim.h"
 #include "platform/TemporaryMark.h"
 #include "platform/WinError.h"
 
@@ -15,7 +16,9 @@
 #include <QTemporaryDir>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -351,6 +354,103 @@ private slots:
         hidden.sort();
         temporaries.sort();
         QCOMPARE(temporaries, hidden);
+    }
+
+    // A rename through a claim killed between the claim and the rename (the fault seam ends the
+    // process there) leaves the claim, an empty file under the target's name, and its note. A
+    // listing leaves both out and the cleanup of leftovers removes both, so that the name is free
+    // for the copy again. The file under that name is not taken for the claim once it cannot be
+    // one: written to, or stamped before the note was written (a user's file made before the
+    // rename began) or long after it; then it is listed and stays, and only the note goes. A note
+    // still held (a rename going on) leaves its claim alone. Without user attributes the note's
+    // name stands for its mark.
+    void claimLeftByAKill_data()
+    {
+        QTest::addColumn<bool>("marks");
+        QTest::addColumn<QString>("then"); // what happens to the target after the kill
+        QTest::addColumn<bool>("claim");   // the target still taken for the claim
+        QTest::newRow("left as it is") << true << QString() << true;
+        QTest::newRow("left as it is, no user attributes") << false << QString() << true;
+        QTest::newRow("written to") << false << QStringLiteral("written") << false;
+        QTest::newRow("stamped before the note") << false << QStringLiteral("older") << false;
+        QTest::newRow("stamped long after the note") << false << QStringLiteral("later") << false;
+        QTest::newRow("note held by a rename going on") << true << QStringLiteral("held") << false;
+    }
+    void claimLeftByAKill()
+    {
+        QFETCH(bool, marks);
+        QFETCH(QString, then);
+        QFETCH(bool, claim);
+        if (!marks)
+            Faults::failNth(Faults::Op::Mark, 1, ENOTSUP, true);
+        writeFile(QStringLiteral("x"), "x");
+        const QByteArray x = QFile::encodeName(host(QStringLiteral("x")));
+        const QByteArray z = QFile::encodeName(host(QStringLiteral("z")));
+        const pid_t child = ::fork();
+        if (child == 0) {
+            Faults::runBeforeNth(Faults::Op::Close, 1, [] { ::_exit(0); });
+            (void)FileSystem::detail::renameByClaim(x.constData(), z.constData());
+            ::_exit(1);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        QCOMPARE(readFile(QStringLiteral("z")), QByteArray());
+        QStringList files = QDir(host()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+        QCOMPARE(files.size(), 3);
+        files.removeAll(QStringLiteral("x"));
+        files.removeAll(QStringLiteral("z"));
+        QCOMPARE(files.size(), 1); // the note
+        const QString note = files.first();
+        QVERIFY(NameClaim::isNoteName(note));
+
+        struct stat noted;
+        QCOMPARE(::stat(QFile::encodeName(host(note)).constData(), &noted), 0);
+        const auto stamp = [&](qint64 seconds) {
+            const timespec times[2] = {{noted.st_mtim.tv_sec + seconds, 0}, {noted.st_mtim.tv_sec + seconds, 0}};
+            QCOMPARE(::utimensat(AT_FDCWD, z.constData(), times, 0), 0);
+        };
+        const int holder = ::open(QFile::encodeName(host(note)).constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(holder >= 0);
+        const auto release = qScopeGuard([holder] { ::close(holder); });
+        if (then == QLatin1String("written"))
+            writeFile(QStringLiteral("z"), "the user's");
+        else if (then == QLatin1String("older"))
+            stamp(-1);
+        else if (then == QLatin1String("later"))
+            stamp(NameClaim::ClaimSpanSeconds + 1);
+        else if (then == QLatin1String("held"))
+            QCOMPARE(::flock(holder, LOCK_EX), 0);
+
+        QList<FindRecord> records;
+        QStringList temporaries;
+        FindOptions options;
+        options.hideTemporary = true;
+        options.temporaries = &temporaries;
+        QCOMPARE(FileSystem::findEntries(winOf(), Wildcard(), records, nullptr, options), 0u);
+        QCOMPARE(names(records),
+                 claim ? QStringList{QStringLiteral("x")} : QStringList({QStringLiteral("x"), QStringLiteral("z")}));
+        QCOMPARE(temporaries, QStringList{note});
+
+        QString claimed;
+        const bool held = then == QLatin1String("held");
+        QCOMPARE(HostFile::removeStaleTemporary(host(), note, &claimed),
+                 held ? WinError::SharingViolation : WinError::Success);
+        QCOMPARE(claimed, claim ? QStringLiteral("z") : QString());
+        files = QDir(host()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+        if (held)
+            QCOMPARE(files.size(), 3);
+        else
+            QCOMPARE(files, claim ? QStringList{QStringLiteral("x")}
+                                  : QStringList({QStringLiteral("x"), QStringLiteral("z")}));
+        QCOMPARE(readFile(QStringLiteral("z")),
+                 claim ? QByteArray("<missing>") : QByteArray(then == QLatin1String("written") ? "the user's" : ""));
+        if (!claim)
+            return;
+        // The name is free: the rename goes through, and leaves no note.
+        QCOMPARE(FileSystem::detail::renameByClaim(x.constData(), z.constData()), 0);
+        QCOMPARE(QDir(host()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("z")});
+        QCOMPARE(readFile(QStringLiteral("z")), QByteArray("x"));
     }
 
     void enumerationErrors()

@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -311,6 +312,25 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
         QTRY_COMPARE(finished.count(), 1);
         QCOMPARE(dlg.result(), result);
+    }
+
+    // A request to end the program declines every open dialog: the interruption dialog takes
+    // that as its Quit even in its first second, where the declining is otherwise ignored (it
+    // would leave the dialog waiting for ever).
+    void interruptionQuitsWhenTheProgramIsAskedToEnd()
+    {
+        TInterruptionDlg dlg;
+        dlg.Setup(UserInterface::PairTexts{}, wmCopy, QStringLiteral("User request."));
+        QSignalSpy finished(&dlg, &QDialog::finished);
+        dlg.open();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        dlg.reject();
+        QVERIFY(dlg.isVisible());
+        fTerminate = true;
+        const auto reset = qScopeGuard([] { fTerminate = false; });
+        dlg.reject();
+        QTRY_COMPARE(finished.count(), 1);
+        QCOMPARE(dlg.result(), int(iaQuit));
     }
 
     void interruptionDelete_data()
