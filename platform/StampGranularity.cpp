@@ -15,26 +15,43 @@ std::atomic<quint64> g_granularityForTests{0};
 
 } // namespace
 
+namespace {
+
+// What the kernel's file systems of each known type keep of a stamp, and whether its saves may be
+// stamped by a clock other than this machine's. Any other type (a user-space or network file
+// system, or one not known) keeps 2 s and may.
+struct TypeFacts
+{
+    quint64 type, granularity;
+    bool ownClock;
+};
+constexpr TypeFacts KnownTypes[] = {
+    {0x4d44, 2 * Second, true},        // vfat and msdos
+    {0x2011BAB0, Second, true},        // exfat
+    {0xEF53, Second, false},           // ext2, ext3, ext4
+    {0x794c7630, Second, false},       // overlay: the stamps of the file system beneath
+    {0x58465342, Second / 100, false}, // xfs
+    {0x9123683E, Second / 100, false}, // btrfs
+    {0x01021994, Second / 100, false}, // tmpfs
+    {0xF2F52010, Second / 100, false}, // f2fs
+    {0x2fc12fc1, Second / 100, false}, // zfs
+    {0x7366746e, Second / 100, false}, // ntfs3
+    {0xca451a4e, Second / 100, false}, // bcachefs
+};
+
+TypeFacts factsOf(quint64 statfsType)
+{
+    for (const TypeFacts& facts : KnownTypes)
+        if (facts.type == statfsType)
+            return facts;
+    return {statfsType, 2 * Second, true};
+}
+
+} // namespace
+
 quint64 stampGranularityOf(quint64 statfsType)
 {
-    switch (statfsType) {
-    case 0x4d44: // vfat and msdos
-        return 2 * Second;
-    case 0x2011BAB0: // exfat
-    case 0xEF53:     // ext2, ext3, ext4
-    case 0x794c7630: // overlay: the stamps of the file system beneath
-        return Second;
-    case 0x58465342: // xfs
-    case 0x9123683E: // btrfs
-    case 0x01021994: // tmpfs
-    case 0xF2F52010: // f2fs
-    case 0x2fc12fc1: // zfs
-    case 0x7366746e: // ntfs3
-    case 0xca451a4e: // bcachefs
-        return Second / 100;
-    default:
-        return 2 * Second;
-    }
+    return factsOf(statfsType).granularity;
 }
 
 quint64 stampGranularity(quint64 device)
@@ -46,20 +63,7 @@ quint64 stampGranularity(quint64 device)
 
 bool mayStampByOwnClockOf(quint64 statfsType)
 {
-    switch (statfsType) {
-    case 0xEF53:     // ext2, ext3, ext4
-    case 0x794c7630: // overlay
-    case 0x58465342: // xfs
-    case 0x9123683E: // btrfs
-    case 0x01021994: // tmpfs
-    case 0xF2F52010: // f2fs
-    case 0x2fc12fc1: // zfs
-    case 0x7366746e: // ntfs3
-    case 0xca451a4e: // bcachefs
-        return false;
-    default: // FAT, exFAT, user-space and network file systems, types not known
-        return true;
-    }
+    return factsOf(statfsType).ownClock;
 }
 
 bool mayStampByOwnClock(quint64 device)

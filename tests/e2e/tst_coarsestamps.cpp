@@ -177,6 +177,31 @@ class TestCoarseStamps : public QObject
     }
     // The snapshot file of the profile, as the test reaches it.
     QString snapshotFile() const { return m_profile + QStringLiteral(".lst"); }
+    // f.txt on A and on B, as the test reaches them.
+    QString aFile() const { return src(QStringLiteral("/f.txt")); }
+    QString bFile() const { return m_b + QStringLiteral("/f.txt"); }
+
+    // B made coarse as `medium` says (makeBCoarse), f.txt agreed on both sides by a first run of
+    // the profile (edited by `edit`), then B's save `save` (`bSaves`) or A's, stamped by the disk
+    // it is made on, copied across by a run started at once, as the change monitor starts one.
+    // `skip`: why that cannot be had here; a failure fails the test.
+    void copyASaveAtOnce(const QString& medium, bool bSaves, const QByteArray& save, QString& skip,
+                         const ProfileEdit& edit = {})
+    {
+        skip = makeBCoarse(medium);
+        if (!skip.isEmpty())
+            return;
+        agreeOnAFirstVersion(edit);
+        if (QTest::currentTestFailed())
+            return;
+        TestEnvironment::writeFile(bSaves ? bFile() : aFile(), save);
+        QVERIFY2(runs(), qPrintable(m_failure));
+        QVERIFY2(lastRecord().contains(bSaves ? QStringLiteral("File copied backward:")
+                                              : QStringLiteral("File copied forward:")),
+                 qPrintable(lastRecord()));
+        if (!edit)
+            QCOMPARE(contentsOf(bSaves ? aFile() : bFile()), save);
+    }
 
 private slots:
     void init()
@@ -229,22 +254,14 @@ private slots:
         QFETCH(QString, medium);
         QFETCH(bool, bSavedFirst);
         QFETCH(QByteArray, change);
-        if (const QString why = makeBCoarse(medium); !why.isEmpty())
-            QSKIP(qPrintable(why));
-        const QString a = src(QStringLiteral("/f.txt"));
-        const QString b = m_b + QStringLiteral("/f.txt");
-        agreeOnAFirstVersion();
+        QString skip;
+        copyASaveAtOnce(medium, bSavedFirst, bSavedFirst ? "B's save" : "A's save", skip);
+        if (!skip.isEmpty())
+            QSKIP(qPrintable(skip));
         if (QTest::currentTestFailed())
             return;
-
-        const QByteArray first = bSavedFirst ? "B's save" : "A's save";
-        TestEnvironment::writeFile(bSavedFirst ? b : a, first);
-        QVERIFY2(runs(), qPrintable(m_failure));
-        QVERIFY2(lastRecord().contains(bSavedFirst ? QStringLiteral("File copied backward:")
-                                                   : QStringLiteral("File copied forward:")),
-                 qPrintable(lastRecord()));
-        QCOMPARE(contentsOf(a), first);
-        QCOMPARE(contentsOf(b), first);
+        const QString a = aFile();
+        const QString b = bFile();
 
         if (change.isEmpty())
             QVERIFY(QFile::remove(a));
@@ -273,16 +290,14 @@ private slots:
     void oneWayRunAfterAQuickRun()
     {
         QFETCH(QString, medium);
-        if (const QString why = makeBCoarse(medium); !why.isEmpty())
-            QSKIP(qPrintable(why));
-        const QString a = src(QStringLiteral("/f.txt"));
-        const QString b = m_b + QStringLiteral("/f.txt");
-        agreeOnAFirstVersion();
+        QString skip;
+        copyASaveAtOnce(medium, false, "A's save", skip);
+        if (!skip.isEmpty())
+            QSKIP(qPrintable(skip));
         if (QTest::currentTestFailed())
             return;
-        TestEnvironment::writeFile(a, "A's save");
-        QVERIFY2(runs(), qPrintable(m_failure));
-        QCOMPARE(contentsOf(b), QByteArray("A's save"));
+        const QString a = aFile();
+        const QString b = bFile();
 
         TestEnvironment::writeFile(a, "A's edit, longer");
         QVERIFY2(runs(0, {QStringLiteral("/backup")}), qPrintable(m_failure));
@@ -312,11 +327,15 @@ private slots:
     {
         QFETCH(bool, encrypted);
         QFETCH(QString, change);
-        if (const QString why = makeBCoarse(QStringLiteral("exFAT")); !why.isEmpty())
-            QSKIP(qPrintable(why));
-        const QString a = src(QStringLiteral("/f.txt"));
-        const QString b = m_b + QStringLiteral("/f.txt");
-        agreeOnAFirstVersion([encrypted](cParameters& p) {
+        // Other bytes of f.txt's size, of which the stored copy of one has the size of f.txt's.
+        const QByteArray save = QByteArray("A's save, which compresses well. ").repeated(10);
+        for (int i = 0; i < 8; ++i) {
+            QByteArray other = save;
+            other[i * 40] = '#';
+            TestEnvironment::writeFile(src(QStringLiteral("/e%1.txt").arg(i)), other);
+        }
+        QString skip;
+        copyASaveAtOnce(QStringLiteral("exFAT"), false, save, skip, [encrypted](cParameters& p) {
             p.DirZlib = true;
             if (encrypted) {
                 const QString key = QStringLiteral("abcdefghijklmnopqrstuvwxyz012345");
@@ -326,18 +345,12 @@ private slots:
                 p.DirAesHash = KeyCheckValue(key);
             }
         });
+        if (!skip.isEmpty())
+            QSKIP(qPrintable(skip));
         if (QTest::currentTestFailed())
             return;
-        // Other bytes of f.txt's size, of which the stored copy of one has the size of f.txt's.
-        const QByteArray save = QByteArray("A's save, which compresses well. ").repeated(10);
-        for (int i = 0; i < 8; ++i) {
-            QByteArray other = save;
-            other[i * 40] = '#';
-            TestEnvironment::writeFile(src(QStringLiteral("/e%1.txt").arg(i)), other);
-        }
-        TestEnvironment::writeFile(a, save);
-        QVERIFY2(runs(), qPrintable(m_failure));
-        QVERIFY2(lastRecord().contains(QStringLiteral("File copied forward:")), qPrintable(lastRecord()));
+        const QString a = aFile();
+        const QString b = bFile();
         const QByteArray stored = contentsOf(b);
         QVERIFY(stored.size() > 40 && !stored.contains("compresses"));
 
@@ -390,16 +403,14 @@ private slots:
     void damagedFingerprintCostsARead()
     {
         QFETCH(QString, damage);
-        if (const QString why = makeBCoarse(QStringLiteral("exFAT")); !why.isEmpty())
-            QSKIP(qPrintable(why));
-        const QString a = src(QStringLiteral("/f.txt"));
-        const QString b = m_b + QStringLiteral("/f.txt");
-        agreeOnAFirstVersion();
+        QString skip;
+        copyASaveAtOnce(QStringLiteral("exFAT"), false, "A's save", skip);
+        if (!skip.isEmpty())
+            QSKIP(qPrintable(skip));
         if (QTest::currentTestFailed())
             return;
-        TestEnvironment::writeFile(a, "A's save");
-        QVERIFY2(runs(), qPrintable(m_failure));
-        QCOMPARE(contentsOf(b), QByteArray("A's save"));
+        const QString a = aFile();
+        const QString b = bFile();
 
         QByteArray snapshot = TestEnvironment::readFile(snapshotFile());
         const QRegularExpression printed(QStringLiteral(" ~2 D([0-9a-f]{32})"));
@@ -442,16 +453,13 @@ private slots:
     // that run reads them; the runs after it read nothing, however soon they follow.
     void runsAfterAGranuleClosedReadNothing()
     {
-        if (const QString why = makeBCoarse(QStringLiteral("ext4")); !why.isEmpty())
-            QSKIP(qPrintable(why));
-        const QString a = src(QStringLiteral("/f.txt"));
-        const QString b = m_b + QStringLiteral("/f.txt");
-        agreeOnAFirstVersion();
+        QString skip;
+        copyASaveAtOnce(QStringLiteral("ext4"), true, "B's save", skip);
+        if (!skip.isEmpty())
+            QSKIP(qPrintable(skip));
         if (QTest::currentTestFailed())
             return;
-        TestEnvironment::writeFile(b, "B's save");
-        QVERIFY2(runs(), qPrintable(m_failure));
-        QCOMPARE(contentsOf(a), QByteArray("B's save"));
+        const QString b = bFile();
         FileReads reads({{QStringLiteral("A"), src()}, {QStringLiteral("B"), m_b}});
         if (!reads.isValid())
             QSKIP("The kernel gives no notices of file access here (inotify)");
