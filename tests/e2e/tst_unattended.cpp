@@ -300,6 +300,31 @@ class TestUnattended : public QObject
     // the block device `node` (of type `type`) mounted on `mountPoint` (FAT with "quiet": a copy
     // that gives its file the source's mode is not refused). Only system calls run in the new
     // process; any failure ends it with status 125.
+    // An exFAT image in m_root, on a loop device (`disk`), mounted on `mountPoint` in `holder`
+    // (through exfat-fuse alone with `fuseOnly`). Returns why it cannot be had here, empty where
+    // it is.
+    QString mountExfatStick(const QString& mountPoint, bool fuseOnly, std::unique_ptr<LoopDisk>& disk,
+                            DiskMounts::MountHolder& holder) const
+    {
+        if (::geteuid() != 0)
+            return QStringLiteral("Mounting needs root");
+        const QString image = m_root + QStringLiteral("/exfat.img");
+        if (!makeImage(image, 32, QStringLiteral("mkfs.exfat"), {}))
+            return QStringLiteral("No exFAT image can be made here (mkfs.exfat)");
+        disk = std::make_unique<LoopDisk>(image);
+        if (disk->node.isEmpty())
+            return QStringLiteral("No loop device can be had here");
+        if (!QDir().mkpath(mountPoint))
+            return QStringLiteral("No mount point can be made");
+        if (fuseOnly)
+            return holder.mount(mountPoint, QStringLiteral("mount.exfat-fuse"), {disk->node, mountPoint})
+                       ? QString()
+                       : QStringLiteral("exfat-fuse cannot mount an exFAT image here");
+        return DiskMounts::holdExfat(holder, disk->node, mountPoint)
+                   ? QString()
+                   : QStringLiteral("No driver here mounts an exFAT image");
+    }
+
     static void startOnLoopDisk(QProcess& program, const QString& node, const QString& type, const QString& mountPoint)
     {
         program.setChildProcessModifier([device = QFile::encodeName(node).toStdString(), fs = type.toStdString(),
@@ -937,19 +962,11 @@ private slots:
     void saveWithinTheStampGranuleIsKept()
     {
         QFETCH(bool, backward);
-        if (::geteuid() != 0)
-            QSKIP("Mounting needs root");
-        const QString image = m_root + QStringLiteral("/exfat.img");
-        if (!makeImage(image, 32, QStringLiteral("mkfs.exfat"), {}))
-            QSKIP("No exFAT image can be made here (mkfs.exfat)");
-        LoopDisk disk(image);
-        if (disk.node.isEmpty())
-            QSKIP("No loop device can be had here");
         const QString mountPoint = m_root + QStringLiteral("/stick");
-        QVERIFY(QDir().mkpath(mountPoint));
+        std::unique_ptr<LoopDisk> disk;
         DiskMounts::MountHolder holder;
-        if (!DiskMounts::holdExfat(holder, disk.node, mountPoint))
-            QSKIP("No driver here mounts an exFAT image");
+        if (const QString why = mountExfatStick(mountPoint, false, disk, holder); !why.isEmpty())
+            QSKIP(qPrintable(why));
         // The stick as the holder sees it; the program's runs see it at the mount point.
         const QString stick = holder.seen(mountPoint);
         const auto run = [&holder](const QString& profile) {
@@ -1202,20 +1219,12 @@ private slots:
     void killedClaimIsNoFileOfTheUsers()
     {
         QFETCH(bool, snapshot);
-        if (::geteuid() != 0)
-            QSKIP("Mounting needs root");
-        const QString image = m_root + QStringLiteral("/exfat.img");
-        if (!makeImage(image, 32, QStringLiteral("mkfs.exfat"), {}))
-            QSKIP("No exFAT image can be made here (mkfs.exfat)");
-        LoopDisk disk(image);
-        if (disk.node.isEmpty())
-            QSKIP("No loop device can be had here");
         const QString mountPoint = m_root + QStringLiteral("/stick");
-        QVERIFY(QDir().mkpath(mountPoint));
+        std::unique_ptr<LoopDisk> disk;
         DiskMounts::MountHolder holder;
         // exfat-fuse itself: the kernel's driver has a rename that refuses to replace.
-        if (!holder.mount(mountPoint, QStringLiteral("mount.exfat-fuse"), {disk.node, mountPoint}))
-            QSKIP("exfat-fuse cannot mount an exFAT image here");
+        if (const QString why = mountExfatStick(mountPoint, true, disk, holder); !why.isEmpty())
+            QSKIP(qPrintable(why));
         const QString stick = holder.seen(mountPoint);
         const auto start = [&holder](QProcess& program, const QString& profile) {
             holder.enter(program);
