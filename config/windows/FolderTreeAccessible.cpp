@@ -226,14 +226,17 @@ void AnnounceTickChanges(TDirectoryTree* tree, const QModelIndex& ticked, const 
     const FolderTreeAccessible* reading = readingOf(tree);
     if (!reading)
         return;
-    // The rows whose reading changed, with the states that did.
+    // The rows whose reading changed, with the states that did. The accessibility bus carries a
+    // change of the checked state alone, not one of partly checked: a row now partly ticked or
+    // no longer tells of a change of its tick as one of the checked state too, so that a screen
+    // reader reads its states anew.
     QHash<QPersistentModelIndex, QAccessible::State> changed;
     for (const auto& [index, was] : before) {
         const int now = index.data(Qt::CheckStateRole).toInt();
         if (!index.isValid() || now == was)
             continue;
         QAccessible::State states;
-        states.checked = (was == Qt::Checked) != (now == Qt::Checked);
+        states.checked = true;
         states.checkStateMixed = (was == Qt::PartiallyChecked) != (now == Qt::PartiallyChecked);
         changed.insert(index, states);
     }

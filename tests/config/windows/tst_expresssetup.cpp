@@ -541,8 +541,9 @@ private slots:
         HeardEvents heard;
         const auto changes = [&] {
             QStringList read;
+            // Each as a change of the checked state, which the accessibility bus carries.
             for (const HeardEvents::Event& e : heard.of(QAccessible::StateChanged))
-                read << reading(e.name, e.state);
+                read << reading(e.name, e.state) + (e.changed.checked ? QString() : QStringLiteral(" unheard"));
             heard.events.clear();
             return read;
         };
