@@ -6,6 +6,7 @@ set -euo pipefail
 DORVAN_PACKAGES=(
     cmake g++ ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev libegl-dev
+    qt6-base-private-dev # the tests that listen as assistive technology turn it on through Qt's platform layer
     zlib1g-dev libssl-dev openssl libcurl4-openssl-dev
     libxxhash-dev # the fingerprints of files' bytes
     libacl1-dev libattr1-dev libxcb1-dev

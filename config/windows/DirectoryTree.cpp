@@ -1,10 +1,9 @@
 #include "config/windows/DirectoryTree.h"
 
-#include "config/windows/TickTreeAccessible.h"
+#include "config/windows/FolderTreeAccessible.h"
 
 #include "foundation/windows/HintDisplay.h"
 
-#include <QAccessible>
 #include <QApplication>
 #include <QHeaderView>
 #include <QHelpEvent>
@@ -118,6 +117,7 @@ TDirectoryTree::TDirectoryTree(QWidget* parent) : QTreeView(parent), m_model(new
         if (!m_quiet)
             emit Change();
     });
+    ReadFoldersAccessibly(this);
 }
 
 void TDirectoryTree::Read(const QString& Drv)
@@ -249,6 +249,24 @@ bool TDirectoryTree::viewportEvent(QEvent* event)
     return QTreeView::viewportEvent(event);
 }
 
+void TDirectoryTree::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    // QTreeView's own tells of the row by its place in a reading as a table, the hidden header
+    // first (one row too far here), also while the tree has no focus; besides it only repaints
+    // rows for allColumnsShowFocus, which this tree does not set.
+    QAbstractItemView::currentChanged(current, previous);
+    if (hasFocus())
+        AnnounceCurrentRow(this, current);
+}
+
+void TDirectoryTree::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
+{
+    // As in currentChanged; QTreeView's own, too, tells of the first row of each only.
+    QAbstractItemView::selectionChanged(selected, deselected);
+    AnnounceSelection(this, selected.indexes().value(0), true);
+    AnnounceSelection(this, deselected.indexes().value(0), false);
+}
+
 void TDirectoryTree::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::RightButton) {
@@ -265,7 +283,6 @@ TSelectableDirectoryTree::TSelectableDirectoryTree(QWidget* parent) : TDirectory
 {
     setItemDelegate(new TreeDelegate(this, true));
     m_model->ShowsTicks = true;
-    ReadTicksAccessibly(this);
     setIconSize(QSize(16, 13));
     setMouseTracking(true);
     SetLanguage(tlGerman);
@@ -367,29 +384,12 @@ void TSelectableDirectoryTree::mousePressEvent(QMouseEvent* event)
 
 void TSelectableDirectoryTree::TickRow(const QModelIndex& node, bool alone)
 {
+    const ShownTicks before = ReadShownTicks(this);
     m_model->Tick(node, alone);
     viewport()->update();
     // The square just ticked is in sight.
     scrollTo(node);
-    AnnounceTick(node);
-}
-
-void TSelectableDirectoryTree::AnnounceTick(const QModelIndex& node)
-{
-    if (!QAccessible::isActive())
-        return;
-    QAccessibleInterface* tree = QAccessible::queryAccessibleInterface(this);
-    // The item of a row is found by the row's place among the rows shown.
-    int row = -1;
-    for (QModelIndex i = node; i.isValid(); i = indexAbove(i))
-        ++row;
-    if (QAccessibleInterface* item = tree ? tree->child(row) : nullptr) {
-        QAccessible::State changed;
-        changed.checked = true;
-        changed.checkStateMixed = true;
-        QAccessibleStateChangeEvent event(item, changed);
-        QAccessible::updateAccessibility(&event);
-    }
+    AnnounceTickChanges(this, node, before);
 }
 
 void TSelectableDirectoryTree::keyPressEvent(QKeyEvent* event)

@@ -62,6 +62,10 @@ protected:
     void updateGeometries() override;
     // A row cut at the view's edge shows its whole name as its tool tip.
     bool viewportEvent(QEvent* event) override;
+    // Assistive technology hears of the current row and of the selection by the rows as the tree
+    // is read (FolderTreeAccessible); the current row only while the tree has the keyboard focus.
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
 
     TDirectoryTreeModel* m_model;
     bool m_quiet = false;
@@ -120,9 +124,6 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    // Tells assistive technology that the tick of `node` changed.
-    void AnnounceTick(const QModelIndex& node);
-
     TTreeLanguage m_language = tlGerman;
     bool m_hand = false;
 };

@@ -178,10 +178,10 @@ void TOptionsDlg::buildLoginsTab()
         capsLock = new QLabel(QStringLiteral("Caps Lock is on."), box);
         capsLock->setObjectName(p + QStringLiteral("PasswordCapsLockLbl"));
         capsLock->setVisible(false);
-        grid->addWidget(new QLabel(QStringLiteral("User name:"), box), 0, 0);
+        grid->addWidget(labelFor(new QLabel(QStringLiteral("User name:"), box), user), 0, 0);
         grid->addWidget(user, 0, 1);
         grid->addWidget(userBtn, 0, 2);
-        grid->addWidget(new QLabel(QStringLiteral("Password:"), box), 1, 0);
+        grid->addWidget(labelFor(new QLabel(QStringLiteral("Password:"), box), password), 1, 0);
         grid->addWidget(password, 1, 1);
         grid->addWidget(passwordBtn, 1, 2);
         grid->addWidget(capsLock, 2, 1);

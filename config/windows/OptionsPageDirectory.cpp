@@ -102,6 +102,8 @@ QWidget* TOptionsDlg::buildDirectoryPage()
     DirAesFileNameEdt = edit(DirAesStorageGrp, "DirAesFileNameEdt");
     InstallVariableMenu(DirAesFileNameEdt, VariableField::KeyOrTestFile);
     DirAesFileNameEdt->installEventFilter(this);
+    labelFor(DirAesKeyLbl, DirAesKeyEdt);
+    nameControl(DirAesFileNameEdt, QStringLiteral("Key file"));
     DirAesBrowseBtn = tool(DirAesStorageGrp, "DirAesBrowseBtn", style()->standardIcon(QStyle::SP_DirOpenIcon),
                            QStringLiteral("Browse for key file ..."));
     DirAesReadBtn = tool(DirAesStorageGrp, "DirAesReadBtn", style()->standardIcon(QStyle::SP_FileDialogInfoView),

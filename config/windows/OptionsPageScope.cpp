@@ -147,6 +147,7 @@ void TOptionsDlg::buildAgeSizeTab()
     AbsoluteDtp->setDisplayFormat(QLocale().dateFormat(QLocale::LongFormat));
     AbsoluteDtp->setDateRange(QDate(100, 1, 1), QDate(9999, 12, 31));
     AbsoluteDtp->setCalendarPopup(true);
+    nameControl(AbsoluteDtp, QStringLiteral("Since"));
     // Wide enough for the longest date of the long format (the widest weekday and month name,
     // a day of two digits, a year of four): the edit's own size follows only the date shown.
     {

@@ -175,8 +175,11 @@ TLogDlg::TLogDlg(QWidget* parent) : QDialog(parent)
     LimitUpd = named(new TUpDown(LimitEdt, 1, 999, fileBox), "LimitUpd");
     LimitCbo = named(new QComboBox(fileBox), "LimitCbo");
     LimitCbo->addItems({QStringLiteral("runs"), QStringLiteral("MB"), QStringLiteral("days")});
+    // Named by what they hold: Qt would name them by their group's title.
+    LimitEdt->setAccessibleName(QStringLiteral("Size limit"));
+    LimitCbo->setAccessibleName(QStringLiteral("Size limit unit"));
     auto* fileGrid = new QGridLayout(fileBox);
-    fileGrid->addWidget(new QLabel(QStringLiteral("Name:"), fileBox), 0, 0);
+    fileGrid->addWidget(SetLabelFor(new QLabel(QStringLiteral("Name:"), fileBox), NameEdt), 0, 0);
     fileGrid->addWidget(NameEdt, 0, 1, 1, 4);
     fileGrid->addWidget(BrowseBtn, 0, 5);
     fileGrid->addWidget(TestBtn, 0, 6);
@@ -209,7 +212,7 @@ TLogDlg::TLogDlg(QWidget* parent) : QDialog(parent)
     abridgeRow->addWidget(AbridgeEdt);
     abridgeRow->addWidget(AbridgeUpd);
     abridgeRow->addSpacing(6);
-    abridgeRow->addWidget(new QLabel(QStringLiteral("characters for file names"), detailsBox));
+    abridgeRow->addWidget(SetLabelFor(new QLabel(QStringLiteral("characters for file names"), detailsBox), AbridgeEdt));
     abridgeRow->addStretch(1);
     detailsLayout->addLayout(abridgeRow);
 

@@ -217,16 +217,17 @@ QString TShortcutDlg::Switches() const
 
 QString TShortcutDlg::locationFolder() const
 {
+    // The desktop folder the user's settings name, and the folder whose entries the desktop starts
+    // at log-in, may not exist yet: they are made, as the desktop would make them.
+    QString folder;
     if (DesktopRdo->isChecked())
-        return SpecialFolders::hostPath(SpecialFolders::Folder::Desktop);
-    if (StartupRdo->isChecked()) {
-        // The desktop starts the entries of this folder at log-in; it may not exist yet.
-        const QString autostart =
-            SpecialFolders::hostPath(SpecialFolders::Folder::UserAppData) + QStringLiteral("/autostart");
-        QDir().mkpath(autostart);
-        return autostart;
-    }
-    return hostFolder(LocationEdt->text());
+        folder = SpecialFolders::hostPath(SpecialFolders::Folder::Desktop);
+    else if (StartupRdo->isChecked())
+        folder = SpecialFolders::hostPath(SpecialFolders::Folder::UserAppData) + QStringLiteral("/autostart");
+    else
+        return hostFolder(LocationEdt->text());
+    QDir().mkpath(folder);
+    return folder;
 }
 
 QString TShortcutDlg::LinkPath() const

@@ -53,5 +53,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // The host folder of the chosen place; the desktop and the autostart folder are made where
+    // they are missing.
     QString locationFolder() const;
 };

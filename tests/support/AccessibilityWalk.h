@@ -3,6 +3,7 @@
 #include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -120,8 +121,13 @@ inline void walk(QAccessibleInterface* iface, const QString& window, QStringList
     const bool focusable = widget && !widget->isWindow() && (widget->focusPolicy() & Qt::TabFocus) &&
                            !widget->focusProxy() && !qobject_cast<QAbstractScrollArea*>(widget->parentWidget());
     if (isInteractive(role) && !readOnlyText) {
-        if (nameOf(iface).isEmpty())
+        const QString name = nameOf(iface);
+        if (name.isEmpty())
             faults << where + QStringLiteral(" has no name");
+        // Qt names a control with neither a name nor a label by the title of its group box.
+        else if (const auto* group = widget ? qobject_cast<QGroupBox*>(widget->parentWidget()) : nullptr;
+                 group && widget->accessibleName().isEmpty() && name == group->title().trimmed())
+            faults << where + QStringLiteral(" reads its group's title \"%1\" as its name").arg(name);
         if (needsAction(role) && !state.disabled) {
             QAccessibleActionInterface* actions = iface->actionInterface();
             if (!actions || actions->actionNames().isEmpty())

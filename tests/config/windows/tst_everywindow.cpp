@@ -461,9 +461,10 @@ class TestEveryWindow : public QObject
             // Read by a screen reader: the rows by their visual order.
             const bool ticks = qobject_cast<TSelectableDirectoryTree*>(tree);
             m_tickTrees += ticks ? 1 : 0;
-            // Qt reads a plain tree as a table of rows; the tree with ticks is read as the rows it shows.
+            // A folder tree is read as the rows it shows, not as Qt's table of rows.
             QAccessibleInterface* treeItems = QAccessible::queryAccessibleInterface(tree);
-            QAccessibleTableInterface* table = treeItems->tableInterface();
+            if (treeItems->tableInterface())
+                fault(tree, QStringLiteral("is read as a table"));
             // " (checked)", " (partly checked)" or " (not checked)" for a check item, nothing for
             // another.
             const auto tick = [](bool checkable, bool checked, bool partly) {
@@ -473,7 +474,7 @@ class TestEveryWindow : public QObject
                                   : QStringLiteral(" (not checked)");
             };
             const auto readFault = [&](int row, const QModelIndex& i) {
-                QAccessibleInterface* item = table ? table->cellAt(row, 0) : treeItems->child(row);
+                QAccessibleInterface* item = treeItems->child(row);
                 if (!item)
                     return QStringLiteral("has no item for row %1").arg(row);
                 // Ticked itself, or only below.

@@ -11,11 +11,14 @@
 #include "platform/DriveTable.h"
 
 #include "mainwindow/windows/MainFrmFixture.h"
+#include "support/AccessibilityEvents.h"
 #include "support/GuiTestMain.h"
 #include "support/ScriptedUi.h"
 #include "support/TextsFit.h"
 
+#include <QAccessible>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -47,6 +50,24 @@ QStringList filesBelow(const QString& root)
     return out;
 }
 
+// How a row reads: its name, and for a tree with ticks whether it is ticked.
+QString reading(const QString& name, const QAccessible::State& s)
+{
+    return name + (!s.checkable        ? QString()
+                   : s.checked         ? QStringLiteral(" (checked)")
+                   : s.checkStateMixed ? QStringLiteral(" (partly checked)")
+                                       : QStringLiteral(" (not checked)"));
+}
+
+// How the row of `index` is to read.
+QString expectedReading(const QModelIndex& index, bool ticks)
+{
+    QAccessible::State s;
+    s.checkable = ticks;
+    s.checked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+    s.checkStateMixed = index.data(Qt::CheckStateRole).toInt() == Qt::PartiallyChecked;
+    return reading(index.data().toString(), s);
+}
 } // namespace
 
 // The express setup driven as a user would: ticks, masks and a direction make the profile, and
@@ -429,6 +450,115 @@ private slots:
         }
         QCOMPARE(tree->GetSelection(), QStringLiteral("\\"));
         QVERIFY(!tree->isExpanded(node({"Music"})));
+    }
+
+    // Walked by keys, a folder tree tells assistive technology of each row the user moves to:
+    // every focus event names the row now current, focused and selected, and in the tree with
+    // ticks whether its folder is ticked, or partly (only below).
+    void keysReadTheRowTheUserIsOn_data()
+    {
+        QTest::addColumn<bool>("ticks");
+        QTest::newRow("source, with ticks") << true;
+        QTest::newRow("destination") << false;
+    }
+    void keysReadTheRowTheUserIsOn()
+    {
+        QFETCH(bool, ticks);
+        loadProfile([](cParameters& p) {
+            p.DestDrive = "S:"; // the same folders on both sides
+            p.SearchDirectories.add("\\Data\\Sub\\*");
+            p.SearchDirectories.add("\\Music\\");
+        });
+        auto dlg = open();
+        QApplication::setActiveWindow(dlg.get());
+        QVERIFY(QTest::qWaitForWindowActive(dlg.get()));
+        TDirectoryTree* tree = ticks ? dlg->SrcDirectoryTvw : dlg->DestDirectoryTvw;
+        tree->expand(tree->Model()->FindPath("\\Data\\"));
+        tree->expand(tree->Model()->FindPath("\\Pictures\\"));
+        tree->setFocus();
+        QVERIFY(tree->hasFocus());
+        tree->setCurrentIndex(tree->Model()->rootIndex());
+        HeardEvents heard;
+        int moves = 0;
+        for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_End, Qt::Key_Up, Qt::Key_Up,
+                                  Qt::Key_Home, Qt::Key_PageDown, Qt::Key_Up, Qt::Key_PageUp, Qt::Key_Down}) {
+            const QModelIndex before = tree->currentIndex();
+            heard.events.clear();
+            QTest::keyClick(tree, key);
+            const QModelIndex now = tree->currentIndex();
+            const QList<HeardEvents::Event> focus = heard.of(QAccessible::Focus);
+            const QString where = QStringLiteral("key %1 to \"%2\"").arg(int(key), 0, 16).arg(now.data().toString());
+            if (now == before) {
+                QVERIFY2(focus.isEmpty(), qPrintable(where));
+                continue;
+            }
+            ++moves;
+            QVERIFY2(!focus.isEmpty(), qPrintable(where + QStringLiteral(": no focus event")));
+            for (const HeardEvents::Event& e : focus) {
+                QCOMPARE(reading(e.name, e.state), expectedReading(now, ticks));
+                QVERIFY2(e.state.focused && e.state.selected, qPrintable(where));
+            }
+        }
+        QCOMPARE(moves, 11);
+    }
+
+    // As the window opens the keyboard is on the source drive: no row of either tree reads focused
+    // (the current row is where the keyboard goes in the tree).
+    void noRowReadsFocusedAtFirst()
+    {
+        loadProfile([](cParameters& p) { p.SearchDirectories.add("\\Data\\"); });
+        HeardEvents heard;
+        auto dlg = open();
+        QApplication::setActiveWindow(dlg.get());
+        QVERIFY(QTest::qWaitForWindowActive(dlg.get()));
+        QCOMPARE(QApplication::focusWidget(), dlg->SrcDriveCbo);
+        QVERIFY(heard.of(QAccessible::Focus).size() >= 1);
+        for (const HeardEvents::Event& e : heard.of(QAccessible::Focus))
+            QVERIFY2(e.object == dlg->SrcDriveCbo, qPrintable(e.name));
+        for (TDirectoryTree* tree : {static_cast<TDirectoryTree*>(dlg->SrcDirectoryTvw), dlg->DestDirectoryTvw}) {
+            QVERIFY(tree->currentIndex().isValid());
+            QAccessibleInterface* read = QAccessible::queryAccessibleInterface(tree);
+            QVERIFY(read->childCount() > 1);
+            for (int i = 0; i < read->childCount(); ++i)
+                QVERIFY2(!read->child(i)->state().focused, qPrintable(read->child(i)->text(QAccessible::Name)));
+        }
+    }
+
+    // A tick tells of every row shown that it changed, the ticked row first, then the folders
+    // above it that are now partly ticked or no longer, nearest first, then those below it.
+    void ticksTellOfTheirParents()
+    {
+        loadProfile();
+        auto dlg = open();
+        QApplication::setActiveWindow(dlg.get());
+        QVERIFY(QTest::qWaitForWindowActive(dlg.get()));
+        TSelectableDirectoryTree* tree = dlg->SrcDirectoryTvw;
+        TDirectoryTreeModel* m = tree->Model();
+        const QModelIndex data = m->FindPath("\\Data\\");
+        tree->expand(data);
+        tree->setFocus();
+        tree->setCurrentIndex(m->FindPath("\\Data\\Sub\\"));
+        HeardEvents heard;
+        const auto changes = [&] {
+            QStringList read;
+            // Each as a change of the checked state, which the accessibility bus carries.
+            for (const HeardEvents::Event& e : heard.of(QAccessible::StateChanged))
+                read << reading(e.name, e.state) + (e.changed.checked ? QString() : QStringLiteral(" unheard"));
+            heard.events.clear();
+            return read;
+        };
+        const QString drive = m->rootIndex().data().toString();
+        QTest::keyClick(tree, Qt::Key_Space);
+        QCOMPARE(changes(), QStringList({"Sub (checked)", "Data (partly checked)", drive + " (partly checked)"}));
+        QTest::keyClick(tree, Qt::Key_Space);
+        QCOMPARE(changes(), QStringList({"Sub (not checked)", "Data (not checked)", drive + " (not checked)"}));
+        // Data with all below it: Old and Sub are shown.
+        QTest::keyClick(tree, Qt::Key_Up);
+        QTest::keyClick(tree, Qt::Key_Up);
+        QCOMPARE(tree->currentIndex(), data);
+        QTest::keyClick(tree, Qt::Key_Space);
+        QCOMPARE(changes(),
+                 QStringList({"Data (checked)", drive + " (partly checked)", "Old (checked)", "Sub (checked)"}));
     }
 
     // F5 reads the selected folder also while it is closed, and a closed folder opened after an

@@ -6,6 +6,7 @@
 #include "support/GuiTestMain.h"
 
 #include <QDialog>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -59,6 +60,18 @@ private slots:
             auto* edit = new QLineEdit(panel);
             d.layout()->addWidget(SetLabelFor(new QLabel(QStringLiteral("Name:"), &d), edit));
             d.layout()->addWidget(panel);
+        }) << false;
+        QTest::newRow("edit in a group, named by the group's title") << Build([](QDialog& d) {
+            auto* group = new QGroupBox(QStringLiteral(" File "), &d);
+            (new QVBoxLayout(group))->addWidget(new QLineEdit(group));
+            d.layout()->addWidget(group);
+        }) << true;
+        QTest::newRow("edit in a group with a name of its own") << Build([](QDialog& d) {
+            auto* group = new QGroupBox(QStringLiteral(" File "), &d);
+            auto* edit = new QLineEdit(group);
+            edit->setAccessibleName(QStringLiteral("Size limit"));
+            (new QVBoxLayout(group))->addWidget(edit);
+            d.layout()->addWidget(group);
         }) << false;
         QTest::newRow("list without a name")
             << Build([](QDialog& d) { d.layout()->addWidget(new QListWidget(&d)); }) << true;

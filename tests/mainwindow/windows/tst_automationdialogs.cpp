@@ -27,6 +27,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimeEdit>
@@ -446,6 +447,45 @@ private slots:
                                   QStringLiteral("/Daily.dvp.desktop")));
         }
         ProcessLauncher::setInstance(nullptr);
+    }
+
+    // A desktop folder not yet made, where the user's settings name it (or ~/Desktop without
+    // them): OK makes it and the shortcut in it, as for the autostart folder.
+    void shortcutMakesTheDesktop_data()
+    {
+        QTest::addColumn<QString>("userDirs"); // user-dirs.dirs; none where empty
+        QTest::addColumn<QString>("desktop");  // below the home
+        QTest::newRow("no ~/Desktop") << QString() << QStringLiteral("Desktop");
+        QTest::newRow("XDG_DESKTOP_DIR not yet made")
+            << QStringLiteral("XDG_DESKTOP_DIR=\"$HOME/Schreibtisch/Arbeitsfl\u00e4che\"\n")
+            << QStringLiteral("Schreibtisch/Arbeitsfl\u00e4che");
+    }
+    void shortcutMakesTheDesktop()
+    {
+        QFETCH(QString, userDirs);
+        QFETCH(QString, desktop);
+        const QString dirs = TestEnvironment::home() + QStringLiteral("/config/user-dirs.dirs");
+        const auto restore = qScopeGuard([dirs] {
+            QFile::remove(dirs);
+            SpecialFolders::reload();
+        });
+        if (!userDirs.isEmpty())
+            TestEnvironment::writeFile(dirs, userDirs.toUtf8());
+        SpecialFolders::reload();
+        const QString folder = TestEnvironment::home() + QLatin1Char('/') + desktop;
+        QDir(TestEnvironment::home() + QLatin1Char('/') + desktop.section(QLatin1Char('/'), 0, 0)).removeRecursively();
+        QCOMPARE(SpecialFolders::hostPath(SpecialFolders::Folder::Desktop), folder);
+        openProfile({});
+        TShortcutDlg dlg;
+        QVERIFY(dlg.DesktopRdo->isChecked());
+        m_ui->answer(UserInterface::No);
+        QTest::mouseClick(dlg.OKBtn, Qt::LeftButton);
+        QCOMPARE(m_ui->requests().size(), 1);
+        QCOMPARE(m_ui->requests().first().text,
+                 QStringLiteral("The shortcut has been created.\r\rDo you want to test it now?"));
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QCOMPARE(dlg.Location, folder);
+        QVERIFY(QFile::exists(folder + QStringLiteral("/Daily.dvp.desktop")));
     }
 
     // A folder that does not exist: an error, no success message, the dialog stays open.

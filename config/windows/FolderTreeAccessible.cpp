@@ -1,4 +1,4 @@
-#include "config/windows/TickTreeAccessible.h"
+#include "config/windows/FolderTreeAccessible.h"
 
 #include "config/windows/DirectoryTree.h"
 #include "foundation/windows/ItemAccessible.h"
@@ -11,10 +11,10 @@ namespace {
 
 // One row of the tree. It knows its tree and its folder; it is valid while the folder is in
 // the tree's model.
-class TickRowAccessible : public ItemAccessible, public QAccessibleActionInterface
+class FolderRowAccessible : public ItemAccessible, public QAccessibleActionInterface
 {
 public:
-    TickRowAccessible(TSelectableDirectoryTree* tree, const QModelIndex& index)
+    FolderRowAccessible(TDirectoryTree* tree, const QModelIndex& index)
         : ItemAccessible(tree), m_tree(tree), m_index(index)
     {
     }
@@ -33,13 +33,16 @@ public:
         return t == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
     }
 
-    QStringList actionNames() const override { return {toggleAction(), setFocusAction()}; }
+    QStringList actionNames() const override
+    {
+        return ticks() ? QStringList{toggleAction(), setFocusAction()} : QStringList{setFocusAction()};
+    }
     void doAction(const QString& actionName) override
     {
         if (!isValid())
             return;
-        if (actionName == toggleAction())
-            m_tree->TickRow(m_index, false);
+        if (actionName == toggleAction() && ticks())
+            static_cast<TSelectableDirectoryTree*>(m_tree.data())->TickRow(m_index, false);
         else if (actionName == setFocusAction())
             m_tree->setCurrentIndex(m_index);
     }
@@ -49,12 +52,15 @@ protected:
     QRect viewRect() const override { return m_tree->visualRect(m_index); }
     void addState(QAccessible::State& s) const override
     {
-        s.checkable = true;
-        const int tick = m_index.data(Qt::CheckStateRole).toInt();
-        s.checked = tick == Qt::Checked;
-        s.checkStateMixed = tick == Qt::PartiallyChecked;
+        if (ticks()) {
+            s.checkable = true;
+            const int tick = m_index.data(Qt::CheckStateRole).toInt();
+            s.checked = tick == Qt::Checked;
+            s.checkStateMixed = tick == Qt::PartiallyChecked;
+        }
         s.selected = m_tree->selectionModel()->isSelected(m_index);
-        s.focused = m_tree->currentIndex() == m_index;
+        // The current row is where the keyboard is only while the tree has it.
+        s.focused = m_tree->hasFocus() && m_tree->currentIndex() == m_index;
         if (m_tree->model()->hasChildren(m_index)) {
             s.expandable = true;
             s.expanded = m_tree->isExpanded(m_index);
@@ -62,15 +68,17 @@ protected:
     }
 
 private:
-    QPointer<TSelectableDirectoryTree> m_tree;
+    bool ticks() const { return m_tree->Model()->ShowsTicks; }
+
+    QPointer<TDirectoryTree> m_tree;
     QPersistentModelIndex m_index;
 };
 
 // The tree, whose children are the rows it shows, from the top.
-class TickTreeAccessible : public QAccessibleWidget
+class FolderTreeAccessible : public QAccessibleWidget
 {
 public:
-    explicit TickTreeAccessible(TSelectableDirectoryTree* tree) : QAccessibleWidget(tree, QAccessible::Tree)
+    explicit FolderTreeAccessible(TDirectoryTree* tree) : QAccessibleWidget(tree, QAccessible::Tree)
     {
         // The rows shown change where folders open or close and where the model changes.
         const auto stale = [this] { m_stale = true; };
@@ -83,7 +91,7 @@ public:
                          QObject::connect(model, &QAbstractItemModel::modelReset, stale),
                          QObject::connect(model, &QAbstractItemModel::layoutChanged, stale)};
     }
-    ~TickTreeAccessible() override
+    ~FolderTreeAccessible() override
     {
         for (const QMetaObject::Connection& c : std::as_const(m_connections))
             QObject::disconnect(c);
@@ -99,8 +107,8 @@ public:
     }
     int indexOfChild(const QAccessibleInterface* child) const override
     {
-        const auto* row = dynamic_cast<const TickRowAccessible*>(child);
-        return row && row->isValid() ? int(rows().indexOf(row->index())) : -1;
+        const auto* row = dynamic_cast<const FolderRowAccessible*>(child);
+        return row && row->isValid() ? rowOf(row->index()) : -1;
     }
     QAccessibleInterface* childAt(int x, int y) const override
     {
@@ -113,9 +121,8 @@ public:
         return tree()->hasFocus() && current.isValid() ? item(current) : nullptr;
     }
 
-private:
-    TSelectableDirectoryTree* tree() const { return static_cast<TSelectableDirectoryTree*>(widget()); }
-
+    // The place of `index` among the rows shown; -1 where it is not shown.
+    int rowOf(const QModelIndex& index) const { return index.isValid() ? int(rows().indexOf(index)) : -1; }
     // The rows shown, from the top: those below open folders.
     const QList<QPersistentModelIndex>& rows() const
     {
@@ -128,18 +135,22 @@ private:
         }
         return m_rows;
     }
+
+private:
+    TDirectoryTree* tree() const { return static_cast<TDirectoryTree*>(widget()); }
+
     // The item of a folder, the same one each time it is asked for.
     QAccessibleInterface* item(const QModelIndex& index) const
     {
         const auto found = m_items.constFind(index.internalPointer());
         if (found != m_items.constEnd()) {
-            auto* known = static_cast<TickRowAccessible*>(QAccessible::accessibleInterface(*found));
+            auto* known = static_cast<FolderRowAccessible*>(QAccessible::accessibleInterface(*found));
             if (known && known->index() == index)
                 return known;
             // A folder read again in place of one gone.
             QAccessible::deleteAccessibleInterface(*found);
         }
-        auto* made = new TickRowAccessible(tree(), index);
+        auto* made = new FolderRowAccessible(tree(), index);
         m_items.insert(index.internalPointer(), QAccessible::registerAccessibleInterface(made));
         return made;
     }
@@ -150,23 +161,100 @@ private:
     mutable QHash<const void*, QAccessible::Id> m_items;
 };
 
-QAccessibleInterface* tickTreeFactory(const QString& className, QObject* object)
+QAccessibleInterface* folderTreeFactory(const QString& className, QObject* object)
 {
-    if (className == QLatin1String("TSelectableDirectoryTree") && object && object->isWidgetType())
-        return new TickTreeAccessible(static_cast<TSelectableDirectoryTree*>(object));
+    if (className == QLatin1String("TDirectoryTree") && object && object->isWidgetType())
+        return new FolderTreeAccessible(static_cast<TDirectoryTree*>(object));
     return nullptr;
+}
+
+// The tree's reading, where assistive technology listens.
+FolderTreeAccessible* readingOf(TDirectoryTree* tree)
+{
+    return QAccessible::isActive() ? dynamic_cast<FolderTreeAccessible*>(QAccessible::queryAccessibleInterface(tree))
+                                   : nullptr;
+}
+
+// Sends an event of `type` for the row of `index`, where it is shown.
+void announceRow(TDirectoryTree* tree, const QModelIndex& index, QAccessible::Event type)
+{
+    const FolderTreeAccessible* reading = readingOf(tree);
+    const int row = reading ? reading->rowOf(index) : -1;
+    if (row < 0)
+        return;
+    QAccessibleEvent event(tree, type);
+    event.setChild(row);
+    QAccessible::updateAccessibility(&event);
 }
 
 } // namespace
 
-void ReadTicksAccessibly(TSelectableDirectoryTree* tree)
+void ReadFoldersAccessibly(TDirectoryTree* tree)
 {
     static const bool installed = [] {
-        QAccessible::installFactory(tickTreeFactory);
+        QAccessible::installFactory(folderTreeFactory);
         return true;
     }();
     Q_UNUSED(installed);
     // A reading made while the tree was being made is of a plain tree: the next is made anew.
     if (QAccessible::isActive())
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(QAccessible::queryAccessibleInterface(tree)));
+}
+
+void AnnounceCurrentRow(TDirectoryTree* tree, const QModelIndex& current)
+{
+    announceRow(tree, current, QAccessible::Focus);
+}
+
+void AnnounceSelection(TDirectoryTree* tree, const QModelIndex& index, bool selected)
+{
+    announceRow(tree, index, selected ? QAccessible::SelectionAdd : QAccessible::SelectionRemove);
+}
+
+ShownTicks ReadShownTicks(TDirectoryTree* tree)
+{
+    ShownTicks ticks;
+    if (const FolderTreeAccessible* reading = readingOf(tree)) {
+        for (const QPersistentModelIndex& i : reading->rows())
+            ticks.append({i, i.data(Qt::CheckStateRole).toInt()});
+    }
+    return ticks;
+}
+
+void AnnounceTickChanges(TDirectoryTree* tree, const QModelIndex& ticked, const ShownTicks& before)
+{
+    const FolderTreeAccessible* reading = readingOf(tree);
+    if (!reading)
+        return;
+    // The rows whose reading changed, with the states that did. The accessibility bus carries a
+    // change of the checked state alone, not one of partly checked: a row now partly ticked or
+    // no longer tells of a change of its tick as one of the checked state too, so that a screen
+    // reader reads its states anew.
+    QHash<QPersistentModelIndex, QAccessible::State> changed;
+    for (const auto& [index, was] : before) {
+        const int now = index.data(Qt::CheckStateRole).toInt();
+        if (!index.isValid() || now == was)
+            continue;
+        QAccessible::State states;
+        states.checked = true;
+        states.checkStateMixed = (was == Qt::PartiallyChecked) != (now == Qt::PartiallyChecked);
+        changed.insert(index, states);
+    }
+    const auto announce = [&](const QModelIndex& index) {
+        const int row = reading->rowOf(index);
+        if (row < 0)
+            return;
+        QAccessibleStateChangeEvent event(tree, changed.take(index));
+        event.setChild(row);
+        QAccessible::updateAccessibility(&event);
+    };
+    for (QModelIndex i = ticked; i.isValid(); i = i.parent()) {
+        if (changed.contains(i))
+            announce(i);
+    }
+    for (const auto& [index, was] : before) {
+        Q_UNUSED(was);
+        if (changed.contains(index))
+            announce(index);
+    }
 }
