@@ -1305,6 +1305,7 @@ void cSnapshot::EndScan()
     m_scannedRecord.clear();
     m_readWithoutRecord = WithoutRecord;
     m_readStatesDamaged = StatesDamaged || PrintsDamaged;
+    m_carriedRecordedAt = RecordedAt;
     // The states the scan did not find agreeing now go on, in texts of their own.
     m_carry.clear();
     m_carrySeen.clear();
@@ -1377,6 +1378,11 @@ bool cSnapshot::DropListedFiles(const QString& FileName)
         // (a file put back with an older stamp) instead of judging by the last run's time.
         SnapshotFile::Writer file(0, 0);
         file.setRecord(record);
+        // Fingerprints carried on keep the moment they were recorded at, which they go with.
+        if (std::any_of(m_carry.begin(), m_carry.end(), [](const KeptState& kept) {
+                return kept.State.SrcPrint.known() || kept.State.DestPrint.known();
+            }))
+            file.setRecordedAt(m_carriedRecordedAt);
         for (const KeptState& kept : m_carry)
             file.addKeptState(kept.SrcDirectory, kept.DestDirectory, kept.FileExt, kept.State);
         quint32 folderFlushCode = 0;
@@ -1415,6 +1421,7 @@ quint32 cSnapshot::Read(const QString& FileName)
     m_carry.clear();
     m_carrySeen.clear();
     m_readWithoutRecord = m_readStatesDamaged = false;
+    m_carriedRecordedAt = 0;
     m_scanned = false;
     m_scanMatches = true;
     m_scannedRecord.clear();

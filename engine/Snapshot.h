@@ -174,6 +174,8 @@ private:
     // WithoutRecord and StatesDamaged of the file read, kept past EndScan.
     bool m_readWithoutRecord = false;
     bool m_readStatesDamaged = false;
+    // The moment the file read recorded its states (RecordedAt), kept for the states it carries on.
+    quint64 m_carriedRecordedAt = 0;
     // The answers of sameFolder, by side, kind and directory: each folder is judged once.
     mutable QHash<QString, bool> m_folderVerdicts;
     // The folded keys (see Snapshot.cpp) of the conflicts the run kept, and of those among them

@@ -2126,6 +2126,30 @@ private slots:
         }
     }
 
+    // A run that ends after its first deletion leaves the snapshot it cut before that deletion,
+    // which carries on the states of the pairs the run acts on: with their fingerprints, and with
+    // the moment those were recorded at. The next run reads them whole and says no damage.
+    void snapshotCutBeforeADeletionKeepsItsFingerprintsWhole()
+    {
+        ScriptedUi ui;
+        CoarseTree coarse;
+        const SyncTree& tree = coarse.tree;
+        // In whole seconds, as FAT keeps stamps: the copy is fingerprinted.
+        const QDateTime stamp = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch());
+        SyncTree::makeFile(coarse.destFile, stamp, "B's save");
+        QCOMPARE(runAgain(ui), rtOK);
+        QVERIFY(contents(tree.path() + QStringLiteral("/Job.dvp.lst")).contains(" S"));
+        SyncTree::makeFile(coarse.srcFile, QDateTime::currentDateTime(), "A's edit, longer");
+        QVERIFY(QFile::remove(tree.dest() + QStringLiteral("/other.txt")));
+        Faults::runBeforeNth(Faults::Op::Remove, 1, [] { fStop = true; });
+        QCOMPARE(runAgain(ui), rtCancel);
+        Faults::clear();
+        QVERIFY(contents(tree.path() + QStringLiteral("/Job.dvp.lst")).contains(" S"));
+        QCOMPARE(runAgain(ui), rtOK);
+        QVERIFY2(!readLog(tree).contains(QStringLiteral("fingerprints in the snapshot")), qPrintable(readLog(tree)));
+        QCOMPARE(contents(coarse.destFile), QByteArray("A's edit, longer"));
+    }
+
     // A disk whose own clock is an hour ahead of this one (2 s stamps): B's save is copied to A,
     // a run right after finds B as the copy read it, and B then saves again with the same size
     // within the granule of its stamp. Expected: the next run still reads B and takes the save
