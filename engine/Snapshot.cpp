@@ -366,8 +366,9 @@ class ScannedStates
 {
 public:
     using Entry = std::pair<size_t, cScannedEqual>;
-    ScannedStates(std::vector<Entry>& entries, const std::vector<cAgreedState>& extras)
-        : m_entries(entries), m_extras(extras)
+    ScannedStates(std::vector<Entry>& entries, const std::vector<cAgreedState>& extras,
+                  const std::vector<std::pair<qint64, quint64>>& dests)
+        : m_entries(entries), m_extras(extras), m_dests(dests)
     {
         std::sort(m_entries.begin(), m_entries.end(), [](const Entry& a, const Entry& b) { return a.first < b.first; });
         size_t kept = 0;
@@ -391,14 +392,18 @@ public:
     // The state the scan saw, with the fingerprints and change tags it took.
     cAgreedState stateOf(const cScannedEqual& scan) const
     {
-        if (scan.extras >= 0)
-            return m_extras[static_cast<size_t>(scan.extras)];
-        return {scan.SrcSize, scan.SrcTime, scan.DestSize, scan.DestTime};
+        if (scan.extras > 0)
+            return m_extras[scan.extras - 1];
+        if (scan.dest < 0)
+            return {scan.SrcSize, scan.SrcTime, scan.SrcSize, scan.SrcTime};
+        const auto& [size, time] = m_dests[static_cast<size_t>(scan.dest)];
+        return {scan.SrcSize, scan.SrcTime, size, time};
     }
 
 private:
     std::vector<Entry>& m_entries;
     const std::vector<cAgreedState>& m_extras;
+    const std::vector<std::pair<qint64, quint64>>& m_dests;
 };
 
 // Whether a side of a pair the scan found equal changed since the scan saw it (`seen`): the
@@ -1177,7 +1182,10 @@ void cSnapshot::PairJudged(const QString& Filen, const cFileInfo* src, const cFi
 void cSnapshot::noteScannedEqual(const QString& Filen, const cFileInfo& src, const cFileInfo& dest, bool agreeing,
                                  const cPairRecord& Record, const cPairHistory& History)
 {
-    cScannedEqual seen{src.Size, src.LastWriteTime, dest.Size, dest.LastWriteTime, agreeing};
+    cScannedEqual seen;
+    seen.SrcSize = src.Size;
+    seen.SrcTime = src.LastWriteTime;
+    seen.agreeing = agreeing;
     // What the few pairs need besides: the change tags of a pair that may be kept apart, the
     // fingerprints the scan took of the sides it read.
     const bool printed = agreeing && (History.SrcPrint.known() || History.DestPrint.known());
@@ -1190,8 +1198,11 @@ void cSnapshot::noteScannedEqual(const QString& Filen, const cFileInfo& src, con
             state.DestPrint = History.DestPrint;
             seen.soonAfterItsPrint = soonAfterItsPrint(Record.State, History);
         }
-        seen.extras = static_cast<qint32>(m_scannedExtras.size());
         m_scannedExtras.push_back(state);
+        seen.extras = static_cast<quint32>(m_scannedExtras.size());
+    } else if (dest.Size != src.Size || dest.LastWriteTime != src.LastWriteTime) {
+        seen.dest = static_cast<qint32>(m_scannedDests.size());
+        m_scannedDests.emplace_back(dest.Size, dest.LastWriteTime);
     }
     m_scannedEqual.push_back({pairKeyHash(m_scannedPairHash, Filen), seen});
 }
@@ -1415,6 +1426,7 @@ quint32 cSnapshot::Read(const QString& FileName)
     m_copied.clear();
     m_scannedEqual.clear();
     m_scannedExtras.clear();
+    m_scannedDests.clear();
     m_copySpans.clear();
     m_unchangedConflicts.clear();
     m_onlyUnchangedConflicts = false;
@@ -1452,7 +1464,7 @@ quint32 cSnapshot::Write(const QString& FileName)
             SnapshotFile::Writer file(blocksRoom(), Candidates.Count());
             SnapshotFile::LeftRecord record;
             CarriedStates carried(m_carry, m_carrySeen);
-            const ScannedStates scanned(m_scannedEqual, m_scannedExtras);
+            const ScannedStates scanned(m_scannedEqual, m_scannedExtras, m_scannedDests);
             const quint64 recorded = clockNow();
             file.setRecordedAt(recorded);
             const KeptConflicts kept{conflicts, m_keptEqualConflicts};

@@ -26,21 +26,23 @@ class cCandidate;
 
 // A pair the scan found looking equal: its sides as the scan saw them (the scan's times), and
 // whether they agree; else they only look equal (a side changed since its state and their bytes
-// differ, or could not be read). Kept for every such pair, so kept small: the few that carry
-// fingerprints or change tags have them in a list apart (`extras`).
+// differ, or could not be read). Kept for every such pair, so kept small: a destination whose
+// size or time differs from the source's has them in a list apart (`dest`), and the few that carry
+// fingerprints or change tags have their whole state in another (`extras`).
 struct cScannedEqual
 {
     qint64 SrcSize = 0;
     quint64 SrcTime = 0;
-    qint64 DestSize = 0;
-    quint64 DestTime = 0;
-    bool agreeing = false;
+    qint32 dest = -1; // the place of the destination's size and time, -1: the source's
+    // The place of the state with its fingerprints and tags, plus one; 0: none.
+    quint32 extras : 30 = 0;
+    quint32 agreeing : 1 = 0;
     // A side was found unchanged by the fingerprint its state kept, so soon after the run that
-    // took it that a save within its granule may still come (see cSnapshot::PairJudged): its
-    // state stays marked as a copy's would be.
-    bool soonAfterItsPrint = false;
-    qint32 extras = -1; // the place of the state with its fingerprints and tags, -1: none
+    // took it that a save within its granule may still come (see cSnapshot::soonAfterItsPrint):
+    // its state stays marked as a copy's would be.
+    quint32 soonAfterItsPrint : 1 = 0;
 };
+static_assert(sizeof(cScannedEqual) == 24);
 
 class cSnapshot final : public cSnapshotLookup, public cSnapshotFile
 {
@@ -190,6 +192,7 @@ private:
     // so that a run keeps no text per pair; sorted, and hashes met twice dropped, at Write.
     std::vector<std::pair<size_t, cScannedEqual>> m_scannedEqual;
     std::vector<cAgreedState> m_scannedExtras;
+    std::vector<std::pair<qint64, quint64>> m_scannedDests; // cScannedEqual::dest
     // How the source and destination folders of each directory pair the run copies in keep stamps
     // (PrintsWanted), by its index; none until looked up.
     struct CopyStampKeeping

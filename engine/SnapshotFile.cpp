@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <limits>
 #include <new>
+#include <tuple>
 
 #include <time.h>
 
@@ -497,10 +498,17 @@ void cSnapshotFile::readStates(QStringView record, const cSnapshotReadProgress& 
 
 void cSnapshotFile::addAgreedState(const cAgreedState& state)
 {
-    StoredState stored{state.SrcSize, state.SrcTime, state.DestSize, state.DestTime, state.Marks};
+    StoredState stored;
+    stored.SrcSize = state.SrcSize;
+    stored.SrcTime = state.SrcTime;
+    stored.Marks = state.Marks & cAgreedState::AllMarks;
+    if (state.DestSize != state.SrcSize || state.DestTime != state.SrcTime) {
+        stored.dest = static_cast<qint32>(m_stateDests.size());
+        m_stateDests.emplace_back(state.DestSize, state.DestTime);
+    }
     if (state.SrcPrint.known() || state.DestPrint.known() || state.SrcTag != 0 || state.DestTag != 0) {
-        stored.extras = static_cast<qint32>(m_stateExtras.size());
         m_stateExtras.push_back({state.SrcPrint, state.DestPrint, state.SrcTag, state.DestTag});
+        stored.extras = static_cast<quint32>(m_stateExtras.size());
     }
     m_states.push_back(stored);
 }
@@ -519,9 +527,12 @@ qsizetype cSnapshotFile::StateAt(int block, qsizetype key) const
 cAgreedState cSnapshotFile::AgreedState(qsizetype at) const
 {
     const StoredState& stored = m_states[static_cast<size_t>(at)];
-    cAgreedState state(stored.SrcSize, stored.SrcTime, stored.DestSize, stored.DestTime, stored.Marks);
-    if (stored.extras >= 0) {
-        const StateExtras& extras = m_stateExtras[static_cast<size_t>(stored.extras)];
+    cAgreedState state(stored.SrcSize, stored.SrcTime, stored.SrcSize, stored.SrcTime,
+                       static_cast<quint8>(stored.Marks));
+    if (stored.dest >= 0)
+        std::tie(state.DestSize, state.DestTime) = m_stateDests[static_cast<size_t>(stored.dest)];
+    if (stored.extras > 0) {
+        const StateExtras& extras = m_stateExtras[stored.extras - 1];
         state.SrcPrint = extras.SrcPrint;
         state.DestPrint = extras.DestPrint;
         state.SrcTag = extras.SrcTag;
@@ -672,6 +683,8 @@ void cSnapshotFile::forgetStates()
     m_states.shrink_to_fit();
     m_stateExtras.clear();
     m_stateExtras.shrink_to_fit();
+    m_stateDests.clear();
+    m_stateDests.shrink_to_fit();
     m_stateBlocks.clear();
     KeptStates.clear();
     RecordedAt = 0;

@@ -176,17 +176,18 @@ private:
     // The text of the file last read: the keys of the lists are views into it.
     QString m_text;
     // The blocks' states, block after block: one for each key of the block's `Src` item (unknown
-    // where the pair was not on both sides). Nearly every pair has one, so each is kept small: the
-    // few fingerprints and change tags are kept apart.
+    // where the pair was not on both sides). Nearly every pair has one, so each is kept small: a
+    // destination's size and time that differ from the source's, and the few fingerprints and
+    // change tags, are kept apart.
     struct StoredState
     {
         qint64 SrcSize = 0;
         quint64 SrcTime = 0;
-        qint64 DestSize = 0;
-        quint64 DestTime = 0;
-        quint8 Marks = 0;
-        qint32 extras = -1; // the place of its fingerprints and tags in m_stateExtras, -1: none
+        qint32 dest = -1;        // the place of the destination's size and time in m_stateDests, -1: the source's
+        quint32 extras : 29 = 0; // the place of its fingerprints and tags in m_stateExtras plus one, 0: none
+        quint32 Marks : 3 = 0;
     };
+    static_assert(sizeof(StoredState) == 24);
     struct StateExtras
     {
         cFingerprint SrcPrint, DestPrint;
@@ -195,6 +196,7 @@ private:
     void addAgreedState(const cAgreedState& state);
     std::vector<StoredState> m_states;
     std::vector<StateExtras> m_stateExtras;
+    std::vector<std::pair<qint64, quint64>> m_stateDests;
     // Where each block's states begin in m_states, and how many it has (0 where its number
     // did not match its keys, or a line of it is no state).
     struct StateBlock
