@@ -22,14 +22,11 @@
 #include <QScopedValueRollback>
 
 #include <algorithm>
-#include <array>
 #include <climits>
 #include <limits>
 #include <new>
 #include <optional>
 #include <vector>
-
-#include <time.h>
 
 std::unique_ptr<cSnapshot> Snapshot;
 
@@ -254,23 +251,7 @@ cAgreedState stateOf(const cCandidate& c, qint64 utcShift)
     return state;
 }
 
-// How a folder's file system keeps stamps: how finely (its granularity), and whether its saves may
-// be stamped by a clock of its own.
-struct StampKeeping
-{
-    quint64 granularity = 0;
-    bool ownClock = false;
-
-    // The stamps a file of this file system may hold once a copy sets it to `time`: a granularity
-    // of a second or more cuts the stamp to a granule, down or (some disks) up; a finer one keeps it.
-    std::array<quint64, 2> held(quint64 time) const
-    {
-        if (granularity < FileTime::TicksPerSecond || time % granularity == 0)
-            return {time, time};
-        const quint64 down = time - time % granularity;
-        return {down, down + granularity};
-    }
-};
+using FileSystemFacts::StampKeeping;
 
 // How near the moment the run began a stamp may lie, on each side of a directory pair, before a
 // save could have left it as it was (the file systems' stamp granularity), that moment, and the
@@ -321,11 +302,8 @@ struct StampSpans
 std::pair<StampKeeping, StampKeeping> stampKeepingOf(qsizetype index)
 {
     const auto [srcFolder, destFolder] = ScannedFolderIdentities(index);
-    const auto keeping = [](const FolderIdentity& folder) {
-        return StampKeeping{FileSystemFacts::stampGranularity(folder.object.device),
-                            FileSystemFacts::mayStampByOwnClock(folder.object.device)};
-    };
-    return {keeping(srcFolder), keeping(destFolder)};
+    return {FileSystemFacts::stampKeeping(srcFolder.object.device),
+            FileSystemFacts::stampKeeping(destFolder.object.device)};
 }
 
 // The stamp spans of the directory pair `index` of the scan, with the moment the run began and the
@@ -338,14 +316,6 @@ StampSpans spansOf(qsizetype index, quint64 runStart, quint64 recorded)
 
 // The coarsest stamps a file system keeps (FAT's).
 constexpr quint64 LargestGranule = 2 * 10000000ULL;
-
-// The system's clock as a Windows file time in UTC: the clock the file systems stamp saves with.
-quint64 clockNow()
-{
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    return FileTime::fromTimespec(now);
-}
 
 // Whether the two sides of a pair of the rescan that look equal hold the same bytes.
 cBytes sameBytes(const cParameters& p, qsizetype i, const cCandidate& c)
@@ -703,7 +673,7 @@ cSnapshot::cSnapshot()
 {
     // The moment the run begins, before it looks at any file: a stamp older than it by more than
     // its file system's granularity cannot hide a save made after any look of this run.
-    m_runStart = clockNow();
+    m_runStart = FileTime::now();
 }
 
 cSnapshot::~cSnapshot()
@@ -986,12 +956,9 @@ bool cSnapshot::PrintsWanted(const cCandidate& c, quint64 fromTime, bool forward
     if (index >= m_copySpans.size())
         m_copySpans.resize(index + 1);
     auto& keeping = m_copySpans[index];
-    if (!keeping) {
-        const auto [src, dest] = stampKeepingOf(c.Index);
-        keeping = {src.granularity, src.ownClock, dest.granularity, dest.ownClock};
-    }
-    const StampKeeping src{keeping->srcGranularity, keeping->srcOwnClock};
-    const StampKeeping dest{keeping->destGranularity, keeping->destOwnClock};
+    if (!keeping)
+        keeping = stampKeepingOf(c.Index);
+    const auto& [src, dest] = *keeping;
     // The moment the states are recorded is still to come. The source keeps its stamp; the new
     // file holds it as its own file system keeps stamps, which may cut it: each side is asked
     // with every stamp it may hold, as the states will be marked by them.
@@ -1465,7 +1432,7 @@ quint32 cSnapshot::Write(const QString& FileName)
             SnapshotFile::LeftRecord record;
             CarriedStates carried(m_carry, m_carrySeen);
             const ScannedStates scanned(m_scannedEqual, m_scannedExtras, m_scannedDests);
-            const quint64 recorded = clockNow();
+            const quint64 recorded = FileTime::now();
             file.setRecordedAt(recorded);
             const KeptConflicts kept{conflicts, m_keptEqualConflicts};
             BlockWriter(file, record, carried, kept, m_copied, scanned).write(m_runStart, recorded);

@@ -2,6 +2,7 @@
 
 #include "engine/SnapshotFile.h"
 #include "engine/SnapshotLookup.h"
+#include "platform/StampGranularity.h"
 
 #include <QHash>
 #include <QSet>
@@ -195,14 +196,8 @@ private:
     std::vector<std::pair<qint64, quint64>> m_scannedDests; // cScannedEqual::dest
     // How the source and destination folders of each directory pair the run copies in keep stamps
     // (PrintsWanted), by its index; none until looked up.
-    struct CopyStampKeeping
-    {
-        quint64 srcGranularity = 0;
-        bool srcOwnClock = false;
-        quint64 destGranularity = 0;
-        bool destOwnClock = false;
-    };
-    mutable std::vector<std::optional<CopyStampKeeping>> m_copySpans;
+    mutable std::vector<std::optional<std::pair<FileSystemFacts::StampKeeping, FileSystemFacts::StampKeeping>>>
+        m_copySpans;
     size_t m_scannedPairHash = 0; // the hash of the directory pair at hand
 
     // The moment the run began (a Windows file time in UTC): the states this run records are

@@ -11,8 +11,6 @@
 #include <new>
 #include <tuple>
 
-#include <time.h>
-
 namespace {
 
 char16_t asciiFolded(char16_t c)
@@ -422,6 +420,11 @@ void cSnapshotFile::readStates(QStringView record, const cSnapshotReadProgress& 
     // A state a line: room for as many as the record has lines, taken once.
     m_states.reserve(static_cast<size_t>(std::count(record.begin(), record.end(), u'\n')));
     bool anyPrint = false;
+    const auto read = [this, &anyPrint](QStringView line) {
+        const cAgreedState state = stateOf(line, PrintsDamaged);
+        anyPrint = anyPrint || state.SrcPrint.known() || state.DestPrint.known();
+        return state;
+    };
     for (qint64 b = 0; b < blocks; ++b) {
         if (progress.stopped())
             return;
@@ -431,8 +434,7 @@ void cSnapshotFile::readStates(QStringView record, const cSnapshotReadProgress& 
         StateBlock block{static_cast<qsizetype>(m_states.size()), 0};
         for (qint64 k = 0; k < n && !lines.atEnd(); ++k) {
             const QStringView line = lines.next();
-            const cAgreedState state = stateOf(line, PrintsDamaged);
-            anyPrint = anyPrint || state.SrcPrint.known() || state.DestPrint.known();
+            const cAgreedState state = read(line);
             // An empty line is a pair that was not on both sides.
             if (!line.isEmpty() && !state.known())
                 block.damaged = true;
@@ -461,8 +463,7 @@ void cSnapshotFile::readStates(QStringView record, const cSnapshotReadProgress& 
         for (qint64 k = 0; k < n; ++k) {
             if (lines.atEnd())
                 return damaged();
-            const cAgreedState state = stateOf(lines.next(), PrintsDamaged);
-            anyPrint = anyPrint || state.SrcPrint.known() || state.DestPrint.known();
+            const cAgreedState state = read(lines.next());
             const QStringView key = lines.atEnd() ? QStringView() : lines.next();
             if (!state.known() || key.isEmpty())
                 return damaged();
@@ -488,9 +489,7 @@ void cSnapshotFile::readStates(QStringView record, const cSnapshotReadProgress& 
     // The moment is written with every fingerprint, by this computer's clock: one missing beside
     // them, or later than now by more than a clock put right may go back, is damage. Unknown, the
     // sides of the fingerprints stay not yet sure a run longer.
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    if ((anyPrint && RecordedAt == 0) || RecordedAt > FileTime::fromTimespec(now) + FileTime::TicksPerDay) {
+    if ((anyPrint && RecordedAt == 0) || RecordedAt > FileTime::now() + FileTime::TicksPerDay) {
         RecordedAt = 0;
         PrintsDamaged = true;
     }

@@ -53,6 +53,13 @@ timespec toTimespec(quint64 fileTime)
     return ts;
 }
 
+quint64 now()
+{
+    timespec ts{};
+    ::clock_gettime(CLOCK_REALTIME, &ts);
+    return fromTimespec(ts);
+}
+
 qint64 localOffsetSeconds()
 {
     static std::atomic<qint64> offset{0};

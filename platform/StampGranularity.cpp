@@ -13,10 +13,6 @@ constexpr quint64 Second = 10000000;
 
 std::atomic<quint64> g_granularityForTests{0};
 
-} // namespace
-
-namespace {
-
 // What the kernel's file systems of each known type keep of a stamp, and whether its saves may be
 // stamped by a clock other than this machine's. Any other type (a user-space or network file
 // system, or one not known) keeps 2 s and may.
@@ -39,38 +35,29 @@ constexpr TypeFacts KnownTypes[] = {
     {0xca451a4e, Second / 100, false}, // bcachefs
 };
 
-TypeFacts factsOf(quint64 statfsType)
+} // namespace
+
+std::array<quint64, 2> StampKeeping::held(quint64 time) const
+{
+    if (granularity < Second || time % granularity == 0)
+        return {time, time};
+    const quint64 down = time - time % granularity;
+    return {down, down + granularity};
+}
+
+StampKeeping stampKeepingOf(quint64 statfsType)
 {
     for (const TypeFacts& facts : KnownTypes)
         if (facts.type == statfsType)
-            return facts;
-    return {statfsType, 2 * Second, true};
+            return {facts.granularity, facts.ownClock};
+    return {2 * Second, true};
 }
 
-} // namespace
-
-quint64 stampGranularityOf(quint64 statfsType)
-{
-    return factsOf(statfsType).granularity;
-}
-
-quint64 stampGranularity(quint64 device)
+StampKeeping stampKeeping(quint64 device)
 {
     if (const quint64 forTests = g_granularityForTests.load())
-        return forTests;
-    return stampGranularityOf(fileSystemType(device));
-}
-
-bool mayStampByOwnClockOf(quint64 statfsType)
-{
-    return factsOf(statfsType).ownClock;
-}
-
-bool mayStampByOwnClock(quint64 device)
-{
-    if (const quint64 forTests = g_granularityForTests.load())
-        return forTests >= Second;
-    return mayStampByOwnClockOf(fileSystemType(device));
+        return {forTests, forTests >= Second};
+    return stampKeepingOf(fileSystemType(device));
 }
 
 quint64 stampSpan(quint64 granularity, quint64 time)
