@@ -268,7 +268,7 @@ quint32 HostFile::createTemporary(const QString& folderWinPath, QString& winPath
     quint32 rc = WinError::FileExists;
     // O_EXCL makes the name ours; a clash only costs another try.
     for (int attempt = 0; attempt < 100 && rc == WinError::FileExists; ++attempt) {
-        const QString name = QLatin1String(TemporaryPrefix) + TemporaryMark::taggedRandom() + QLatin1String(".tmp");
+        const QString name = TemporaryMark::taggedName(TemporaryPrefix);
         // Private while it is written, and after a kill: the final mode comes at the end.
         rc = open(folder + name, O_WRONLY | O_CREAT | O_EXCL, true, 0600);
         if (rc == WinError::Success) {
@@ -611,11 +611,7 @@ quint32 HostFile::close()
 
 bool HostFile::isTemporaryName(QStringView name)
 {
-    static const qsizetype prefix = qsizetype(std::strlen(TemporaryPrefix));
-    static constexpr QLatin1String suffix(".tmp");
-    return name.size() == prefix + TemporaryMark::TaggedLength + suffix.size() &&
-           name.startsWith(QLatin1String(TemporaryPrefix)) && name.endsWith(suffix) &&
-           TemporaryMark::isTagged(name.sliced(prefix, TemporaryMark::TaggedLength));
+    return TemporaryMark::isTaggedName(name, TemporaryPrefix);
 }
 
 quint32 HostFile::removeStaleTemporary(const QString& hostFolder, const QString& name, QString* claim)

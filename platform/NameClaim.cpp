@@ -19,8 +19,6 @@ namespace NameClaim {
 
 namespace {
 
-constexpr QLatin1String NoteSuffix(".tmp");
-
 // The note of one rename: made, locked and written before the claim, removed after the rename.
 class Note
 {
@@ -36,7 +34,7 @@ public:
         int err = EEXIST;
         // O_EXCL makes the name ours; a clash only costs another try.
         for (int attempt = 0; attempt < 100 && err == EEXIST; ++attempt) {
-            const QByteArray name = NotePrefix + TemporaryMark::taggedRandom().toLatin1() + ".tmp";
+            const QByteArray name = TemporaryMark::taggedName(NotePrefix).toLatin1();
             m_fd = ::openat(dir, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
             err = m_fd < 0 ? errno : 0;
             if (err == 0) {
@@ -151,10 +149,7 @@ int removeClaim(int dirFd, const QByteArray& claim, const struct stat& note)
 
 bool isNoteName(QStringView name)
 {
-    const qsizetype prefix = qsizetype(std::strlen(NotePrefix));
-    return name.size() == prefix + TemporaryMark::TaggedLength + NoteSuffix.size() &&
-           name.startsWith(QLatin1String(NotePrefix)) && name.endsWith(NoteSuffix) &&
-           TemporaryMark::isTagged(name.sliced(prefix, TemporaryMark::TaggedLength));
+    return TemporaryMark::isTaggedName(name, NotePrefix);
 }
 
 namespace {

@@ -1,5 +1,7 @@
 #include "platform/TemporaryMark.h"
 
+#include <cstring>
+
 #include "platform/Faults.h"
 
 #include <QRandomGenerator>
@@ -87,6 +89,19 @@ bool isTagged(QStringView chars)
             return false;
     }
     return checkOf(chars.first(RandomChars)) == chars.sliced(RandomChars);
+}
+
+QString taggedName(const char* prefix)
+{
+    return QLatin1String(prefix) + taggedRandom() + QLatin1String(".tmp");
+}
+
+bool isTaggedName(QStringView name, const char* prefix)
+{
+    static constexpr QLatin1String suffix(".tmp");
+    const qsizetype length = qsizetype(std::strlen(prefix));
+    return name.size() == length + TaggedLength + suffix.size() && name.startsWith(QLatin1String(prefix)) &&
+           name.endsWith(suffix) && isTagged(name.sliced(length, TaggedLength));
 }
 
 int mark(int fd, QByteArrayView name)

@@ -23,6 +23,10 @@ constexpr int TaggedLength = 8; // four random characters and four of their chec
 QString taggedRandom();
 // Whether `chars` is TaggedLength lower-case letters or digits that end in their check.
 bool isTagged(QStringView chars);
+// A name of a temporary kind: `prefix`, taggedRandom and ".tmp"; and whether `name` is exactly of
+// that form (a name that only begins the same way is an ordinary file's).
+QString taggedName(const char* prefix);
+bool isTaggedName(QStringView name, const char* prefix);
 
 // Marks the new file `fd` whose name is `name`. 0, or the errno (ENOTSUP: the file system keeps
 // no user attributes). Asks the fault seam for Op::Mark.

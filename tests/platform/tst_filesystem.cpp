@@ -72,6 +72,17 @@ class TestFileSystem : public QObject
         out.sort();
         return out;
     }
+    // Lists the test's folder into `records` as a run that writes there does, leaving out its own
+    // temporary files: the names left out.
+    QStringList listHidingTemporaries(QList<FindRecord>& records)
+    {
+        QStringList temporaries;
+        FindOptions options;
+        options.hideTemporary = true;
+        options.temporaries = &temporaries;
+        [&] { QCOMPARE(FileSystem::findEntries(winOf(), Wildcard(), records, nullptr, options), 0u); }();
+        return temporaries;
+    }
 
 private slots:
     void init()
@@ -330,16 +341,12 @@ private slots:
         QCOMPARE(killed.createTemporary(winOf(), killedPath), 0u);
         QCOMPARE(killed.close(), 0u);
         const QString leftover = killedPath.mid(killedPath.lastIndexOf(u'\\') + 1);
-        const QString tagged = QStringLiteral("~dvtmpCpy") + TemporaryMark::taggedRandom() + QStringLiteral(".tmp");
+        const QString tagged = TemporaryMark::taggedName("~dvtmpCpy");
         writeFile(tagged, "");
         writeFile(QStringLiteral("~dvtmpCpyabcdefgh.tmp"), "");
         writeFile(QStringLiteral("keep.txt"), "");
         QList<FindRecord> records;
-        QStringList temporaries;
-        FindOptions options;
-        options.hideTemporary = true;
-        options.temporaries = &temporaries;
-        QCOMPARE(FileSystem::findEntries(winOf(), Wildcard(), records, nullptr, options), 0u);
+        QStringList temporaries = listHidingTemporaries(records);
         Faults::clear();
         QStringList listed = names(records);
         listed.sort();
@@ -423,11 +430,7 @@ private slots:
             QCOMPARE(::flock(holder, LOCK_EX), 0);
 
         QList<FindRecord> records;
-        QStringList temporaries;
-        FindOptions options;
-        options.hideTemporary = true;
-        options.temporaries = &temporaries;
-        QCOMPARE(FileSystem::findEntries(winOf(), Wildcard(), records, nullptr, options), 0u);
+        const QStringList temporaries = listHidingTemporaries(records);
         QCOMPARE(names(records),
                  claim ? QStringList{QStringLiteral("x")} : QStringList({QStringLiteral("x"), QStringLiteral("z")}));
         QCOMPARE(temporaries, QStringList{note});
