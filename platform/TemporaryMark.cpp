@@ -98,10 +98,13 @@ QString taggedName(const char* prefix)
 
 bool isTaggedName(QStringView name, const char* prefix)
 {
+    // Asked of every entry a run lists: nearly every name fails the first test.
     static constexpr QLatin1String suffix(".tmp");
+    if (!name.endsWith(suffix))
+        return false;
     const qsizetype length = qsizetype(std::strlen(prefix));
     return name.size() == length + TaggedLength + suffix.size() && name.startsWith(QLatin1String(prefix)) &&
-           name.endsWith(suffix) && isTagged(name.sliced(length, TaggedLength));
+           isTagged(name.sliced(length, TaggedLength));
 }
 
 int mark(int fd, QByteArrayView name)
