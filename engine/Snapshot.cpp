@@ -254,35 +254,33 @@ cAgreedState stateOf(const cCandidate& c, qint64 utcShift)
 using FileSystemFacts::StampKeeping;
 
 // How near the moment the run began a stamp may lie, on each side of a directory pair, before a
-// save could have left it as it was (the file systems' stamp granularity), that moment, and the
-// moment the states are recorded.
+// save could have left it as it was (the file systems' stamp granularity), and that moment.
 struct StampSpans
 {
-    quint64 runStart = 0, recorded = 0;
+    quint64 runStart = 0;
     StampKeeping src, dest;
 
     // Whether a side of stamp `time` on a file system that keeps stamps as `side` says is not yet
-    // sure: its stamp lies within the span before the run's start, or later, up to the moment the
-    // state is recorded. A stamp further ahead (a clock set wrong) is no save of this run's time:
-    // a save gets the clock's time.
+    // sure: the granule of its stamp had not closed by this machine's clock when the run began, so
+    // a save after the run's look may still get the same stamp. That holds of a stamp ahead of the
+    // clock too, however far (put there by `touch -d`, `cp -p`, a disk whose writer's clock runs
+    // fast): a save made once the clock reaches its granule gets it again.
     //
-    // `printed`: the run took the fingerprint of the side's bytes (a copy streamed them, or a read
-    // found them as the last run's fingerprint said, soon after it was taken). A file system that
-    // keeps whole seconds or less and may stamp by a clock of its own (a network disk, a stick
-    // written by another computer) may be off this one's by anything: such a side is not yet sure
-    // wherever its stamp lies within a day of the run, either way. The next run reads that side
-    // alone once.
+    // `printed`: the run's copy took the fingerprint of the side's bytes. A file system that keeps
+    // whole seconds or less and may stamp by a clock of its own (a network disk, a stick written by
+    // another computer) may be off this one's by anything: such a side is not yet sure wherever its
+    // stamp lies within a day before the run too. The next run reads that side alone once.
     bool unsure(quint64 time, const StampKeeping& side, bool printed) const
     {
         constexpr quint64 Day = 24 * 3600 * FileTime::TicksPerSecond;
         const quint64 span = FileSystemFacts::stampSpan(side.granularity, time);
         const quint64 clock = printed && side.ownClock && span >= FileTime::TicksPerSecond ? Day : 0;
-        return time + span + clock >= runStart && time <= recorded + span + clock;
+        return time + span + clock >= runStart;
     }
 
     // `state` with its sides marked as not yet sure (unsure); the next run that finds such a side
     // as recorded reads its bytes once before it trusts the state. A fingerprint is kept only for
-    // a side so marked; `printed`: the fingerprints it carries were taken by this run.
+    // a side so marked; `printed`: the fingerprints it carries were taken by this run's copy.
     cAgreedState marked(cAgreedState state, bool printed = false) const
     {
         state.Marks &= static_cast<quint8>(~(cAgreedState::SrcUnsure | cAgreedState::DestUnsure));
@@ -306,16 +304,12 @@ std::pair<StampKeeping, StampKeeping> stampKeepingOf(qsizetype index)
             FileSystemFacts::stampKeeping(destFolder.object.device)};
 }
 
-// The stamp spans of the directory pair `index` of the scan, with the moment the run began and the
-// one its states are recorded.
-StampSpans spansOf(qsizetype index, quint64 runStart, quint64 recorded)
+// The stamp spans of the directory pair `index` of the scan, with the moment the run began.
+StampSpans spansOf(qsizetype index, quint64 runStart)
 {
     const auto [src, dest] = stampKeepingOf(index);
-    return {runStart, recorded, src, dest};
+    return {runStart, src, dest};
 }
-
-// The coarsest stamps a file system keeps (FAT's).
-constexpr quint64 LargestGranule = 2 * 10000000ULL;
 
 // Whether the two sides of a pair of the rescan that look equal hold the same bytes.
 cBytes sameBytes(const cParameters& p, qsizetype i, const cCandidate& c)
@@ -417,7 +411,7 @@ public:
         m_utcShift = static_cast<qint64>(UtcFileTime(someTime)) - static_cast<qint64>(someTime);
     }
 
-    void write(quint64 runStart, quint64 recorded)
+    void write(quint64 runStart)
     {
         const cParameters& p = Parameters;
         const qsizetype directories = std::min(p.SrcDirectories.count(), p.DestDirectories.count());
@@ -429,7 +423,7 @@ public:
             const auto& bucket = buckets[static_cast<size_t>(i)];
             if (bucket.empty())
                 continue;
-            beginFolderPair(i, runStart, recorded);
+            beginFolderPair(i, runStart);
             for (const cCandidate* c : bucket)
                 addPair(*c);
             if (!m_srcKeys.empty() || !m_destKeys.empty())
@@ -461,7 +455,7 @@ private:
         }
     };
 
-    void beginFolderPair(qsizetype i, quint64 runStart, quint64 recorded)
+    void beginFolderPair(qsizetype i, quint64 runStart)
     {
         const cParameters& p = Parameters;
         m_index = i;
@@ -470,7 +464,7 @@ private:
         m_srcKeys.clear();
         m_destKeys.clear();
         m_states.clear();
-        m_spans = spansOf(i, runStart, recorded);
+        m_spans = spansOf(i, runStart);
         m_carriedHere = m_carried.ofPair(*m_srcDirectory, *m_destDirectory);
         m_copiedHere = nullptr;
         if (!m_copied.isEmpty()) {
@@ -542,8 +536,7 @@ private:
             return m_spans.marked(*pair.copy, true);
         if (pair.seen)
             return *pair.seen;
-        return m_spans.marked(withPrints(stateOf(pair.c, m_utcShift), pair.scan ? &pair.found : nullptr),
-                              pair.scan && pair.scan->soonAfterItsPrint);
+        return m_spans.marked(withPrints(stateOf(pair.c, m_utcShift), pair.scan ? &pair.found : nullptr));
     }
 
     bool keptConflict(Pair& pair, const QSet<QString>& set)
@@ -959,10 +952,10 @@ bool cSnapshot::PrintsWanted(const cCandidate& c, quint64 fromTime, bool forward
     if (!keeping)
         keeping = stampKeepingOf(c.Index);
     const auto& [src, dest] = *keeping;
-    // The moment the states are recorded is still to come. The source keeps its stamp; the new
-    // file holds it as its own file system keeps stamps, which may cut it: each side is asked
-    // with every stamp it may hold, as the states will be marked by them.
-    const StampSpans spans{m_runStart, std::numeric_limits<quint64>::max() / 2, src, dest};
+    // The source keeps its stamp; the new file holds it as its own file system keeps stamps, which
+    // may cut it: each side is asked with every stamp it may hold, as the states will be marked by
+    // them.
+    const StampSpans spans{m_runStart, src, dest};
     const quint64 time = UtcFileTime(fromTime);
     const StampKeeping& from = forward ? src : dest;
     const StampKeeping& to = forward ? dest : src;
@@ -1114,7 +1107,7 @@ void cSnapshot::PairJudged(const QString& Filen, const cFileInfo* src, const cFi
     const bool agreeing = equal && History.Bytes != cBytes::Failed &&
                           (History.Since == cSince::Neither || History.Since == cSince::Unknown);
     if (equal)
-        noteScannedEqual(Filen, *src, *dest, agreeing, Record, History);
+        noteScannedEqual(Filen, *src, *dest, agreeing, History);
     // A conflict whose bytes could not be read is left as the file keeps it.
     if (Record.InRecord && History.Bytes != cBytes::Failed) {
         const cLeftItem& item = *Left[m_leftItem];
@@ -1147,7 +1140,7 @@ void cSnapshot::PairJudged(const QString& Filen, const cFileInfo* src, const cFi
 }
 
 void cSnapshot::noteScannedEqual(const QString& Filen, const cFileInfo& src, const cFileInfo& dest, bool agreeing,
-                                 const cPairRecord& Record, const cPairHistory& History)
+                                 const cPairHistory& History)
 {
     cScannedEqual seen;
     seen.SrcSize = src.Size;
@@ -1163,7 +1156,6 @@ void cSnapshot::noteScannedEqual(const QString& Filen, const cFileInfo& src, con
         if (printed) {
             state.SrcPrint = History.SrcPrint;
             state.DestPrint = History.DestPrint;
-            seen.soonAfterItsPrint = soonAfterItsPrint(Record.State, History);
         }
         m_scannedExtras.push_back(state);
         seen.extras = static_cast<quint32>(m_scannedExtras.size());
@@ -1172,19 +1164,6 @@ void cSnapshot::noteScannedEqual(const QString& Filen, const cFileInfo& src, con
         m_scannedDests.emplace_back(dest.Size, dest.LastWriteTime);
     }
     m_scannedEqual.push_back({pairKeyHash(m_scannedPairHash, Filen), seen});
-}
-
-bool cSnapshot::soonAfterItsPrint(const cAgreedState& recorded, const cPairHistory& History) const
-{
-    // A disk's own clock may be off this one's, but both runs are timed by this one: a side found
-    // as its fingerprint says within the largest granule after the last run recorded it may still
-    // be saved again within the granule of its stamp. Whether its disk may keep a clock of its
-    // own is the marks' to tell (StampSpans).
-    const auto confirmed = [](const cFingerprint& kept, const cFingerprint& now) {
-        return kept.known() && kept == now;
-    };
-    return (confirmed(recorded.SrcPrint, History.SrcPrint) || confirmed(recorded.DestPrint, History.DestPrint)) &&
-           (RecordedAt == 0 || m_runStart < RecordedAt + LargestGranule);
 }
 
 bool cSnapshot::listedInOrder(const QString& Filen, bool src, bool dest)
@@ -1432,10 +1411,9 @@ quint32 cSnapshot::Write(const QString& FileName)
             SnapshotFile::LeftRecord record;
             CarriedStates carried(m_carry, m_carrySeen);
             const ScannedStates scanned(m_scannedEqual, m_scannedExtras, m_scannedDests);
-            const quint64 recorded = FileTime::now();
-            file.setRecordedAt(recorded);
+            file.setRecordedAt(FileTime::now());
             const KeptConflicts kept{conflicts, m_keptEqualConflicts};
-            BlockWriter(file, record, carried, kept, m_copied, scanned).write(m_runStart, recorded);
+            BlockWriter(file, record, carried, kept, m_copied, scanned).write(m_runStart);
             carried.write(file);
             for (const RecordEntry& entry : m_record)
                 if (!entry.scanned && !record.contains(entry.SrcDirectory, entry.DestDirectory, entry.FileExt) &&

@@ -36,12 +36,8 @@ struct cScannedEqual
     quint64 SrcTime = 0;
     qint32 dest = -1; // the place of the destination's size and time, -1: the source's
     // The place of the state with its fingerprints and tags, plus one; 0: none.
-    quint32 extras : 30 = 0;
+    quint32 extras : 31 = 0;
     quint32 agreeing : 1 = 0;
-    // A side was found unchanged by the fingerprint its state kept, so soon after the run that
-    // took it that a save within its granule may still come (see cSnapshot::soonAfterItsPrint):
-    // its state stays marked as a copy's would be.
-    quint32 soonAfterItsPrint : 1 = 0;
 };
 static_assert(sizeof(cScannedEqual) == 24);
 
@@ -155,12 +151,10 @@ private:
     // Whether the two sides of a pair both there now never agreed since the snapshot covers their
     // folders (see cPairRecord::NeverAgreed).
     bool neverAgreed(const QString& Filen) const;
-    // PairJudged's parts: what the scan saw of a pair that looks equal; whether a side of it was
-    // found as the last run's fingerprint said, so soon after that a save may still come; whether
-    // the pair is the next one the file lists on each side it is on (moving past it).
+    // PairJudged's parts: what the scan saw of a pair that looks equal; whether the pair is the
+    // next one the file lists on each side it is on (moving past it).
     void noteScannedEqual(const QString& Filen, const cFileInfo& src, const cFileInfo& dest, bool agreeing,
-                          const cPairRecord& Record, const cPairHistory& History);
-    bool soonAfterItsPrint(const cAgreedState& recorded, const cPairHistory& History) const;
+                          const cPairHistory& History);
     bool listedInOrder(const QString& Filen, bool src, bool dest);
     // The block of Src and Dest that holds the directory pair, or -1.
     int blockOf(const QString& SrcDirectory, const QString& DestDirectory) const;

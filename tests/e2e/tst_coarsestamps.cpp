@@ -39,14 +39,14 @@ class TestCoarseStamps : public QObject
     Q_OBJECT
 
     QString m_root;
-    // B's folder as the program's runs see it, and as the test reaches it: they differ where B is
-    // a disk mounted for the runs alone.
-    QString m_bForRuns, m_b;
+    // A's and B's folders as the program's runs see them, and as the test reaches them: they differ
+    // where a side is a disk mounted for the runs alone.
+    QString m_aForRuns, m_a, m_bForRuns, m_b;
     // The profile as the runs see it, and as the test reaches it.
     QString m_profileForRuns, m_profile;
     // A disk mounted for the runs: its loop device (where it is an image) and the process whose
     // mount namespace holds it, which the runs enter.
-    std::unique_ptr<DiskMounts::LoopDisk> m_disk;
+    std::unique_ptr<DiskMounts::LoopDisk> m_disk, m_aDisk;
     std::unique_ptr<DiskMounts::MountHolder> m_holder;
     // The stamp granularity in milliseconds the program is told to take every file system for
     // (0: each file system's own).
@@ -84,7 +84,7 @@ class TestCoarseStamps : public QObject
     {
         QFile drives(settingsFolder() + QStringLiteral("/Drives.ini"));
         QVERIFY(drives.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        drives.write(QStringLiteral("S: | %1\nD: | %2\n").arg(src(), m_bForRuns).toUtf8());
+        drives.write(QStringLiteral("S: | %1\nD: | %2\n").arg(m_aForRuns, m_bForRuns).toUtf8());
     }
 
     using ProfileEdit = std::function<void(cParameters&)>;
@@ -137,6 +137,25 @@ class TestCoarseStamps : public QObject
         return QString();
     }
 
+    // Makes A an exFAT stick of its own, mounted for the runs beside B's disk (makeBCoarse first),
+    // written through exfat-fuse with a clock `clockOffset` seconds off this machine's. Returns why
+    // it cannot be had here, empty where it is.
+    QString makeAAStick(qint64 clockOffset)
+    {
+        const QString image = m_root + QStringLiteral("/stick-a.img");
+        if (!m_holder || !DiskMounts::makeImage(image, 32, QStringLiteral("mkfs.exfat"), {}))
+            return QStringLiteral("No exFAT image can be made here");
+        m_aDisk = std::make_unique<DiskMounts::LoopDisk>(image);
+        const QString mountPoint = m_root + QStringLiteral("/stick-a");
+        QDir().mkpath(mountPoint);
+        if (m_aDisk->node.isEmpty() || !DiskMounts::holdExfat(*m_holder, m_aDisk->node, mountPoint, clockOffset))
+            return QStringLiteral("exfat-fuse with libfaketime cannot be had here");
+        m_aForRuns = mountPoint;
+        m_a = m_holder->seen(mountPoint);
+        mapDrives();
+        return QString();
+    }
+
     bool start(QProcess& program, const QStringList& switches = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -169,8 +188,8 @@ class TestCoarseStamps : public QObject
     void agreeOnAFirstVersion(const ProfileEdit& edit = {})
     {
         writeProfile(edit);
-        makeFileAt(src(QStringLiteral("/f.txt")), "version 0", Old);
-        makeFileAt(src(QStringLiteral("/g.txt")), "g", Old);
+        makeFileAt(m_a + QStringLiteral("/f.txt"), "version 0", Old);
+        makeFileAt(m_a + QStringLiteral("/g.txt"), "g", Old);
         QVERIFY2(runs(), qPrintable(m_failure));
         if (!edit)
             QCOMPARE(contentsOf(m_b + QStringLiteral("/f.txt")), QByteArray("version 0"));
@@ -178,7 +197,7 @@ class TestCoarseStamps : public QObject
     // The snapshot file of the profile, as the test reaches it.
     QString snapshotFile() const { return m_profile + QStringLiteral(".lst"); }
     // f.txt on A and on B, as the test reaches them.
-    QString aFile() const { return src(QStringLiteral("/f.txt")); }
+    QString aFile() const { return m_a + QStringLiteral("/f.txt"); }
     QString bFile() const { return m_b + QStringLiteral("/f.txt"); }
 
     // B made coarse as `medium` says (makeBCoarse), f.txt agreed on both sides by a first run of
@@ -212,6 +231,7 @@ private slots:
         QVERIFY(QDir().mkpath(src()));
         QVERIFY(QDir().mkpath(dest()));
         QVERIFY(QDir().mkpath(settingsFolder()));
+        m_aForRuns = m_a = src();
         m_bForRuns = m_b = dest();
         m_profileForRuns = m_profile = m_root + QStringLiteral("/sync.dvp");
         m_granularityMs = 0;
@@ -221,6 +241,7 @@ private slots:
     {
         m_holder.reset();
         m_disk.reset();
+        m_aDisk.reset();
     }
 
     // A saves f.txt (or B does), and a run starts at once, as the change monitor starts one, and
@@ -447,14 +468,27 @@ private slots:
         QCOMPARE(log.count(QStringLiteral("fingerprints in the snapshot")), damage.isEmpty() ? 0 : 1);
     }
 
-    // A disk stamped by this machine's own clock closes a granule of its stamps by that clock: B's
-    // save on ext4 with small inodes (the disk cuts its stamp to the second) is copied to A at
-    // once, so both sides are read at the next run. Once the granule of B's stamp has closed,
-    // that run reads them; the runs after it read nothing, however soon they follow.
+    // A granule of a disk's stamps closes by this machine's clock: B's save on ext4 with small
+    // inodes (the disk cuts its stamp to the second) is copied to A at once, so both sides are read
+    // at the next run; A's save copied at once to exFAT (a disk that may keep a clock of its own,
+    // 2 s through a user-space driver) has B's copy read against its fingerprint at the next run.
+    // Once the granule of B's stamp has closed, that run reads; the runs after it read nothing,
+    // however soon they follow.
+    void runsAfterAGranuleClosedReadNothing_data()
+    {
+        QTest::addColumn<QString>("medium");
+        QTest::addColumn<bool>("bSaves");
+        QTest::addColumn<int>("granule"); // seconds, the coarsest the program may take B's disk for
+        QTest::newRow("ext4, B's save copied to A") << QStringLiteral("ext4") << true << 1;
+        QTest::newRow("exFAT, A's save copied to B") << QStringLiteral("exFAT") << false << 2;
+    }
     void runsAfterAGranuleClosedReadNothing()
     {
+        QFETCH(QString, medium);
+        QFETCH(bool, bSaves);
+        QFETCH(int, granule);
         QString skip;
-        copyASaveAtOnce(QStringLiteral("ext4"), true, "B's save", skip);
+        copyASaveAtOnce(medium, bSaves, bSaves ? "B's save" : "A's save", skip);
         if (!skip.isEmpty())
             QSKIP(qPrintable(skip));
         if (QTest::currentTestFailed())
@@ -464,15 +498,79 @@ private slots:
         if (!reads.isValid())
             QSKIP("The kernel gives no notices of file access here (inotify)");
 
-        // The granule of B's stamp closes a second after it began.
-        const qint64 granuleEnd = (QFileInfo(b).lastModified().toSecsSinceEpoch() + 1) * 1000;
-        QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentMSecsSinceEpoch() > granuleEnd, 3000);
+        const qint64 granuleEnd = (QFileInfo(b).lastModified().toSecsSinceEpoch() + granule) * 1000;
+        QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentMSecsSinceEpoch() > granuleEnd, 4000);
         QVERIFY2(runs(), qPrintable(m_failure));
         (void)reads.take();
         for (int run = 0; run < 2; ++run) {
             QVERIFY2(runs(), qPrintable(m_failure));
             QCOMPARE(reads.take(), QStringList());
         }
+    }
+
+    // B on ext4 with small inodes, which keeps whole seconds and stamps by this machine's clock,
+    // gets another version of f.txt stamped a few seconds ahead of the clock: by `touch -d`, by
+    // `cp -p` of a file stamped ahead, or by the program's own copy off an exFAT stick whose
+    // writer's clock runs 3 s fast. A run takes it across. Once the clock enters the second of
+    // that stamp, B saves again, the same size: the disk gives it the same stamp. The run 2 s after
+    // that save still takes it across, since the granule of B's stamp had not closed when the
+    // version was recorded.
+    void saveWithinAGranuleAheadOfTheClock_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("touch -d") << QStringLiteral("touch");
+        QTest::newRow("cp -p") << QStringLiteral("cp");
+        QTest::newRow("copied off an exFAT stick 3 s fast") << QStringLiteral("stick");
+    }
+    void saveWithinAGranuleAheadOfTheClock()
+    {
+        QFETCH(QString, how);
+        if (const QString why = makeBCoarse(QStringLiteral("ext4")); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        const bool stick = how == QLatin1String("stick");
+        if (stick) {
+            if (const QString why = makeAAStick(3); !why.isEmpty())
+                QSKIP(qPrintable(why));
+        }
+        agreeOnAFirstVersion();
+        if (QTest::currentTestFailed())
+            return;
+        const QString a = aFile();
+        const QString b = bFile();
+        const auto tool = [](const QString& program, const QStringList& arguments) {
+            return QProcess::execute(program, arguments) == 0;
+        };
+        if (how == QLatin1String("touch")) {
+            TestEnvironment::writeFile(b, "version 1");
+            QVERIFY(tool(QStringLiteral("touch"), {QStringLiteral("-d"), QStringLiteral("3 seconds"), b}));
+        } else if (how == QLatin1String("cp")) {
+            const QString camera = m_root + QStringLiteral("/camera.txt");
+            TestEnvironment::writeFile(camera, "version 1");
+            QVERIFY(tool(QStringLiteral("touch"), {QStringLiteral("-d"), QStringLiteral("3 seconds"), camera}));
+            QVERIFY(tool(QStringLiteral("cp"), {QStringLiteral("-p"), camera, b}));
+        } else {
+            TestEnvironment::writeFile(a, "version 1");
+        }
+        QVERIFY2(runs(), qPrintable(m_failure));
+        QCOMPARE(contentsOf(stick ? b : a), QByteArray("version 1"));
+
+        const auto secondOf = [](const QString& hostPath) {
+            struct stat st
+            {
+            };
+            return ::stat(QFile::encodeName(hostPath).constData(), &st) == 0 ? qint64(st.st_mtim.tv_sec) : qint64(-1);
+        };
+        const qint64 ahead = secondOf(b);
+        if (QDateTime::currentMSecsSinceEpoch() >= ahead * 1000)
+            QSKIP("The run took longer than the stamp was ahead of the clock");
+        QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentMSecsSinceEpoch() >= ahead * 1000 + 50, 6000);
+        TestEnvironment::writeFile(b, "version 2");
+        if (secondOf(b) != ahead)
+            QSKIP("The save missed the second of the stamp ahead");
+        const qint64 saved = QDateTime::currentMSecsSinceEpoch();
+        QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentMSecsSinceEpoch() >= saved + 2000, 3000);
+        QVERIFY2(runs(), qPrintable(m_failure));
+        QCOMPARE(contentsOf(a), QByteArray("version 2"));
     }
 
     // B is an exFAT disk whose clock is off (a network disk an hour ahead, or five minutes

@@ -29,6 +29,7 @@
 #include <QScopeGuard>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/stat.h>
 
@@ -2174,24 +2175,36 @@ private slots:
         QCOMPARE(contents(srcFile), QByteArray("B's save2"));
     }
 
-    // A stamp further ahead of the clock than any disk's own clock may be (a camera set wrong) is
-    // no save within its file system's granule: after the run that copied it, the runs read
-    // nothing of it.
-    void stampAheadOfTheClockIsNotReadAgain()
+    // A stamp days ahead of the clock (a camera set wrong) has a granule that has not closed: a
+    // save made when the clock reaches it gets the same stamp. After the run that copied it, each
+    // run reads each side alone against its fingerprint, and other bytes of the same size put at
+    // that stamp (as `cp -p` of another file of the camera puts them) are a change of that side.
+    void stampAheadOfTheClockStaysNotYetSure()
     {
         FileSystemFacts::setStampGranularityForTests(2 * FileTime::TicksPerSecond);
         const auto hostGranularity = qScopeGuard([] { FileSystemFacts::setStampGranularityForTests(0); });
         SyncTree tree;
-        SyncTree::makeFile(tree.src() + QStringLiteral("/f.txt"),
-                           QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch()).addDays(3), "ahead");
+        const QString srcFile = tree.src() + QStringLiteral("/f.txt");
+        const QString destFile = tree.dest() + QStringLiteral("/f.txt");
+        SyncTree::makeFile(srcFile, QDateTime::currentDateTime().addDays(3), "ahead");
         synchroniseWithSnapshot(tree);
-        QCOMPARE(contents(tree.dest() + QStringLiteral("/f.txt")), QByteArray("ahead"));
+        QCOMPARE(contents(destFile), QByteArray("ahead"));
         FileReads reads({{QStringLiteral("A"), tree.src()}, {QStringLiteral("B"), tree.dest()}});
         if (!reads.isValid())
             QSKIP("The kernel gives no notices of file access here (inotify)");
         ScriptedUi ui;
         QCOMPARE(runAgain(ui), rtOK);
-        QCOMPARE(reads.take(), QStringList());
+        QCOMPARE(reads.take(), QStringList({QStringLiteral("A/f.txt 1"), QStringLiteral("B/f.txt 1")}));
+
+        struct stat before
+        {
+        };
+        QVERIFY(::stat(QFile::encodeName(destFile).constData(), &before) == 0);
+        TestEnvironment::writeFile(destFile, "AHEAD");
+        const timespec times[2] = {before.st_atim, before.st_mtim};
+        QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(destFile).constData(), times, 0) == 0);
+        QCOMPARE(runAgain(ui), rtOK);
+        QCOMPARE(contents(srcFile), QByteArray("AHEAD"));
     }
 };
 
