@@ -1,6 +1,8 @@
 #include "foundation/Parameters.h"
 #include "platform/HostFile.h"
 #include "platform/IniFile.h"
+#include "platform/NameClaim.h"
+#include "platform/TemporaryMark.h"
 
 #include "support/ConflictFilter.h"
 #include "support/DiskMounts.h"
@@ -14,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTest>
 
@@ -1267,6 +1270,83 @@ private slots:
         QVERIFY2(lastRecord().contains(QStringLiteral("Leftover temporary file removed:")), qPrintable(lastRecord()));
         QCOMPARE(run(profile), 0);
         QCOMPARE(contentsOf(stick + QStringLiteral("/new.bin")), QByteArray("new contents"));
+    }
+
+    // A user's files named exactly as the program names its temporary copies and the notes of
+    // its renames (their checks and all) on S:, whose file system keeps the marks that prove a
+    // temporary file the program's (these carry none), synchronised with an exFAT stick on D:,
+    // which keeps no marks: there a name with a valid check stands for the mark. Their copies on
+    // the stick are no leftovers all the same: their namesakes on S: are the user's, and the
+    // snapshot lists them. The run copies two of them to the stick, where the user has copied the
+    // third already (cp -p); all stay on both sides run after run, and a deletion on S: goes
+    // across as any other. A file of such a name written straight onto the stick, with no
+    // namesake and unknown to the snapshot, is still a leftover and goes. Needs root, loop
+    // devices and mkfs.exfat; skipped without them.
+    void userFilesNamedLikeLeftovers()
+    {
+        const QString mountPoint = m_root + QStringLiteral("/stick");
+        std::unique_ptr<LoopDisk> disk;
+        DiskMounts::MountHolder holder;
+        if (const QString why = mountExfatStick(mountPoint, false, disk, holder); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        const QString stick = holder.seen(mountPoint);
+        const auto run = [&holder](const QString& profile) {
+            QProcess program;
+            holder.enter(program);
+            return startProgram(program, profile) ? waitForEnd(program) : -1;
+        };
+        const auto filesIn = [](const QString& folder) {
+            QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+            names.sort();
+            return names;
+        };
+        mapDestination(mountPoint);
+        const QString profile = writeSynchronisation();
+        QVERIFY(!profile.isEmpty());
+        const QString note = TemporaryMark::taggedName(NameClaim::NotePrefix);
+        const QString copy = TemporaryMark::taggedName(HostFile::TemporaryPrefix);
+        const QString onBoth = TemporaryMark::taggedName(NameClaim::NotePrefix);
+        QStringList users{note, copy, onBoth};
+        users.sort();
+        for (const QString& name : std::as_const(users))
+            makeOldFile(src(), name);
+        copyKeepingStamp(src() + u'/' + onBoth, stick + u'/' + onBoth);
+
+        QCOMPARE(run(profile), 0);
+        QCOMPARE(filesIn(stick), users);
+        QVERIFY2(!readLog().contains(QStringLiteral("Leftover temporary file removed:")), qPrintable(readLog()));
+        const QString stray = TemporaryMark::taggedName(NameClaim::NotePrefix);
+        makeFile(stick + u'/' + stray, "");
+        for (int i = 0; i < 2; ++i) {
+            QCOMPARE(run(profile), 0);
+            const QString log = readLog();
+            QVERIFY2(!log.contains(QStringLiteral("File deleted:")), qPrintable(log));
+            QCOMPARE(filesIn(src()), users);
+            QCOMPARE(filesIn(stick), users);
+            for (const QString& name : std::as_const(users))
+                QCOMPARE(contentsOf(stick + u'/' + name), name.toUtf8());
+        }
+        QCOMPARE(readLog().count(QStringLiteral("Leftover temporary file removed:")), 1);
+        QVERIFY(readLog().contains(QStringLiteral("D:\\") + stray));
+
+        // The user deletes two of them on S: and edits the second on the stick: the first is
+        // deleted on the stick, the second is a conflict kept through the runs that follow.
+        QVERIFY(QFile::remove(src() + u'/' + note));
+        QVERIFY(QFile::remove(src() + u'/' + copy));
+        makeFile(stick + u'/' + copy, "edited on the stick");
+        for (int i = 0; i < 2; ++i) {
+            QCOMPARE(run(profile), 0);
+            const QString log = lastRecord();
+            QCOMPARE(log.count(QStringLiteral("File deleted:")), i == 0 ? 1 : 0);
+            if (i == 0)
+                QVERIFY2(log.contains(QRegularExpression(QStringLiteral("File deleted: +D:\\\\") +
+                                                         QRegularExpression::escape(note))),
+                         qPrintable(log));
+            QVERIFY2(!log.contains(QStringLiteral("Leftover temporary file removed:")), qPrintable(log));
+            QCOMPARE(filesIn(src()), QStringList{onBoth});
+            QCOMPARE(filesIn(stick), (QStringList{onBoth, copy})); // in the order of their prefixes
+            QCOMPARE(contentsOf(stick + u'/' + copy), QByteArray("edited on the stick"));
+        }
     }
 
     // SIGTERM while a pause of 40 s in the commands before or after the run waits: the pause
