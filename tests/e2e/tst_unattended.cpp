@@ -348,6 +348,19 @@ class TestUnattended : public QObject
         return waitForEnd(program);
     }
 
+    // Makes `program`, before it starts, take a mount namespace of its own in which the host
+    // folder `folder` is read-only: every write there fails. Only system calls run in the new
+    // process; any failure ends it with status 125.
+    static void startOnReadOnlyFolder(QProcess& program, const QString& folder)
+    {
+        program.setChildProcessModifier([point = QFile::encodeName(folder).toStdString()] {
+            if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                ::mount(point.c_str(), point.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+                ::mount(nullptr, point.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+                ::_exit(125);
+        });
+    }
+
     // The two folders a repointed drive leads to, in `root`: "one" empty, and "two" holding S:'s
     // a\a0.txt, with its stamp (what a copy that keeps stamps makes).
     void makeRepointedFolders(const QString& root) const
@@ -1142,31 +1155,46 @@ private slots:
     // a big file), is logged as cancelled, and the program ends with status 1 within seconds
     // although the profile does not ask to exit. Nothing of the copy is left. The copy cut by the
     // stop is an error of the run; where the profile reports such errors ("interruption on
-    // error"), the box that would ask about it takes its Quit instead: nobody is there to answer,
-    // in mute mode or with the main window alike.
+    // error"), the box that would ask about it takes its Quit without showing: nobody is there to
+    // answer, in mute mode or with the main window alike. Where the box is already open for a
+    // copy that failed before the request (the destination is read-only for the program, in a
+    // mount namespace of its own: root only), the request answers it as Quit at once, although a
+    // box in its first second takes no answer from the user.
     void terminationCancelsRun_data()
     {
         QTest::addColumn<int>("signal");
         QTest::addColumn<bool>("report"); // Problem4Message
         QTest::addColumn<bool>("mute");
-        QTest::newRow("SIGTERM") << int(SIGTERM) << false << true;
-        QTest::newRow("SIGHUP") << int(SIGHUP) << false << true;
-        QTest::newRow("SIGTERM, interruption reported") << int(SIGTERM) << true << true;
-        QTest::newRow("SIGHUP, interruption reported") << int(SIGHUP) << true << true;
-        QTest::newRow("SIGTERM, interruption reported, main window") << int(SIGTERM) << true << false;
+        QTest::addColumn<bool>("failedFirst"); // the request comes in the first second of a box open
+        QTest::newRow("SIGTERM") << int(SIGTERM) << false << true << false;
+        QTest::newRow("SIGHUP") << int(SIGHUP) << false << true << false;
+        QTest::newRow("SIGTERM, interruption reported") << int(SIGTERM) << true << true << false;
+        QTest::newRow("SIGHUP, interruption reported") << int(SIGHUP) << true << true << false;
+        QTest::newRow("SIGTERM, interruption reported, main window") << int(SIGTERM) << true << false << false;
+        QTest::newRow("SIGTERM, box open for an earlier failure, main window") << int(SIGTERM) << true << false << true;
     }
     void terminationCancelsRun()
     {
         QFETCH(int, signal);
         QFETCH(bool, report);
         QFETCH(bool, mute);
+        QFETCH(bool, failedFirst);
+        if (failedFirst && ::geteuid() != 0)
+            QSKIP("A destination read-only for the program alone needs root");
         const QString profile = slowProfile([report](cParameters& p) { p.Problem4Message = report; });
         QVERIFY(!profile.isEmpty());
         const QString target = dest() + QStringLiteral("/one");
+        const StatusFile windows(m_root + QStringLiteral("/windows.txt"));
+        const QString box = QStringLiteral("InterruptionDlg");
 
         QProcess program;
+        if (failedFirst)
+            startOnReadOnlyFolder(program, dest());
         QVERIFY(mute ? startProgram(program, profile) : startWithWindow(program, profile));
-        QTRY_VERIFY_WITH_TIMEOUT(writingIn(program, target), 60000);
+        if (failedFirst)
+            QTRY_VERIFY_WITH_TIMEOUT(windows.shows(box), 60000);
+        else
+            QTRY_VERIFY_WITH_TIMEOUT(writingIn(program, target), 60000);
         ::kill(static_cast<pid_t>(program.processId()), signal);
         const bool ended = program.waitForFinished(15000);
         if (!ended) {
@@ -1176,6 +1204,7 @@ private slots:
         QVERIFY2(ended, "the program still runs 15 s after the request to end");
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 1);
+        QCOMPARE(windows.shows(box), failedFirst);
         QVERIFY(QDir(target).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty());
         const QString log = readLog();
         QVERIFY2(log.contains(QStringLiteral("Canceled")), qPrintable(log));
