@@ -373,6 +373,7 @@ public:
     static void begin(bool recording)
     {
         s_folders.clear();
+        s_usersFiles.clear();
         s_recording = recording;
         // The listings carry their folder's identity only while a scan's folders are kept or
         // compared with those of a snapshot.
@@ -384,6 +385,15 @@ public:
         if (s_recording && listing.identity.known())
             s_folders.insert(folder, listing.identity);
     }
+    // The files of the program's temporary names that the scan found to be the user's
+    // (takeBackUsersFiles), by their Windows paths: the rescan lists them too, whatever became of
+    // what told the scan so.
+    static void noteUsersFile(const QString& path)
+    {
+        if (s_recording)
+            s_usersFiles.insert(path);
+    }
+    static bool usersFile(const QString& path) { return s_usersFiles.contains(path); }
     static void forget(const QString& folder) { s_folders.remove(folder); }
     static bool scanned(const QString& folder) { return s_folders.contains(folder); }
     // Whether the listing of `folder` for the rescan is of the folder the scan listed: a folder
@@ -400,6 +410,7 @@ public:
 
 private:
     static inline QHash<QString, FolderIdentity> s_folders;
+    static inline QSet<QString> s_usersFiles;
     static inline bool s_recording = false;
 };
 
@@ -440,6 +451,48 @@ void checkRescanned(const QString& folder, FolderListing& listing)
                                         : GetErrorMessage(code));
     listing = FolderListing();
     listing.code = code;
+}
+
+// The listing of the folder `folder` (a Windows path with its trailing backslash) left out the
+// files of the program's temporary names that it took for the program's leftovers: proven by
+// their marks or, on a file system that keeps none, by the checks in their names alone. Such a
+// file is the user's after all where the other side's listing `other` holds a file of its name,
+// where the snapshot of the last run knows its pair, or, in the rescan, where the run's scan
+// found it the user's: a user's file of such a name copied to a disk without marks would
+// otherwise be removed there as a leftover, and its namesake deleted as one-sided. It is listed
+// as any other file, and is no leftover to remove. One that cannot be looked at now is left out
+// as an unreadable entry, which leaves its namesake alone.
+void takeBackUsersFiles(const QString& folder, const QString& srcBase, const QString& destBase, bool isSnapshot,
+                        FolderListing& listing, const FolderListing& other)
+{
+    if (listing.temporaries.isEmpty())
+        return;
+    const cSnapshotLookup* const snapshot = isSnapshot ? nullptr : SnapshotLookup ? SnapshotLookup : SnapshotRecord;
+    const auto listedThere = [&other](const QString& name) {
+        return std::any_of(other.records.cbegin(), other.records.cend(),
+                           [&name](const FindRecord& r) { return !r.isDirectory() && sameFolded(r.name, name); });
+    };
+    QStringList leftovers;
+    for (QString& name : listing.temporaries) {
+        const QString path = folder + name;
+        if (!listedThere(name) && !(snapshot && snapshot->KnowsPair(srcBase, destBase, FileKey(name))) &&
+            !(isSnapshot && ScannedFolders::usersFile(path))) {
+            leftovers.append(std::move(name));
+            continue;
+        }
+        if (!isSnapshot)
+            ScannedFolders::noteUsersFile(path);
+        FindRecord record;
+        const quint32 code = FileSystem::getInfo(path, record);
+        if (code == WinError::Success && !record.isDirectory()) {
+            ListAfterAll(listing, std::move(record));
+        } else if (code != WinError::Success && code != WinError::FileNotFound && code != WinError::PathNotFound) {
+            QString host;
+            (void)FileSystem::toHostPath(path, host);
+            listing.skipped.append(SkippedEntry{host, SkippedEntry::Reason::Unreadable, code});
+        }
+    }
+    listing.temporaries = std::move(leftovers);
 }
 
 void reportTwin(const QString& path, const QString& s, const QString& t)
@@ -731,6 +784,12 @@ void scanDirectoryPair(const QString& s, const QString& t, const QString& srcBas
             checkRescanned(t, destListing);
     }
     noteIdentities(srcBase, destBase, index, position, isSnapshot, srcListing, destListing);
+    if (!excludeDir) {
+        if (listSource)
+            takeBackUsersFiles(s, srcBase, destBase, isSnapshot, srcListing, destListing);
+        if (listDestination)
+            takeBackUsersFiles(t, srcBase, destBase, isSnapshot, destListing, srcListing);
+    }
     // What killed copies left behind goes from the folders this run may write to.
     if (!isSnapshot && !excludeDir) {
         if (listSource && Parameters.ThisTouchSrc)

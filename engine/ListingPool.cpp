@@ -227,6 +227,12 @@ void ReadFolder(const QString& path, FolderListing& listing)
     sortFiles(listing);
 }
 
+void ListAfterAll(FolderListing& listing, FindRecord record)
+{
+    listing.records.append(std::move(record));
+    sortFiles(listing);
+}
+
 struct ListingPool::Job
 {
     enum class State

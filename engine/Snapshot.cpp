@@ -733,6 +733,20 @@ bool cSnapshot::knownOnNeitherSide(const QString& SrcDirectory, const QString& D
     return s >= 0 && d >= 0 && src.names.find(s, Filen) < 0 && dest.names.find(d, Filen) < 0;
 }
 
+bool cSnapshot::KnowsPair(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen) const
+{
+    if (BwExistedBefore(SrcDirectory, Filen) || FwExistedBefore(DestDirectory, Filen) ||
+        keptState(SrcDirectory, DestDirectory, Filen))
+        return true;
+    if (Left.IsEmpty())
+        return false;
+    const SideIndex& tables = index(
+        Left, [](const cLeftItem& item) { return SnapshotFile::directoryPair(item.SrcDirectory, item.DestDirectory); },
+        m_leftIndex);
+    const int item = tables.directories.find(-1, SnapshotFile::directoryPair(SrcDirectory, DestDirectory));
+    return item >= 0 && tables.names.find(item, Filen) >= 0;
+}
+
 namespace {
 
 // The drive with the topmost directory of a side's list, which names that side in the log.

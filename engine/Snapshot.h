@@ -81,6 +81,7 @@ public:
     // place on the file system), the directory pair as on the same file system and device. A
     // folder found to be another one is said once in the log, as an error of the run.
     bool FoldersAsDescribed(const cFolderPair& searchFolders, const cFolderPair& folders) const override;
+    bool KnowsPair(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen) const override;
 
     // Takes the conflicts that the run kept from Candidates (pairs in the category skip flagged
     // as double modifications), before the run's lists are freed; Write records those of them

@@ -163,6 +163,17 @@ public:
         (void)folders;
         return true;
     }
+    // Whether the snapshot knows the pair of `Filen` in the directory pair: lists it on either
+    // side, or keeps a state or a kept conflict for it. Asked out of the scan's order, of names
+    // that the listing would leave out as the program's own leftovers: the last run worked with
+    // such a file, so it is the user's.
+    virtual bool KnowsPair(const QString& SrcDirectory, const QString& DestDirectory, const QString& Filen) const
+    {
+        (void)SrcDirectory;
+        (void)DestDirectory;
+        (void)Filen;
+        return false;
+    }
     // The scan tells the pairs of the compare masks that it looks at (that passed its filters),
     // folder pair by folder pair in its order: first the folder pair, then each pair's key with
     // its sides (null where a side is missing), and hears what the snapshot knows of the pair.

@@ -1,6 +1,8 @@
 #include "foundation/Parameters.h"
 #include "platform/HostFile.h"
 #include "platform/IniFile.h"
+#include "platform/NameClaim.h"
+#include "platform/TemporaryMark.h"
 
 #include "support/ConflictFilter.h"
 #include "support/DiskMounts.h"
@@ -14,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTest>
 
@@ -343,6 +346,19 @@ class TestUnattended : public QObject
         if (!startProgram(program, profile))
             return -1;
         return waitForEnd(program);
+    }
+
+    // Makes `program`, before it starts, take a mount namespace of its own in which the host
+    // folder `folder` is read-only: every write there fails. Only system calls run in the new
+    // process; any failure ends it with status 125.
+    static void startOnReadOnlyFolder(QProcess& program, const QString& folder)
+    {
+        program.setChildProcessModifier([point = QFile::encodeName(folder).toStdString()] {
+            if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                ::mount(point.c_str(), point.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+                ::mount(nullptr, point.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+                ::_exit(125);
+        });
     }
 
     // The two folders a repointed drive leads to, in `root`: "one" empty, and "two" holding S:'s
@@ -1139,31 +1155,46 @@ private slots:
     // a big file), is logged as cancelled, and the program ends with status 1 within seconds
     // although the profile does not ask to exit. Nothing of the copy is left. The copy cut by the
     // stop is an error of the run; where the profile reports such errors ("interruption on
-    // error"), the box that would ask about it takes its Quit instead: nobody is there to answer,
-    // in mute mode or with the main window alike.
+    // error"), the box that would ask about it takes its Quit without showing: nobody is there to
+    // answer, in mute mode or with the main window alike. Where the box is already open for a
+    // copy that failed before the request (the destination is read-only for the program, in a
+    // mount namespace of its own: root only), the request answers it as Quit at once, although a
+    // box in its first second takes no answer from the user.
     void terminationCancelsRun_data()
     {
         QTest::addColumn<int>("signal");
         QTest::addColumn<bool>("report"); // Problem4Message
         QTest::addColumn<bool>("mute");
-        QTest::newRow("SIGTERM") << int(SIGTERM) << false << true;
-        QTest::newRow("SIGHUP") << int(SIGHUP) << false << true;
-        QTest::newRow("SIGTERM, interruption reported") << int(SIGTERM) << true << true;
-        QTest::newRow("SIGHUP, interruption reported") << int(SIGHUP) << true << true;
-        QTest::newRow("SIGTERM, interruption reported, main window") << int(SIGTERM) << true << false;
+        QTest::addColumn<bool>("failedFirst"); // the request comes in the first second of a box open
+        QTest::newRow("SIGTERM") << int(SIGTERM) << false << true << false;
+        QTest::newRow("SIGHUP") << int(SIGHUP) << false << true << false;
+        QTest::newRow("SIGTERM, interruption reported") << int(SIGTERM) << true << true << false;
+        QTest::newRow("SIGHUP, interruption reported") << int(SIGHUP) << true << true << false;
+        QTest::newRow("SIGTERM, interruption reported, main window") << int(SIGTERM) << true << false << false;
+        QTest::newRow("SIGTERM, box open for an earlier failure, main window") << int(SIGTERM) << true << false << true;
     }
     void terminationCancelsRun()
     {
         QFETCH(int, signal);
         QFETCH(bool, report);
         QFETCH(bool, mute);
+        QFETCH(bool, failedFirst);
+        if (failedFirst && ::geteuid() != 0)
+            QSKIP("A destination read-only for the program alone needs root");
         const QString profile = slowProfile([report](cParameters& p) { p.Problem4Message = report; });
         QVERIFY(!profile.isEmpty());
         const QString target = dest() + QStringLiteral("/one");
+        const StatusFile windows(m_root + QStringLiteral("/windows.txt"));
+        const QString box = QStringLiteral("InterruptionDlg");
 
         QProcess program;
+        if (failedFirst)
+            startOnReadOnlyFolder(program, dest());
         QVERIFY(mute ? startProgram(program, profile) : startWithWindow(program, profile));
-        QTRY_VERIFY_WITH_TIMEOUT(writingIn(program, target), 60000);
+        if (failedFirst)
+            QTRY_VERIFY_WITH_TIMEOUT(windows.shows(box), 60000);
+        else
+            QTRY_VERIFY_WITH_TIMEOUT(writingIn(program, target), 60000);
         ::kill(static_cast<pid_t>(program.processId()), signal);
         const bool ended = program.waitForFinished(15000);
         if (!ended) {
@@ -1173,6 +1204,7 @@ private slots:
         QVERIFY2(ended, "the program still runs 15 s after the request to end");
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 1);
+        QCOMPARE(windows.shows(box), failedFirst);
         QVERIFY(QDir(target).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty());
         const QString log = readLog();
         QVERIFY2(log.contains(QStringLiteral("Canceled")), qPrintable(log));
@@ -1267,6 +1299,83 @@ private slots:
         QVERIFY2(lastRecord().contains(QStringLiteral("Leftover temporary file removed:")), qPrintable(lastRecord()));
         QCOMPARE(run(profile), 0);
         QCOMPARE(contentsOf(stick + QStringLiteral("/new.bin")), QByteArray("new contents"));
+    }
+
+    // A user's files named exactly as the program names its temporary copies and the notes of
+    // its renames (their checks and all) on S:, whose file system keeps the marks that prove a
+    // temporary file the program's (these carry none), synchronised with an exFAT stick on D:,
+    // which keeps no marks: there a name with a valid check stands for the mark. Their copies on
+    // the stick are no leftovers all the same: their namesakes on S: are the user's, and the
+    // snapshot lists them. The run copies two of them to the stick, where the user has copied the
+    // third already (cp -p); all stay on both sides run after run, and a deletion on S: goes
+    // across as any other. A file of such a name written straight onto the stick, with no
+    // namesake and unknown to the snapshot, is still a leftover and goes. Needs root, loop
+    // devices and mkfs.exfat; skipped without them.
+    void userFilesNamedLikeLeftovers()
+    {
+        const QString mountPoint = m_root + QStringLiteral("/stick");
+        std::unique_ptr<LoopDisk> disk;
+        DiskMounts::MountHolder holder;
+        if (const QString why = mountExfatStick(mountPoint, false, disk, holder); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        const QString stick = holder.seen(mountPoint);
+        const auto run = [&holder](const QString& profile) {
+            QProcess program;
+            holder.enter(program);
+            return startProgram(program, profile) ? waitForEnd(program) : -1;
+        };
+        const auto filesIn = [](const QString& folder) {
+            QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+            names.sort();
+            return names;
+        };
+        mapDestination(mountPoint);
+        const QString profile = writeSynchronisation();
+        QVERIFY(!profile.isEmpty());
+        const QString note = TemporaryMark::taggedName(NameClaim::NotePrefix);
+        const QString copy = TemporaryMark::taggedName(HostFile::TemporaryPrefix);
+        const QString onBoth = TemporaryMark::taggedName(NameClaim::NotePrefix);
+        QStringList users{note, copy, onBoth};
+        users.sort();
+        for (const QString& name : std::as_const(users))
+            makeOldFile(src(), name);
+        copyKeepingStamp(src() + u'/' + onBoth, stick + u'/' + onBoth);
+
+        QCOMPARE(run(profile), 0);
+        QCOMPARE(filesIn(stick), users);
+        QVERIFY2(!readLog().contains(QStringLiteral("Leftover temporary file removed:")), qPrintable(readLog()));
+        const QString stray = TemporaryMark::taggedName(NameClaim::NotePrefix);
+        makeFile(stick + u'/' + stray, "");
+        for (int i = 0; i < 2; ++i) {
+            QCOMPARE(run(profile), 0);
+            const QString log = readLog();
+            QVERIFY2(!log.contains(QStringLiteral("File deleted:")), qPrintable(log));
+            QCOMPARE(filesIn(src()), users);
+            QCOMPARE(filesIn(stick), users);
+            for (const QString& name : std::as_const(users))
+                QCOMPARE(contentsOf(stick + u'/' + name), name.toUtf8());
+        }
+        QCOMPARE(readLog().count(QStringLiteral("Leftover temporary file removed:")), 1);
+        QVERIFY(readLog().contains(QStringLiteral("D:\\") + stray));
+
+        // The user deletes two of them on S: and edits the second on the stick: the first is
+        // deleted on the stick, the second is a conflict kept through the runs that follow.
+        QVERIFY(QFile::remove(src() + u'/' + note));
+        QVERIFY(QFile::remove(src() + u'/' + copy));
+        makeFile(stick + u'/' + copy, "edited on the stick");
+        for (int i = 0; i < 2; ++i) {
+            QCOMPARE(run(profile), 0);
+            const QString log = lastRecord();
+            QCOMPARE(log.count(QStringLiteral("File deleted:")), i == 0 ? 1 : 0);
+            if (i == 0)
+                QVERIFY2(log.contains(QRegularExpression(QStringLiteral("File deleted: +D:\\\\") +
+                                                         QRegularExpression::escape(note))),
+                         qPrintable(log));
+            QVERIFY2(!log.contains(QStringLiteral("Leftover temporary file removed:")), qPrintable(log));
+            QCOMPARE(filesIn(src()), QStringList{onBoth});
+            QCOMPARE(filesIn(stick), (QStringList{onBoth, copy})); // in the order of their prefixes
+            QCOMPARE(contentsOf(stick + u'/' + copy), QByteArray("edited on the stick"));
+        }
     }
 
     // SIGTERM while a pause of 40 s in the commands before or after the run waits: the pause
