@@ -316,7 +316,7 @@ qsizetype stateText(const cAgreedState& state, char16_t* out)
     number(static_cast<quint64>(state.SrcSize));
     *at++ = u' ';
     number(state.SrcTime);
-    if (state.DestSize != state.SrcSize || state.DestTime != state.SrcTime) {
+    if (state.destApart()) {
         *at++ = u' ';
         number(static_cast<quint64>(state.DestSize));
         *at++ = u' ';
@@ -501,7 +501,7 @@ void cSnapshotFile::addAgreedState(const cAgreedState& state)
     stored.SrcSize = state.SrcSize;
     stored.SrcTime = state.SrcTime;
     stored.Marks = state.Marks & cAgreedState::AllMarks;
-    if (state.DestSize != state.SrcSize || state.DestTime != state.SrcTime) {
+    if (state.destApart()) {
         stored.dest = static_cast<qint32>(m_stateDests.size());
         m_stateDests.emplace_back(state.DestSize, state.DestTime);
     }

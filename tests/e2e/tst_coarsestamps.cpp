@@ -468,6 +468,66 @@ private slots:
         QCOMPARE(log.count(QStringLiteral("fingerprints in the snapshot")), damage.isEmpty() ? 0 : 1);
     }
 
+    // A's save copied at once to B's exFAT disk, which cuts its stamp: B's copy keeps a time of its
+    // own. A run reads B's side once, finds it as its fingerprint says and records the pair agreed
+    // without marks; a later run finds the pair equal without reading it while another file
+    // changes, so it writes the snapshot with the pair's state as its scan saw it, B's own time
+    // kept. A's edit or deletion after that goes across: B did not change.
+    void equalPairKeepsTheDestinationsOwnTime_data()
+    {
+        QTest::addColumn<QByteArray>("change"); // A's edit, or empty where A deletes f.txt
+        QTest::newRow("A edits it") << QByteArray("A's edit, longer");
+        QTest::newRow("A deletes it") << QByteArray();
+    }
+    void equalPairKeepsTheDestinationsOwnTime()
+    {
+        QFETCH(QByteArray, change);
+        QString skip;
+        copyASaveAtOnce(QStringLiteral("exFAT"), false, "A's save", skip);
+        if (!skip.isEmpty())
+            QSKIP(qPrintable(skip));
+        if (QTest::currentTestFailed())
+            return;
+        const QString a = aFile();
+        const QString b = bFile();
+        const auto stamp = [](const QString& file) {
+            struct stat st
+            {
+            };
+            return ::stat(QFile::encodeName(file).constData(), &st) == 0
+                       ? std::pair<qint64, qint64>(st.st_mtim.tv_sec, st.st_mtim.tv_nsec)
+                       : std::pair<qint64, qint64>(-1, -1);
+        };
+        QVERIFY2(stamp(a) != stamp(b), "B's disk kept A's stamp as it was");
+
+        // Once the granule of B's stamp has closed (2 s at most), a run reads B's side alone, finds
+        // it as its fingerprint says and records the pair without marks; g.txt's edit has the
+        // snapshot written.
+        const qint64 settled = QDateTime::currentMSecsSinceEpoch() + 2500;
+        QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentMSecsSinceEpoch() > settled, 4000);
+        TestEnvironment::writeFile(m_a + QStringLiteral("/g.txt"), "g1");
+        QVERIFY2(runs(), qPrintable(m_failure));
+        const QString states = QString::fromUtf8(TestEnvironment::readFile(snapshotFile()));
+        QVERIFY2(states.contains(QRegularExpression(QStringLiteral("\\n8 \\d+ 8 \\d+\\r\\n"))), qPrintable(states));
+
+        // f.txt equal and not read, g.txt edited again: the snapshot takes f.txt's state from the scan.
+        TestEnvironment::writeFile(m_a + QStringLiteral("/g.txt"), "g22");
+        QVERIFY2(runs(), qPrintable(m_failure));
+        QCOMPARE(contentsOf(m_b + QStringLiteral("/g.txt")), QByteArray("g22"));
+
+        if (change.isEmpty())
+            QVERIFY(QFile::remove(a));
+        else
+            TestEnvironment::writeFile(a, change);
+        QVERIFY2(runs(), qPrintable(m_failure));
+        const QString log = lastRecord();
+        QVERIFY2(!log.contains(QStringLiteral("File skipped:")), qPrintable(log));
+        if (change.isEmpty())
+            QVERIFY(!QFile::exists(b));
+        else
+            QCOMPARE(contentsOf(b), change);
+    }
+
     // A granule of a disk's stamps closes by this machine's clock: B's save on ext4 with small
     // inodes (the disk cuts its stamp to the second) is copied to A at once, so both sides are read
     // at the next run; A's save copied at once to exFAT (a disk that may keep a clock of its own,
