@@ -411,7 +411,8 @@ private slots:
     // B's save of the same size and stamp after the quick run that copied A's save to it (a save
     // within the granule of the copy's stamp) is seen, and A's next edit does not go over it; also
     // where a fingerprint in the snapshot is damaged (cut, too long, a bad digit, or on a side the
-    // state does not mark): that costs a read, never a version. The damage is said once.
+    // state does not mark; the prints out of order, one twice, a third one): that costs a read,
+    // never a version. The damage is said once, and the snapshot is written again.
     void damagedFingerprintCostsARead_data()
     {
         QTest::addColumn<QString>("damage");
@@ -420,6 +421,9 @@ private slots:
         QTest::newRow("33 digits") << QStringLiteral("33 digits");
         QTest::newRow("a bad digit") << QStringLiteral("a bad digit");
         QTest::newRow("on a side without a mark") << QStringLiteral("no mark");
+        QTest::newRow("order swapped") << QStringLiteral("order swapped");
+        QTest::newRow("a print twice") << QStringLiteral("a print twice");
+        QTest::newRow("a third print") << QStringLiteral("a third print");
     }
     void damagedFingerprintCostsARead()
     {
@@ -446,8 +450,15 @@ private slots:
             damaged.append('0');
         else if (damage == QLatin1String("a bad digit"))
             damaged.replace(digits, "g" + digits.mid(1));
-        else if (!damage.isEmpty())
+        else if (damage == QLatin1String("no mark"))
             damaged = " D" + digits;
+        // A's bytes are the copy's: the source's print would have B's digits.
+        else if (damage == QLatin1String("order swapped"))
+            damaged = " ~3 D" + digits + " S" + digits;
+        else if (damage == QLatin1String("a print twice"))
+            damaged = " ~3 S" + digits + " S" + digits + " D" + digits;
+        else if (damage == QLatin1String("a third print"))
+            damaged = " ~3 S" + digits + " D" + digits + " D" + digits;
         snapshot.replace(whole, damaged);
         TestEnvironment::writeFile(snapshotFile(), snapshot);
 
@@ -466,6 +477,8 @@ private slots:
         QCOMPARE(contentsOf(a), QByteArray("A's edit, longer"));
         QVERIFY2(log.contains(QStringLiteral("File skipped:")), qPrintable(log));
         QCOMPARE(log.count(QStringLiteral("fingerprints in the snapshot")), damage.isEmpty() ? 0 : 1);
+        if (!damage.isEmpty())
+            QVERIFY(!TestEnvironment::readFile(snapshotFile()).contains(damaged));
     }
 
     // A's save copied at once to B's exFAT disk, which cuts its stamp: B's copy keeps a time of its
