@@ -1163,8 +1163,8 @@ void cSnapshot::noteScannedEqual(const QString& Filen, const cFileInfo& src, con
     // What the few pairs need besides: the change tags of a pair that may be kept apart, the
     // fingerprints the scan took of the sides it read.
     const bool printed = agreeing && (History.SrcPrint.known() || History.DestPrint.known());
+    cAgreedState state{src.Size, src.LastWriteTime, dest.Size, dest.LastWriteTime};
     if (!agreeing || printed) {
-        cAgreedState state{src.Size, src.LastWriteTime, dest.Size, dest.LastWriteTime};
         state.SrcTag = src.ChangeTag;
         state.DestTag = dest.ChangeTag;
         if (printed) {
@@ -1173,7 +1173,7 @@ void cSnapshot::noteScannedEqual(const QString& Filen, const cFileInfo& src, con
         }
         m_scannedExtras.push_back(state);
         seen.extras = static_cast<quint32>(m_scannedExtras.size());
-    } else if (dest.Size != src.Size || dest.LastWriteTime != src.LastWriteTime) {
+    } else if (state.destApart()) {
         seen.dest = static_cast<qint32>(m_scannedDests.size());
         m_scannedDests.emplace_back(dest.Size, dest.LastWriteTime);
     }

@@ -202,13 +202,25 @@ bool possibleStamp(quint64 time)
     return time >= first && time < last;
 }
 
-// A state line: unknown when it is empty or not two or four numbers, or holds a size or a stamp
-// no file can have (a size beyond the largest file, that of off_t here; a stamp the scan does not
-// take). The numbers may be followed by the state's marks, " ~" and a digit from 1 to 7
-// (cAgreedState::Marks).
 int hexDigit(char16_t c)
 {
     return c >= u'0' && c <= u'9' ? c - u'0' : c >= u'a' && c <= u'f' ? c - u'a' + 10 : -1;
+}
+
+// The number that `digits` (hex digits, 16 at most) spell, in `value`; false where they are not
+// `count` hex digits.
+bool hexOf(QStringView digits, qsizetype count, quint64& value)
+{
+    if (digits.size() != count)
+        return false;
+    value = 0;
+    for (const QChar c : digits) {
+        const int digit = hexDigit(c.unicode());
+        if (digit < 0)
+            return false;
+        value = value << 4 | static_cast<quint64>(digit);
+    }
+    return true;
 }
 
 // The fingerprint of a print token (" S" or " D" and 32 hex digits) whose digits are `digits`; an
@@ -216,56 +228,40 @@ int hexDigit(char16_t c)
 cFingerprint printOf(QStringView digits)
 {
     cFingerprint print;
-    if (digits.size() != 32)
+    if (digits.size() != 32 || !hexOf(digits.first(16), 16, print.High) || !hexOf(digits.sliced(16), 16, print.Low))
         return {};
-    for (qsizetype i = 0; i < digits.size(); ++i) {
-        const int digit = hexDigit(digits[i].unicode());
-        if (digit < 0)
-            return {};
-        quint64& half = i < 16 ? print.High : print.Low;
-        half = half << 4 | static_cast<quint64>(digit);
-    }
     return print;
 }
 
-// `damagedPrint`: set where a fingerprint on the line is damaged (not 32 hex digits, or on a side
-// the line does not mark): the state stays, its side marked not yet sure without a fingerprint, so
-// that the next run compares the two sides' bytes rather than lose the state.
+// A state line: its numbers, "size time" or "size time size time", then its tail: the marks (" ~"
+// and a digit from 1 to 7, cAgreedState::Marks), a kept conflict's change tags (" T" and 16 hex
+// digits), the fingerprints of the sides not yet sure (" S" for the source, " D" for the
+// destination, each 32 hex digits), each at most once and in that order. Unknown where the line is
+// empty, its numbers are not two or four whole ones, or they hold a size or a stamp no file can
+// have (a size beyond the largest file, that of off_t here; a stamp the scan does not take).
+//
+// A damaged tail costs a read, never the state (`damagedPrint` is set): the numbers stay, and the
+// sides the tail cannot vouch for are marked not yet sure without a fingerprint, so that the next
+// run compares the two sides' bytes. A fingerprint damaged in its own place (not 32 hex digits, or
+// on a side the marks leave sure) costs its side alone. Any other damage (a token out of order,
+// repeated or unknown, marks or tags that are no such thing, tags on an agreement) vouches for
+// neither side: both are marked, and no fingerprint or tag is kept.
 cAgreedState stateOf(QStringView line, bool& damagedPrint)
 {
-    // The fingerprints of the sides not yet sure, last on the line: " S" or " D" and 32 hex digits.
-    cFingerprint prints[2];
-    bool printDamaged[2] = {false, false};
-    for (int side = 1; side >= 0; --side) {
-        const qsizetype blank = line.lastIndexOf(u' ');
-        if (blank < 0 || blank + 1 >= line.size() || line[blank + 1] != (side == 0 ? u'S' : u'D'))
-            continue;
-        prints[side] = printOf(line.sliced(blank + 2));
-        printDamaged[side] = !prints[side].known();
-        line.truncate(blank);
-    }
-    // A kept conflict's change tags: " T" and 16 hex digits.
-    quint64 tags = 0;
-    constexpr qsizetype TagToken = 2 + 16;
-    if (line.size() >= TagToken && line[line.size() - TagToken] == u' ' && line[line.size() - TagToken + 1] == u'T') {
-        for (qsizetype i = line.size() - 16; i < line.size(); ++i) {
-            const int digit = hexDigit(line[i].unicode());
-            if (digit < 0)
-                return {};
-            tags = tags << 4 | static_cast<quint64>(digit);
+    // The numbers end before the first token that does not begin with a digit.
+    qsizetype tailAt = line.size();
+    for (qsizetype at = 0; at < line.size();) {
+        if (line[at] < u'0' || line[at] > u'9') {
+            tailAt = at > 0 ? at - 1 : 0;
+            break;
         }
-        line.chop(TagToken);
-    }
-    quint8 marks = 0;
-    if (line.size() >= 3 && line[line.size() - 3] == u' ' && line[line.size() - 2] == u'~') {
-        const char16_t digit = line.back().unicode();
-        if (digit < u'1' || digit > u'0' + cAgreedState::AllMarks)
-            return {};
-        marks = static_cast<quint8>(digit - u'0');
-        line.chop(3);
+        const qsizetype blank = line.indexOf(u' ', at);
+        if (blank < 0)
+            break;
+        at = blank + 1;
     }
     quint64 n[4] = {};
-    const int count = numbersOf(line, n);
+    const int count = numbersOf(line.first(tailAt), n);
     if (count != 2 && count != 4)
         return {};
     constexpr quint64 maxSize = quint64(std::numeric_limits<qint64>::max());
@@ -275,6 +271,63 @@ cAgreedState stateOf(QStringView line, bool& damagedPrint)
     }
     if (n[0] > maxSize || n[2] > maxSize || !possibleStamp(n[1]) || !possibleStamp(n[3]))
         return {};
+
+    quint8 marks = 0;
+    quint64 tags = 0;
+    cFingerprint prints[2];
+    bool printDamaged[2] = {false, false};
+    bool tailDamaged = false;
+    // The tokens in their order: the marks, the tags, the source's print, the destination's.
+    enum Token
+    {
+        Marks,
+        Tags,
+        SrcPrint,
+        DestPrint
+    };
+    int next = Marks;
+    // What is left of the tail begins with the blank before its next token.
+    for (QStringView tail = line.sliced(tailAt); !tail.isEmpty() && !tailDamaged;) {
+        const qsizetype blank = tail.indexOf(u' ', 1);
+        const QStringView token = blank < 0 ? tail.sliced(1) : tail.sliced(1, blank - 1);
+        tail = blank < 0 ? QStringView() : tail.sliced(blank);
+        const char16_t letter = token.isEmpty() ? u'\0' : token.front().unicode();
+        const int kind = letter == u'~'   ? Marks
+                         : letter == u'T' ? Tags
+                         : letter == u'S' ? SrcPrint
+                         : letter == u'D' ? DestPrint
+                                          : -1;
+        if (kind < next) {
+            tailDamaged = true;
+            break;
+        }
+        next = kind + 1;
+        const QStringView rest = token.sliced(1);
+        switch (kind) {
+        case Marks:
+            tailDamaged = rest.size() != 1 || rest.front().unicode() < u'1' ||
+                          rest.front().unicode() > u'0' + cAgreedState::AllMarks;
+            if (!tailDamaged)
+                marks = static_cast<quint8>(rest.front().unicode() - u'0');
+            break;
+        case Tags:
+            tailDamaged = !hexOf(rest, 16, tags);
+            break;
+        default:
+            prints[kind - SrcPrint] = printOf(rest);
+            printDamaged[kind - SrcPrint] = !prints[kind - SrcPrint].known();
+            break;
+        }
+    }
+    // Change tags belong to a kept conflict's state.
+    if (tags != 0 && !(marks & cAgreedState::KeptApart))
+        tailDamaged = true;
+    if (tailDamaged) {
+        damagedPrint = true;
+        marks =
+            static_cast<quint8>((marks & cAgreedState::KeptApart) | cAgreedState::SrcUnsure | cAgreedState::DestUnsure);
+        return cAgreedState(static_cast<qint64>(n[0]), n[1], static_cast<qint64>(n[2]), n[3], marks);
+    }
     // A fingerprint belongs to a side not yet sure.
     for (const auto& [side, unsure] : {std::pair{0, cAgreedState::SrcUnsure}, std::pair{1, cAgreedState::DestUnsure}}) {
         if (prints[side].known() && !(marks & unsure))
@@ -285,9 +338,6 @@ cAgreedState stateOf(QStringView line, bool& damagedPrint)
             damagedPrint = true;
         }
     }
-    // Change tags belong to a kept conflict's state.
-    if (tags != 0 && !(marks & cAgreedState::KeptApart))
-        return {};
     cAgreedState state(static_cast<qint64>(n[0]), n[1], static_cast<qint64>(n[2]), n[3], marks);
     state.SrcPrint = prints[0];
     state.DestPrint = prints[1];
@@ -316,7 +366,7 @@ qsizetype stateText(const cAgreedState& state, char16_t* out)
     number(static_cast<quint64>(state.SrcSize));
     *at++ = u' ';
     number(state.SrcTime);
-    if (state.DestSize != state.SrcSize || state.DestTime != state.SrcTime) {
+    if (state.destApart()) {
         *at++ = u' ';
         number(static_cast<quint64>(state.DestSize));
         *at++ = u' ';
@@ -501,7 +551,7 @@ void cSnapshotFile::addAgreedState(const cAgreedState& state)
     stored.SrcSize = state.SrcSize;
     stored.SrcTime = state.SrcTime;
     stored.Marks = state.Marks & cAgreedState::AllMarks;
-    if (state.DestSize != state.SrcSize || state.DestTime != state.SrcTime) {
+    if (state.destApart()) {
         stored.dest = static_cast<qint32>(m_stateDests.size());
         m_stateDests.emplace_back(state.DestSize, state.DestTime);
     }

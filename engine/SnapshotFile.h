@@ -140,8 +140,10 @@ public:
     // no state or holds a size or a stamp no file can have): the states it lost are unknown,
     // those of the blocks before the damage stay.
     bool StatesDamaged = false;
-    // A fingerprint of that record is damaged, or the moment the record was made (missing beside
-    // fingerprints, or ahead of the clock): the states stay, the sides concerned are read again.
+    // A fingerprint of that record is damaged, or what follows a state's numbers otherwise (its
+    // marks, tags and fingerprints out of order, repeated or unreadable), or the moment the record
+    // was made (missing beside fingerprints, or ahead of the clock): the states stay, the sides
+    // concerned are read again.
     bool PrintsDamaged = false;
     // Whether the file keeps any state of the blocks.
     bool AnyAgreedState() const { return !m_states.empty(); }

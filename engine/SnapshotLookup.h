@@ -57,6 +57,9 @@ struct cAgreedState
     quint32 SrcTag = 0, DestTag = 0;
 
     bool known() const { return SrcTime != 0; }
+    // The destination keeps a size or a time of its own (a copy on a disk that cuts stamps keeps
+    // its own time): stored apart from the source's, which stand for the destination's elsewhere.
+    bool destApart() const { return DestSize != SrcSize || DestTime != SrcTime; }
     // The two sides agreed at this state (it is no conflict's).
     bool agreed() const { return known() && !(Marks & KeptApart); }
     bool operator==(const cAgreedState&) const = default;

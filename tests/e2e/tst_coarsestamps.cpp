@@ -411,7 +411,8 @@ private slots:
     // B's save of the same size and stamp after the quick run that copied A's save to it (a save
     // within the granule of the copy's stamp) is seen, and A's next edit does not go over it; also
     // where a fingerprint in the snapshot is damaged (cut, too long, a bad digit, or on a side the
-    // state does not mark): that costs a read, never a version. The damage is said once.
+    // state does not mark; the prints out of order, one twice, a third one): that costs a read,
+    // never a version. The damage is said once, and the snapshot is written again.
     void damagedFingerprintCostsARead_data()
     {
         QTest::addColumn<QString>("damage");
@@ -420,6 +421,9 @@ private slots:
         QTest::newRow("33 digits") << QStringLiteral("33 digits");
         QTest::newRow("a bad digit") << QStringLiteral("a bad digit");
         QTest::newRow("on a side without a mark") << QStringLiteral("no mark");
+        QTest::newRow("order swapped") << QStringLiteral("order swapped");
+        QTest::newRow("a print twice") << QStringLiteral("a print twice");
+        QTest::newRow("a third print") << QStringLiteral("a third print");
     }
     void damagedFingerprintCostsARead()
     {
@@ -446,8 +450,15 @@ private slots:
             damaged.append('0');
         else if (damage == QLatin1String("a bad digit"))
             damaged.replace(digits, "g" + digits.mid(1));
-        else if (!damage.isEmpty())
+        else if (damage == QLatin1String("no mark"))
             damaged = " D" + digits;
+        // A's bytes are the copy's: the source's print would have B's digits.
+        else if (damage == QLatin1String("order swapped"))
+            damaged = " ~3 D" + digits + " S" + digits;
+        else if (damage == QLatin1String("a print twice"))
+            damaged = " ~3 S" + digits + " S" + digits + " D" + digits;
+        else if (damage == QLatin1String("a third print"))
+            damaged = " ~3 S" + digits + " D" + digits + " D" + digits;
         snapshot.replace(whole, damaged);
         TestEnvironment::writeFile(snapshotFile(), snapshot);
 
@@ -466,6 +477,68 @@ private slots:
         QCOMPARE(contentsOf(a), QByteArray("A's edit, longer"));
         QVERIFY2(log.contains(QStringLiteral("File skipped:")), qPrintable(log));
         QCOMPARE(log.count(QStringLiteral("fingerprints in the snapshot")), damage.isEmpty() ? 0 : 1);
+        if (!damage.isEmpty())
+            QVERIFY(!TestEnvironment::readFile(snapshotFile()).contains(damaged));
+    }
+
+    // A's save copied at once to B's exFAT disk, which cuts its stamp: B's copy keeps a time of its
+    // own. A run reads B's side once, finds it as its fingerprint says and records the pair agreed
+    // without marks; a later run finds the pair equal without reading it while another file
+    // changes, so it writes the snapshot with the pair's state as its scan saw it, B's own time
+    // kept. A's edit or deletion after that goes across: B did not change.
+    void equalPairKeepsTheDestinationsOwnTime_data()
+    {
+        QTest::addColumn<QByteArray>("change"); // A's edit, or empty where A deletes f.txt
+        QTest::newRow("A edits it") << QByteArray("A's edit, longer");
+        QTest::newRow("A deletes it") << QByteArray();
+    }
+    void equalPairKeepsTheDestinationsOwnTime()
+    {
+        QFETCH(QByteArray, change);
+        QString skip;
+        copyASaveAtOnce(QStringLiteral("exFAT"), false, "A's save", skip);
+        if (!skip.isEmpty())
+            QSKIP(qPrintable(skip));
+        if (QTest::currentTestFailed())
+            return;
+        const QString a = aFile();
+        const QString b = bFile();
+        const auto stamp = [](const QString& file) {
+            struct stat st
+            {
+            };
+            return ::stat(QFile::encodeName(file).constData(), &st) == 0
+                       ? std::pair<qint64, qint64>(st.st_mtim.tv_sec, st.st_mtim.tv_nsec)
+                       : std::pair<qint64, qint64>(-1, -1);
+        };
+        QVERIFY2(stamp(a) != stamp(b), "B's disk kept A's stamp as it was");
+
+        // Once the granule of B's stamp has closed (2 s at most), a run reads B's side alone, finds
+        // it as its fingerprint says and records the pair without marks; g.txt's edit has the
+        // snapshot written.
+        const qint64 settled = QDateTime::currentMSecsSinceEpoch() + 2500;
+        QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentMSecsSinceEpoch() > settled, 4000);
+        TestEnvironment::writeFile(m_a + QStringLiteral("/g.txt"), "g1");
+        QVERIFY2(runs(), qPrintable(m_failure));
+        const QString states = QString::fromUtf8(TestEnvironment::readFile(snapshotFile()));
+        QVERIFY2(states.contains(QRegularExpression(QStringLiteral("\\n8 \\d+ 8 \\d+\\r\\n"))), qPrintable(states));
+
+        // f.txt equal and not read, g.txt edited again: the snapshot takes f.txt's state from the scan.
+        TestEnvironment::writeFile(m_a + QStringLiteral("/g.txt"), "g22");
+        QVERIFY2(runs(), qPrintable(m_failure));
+        QCOMPARE(contentsOf(m_b + QStringLiteral("/g.txt")), QByteArray("g22"));
+
+        if (change.isEmpty())
+            QVERIFY(QFile::remove(a));
+        else
+            TestEnvironment::writeFile(a, change);
+        QVERIFY2(runs(), qPrintable(m_failure));
+        const QString log = lastRecord();
+        QVERIFY2(!log.contains(QStringLiteral("File skipped:")), qPrintable(log));
+        if (change.isEmpty())
+            QVERIFY(!QFile::exists(b));
+        else
+            QCOMPARE(contentsOf(b), change);
     }
 
     // A granule of a disk's stamps closes by this machine's clock: B's save on ext4 with small

@@ -573,8 +573,9 @@ private slots:
             << true << true << true << true;
         QTest::newRow("change tags of a kept conflict")
             << state(QStringLiteral("7 133500000000000000 ~4 T00000001fffffffe")) << false << true << true << true;
-        QTest::newRow("change tags of an agreement")
-            << state(QStringLiteral("7 133500000000000000 T00000001fffffffe")) << true << true << false << true;
+        QTest::newRow("a kept conflict's whole tail")
+            << state(QStringLiteral("7 133500000000000000 ~7 T00000001fffffffe S") + print + " D" + print) << false
+            << true << true << true;
         QTest::newRow("a kept state past the year 30000")
             << heading + "2\r\n" + first + second +
                    QString(kept).replace(QStringLiteral("133500000020000000"), "9223372036854775807")
@@ -627,8 +628,10 @@ private slots:
     }
 
     // A damaged fingerprint, or a damaged moment of recording, costs a read, never a state: the
-    // state stays, the fingerprint's side is marked not yet sure without it (the next run compares
-    // the two sides), and the damage is told apart from that of the states.
+    // state keeps its numbers, the fingerprint's side is marked not yet sure without it (the next
+    // run compares the two sides), and the damage is told apart from that of the states. Damage to
+    // the tail of the line other than one print's digits (tokens out of order, repeated, unknown,
+    // marks or tags that are none) vouches for neither side: both are marked, without prints or tags.
     void damagedFingerprints_data()
     {
         QTest::addColumn<QString>("line");       // the second block's state line
@@ -637,20 +640,48 @@ private slots:
         QTest::addColumn<bool>("srcPrint");      // the source's fingerprint stays
         const QString print = QStringLiteral("0123456789abcdef0123456789abcdef");
         const QString moment = QStringLiteral("Recorded at\r\n133500000030000000\r\n");
-        const QString base = QStringLiteral("7 133500000000000000 ~3 S") + print + " D";
+        const QString numbers = QStringLiteral("7 133500000000000000");
+        const QString base = numbers + " ~3 S" + print + " D";
         QTest::newRow("31 digits") << base + print.left(31) << moment << quint8(3) << true;
         QTest::newRow("33 digits") << base + print + "0" << moment << quint8(3) << true;
         QTest::newRow("a letter beyond f") << base + QString(print).replace(u'e', u'g') << moment << quint8(3) << true;
         QTest::newRow("zeros") << base + QString(32, u'0') << moment << quint8(3) << true;
         QTest::newRow("a digit alone") << base.left(base.size() - 2) + " D7" << moment << quint8(3) << true;
-        QTest::newRow("on a sure side") << QStringLiteral("7 133500000000000000 ~1 S") + print + " D" + print << moment
-                                        << quint8(3) << true;
-        QTest::newRow("without the moment of recording")
-            << QStringLiteral("7 133500000000000000 ~1 S") + print << QString() << quint8(1) << true;
+        QTest::newRow("on a sure side") << numbers + " ~1 S" + print + " D" + print << moment << quint8(3) << true;
+        QTest::newRow("without the moment of recording") << numbers + " ~1 S" + print << QString() << quint8(1) << true;
         const quint64 aYearAhead = FileTime::fromDateTime(QDateTime::currentDateTimeUtc().addYears(1));
         QTest::newRow("a moment a year ahead")
-            << QStringLiteral("7 133500000000000000 ~1 S") + print
-            << QStringLiteral("Recorded at\r\n%1\r\n").arg(aYearAhead) << quint8(1) << true;
+            << numbers + " ~1 S" + print << QStringLiteral("Recorded at\r\n%1\r\n").arg(aYearAhead) << quint8(1)
+            << true;
+        const QString s = QStringLiteral(" S") + print;
+        const QString d = QStringLiteral(" D") + print;
+        const QString tags = QStringLiteral(" T00000001fffffffe");
+        const struct
+        {
+            const char* name;
+            QString tail;
+            quint8 marks;
+        } tails[] = {
+            {"order swapped", " ~3" + d + s, 3},
+            {"a print twice", " ~3" + s + s + d, 3},
+            {"a third print", " ~3" + s + d + d, 3},
+            {"a print of no side", " ~3" + s + d + " X" + print, 3},
+            {"a print without its letter", " ~1 " + print, 3},
+            {"marks after a print", s + " ~1", 3},
+            {"marks twice", " ~1 ~1" + s, 3},
+            {"marks beyond 7", " ~8", 3},
+            {"marks of naught", " ~0", 3},
+            {"marks of two digits", " ~13" + s, 3},
+            {"a token of no kind", " ~1 x" + s, 3},
+            {"two blanks", "  ~1" + s, 3},
+            {"change tags of an agreement", tags, 3},
+            {"change tags cut", " ~4 T0000001fffffffe", 7},
+            {"change tags after a print", " ~5" + s + tags, 7},
+        };
+        for (const auto& [name, tail, marks] : tails)
+            QTest::newRow(name) << numbers + tail << moment << marks << false;
+        QTest::newRow("a destination's own numbers, order swapped")
+            << numbers + " 9 133500000010000000 ~3" + d + s << moment << quint8(3) << false;
     }
     void damagedFingerprints()
     {
@@ -671,13 +702,31 @@ private slots:
         QVERIFY(file.StateOf(0, 0));
         const auto state = file.StateOf(1, 0);
         QVERIFY(state);
+        // The numbers stay whole.
+        const bool destApart = line.contains(QStringLiteral(" 9 133500000010000000"));
         QCOMPARE(state->SrcSize, 7);
+        QCOMPARE(state->SrcTime, quint64(133500000000000000));
+        QCOMPARE(state->DestSize, destApart ? 9 : 7);
+        QCOMPARE(state->DestTime, destApart ? quint64(133500000010000000) : quint64(133500000000000000));
         QCOMPARE(state->Marks, marks);
         QCOMPARE(state->SrcPrint.known(), srcPrint);
         QVERIFY(!state->DestPrint.known());
+        QVERIFY(state->SrcTag == 0 && state->DestTag == 0);
         // A moment that cannot be is unknown: the sides stay not yet sure a run longer.
         if (!recordedAt.isEmpty() && !recordedAt.contains(QStringLiteral("133500000030000000")))
             QCOMPARE(file.RecordedAt, quint64(0));
+
+        // The same line as a state kept for a pair the blocks do not list on both sides.
+        file.Parse(blocks +
+                       QStringLiteral("Agreed states\r\n2\r\n1\r\n12 133500000000000000\r\n1\r\n\r\n1\r\n"
+                                      "\\\r\n\\\r\n1\r\n") +
+                       line + "\r\nc.txt\r\n" + recordedAt,
+                   quiet);
+        QVERIFY(!file.StatesDamaged);
+        QVERIFY(file.PrintsDamaged);
+        QCOMPARE(file.KeptStates.size(), size_t(1));
+        QCOMPARE(file.KeptStates[0].State.Marks, marks);
+        QCOMPARE(file.KeptStates[0].State.SrcSize, 7);
     }
 
     // A pair listed on both sides whose state a damaged record lost is judged by the last run's
