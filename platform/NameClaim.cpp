@@ -123,9 +123,11 @@ QByteArray claimOf(int dirFd, int noteFd, const char* noteName)
 }
 
 // Removes the claim `claim` once more found to be one, never another file that took its place
-// meanwhile: 0 or an errno.
-int removeClaim(int dirFd, const QByteArray& claim, const struct stat& note)
+// meanwhile: 0 or an errno; `failed` tells a claim that could not be removed from one that is no
+// claim any more (EPERM: written to; ENOENT: gone or replaced).
+int removeClaim(int dirFd, const QByteArray& claim, const struct stat& note, bool& failed)
 {
+    failed = false;
     const int fd = openForLook(dirFd, claim.constData());
     if (fd < 0)
         return errno;
@@ -138,8 +140,10 @@ int removeClaim(int dirFd, const QByteArray& claim, const struct stat& note)
         err = ENOENT;
     } else if (const int injected = Faults::check(Faults::Op::Remove)) {
         err = injected;
+        failed = true;
     } else if (::unlinkat(dirFd, claim.constData(), 0) != 0) {
         err = errno;
+        failed = true;
     }
     ::close(fd);
     return err;
@@ -205,20 +209,31 @@ QByteArray leftoverClaim(int dirFd, const char* noteName)
     return claim;
 }
 
-int removeLeftover(int dirFd, const char* noteName, QByteArray* claim)
+int removeLeftover(int dirFd, const char* noteName, QByteArray* claim, int* claimError)
 {
+    if (claim)
+        claim->clear();
+    if (claimError)
+        *claimError = 0;
     const int fd = openForLook(dirFd, noteName);
     if (fd < 0)
         return errno;
     const QByteArray found = claimOf(dirFd, fd, noteName);
     struct stat note;
     int err = ::fstat(fd, &note) == 0 ? 0 : errno;
+    bool failed = false;
     if (err == 0 && !found.isEmpty())
-        err = removeClaim(dirFd, found, note);
+        err = removeClaim(dirFd, found, note, failed);
     // The note's lock goes with this descriptor, before removeLeftover takes it for itself.
     ::close(fd);
+    if (failed) {
+        if (claim)
+            *claim = found;
+        if (claimError)
+            *claimError = err;
+    }
     if (err != 0)
-        return err;
+        return err; // the note stays: without it, a claim would pass for a user's file
     if (claim)
         *claim = found;
     return TemporaryMark::removeLeftover(dirFd, noteName);

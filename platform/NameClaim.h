@@ -41,8 +41,9 @@ QByteArray leftoverClaim(int dirFd, const char* noteName);
 
 // Removes the leftover note `noteName` in the open folder `dirFd` and the claim it was left with,
 // the claim first (a note without its claim is harmless; a claim without its note would pass for
-// a user's file). `claim` receives the claim's name where one was removed. 0, or the errno as
-// TemporaryMark::removeLeftover gives it; the note stays where its claim cannot be removed.
-int removeLeftover(int dirFd, const char* noteName, QByteArray* claim = nullptr);
+// a user's file). `claim` receives the claim's name where one was removed, or where it could not
+// be removed: `claimError` then receives why. 0, or the errno as TemporaryMark::removeLeftover
+// gives it; the note stays where its claim cannot be removed.
+int removeLeftover(int dirFd, const char* noteName, QByteArray* claim = nullptr, int* claimError = nullptr);
 
 } // namespace NameClaim

@@ -369,8 +369,9 @@ private slots:
     // for the copy again. The file under that name is not taken for the claim once it cannot be
     // one: written to, or stamped before the note was written (a user's file made before the
     // rename began) or long after it; then it is listed and stays, and only the note goes. A note
-    // still held (a rename going on) leaves its claim alone. Without user attributes the note's
-    // name stands for its mark.
+    // still held (a rename going on) leaves its claim alone. A claim that cannot be removed (a disk
+    // gone read-only) is named with the reason, and keeps its note. Without user attributes the
+    // note's name stands for its mark.
     void claimLeftByAKill_data()
     {
         QTest::addColumn<bool>("marks");
@@ -382,6 +383,7 @@ private slots:
         QTest::newRow("stamped before the note") << false << QStringLiteral("older") << false;
         QTest::newRow("stamped long after the note") << false << QStringLiteral("later") << false;
         QTest::newRow("note held by a rename going on") << true << QStringLiteral("held") << false;
+        QTest::newRow("claim that cannot be removed") << true << QStringLiteral("unremovable") << true;
     }
     void claimLeftByAKill()
     {
@@ -437,10 +439,22 @@ private slots:
 
         QString claimed;
         const bool held = then == QLatin1String("held");
-        QCOMPARE(HostFile::removeStaleTemporary(host(), note, &claimed),
-                 held ? WinError::SharingViolation : WinError::Success);
+        const bool stuck = then == QLatin1String("unremovable");
+        if (stuck)
+            Faults::failNth(Faults::Op::Remove, 1, EROFS);
+        const quint32 readOnly = WinError::fromErrno(EROFS);
+        quint32 claimCode = 0;
+        QCOMPARE(HostFile::removeStaleTemporary(host(), note, &claimed, &claimCode), held ? WinError::SharingViolation
+                                                                                     : stuck ? readOnly
+                                                                                             : WinError::Success);
         QCOMPARE(claimed, claim ? QStringLiteral("z") : QString());
+        QCOMPARE(claimCode, stuck ? readOnly : 0u);
         files = QDir(host()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+        if (stuck) { // the claim and its note stay
+            QCOMPARE(files.size(), 3);
+            QCOMPARE(readFile(QStringLiteral("z")), QByteArray());
+            return;
+        }
         if (held)
             QCOMPARE(files.size(), 3);
         else
