@@ -369,10 +369,11 @@ private slots:
     // listing leaves both out and the cleanup of leftovers removes both, so that the name is free
     // for the copy again. The file under that name is not taken for the claim once it cannot be
     // one: written to, or stamped before the note was written (a user's file made before the
-    // rename began) or long after it; then it is listed and stays, and only the note goes. A note
-    // still held (a rename going on) leaves its claim alone. A claim that cannot be removed (a disk
-    // gone read-only) is named with the reason, and keeps its note. Without user attributes the
-    // note's name stands for its mark.
+    // rename began) or long after it; then it is listed and stays, and only the note goes. A claim
+    // the file system stamps a second or more after its note (a rename held up between the two)
+    // is still the claim. A note still held (a rename going on) leaves its claim alone. A claim
+    // that cannot be removed (a disk gone read-only) is named with the reason, and keeps its note.
+    // Without user attributes the note's name stands for its mark.
     void claimLeftByAKill_data()
     {
         QTest::addColumn<bool>("marks");
@@ -383,6 +384,7 @@ private slots:
         QTest::newRow("written to") << false << QStringLiteral("written") << false;
         QTest::newRow("stamped before the note") << false << QStringLiteral("older") << false;
         QTest::newRow("stamped long after the note") << false << QStringLiteral("later") << false;
+        QTest::newRow("made a second after the note") << true << QStringLiteral("made late") << true;
         QTest::newRow("note held by a rename going on") << true << QStringLiteral("held") << false;
         QTest::newRow("claim that cannot be removed") << true << QStringLiteral("unremovable") << true;
     }
@@ -396,8 +398,11 @@ private slots:
         writeFile(QStringLiteral("x"), "x");
         const QByteArray x = QFile::encodeName(host(QStringLiteral("x")));
         const QByteArray z = QFile::encodeName(host(QStringLiteral("z")));
+        const bool late = then == QLatin1String("made late");
         const pid_t child = ::fork();
         if (child == 0) {
+            if (late) // the claim is made after this pause, the note before it
+                Faults::runBeforeNth(Faults::Op::Open, 1, [] { ::usleep(1'050'000); });
             Faults::runBeforeNth(Faults::Op::Close, 1, [] { ::_exit(0); });
             (void)FileSystem::detail::renameByClaim(x.constData(), z.constData());
             ::_exit(1);
@@ -414,8 +419,11 @@ private slots:
         const QString note = files.first();
         QVERIFY(NameClaim::isNoteName(note));
 
-        struct stat noted;
+        struct stat noted, made;
         QCOMPARE(::stat(QFile::encodeName(host(note)).constData(), &noted), 0);
+        QCOMPARE(::stat(z.constData(), &made), 0);
+        if (late)
+            QVERIFY(made.st_mtim.tv_sec > noted.st_mtim.tv_sec);
         const auto stamp = [&](qint64 seconds) {
             const timespec times[2] = {{noted.st_mtim.tv_sec + seconds, 0}, {noted.st_mtim.tv_sec + seconds, 0}};
             QCOMPARE(::utimensat(AT_FDCWD, z.constData(), times, 0), 0);
@@ -445,9 +453,8 @@ private slots:
             Faults::failNth(Faults::Op::Remove, 1, EROFS);
         const quint32 readOnly = WinError::fromErrno(EROFS);
         quint32 claimCode = 0;
-        QCOMPARE(HostFile::removeStaleTemporary(host(), note, &claimed, &claimCode), held ? WinError::SharingViolation
-                                                                                     : stuck ? readOnly
-                                                                                             : WinError::Success);
+        const quint32 expected = held ? WinError::SharingViolation : stuck ? readOnly : WinError::Success;
+        QCOMPARE(HostFile::removeStaleTemporary(host(), note, &claimed, &claimCode), expected);
         QCOMPARE(claimed, claim ? QStringLiteral("z") : QString());
         QCOMPARE(claimCode, stuck ? readOnly : 0u);
         files = QDir(host()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
