@@ -674,10 +674,17 @@ void RemoveStaleCopies(const QString& Folder, const QStringList& Names)
     const QString folder = Folder.endsWith(u'\\') ? Folder : Folder + u'\\';
     for (const QString& name : Names) {
         // Held by a copy, gone, or not ours after all: nothing to do. A rename killed after it
-        // had claimed its target's name leaves the claim too, an empty file under that name.
+        // had claimed its target's name leaves the claim too, an empty file under that name,
+        // which other programs take for a file: one that cannot be removed is a failed deletion.
         QString claim;
-        if (HostFile::removeStaleTemporary(host, name, &claim) != 0)
+        quint32 claimCode = 0;
+        if (HostFile::removeStaleTemporary(host, name, &claim, &claimCode) != 0) {
+            if (claimCode != 0) {
+                MyLog.Write(QStringLiteral("FILENOTDELETED"), {folder + claim}, claimCode);
+                ++cError;
+            }
             continue;
+        }
         MyLog.Write(QStringLiteral("TEMPORARYREMOVED"), {folder + name}, 0);
         if (!claim.isEmpty())
             MyLog.Write(QStringLiteral("TEMPORARYREMOVED"), {folder + claim}, 0);

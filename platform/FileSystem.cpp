@@ -777,11 +777,17 @@ namespace {
 // contents makes it fail), so nothing is lost.
 int renameNoReplace(int fromDir, const char* from, int toDir, const char* to)
 {
+    struct stat st;
+    // A file renamed where the run claims names already goes to its claim at once: the file
+    // system was asked for the other two ways before, and each question costs a trip through
+    // the daemon of a user-space file system.
+    if (NameClaim::claimsIn(toDir, to) && ::fstatat(fromDir, from, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        !S_ISDIR(st.st_mode))
+        return detail::renameByClaimAt(fromDir, from, toDir, to);
     if (::renameat2(fromDir, from, toDir, to, RENAME_NOREPLACE) == 0)
         return 0;
     if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
         return errno;
-    struct stat st;
     if (::fstatat(fromDir, from, &st, AT_SYMLINK_NOFOLLOW) != 0)
         return errno;
     if (!S_ISDIR(st.st_mode)) {

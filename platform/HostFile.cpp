@@ -614,21 +614,10 @@ bool HostFile::isTemporaryName(QStringView name)
     return TemporaryMark::isTaggedName(name, TemporaryPrefix);
 }
 
-quint32 HostFile::removeStaleTemporary(const QString& hostFolder, const QString& name, QString* claim)
+namespace {
+
+quint32 leftoverCode(int err)
 {
-    const bool note = NameClaim::isNoteName(name);
-    if (!note && !isTemporaryName(name))
-        return WinError::InvalidName;
-    const int dirFd = HostPath::openFolder(QFile::encodeName(hostFolder), O_RDONLY | O_DIRECTORY);
-    if (dirFd < 0)
-        return WinError::fromErrno(errno, WinError::Missing::Path);
-    const QByteArray hostName = QFile::encodeName(name);
-    QByteArray claimed;
-    const int err = note ? NameClaim::removeLeftover(dirFd, hostName.constData(), &claimed)
-                         : TemporaryMark::removeLeftover(dirFd, hostName.constData());
-    ::close(dirFd);
-    if (claim)
-        *claim = QFile::decodeName(claimed);
     switch (err) {
     case 0:
         return WinError::Success;
@@ -639,4 +628,30 @@ quint32 HostFile::removeStaleTemporary(const QString& hostFolder, const QString&
     default:
         return WinError::fromErrno(err);
     }
+}
+
+} // namespace
+
+quint32 HostFile::removeStaleTemporary(const QString& hostFolder, const QString& name, QString* claim,
+                                       quint32* claimCode)
+{
+    if (claimCode)
+        *claimCode = WinError::Success;
+    const bool note = NameClaim::isNoteName(name);
+    if (!note && !isTemporaryName(name))
+        return WinError::InvalidName;
+    const int dirFd = HostPath::openFolder(QFile::encodeName(hostFolder), O_RDONLY | O_DIRECTORY);
+    if (dirFd < 0)
+        return WinError::fromErrno(errno, WinError::Missing::Path);
+    const QByteArray hostName = QFile::encodeName(name);
+    QByteArray claimed;
+    int claimErr = 0;
+    const int err = note ? NameClaim::removeLeftover(dirFd, hostName.constData(), &claimed, &claimErr)
+                         : TemporaryMark::removeLeftover(dirFd, hostName.constData());
+    ::close(dirFd);
+    if (claim)
+        *claim = QFile::decodeName(claimed);
+    if (claimCode && claimErr != 0)
+        *claimCode = leftoverCode(claimErr);
+    return leftoverCode(err);
 }

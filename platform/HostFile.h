@@ -136,11 +136,12 @@ public:
     // that was killed: only a regular file of that exact form that carries this program's mark
     // (TemporaryMark::removeLeftover), and only while no copy holds it (its lock is free). The
     // note of a rename through a claim (NameClaim::isNoteName) goes the same way, with the claim
-    // it was left with, whose name `claim` then receives (NameClaim::removeLeftover). 0 when it
-    // was removed; SharingViolation when a copy holds it; AccessDenied when it is not ours; else
-    // the failure's code. Never follows a link.
+    // it was left with, whose name `claim` then receives (NameClaim::removeLeftover); where that
+    // claim cannot be removed, `claim` receives its name too, `claimCode` the failure's code, and
+    // the note stays. 0 when it was removed; SharingViolation when a copy holds it; AccessDenied
+    // when it is not ours; else the failure's code. Never follows a link.
     [[nodiscard]] static quint32 removeStaleTemporary(const QString& hostFolder, const QString& name,
-                                                      QString* claim = nullptr);
+                                                      QString* claim = nullptr, quint32* claimCode = nullptr);
 
 private:
     [[nodiscard]] quint32 open(const QString& winPath, int flags, bool creating, mode_t createMode = 0666);

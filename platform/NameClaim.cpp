@@ -1,25 +1,39 @@
 #include "platform/NameClaim.h"
 
 #include "platform/Faults.h"
+#include "platform/OpenFileLimit.h"
+#include "platform/RunFolders.h"
 #include "platform/TemporaryMark.h"
 
 #include <QString>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace NameClaim {
 
 namespace {
 
-// The note of one rename: made, locked and written before the claim, removed after the rename.
+// How many folders keep a note open at once (two descriptors each, within the share of the
+// process's limit that a cache may hold); the note of the folder used least recently goes when
+// another one is needed.
+constexpr int KeptNotes = 32;
+
+// The note of the renames through a claim in one folder: made, locked and marked before its
+// first claim, then a record of each name it claims (layout in NameClaim.h), removed once no
+// rename needs it any more. Held locked from its making to its removal.
 class Note
 {
 public:
@@ -28,19 +42,24 @@ public:
     Note(const Note&) = delete;
     Note& operator=(const Note&) = delete;
 
-    // Writes a note of `target` in the folder `dir`: 0 or an errno.
-    int write(int dir, const char* target)
+    // Makes a note in the folder `dir`, whose file system and inode are `device` and `inode`:
+    // 0 or an errno.
+    int make(int dir, dev_t device, ino_t inode)
     {
+        // A handle of the folder of its own: the caller's may be closed before the note goes.
+        m_dir = dir == AT_FDCWD ? ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC) : ::fcntl(dir, F_DUPFD_CLOEXEC, 0);
+        if (m_dir < 0)
+            return errno;
+        m_device = device;
+        m_inode = inode;
         int err = EEXIST;
         // O_EXCL makes the name ours; a clash only costs another try.
         for (int attempt = 0; attempt < 100 && err == EEXIST; ++attempt) {
             const QByteArray name = TemporaryMark::taggedName(NotePrefix).toLatin1();
-            m_fd = ::openat(dir, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            m_fd = ::openat(m_dir, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
             err = m_fd < 0 ? errno : 0;
-            if (err == 0) {
-                m_dir = dir;
+            if (err == 0)
                 m_name = name;
-            }
         }
         if (err != 0)
             return err;
@@ -48,15 +67,30 @@ public:
         while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
         }
         (void)TemporaryMark::mark(m_fd, m_name); // without marks the name's check tells
-        const size_t length = std::strlen(target);
-        const ssize_t written = ::write(m_fd, target, length);
-        if (written == ssize_t(length))
-            return 0;
-        err = written < 0 ? errno : ENOSPC;
-        remove();
-        return err;
+        return 0;
     }
 
+    bool isIn(dev_t device, ino_t inode) const { return m_device == device && m_inode == inode; }
+
+    // Writes the record of the name `name`, which is claimed next, or with an empty name the
+    // record that ends the claim of the last one: 0 or an errno. A record cut short leaves a
+    // note that names nothing; the caller drops such a note.
+    int record(const char* name)
+    {
+        m_buffer.clear();
+        if (m_written == 0)
+            m_buffer.push_back('\0');
+        m_buffer.append(name);
+        m_buffer.push_back('\0');
+        const ssize_t written = ::write(m_fd, m_buffer.data(), m_buffer.size());
+        if (written > 0)
+            m_written += written;
+        if (written == ssize_t(m_buffer.size()))
+            return 0;
+        return written < 0 ? errno : ENOSPC;
+    }
+
+    // Removes the note, the name first: until then it stays locked.
     void remove()
     {
         if (m_fd < 0)
@@ -64,13 +98,90 @@ public:
         ::unlinkat(m_dir, m_name.constData(), 0);
         ::close(m_fd);
         m_fd = -1;
+        ::close(m_dir);
+        m_dir = -1;
     }
 
 private:
     int m_dir = -1;
     int m_fd = -1;
+    dev_t m_device = 0;
+    ino_t m_inode = 0;
     QByteArray m_name;
+    qint64 m_written = 0;
+    std::string m_buffer;
 };
+
+// The notes kept open while a run holds its folders, the one used last at the end. Never
+// destroyed: a note left at the process's end is a leftover as a kill leaves it, never a
+// note gone while its claim is still there.
+struct Notes
+{
+    std::mutex mutex; // held by every rename through a claim, so that only a note's last record can be a claim
+    std::vector<std::unique_ptr<Note>> kept;
+};
+
+Notes& notes()
+{
+    static Notes* const instance = new Notes;
+    return *instance;
+}
+
+// The identity of the folder `dir`: 0 or an errno.
+int identify(int dir, dev_t& device, ino_t& inode)
+{
+    struct statx stx;
+    // A folder's identity never changes: what the kernel holds of it serves, without a call to
+    // a user-space or network file system.
+    if (::statx(dir, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_INO, &stx) != 0)
+        return errno;
+    device = makedev(stx.stx_dev_major, stx.stx_dev_minor);
+    inode = stx.stx_ino;
+    return 0;
+}
+
+std::vector<std::unique_ptr<Note>>::iterator keptNote(dev_t device, ino_t inode)
+{
+    std::vector<std::unique_ptr<Note>>& kept = notes().kept;
+    return std::find_if(kept.begin(), kept.end(), [&](const auto& n) { return n->isIn(device, inode); });
+}
+
+// The note for a claim in the folder `dir`: the kept one of that folder, else a new one, kept
+// while a run holds its folders and otherwise this rename's alone (`single`). 0 or an errno.
+int noteFor(int dir, Note*& note, std::unique_ptr<Note>& single)
+{
+    dev_t device = 0;
+    ino_t inode = 0;
+    if (const int err = identify(dir, device, inode))
+        return err;
+    std::vector<std::unique_ptr<Note>>& kept = notes().kept;
+    const auto it = keptNote(device, inode);
+    if (it != kept.end()) {
+        std::rotate(it, it + 1, kept.end());
+        note = kept.back().get();
+        return 0;
+    }
+    auto made = std::make_unique<Note>();
+    if (const int err = made->make(dir, device, inode))
+        return err;
+    note = made.get();
+    if (!RunFolders::active()) {
+        single = std::move(made);
+        return 0;
+    }
+    if (kept.size() >= size_t(std::max(1, OpenFileLimit::share(2 * KeptNotes) / 2)))
+        kept.erase(kept.begin());
+    kept.push_back(std::move(made));
+    return 0;
+}
+
+// Drops the kept note `note`, which names a name it cannot take back: it goes, locked until its
+// name is gone.
+void drop(Note* note)
+{
+    std::vector<std::unique_ptr<Note>>& kept = notes().kept;
+    kept.erase(std::remove_if(kept.begin(), kept.end(), [note](const auto& n) { return n.get() == note; }), kept.end());
+}
 
 // Opens `name` for a look at it, never through a link, never blocking on a FIFO.
 int openForLook(int dirFd, const char* name)
@@ -78,17 +189,35 @@ int openForLook(int dirFd, const char* name)
     return ::openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 }
 
-// The target a note names: a single name, else empty.
-QByteArray targetOf(int noteFd)
+// The name a note of `size` bytes names in its last record, where that can be a claim: a
+// single name, else empty.
+QByteArray lastRecord(int noteFd, off_t size)
 {
+    // A name, its ending and the ending before it.
     char buffer[NAME_MAX + 2];
+    const off_t want = std::min<off_t>(size, sizeof buffer);
+    const off_t from = size - want;
     ssize_t length = 0;
-    while ((length = ::pread(noteFd, buffer, sizeof buffer, 0)) < 0 && errno == EINTR) {
+    while ((length = ::pread(noteFd, buffer, size_t(want), from)) < 0 && errno == EINTR) {
     }
-    if (length <= 0 || length > NAME_MAX)
+    if (length != want || length == 0)
         return {};
-    const QByteArray name(buffer, length);
-    if (name.contains('/') || name.contains('\0') || name == "." || name == "..")
+    QByteArray name;
+    if (buffer[length - 1] != '\0') {
+        // A note of one name without endings (the older form), or a record cut short.
+        name = QByteArray(buffer, length);
+        if (from != 0 || length > NAME_MAX || name.contains('\0'))
+            return {};
+    } else {
+        const char* end = buffer + length - 1;
+        const char* begin = end;
+        while (begin > buffer && begin[-1] != '\0')
+            --begin;
+        if (begin == buffer)
+            return {}; // no ending before it in reach: too long for a name
+        name = QByteArray(begin, end - begin);
+    }
+    if (name.isEmpty() || name.contains('/') || name == "." || name == "..")
         return {};
     return name;
 }
@@ -115,7 +244,7 @@ QByteArray claimOf(int dirFd, int noteFd, const char* noteName)
         return {};
     if (::flock(noteFd, LOCK_SH | LOCK_NB) != 0)
         return {}; // a rename is going on
-    const QByteArray claim = targetOf(noteFd);
+    const QByteArray claim = lastRecord(noteFd, note.st_size);
     struct stat st;
     if (claim.isEmpty() || ::fstatat(dirFd, claim.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !canBeClaim(st, note))
         return {};
@@ -123,9 +252,11 @@ QByteArray claimOf(int dirFd, int noteFd, const char* noteName)
 }
 
 // Removes the claim `claim` once more found to be one, never another file that took its place
-// meanwhile: 0 or an errno.
-int removeClaim(int dirFd, const QByteArray& claim, const struct stat& note)
+// meanwhile: 0 or an errno; `failed` tells a claim that could not be removed from one that is no
+// claim any more (EPERM: written to; ENOENT: gone or replaced).
+int removeClaim(int dirFd, const QByteArray& claim, const struct stat& note, bool& failed)
 {
+    failed = false;
     const int fd = openForLook(dirFd, claim.constData());
     if (fd < 0)
         return errno;
@@ -138,8 +269,10 @@ int removeClaim(int dirFd, const QByteArray& claim, const struct stat& note)
         err = ENOENT;
     } else if (const int injected = Faults::check(Faults::Op::Remove)) {
         err = injected;
+        failed = true;
     } else if (::unlinkat(dirFd, claim.constData(), 0) != 0) {
         err = errno;
+        failed = true;
     }
     ::close(fd);
     return err;
@@ -163,18 +296,38 @@ int renameToName(int fromDir, const char* from, int toDir, const char* to)
         return EEXIST;
     if (errno != ENOENT)
         return errno;
-    Note note;
-    if (const int err = note.write(toDir, to))
+    const std::lock_guard lock(notes().mutex);
+    Note* note = nullptr;
+    std::unique_ptr<Note> single;
+    if (const int err = noteFor(toDir, note, single))
         return err;
-    const int fd = ::openat(toDir, to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return errno;
+    // The claim is settled: renamed over or given back. A kept note says so; a note of its own
+    // goes.
+    const auto settle = [&] {
+        if (!single && note->record("") != 0)
+            drop(note);
+    };
+    if (const int err = note->record(to)) {
+        if (!single)
+            drop(note);
+        return err;
+    }
+    int err = Faults::check(Faults::Op::Open);
+    const int fd = err != 0 ? -1 : ::openat(toDir, to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        err = err != 0 ? err : errno;
+        settle();
+        return err;
+    }
     const int injected = Faults::check(Faults::Op::Close);
     ::close(fd);
-    if (injected == 0 && ::renameat(fromDir, from, toDir, to) == 0)
+    if (injected == 0 && ::renameat(fromDir, from, toDir, to) == 0) {
+        settle();
         return 0;
-    const int err = injected != 0 ? injected : errno;
+    }
+    err = injected != 0 ? injected : errno;
     ::unlinkat(toDir, to, 0); // the claim, still ours: the note is held
+    settle();
     return err;
 }
 
@@ -195,6 +348,25 @@ int renameAt(int fromDir, const char* from, int toDir, const char* to)
     return err;
 }
 
+bool claimsIn(int toDir, const char* to)
+{
+    Notes& all = notes();
+    const std::lock_guard lock(all.mutex);
+    // Without a run, or where a rename names its target by a path, the usual way asks.
+    dev_t device = 0;
+    ino_t inode = 0;
+    if (all.kept.empty() || std::strchr(to, '/') || identify(toDir, device, inode) != 0)
+        return false;
+    return keptNote(device, inode) != all.kept.end();
+}
+
+void releaseNotes()
+{
+    Notes& all = notes();
+    const std::lock_guard lock(all.mutex);
+    all.kept.clear();
+}
+
 QByteArray leftoverClaim(int dirFd, const char* noteName)
 {
     const int fd = openForLook(dirFd, noteName);
@@ -205,20 +377,31 @@ QByteArray leftoverClaim(int dirFd, const char* noteName)
     return claim;
 }
 
-int removeLeftover(int dirFd, const char* noteName, QByteArray* claim)
+int removeLeftover(int dirFd, const char* noteName, QByteArray* claim, int* claimError)
 {
+    if (claim)
+        claim->clear();
+    if (claimError)
+        *claimError = 0;
     const int fd = openForLook(dirFd, noteName);
     if (fd < 0)
         return errno;
     const QByteArray found = claimOf(dirFd, fd, noteName);
     struct stat note;
     int err = ::fstat(fd, &note) == 0 ? 0 : errno;
+    bool failed = false;
     if (err == 0 && !found.isEmpty())
-        err = removeClaim(dirFd, found, note);
+        err = removeClaim(dirFd, found, note, failed);
     // The note's lock goes with this descriptor, before removeLeftover takes it for itself.
     ::close(fd);
+    if (failed) {
+        if (claim)
+            *claim = found;
+        if (claimError)
+            *claimError = err;
+    }
     if (err != 0)
-        return err;
+        return err; // the note stays: without it, a claim would pass for a user's file
     if (claim)
         *claim = found;
     return TemporaryMark::removeLeftover(dirFd, noteName);

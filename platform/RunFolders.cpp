@@ -2,6 +2,7 @@
 
 #include "platform/DriveTable.h"
 #include "platform/Faults.h"
+#include "platform/NameClaim.h"
 #include "platform/OpenFileLimit.h"
 #include "platform/WinError.h"
 #include "platform/WinPath.h"
@@ -111,10 +112,14 @@ quint32 add(const QString& winFolder)
 
 void clear()
 {
-    std::lock_guard lock(g_mutex);
-    g_held.reset();
-    g_folders.clear();
-    g_active.store(false, std::memory_order_release);
+    {
+        std::lock_guard lock(g_mutex);
+        g_held.reset();
+        g_folders.clear();
+        g_active.store(false, std::memory_order_release);
+    }
+    // The notes that served the run's renames through a claim go with it.
+    NameClaim::releaseNotes();
 }
 
 bool active()

@@ -6,9 +6,12 @@
 
 #include "foundation/FileServices.h"
 #include "foundation/Parameters.h"
+#include "foundation/Problems.h"
 #include "foundation/RunState.h"
 #include "platform/Faults.h"
+#include "platform/FileSystem.h"
 #include "platform/HostFile.h"
+#include "platform/NameClaim.h"
 #include "platform/TempFolder.h"
 #include "platform/TemporaryMark.h"
 #include "platform/WinError.h"
@@ -28,6 +31,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -71,6 +75,29 @@ QString leftover(const QString& hostFolder)
         file.close() != 0)
         return {};
     return hostFolder + u'/' + winPath.mid(winPath.lastIndexOf(u'\\') + 1);
+}
+
+// The claim of `name` in a host folder, left with its note as a rename through a claim leaves
+// them when its process is ended between the two (file systems without a rename that refuses
+// to replace nor hard links rename that way): the note's name, empty where none was left.
+QString leftClaim(const QString& hostFolder, const QString& name)
+{
+    const QString from = hostFolder + QStringLiteral("/../claimed-") + name;
+    SyncTree::makeFile(from, Old, "moved");
+    const QByteArray fromPath = QFile::encodeName(from);
+    const QByteArray toPath = QFile::encodeName(hostFolder + u'/' + name);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        Faults::runBeforeNth(Faults::Op::Close, 1, [] { ::_exit(0); });
+        (void)FileSystem::detail::renameByClaim(fromPath.constData(), toPath.constData());
+        ::_exit(1);
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return {};
+    QStringList notes = QDir(hostFolder).entryList(QDir::Files | QDir::Hidden);
+    notes.removeIf([](const QString& n) { return !NameClaim::isNoteName(n); });
+    return notes.size() == 1 ? notes.first() : QString();
 }
 
 // Copies a file with its contents, mode, time and extended attributes, as `cp -a` or a backup
@@ -485,6 +512,39 @@ private slots:
             QVERIFY2(log.contains(line), qPrintable(log));
         }
         QCOMPARE(log.count(QStringLiteral("Leftover temporary file removed:")), removed.size());
+    }
+
+    // A claim left by a killed rename that the run cannot remove (a disk gone read-only) is a
+    // file the run could not delete: the log says so with the reason, as an error of the run,
+    // and the claim keeps its note, so a later run that can write there removes both.
+    void leftClaimNotRemoved()
+    {
+        SyncTree tree;
+        SyncTree::makeFile(tree.src() + QStringLiteral("/a.txt"), Old, "a");
+        const QString note = leftClaim(tree.dest(), QStringLiteral("z.txt"));
+        QVERIFY(!note.isEmpty());
+        tree.setUpBackupProfile();
+        Faults::failNth(Faults::Op::Remove, 1, EROFS);
+        {
+            ScriptedUi ui;
+            QCOMPARE(runProfile(), rtError);
+        }
+        Faults::clear();
+        QCOMPARE(cError, 1);
+        QCOMPARE(cForward, 1);
+        QCOMPARE(contents(tree.dest() + QStringLiteral("/z.txt")), QByteArray());
+        QVERIFY(QFileInfo::exists(tree.dest() + u'/' + note));
+        const QString log = tree.readLog();
+        const QRegularExpression lines(
+            QStringLiteral("ERROR deleting: +") + QRegularExpression::escape(QStringLiteral("D:\\z.txt")) +
+            QStringLiteral("\\s*\\n +! ") + QRegularExpression::escape(GetErrorMessage(WinError::fromErrno(EROFS))));
+        QVERIFY2(log.contains(lines), qPrintable(log));
+        QVERIFY2(!log.contains(QStringLiteral("Leftover temporary file removed:")), qPrintable(log));
+
+        ScriptedUi ui;
+        QCOMPARE(runProfile(), rtOK);
+        QCOMPARE(QDir(tree.dest()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("a.txt")});
+        QCOMPARE(tree.readLog().count(QStringLiteral("Leftover temporary file removed:")), 2);
     }
 
     // A copy of a leftover, mark and all (a backup tool that keeps extended attributes made it,

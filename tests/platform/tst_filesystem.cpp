@@ -4,6 +4,7 @@
 #include "platform/FileTime.h"
 #include "platform/HostFile.h"
 #include "platform/NameClaim.h"
+#include "platform/RunFolders.h"
 #include "platform/TemporaryMark.h"
 #include "platform/WinError.h"
 
@@ -368,9 +369,11 @@ private slots:
     // listing leaves both out and the cleanup of leftovers removes both, so that the name is free
     // for the copy again. The file under that name is not taken for the claim once it cannot be
     // one: written to, or stamped before the note was written (a user's file made before the
-    // rename began) or long after it; then it is listed and stays, and only the note goes. A note
-    // still held (a rename going on) leaves its claim alone. Without user attributes the note's
-    // name stands for its mark.
+    // rename began) or long after it; then it is listed and stays, and only the note goes. A claim
+    // the file system stamps a second or more after its note (a rename held up between the two)
+    // is still the claim. A note still held (a rename going on) leaves its claim alone. A claim
+    // that cannot be removed (a disk gone read-only) is named with the reason, and keeps its note.
+    // Without user attributes the note's name stands for its mark.
     void claimLeftByAKill_data()
     {
         QTest::addColumn<bool>("marks");
@@ -381,7 +384,9 @@ private slots:
         QTest::newRow("written to") << false << QStringLiteral("written") << false;
         QTest::newRow("stamped before the note") << false << QStringLiteral("older") << false;
         QTest::newRow("stamped long after the note") << false << QStringLiteral("later") << false;
+        QTest::newRow("made a second after the note") << true << QStringLiteral("made late") << true;
         QTest::newRow("note held by a rename going on") << true << QStringLiteral("held") << false;
+        QTest::newRow("claim that cannot be removed") << true << QStringLiteral("unremovable") << true;
     }
     void claimLeftByAKill()
     {
@@ -393,8 +398,11 @@ private slots:
         writeFile(QStringLiteral("x"), "x");
         const QByteArray x = QFile::encodeName(host(QStringLiteral("x")));
         const QByteArray z = QFile::encodeName(host(QStringLiteral("z")));
+        const bool late = then == QLatin1String("made late");
         const pid_t child = ::fork();
         if (child == 0) {
+            if (late) // the claim is made after this pause, the note before it
+                Faults::runBeforeNth(Faults::Op::Open, 1, [] { ::usleep(1'050'000); });
             Faults::runBeforeNth(Faults::Op::Close, 1, [] { ::_exit(0); });
             (void)FileSystem::detail::renameByClaim(x.constData(), z.constData());
             ::_exit(1);
@@ -411,8 +419,11 @@ private slots:
         const QString note = files.first();
         QVERIFY(NameClaim::isNoteName(note));
 
-        struct stat noted;
+        struct stat noted, made;
         QCOMPARE(::stat(QFile::encodeName(host(note)).constData(), &noted), 0);
+        QCOMPARE(::stat(z.constData(), &made), 0);
+        if (late)
+            QVERIFY(made.st_mtim.tv_sec > noted.st_mtim.tv_sec);
         const auto stamp = [&](qint64 seconds) {
             const timespec times[2] = {{noted.st_mtim.tv_sec + seconds, 0}, {noted.st_mtim.tv_sec + seconds, 0}};
             QCOMPARE(::utimensat(AT_FDCWD, z.constData(), times, 0), 0);
@@ -437,10 +448,21 @@ private slots:
 
         QString claimed;
         const bool held = then == QLatin1String("held");
-        QCOMPARE(HostFile::removeStaleTemporary(host(), note, &claimed),
-                 held ? WinError::SharingViolation : WinError::Success);
+        const bool stuck = then == QLatin1String("unremovable");
+        if (stuck)
+            Faults::failNth(Faults::Op::Remove, 1, EROFS);
+        const quint32 readOnly = WinError::fromErrno(EROFS);
+        quint32 claimCode = 0;
+        const quint32 expected = held ? WinError::SharingViolation : stuck ? readOnly : WinError::Success;
+        QCOMPARE(HostFile::removeStaleTemporary(host(), note, &claimed, &claimCode), expected);
         QCOMPARE(claimed, claim ? QStringLiteral("z") : QString());
+        QCOMPARE(claimCode, stuck ? readOnly : 0u);
         files = QDir(host()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+        if (stuck) { // the claim and its note stay
+            QCOMPARE(files.size(), 3);
+            QCOMPARE(readFile(QStringLiteral("z")), QByteArray());
+            return;
+        }
         if (held)
             QCOMPARE(files.size(), 3);
         else
@@ -454,6 +476,118 @@ private slots:
         QCOMPARE(FileSystem::detail::renameByClaim(x.constData(), z.constData()), 0);
         QCOMPARE(QDir(host()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("z")});
         QCOMPARE(readFile(QStringLiteral("z")), QByteArray("x"));
+    }
+
+    // While a run holds its folders, one note serves the renames through a claim in a folder and
+    // goes when the run lets its folders go; the folder's renames then go to a claim at once.
+    void oneNotePerFolderWhileARunGoes()
+    {
+        const auto notes = [this] {
+            QStringList found = QDir(host()).entryList(QDir::Files | QDir::Hidden);
+            found.removeIf([](const QString& n) { return !NameClaim::isNoteName(n); });
+            return found;
+        };
+        QVERIFY(QDir(host()).mkdir(QStringLiteral("from")));
+        writeFile(QStringLiteral("from/a"), "a");
+        writeFile(QStringLiteral("from/b"), "");
+        const int folder = ::open(QFile::encodeName(host()).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        QVERIFY(folder >= 0);
+        const auto closeFolder = qScopeGuard([folder] { ::close(folder); });
+        const auto rename = [this](const char* from, const char* to) {
+            return FileSystem::detail::renameByClaim(QFile::encodeName(host(QLatin1String(from))).constData(),
+                                                     QFile::encodeName(host(QLatin1String(to))).constData());
+        };
+        QCOMPARE(RunFolders::add(winOf()), 0u);
+        const auto release = qScopeGuard([] { RunFolders::clear(); });
+        QVERIFY(!NameClaim::claimsIn(folder, "q"));
+        QCOMPARE(rename("from/a", "p"), 0);
+        const QStringList kept = notes();
+        QCOMPARE(kept.size(), 1);
+        QVERIFY(NameClaim::claimsIn(folder, "q"));
+        QCOMPARE(rename("from/b", "q"), 0);
+        QCOMPARE(notes(), kept);
+        QCOMPARE(readFile(QStringLiteral("p")), QByteArray("a"));
+        QCOMPARE(readFile(QStringLiteral("q")), QByteArray());
+        RunFolders::clear();
+        QVERIFY(notes().isEmpty());
+        QVERIFY(!NameClaim::claimsIn(folder, "q"));
+    }
+
+    // A run killed at a claim leaves the note of the claim's folder naming every name claimed
+    // there; only its last record can be the claim. A file an earlier rename made, or one a user
+    // made where a claim was given up, is not taken for a claim, even when it is emptied or made
+    // after the note was last written; the note of a folder whose renames were all done names no
+    // claim.
+    void claimsOfAKilledRun_data()
+    {
+        QTest::addColumn<bool>("givenUp");    // the claim of p was given up (the user made p)
+        QTest::addColumn<bool>("killedHere"); // the kill came at the claim of z beside p, else in sub
+        QTest::newRow("renamed, killed at the next claim") << false << true;
+        QTest::newRow("renamed, killed in another folder") << false << false;
+        QTest::newRow("given up, killed at the next claim") << true << true;
+        QTest::newRow("given up, killed in another folder") << true << false;
+    }
+    void claimsOfAKilledRun()
+    {
+        QFETCH(bool, givenUp);
+        QFETCH(bool, killedHere);
+        QVERIFY(QDir(host()).mkpath(QStringLiteral("from")));
+        QVERIFY(QDir(host()).mkpath(QStringLiteral("sub")));
+        writeFile(QStringLiteral("from/a"), "a");
+        writeFile(QStringLiteral("from/x"), "x");
+        const QByteArray a = QFile::encodeName(host(QStringLiteral("from/a")));
+        const QByteArray x = QFile::encodeName(host(QStringLiteral("from/x")));
+        const QByteArray p = QFile::encodeName(host(QStringLiteral("p")));
+        const QString zPath = killedHere ? QStringLiteral("z") : QStringLiteral("sub/z");
+        const QByteArray z = QFile::encodeName(host(zPath));
+        const QString winFolder = winOf();
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (RunFolders::add(winFolder) != 0)
+                ::_exit(2);
+            if (givenUp)
+                Faults::failNth(Faults::Op::Open, 1, EACCES);
+            if (FileSystem::detail::renameByClaim(a.constData(), p.constData()) != (givenUp ? EACCES : 0))
+                ::_exit(3);
+            Faults::runBeforeNth(Faults::Op::Close, 1, [] { ::_exit(0); });
+            (void)FileSystem::detail::renameByClaim(x.constData(), z.constData());
+            ::_exit(1);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+        QCOMPARE(readFile(zPath), QByteArray());
+
+        // The user empties p, or makes it, after the note was last written.
+        QFile user(QString::fromUtf8(p));
+        QVERIFY(user.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        user.close();
+        QList<FindRecord> records;
+        const QStringList temporaries = listHidingTemporaries(records);
+        QCOMPARE(temporaries.size(), 1);
+        struct stat noted, made;
+        QCOMPARE(::stat(QFile::encodeName(host(temporaries.first())).constData(), &noted), 0);
+        QCOMPARE(::stat(p.constData(), &made), 0);
+        QVERIFY(made.st_mtim.tv_sec > noted.st_mtim.tv_sec ||
+                (made.st_mtim.tv_sec == noted.st_mtim.tv_sec && made.st_mtim.tv_nsec >= noted.st_mtim.tv_nsec));
+        QStringList listed{QStringLiteral("from"), QStringLiteral("p"), QStringLiteral("sub")};
+        QCOMPARE(names(records), listed);
+
+        QString removed;
+        QCOMPARE(HostFile::removeStaleTemporary(host(), temporaries.first(), &removed), WinError::Success);
+        QCOMPARE(removed, killedHere ? QStringLiteral("z") : QString());
+        if (!killedHere) {
+            QStringList left = QDir(host(QStringLiteral("sub"))).entryList(QDir::Files | QDir::Hidden);
+            left.removeAll(QStringLiteral("z"));
+            QCOMPARE(left.size(), 1);
+            QCOMPARE(HostFile::removeStaleTemporary(host(QStringLiteral("sub")), left.first(), &removed),
+                     WinError::Success);
+            QCOMPARE(removed, QStringLiteral("z"));
+        }
+        QCOMPARE(QDir(host()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("p")});
+        QVERIFY(QDir(host(QStringLiteral("sub"))).isEmpty(QDir::Files | QDir::Hidden));
+        QCOMPARE(readFile(QStringLiteral("p")), QByteArray());
     }
 
     void enumerationErrors()
