@@ -196,6 +196,13 @@ class TestUnattended : public QObject
     // Waits up to a minute for the program to end: its exit status, -1 when it did not end (it
     // is killed then), -2 when it crashed.
     static int waitForEnd(QProcess& program) { return QuietRun::waitForEnd(program); }
+    // Runs the program on `profile` in the mount namespace of `holder`, as waitForEnd says.
+    static int runIn(const DiskMounts::MountHolder& holder, const QString& profile)
+    {
+        QProcess program;
+        holder.enter(program);
+        return startProgram(program, profile) ? waitForEnd(program) : -1;
+    }
 
     // Ends the program with SIGTERM (or `signal`) and returns its exit status as `waitForEnd`
     // does.
@@ -795,13 +802,7 @@ private slots:
                 return;
             if (!holder.mount(mountPoint, QStringLiteral("bindfs"), {data, mountPoint}))
                 QSKIP("No user-space file system can be mounted here (bindfs, /dev/fuse)");
-            run = [this, &holder](const QString& profile) {
-                QProcess program;
-                holder.enter(program);
-                if (!startProgram(program, profile))
-                    return -1;
-                return waitForEnd(program);
-            };
+            run = [&holder](const QString& profile) { return runIn(holder, profile); };
         }
         mapDestination(mountPoint + QStringLiteral("/one"));
         const QString profile = writeSynchronisation();
@@ -985,13 +986,7 @@ private slots:
             QSKIP(qPrintable(why));
         // The stick as the holder sees it; the program's runs see it at the mount point.
         const QString stick = holder.seen(mountPoint);
-        const auto run = [&holder](const QString& profile) {
-            QProcess program;
-            holder.enter(program);
-            if (!startProgram(program, profile))
-                return -1;
-            return waitForEnd(program);
-        };
+        const auto run = [&holder](const QString& profile) { return runIn(holder, profile); };
         mapDestination(mountPoint);
         const QString profile = writeSynchronisation();
         QVERIFY(!profile.isEmpty());
@@ -1319,11 +1314,7 @@ private slots:
         if (const QString why = mountExfatStick(mountPoint, false, disk, holder); !why.isEmpty())
             QSKIP(qPrintable(why));
         const QString stick = holder.seen(mountPoint);
-        const auto run = [&holder](const QString& profile) {
-            QProcess program;
-            holder.enter(program);
-            return startProgram(program, profile) ? waitForEnd(program) : -1;
-        };
+        const auto run = [&holder](const QString& profile) { return runIn(holder, profile); };
         const auto filesIn = [](const QString& folder) {
             QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
             names.sort();
