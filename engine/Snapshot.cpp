@@ -536,7 +536,30 @@ private:
             return m_spans.marked(*pair.copy, true);
         if (pair.seen)
             return *pair.seen;
-        return m_spans.marked(withPrints(stateOf(pair.c, m_utcShift), pair.scan ? &pair.found : nullptr));
+        cAgreedState state =
+            m_spans.marked(withPrints(stateOf(pair.c, m_utcShift), pair.scan ? &pair.found : nullptr));
+        takeMissingPrints(pair, *m_srcDirectory, *m_destDirectory, state);
+        return state;
+    }
+
+    // A side the state marks that the run read no fingerprint of (a first run, or two sides found
+    // equal without a read, such as copies stamped ahead of the clock) has its bytes read now, as
+    // the rescan found them: the next run then reads that side alone, and the other side's edit
+    // or deletion goes across rather than being taken for a conflict. A read that fails leaves the
+    // side without a fingerprint: the next run compares the two sides.
+    static void takeMissingPrints(const Pair& pair, const QString& srcDirectory, const QString& destDirectory,
+                                  cAgreedState& state)
+    {
+        const cParameters& p = Parameters;
+        const auto take = [&pair](const QString& folder, cFingerprint& print) {
+            cFingerprint read;
+            if (FingerprintFile(folder + pair.c.Filen + pair.c.Ext, read) == 0)
+                print = read;
+        };
+        if ((state.Marks & cAgreedState::SrcUnsure) && !state.SrcPrint.known())
+            take(p.SrcDrive0 + srcDirectory, state.SrcPrint);
+        if ((state.Marks & cAgreedState::DestUnsure) && !state.DestPrint.known())
+            take(p.DestDrive0 + destDirectory, state.DestPrint);
     }
 
     bool keptConflict(Pair& pair, const QSet<QString>& set)

@@ -2206,6 +2206,48 @@ private slots:
         QCOMPARE(runAgain(ui), rtOK);
         QCOMPARE(contents(srcFile), QByteArray("AHEAD"));
     }
+
+    // The same version on both sides stamped ahead of the clock, as `cp -p` of a camera's file set
+    // wrong puts it, synchronised by a first run that reads neither side: the run takes the
+    // fingerprint of each side it marks. A later edit or deletion of one side goes across; it is
+    // no conflict.
+    void oneSidedChangeAfterAStampAheadOfTheClock_data()
+    {
+        QTest::addColumn<bool>("onSource");
+        QTest::addColumn<QByteArray>("change"); // the edit, or empty where the side is deleted
+        QTest::newRow("A edits it") << true << QByteArray("A's edit, longer");
+        QTest::newRow("A deletes it") << true << QByteArray();
+        QTest::newRow("B edits it") << false << QByteArray("B's edit, longer");
+        QTest::newRow("B deletes it") << false << QByteArray();
+    }
+    void oneSidedChangeAfterAStampAheadOfTheClock()
+    {
+        QFETCH(bool, onSource);
+        QFETCH(QByteArray, change);
+        FileSystemFacts::setStampGranularityForTests(2 * FileTime::TicksPerSecond);
+        const auto hostGranularity = qScopeGuard([] { FileSystemFacts::setStampGranularityForTests(0); });
+        SyncTree tree;
+        const QString srcFile = tree.src() + QStringLiteral("/f.txt");
+        const QString destFile = tree.dest() + QStringLiteral("/f.txt");
+        const QDateTime ahead = QDateTime::currentDateTime().addDays(3);
+        SyncTree::makeFile(srcFile, ahead, "ahead");
+        SyncTree::makeFile(destFile, ahead, "ahead");
+        SyncTree::makeFile(tree.src() + QStringLiteral("/other.txt"), Old);
+        synchroniseWithSnapshot(tree);
+
+        const QString& changed = onSource ? srcFile : destFile;
+        const QString& other = onSource ? destFile : srcFile;
+        if (change.isEmpty())
+            QVERIFY(QFile::remove(changed));
+        else
+            TestEnvironment::writeFile(changed, change);
+        ScriptedUi ui;
+        QCOMPARE(runAgain(ui), rtOK);
+        if (change.isEmpty())
+            QVERIFY(!QFile::exists(other));
+        else
+            QCOMPARE(contents(other), change);
+    }
 };
 
 DORVAN_TEST_MAIN(TestRunEnd2End)
