@@ -256,17 +256,21 @@ private slots:
     {
         QTest::addColumn<QString>("medium");
         QTest::addColumn<bool>("bSavedFirst");
-        QTest::addColumn<QByteArray>("change"); // A's edit, or empty where A deletes f.txt
+        QTest::addColumn<bool>("bChanges"); // the change is B's, else A's
+        QTest::addColumn<QByteArray>("change"); // the edit, or empty where f.txt is deleted
         const QList<std::pair<const char*, QByteArray>> changes = {
-            {"edits it, longer", "A's edit, longer than the save"},
-            {"edits it, the same size", "A's edit"},
+            {"edits it, longer", "an edit, longer than the save"},
+            {"edits it, the same size", "an edit!"},
             {"deletes it", QByteArray()}};
         for (const char* medium : {"exFAT", "ext4", "fake"}) {
             for (const bool bSavedFirst : {false, true}) {
-                for (const auto& [what, change] : changes)
-                    QTest::addRow("%s: %s, A %s", qstrcmp(medium, "fake") == 0 ? "2 s stamps" : medium,
-                                  bSavedFirst ? "B's save copied to A" : "A's save copied to B", what)
-                        << QString::fromLatin1(medium) << bSavedFirst << change;
+                for (const bool bChanges : {false, true}) {
+                    for (const auto& [what, change] : changes)
+                        QTest::addRow("%s: %s, %s %s", qstrcmp(medium, "fake") == 0 ? "2 s stamps" : medium,
+                                      bSavedFirst ? "B's save copied to A" : "A's save copied to B",
+                                      bChanges ? "B" : "A", what)
+                            << QString::fromLatin1(medium) << bSavedFirst << bChanges << change;
+                }
             }
         }
     }
@@ -274,6 +278,7 @@ private slots:
     {
         QFETCH(QString, medium);
         QFETCH(bool, bSavedFirst);
+        QFETCH(bool, bChanges);
         QFETCH(QByteArray, change);
         QString skip;
         copyASaveAtOnce(medium, bSavedFirst, bSavedFirst ? "B's save" : "A's save", skip);
@@ -281,21 +286,23 @@ private slots:
             QSKIP(qPrintable(skip));
         if (QTest::currentTestFailed())
             return;
-        const QString a = aFile();
-        const QString b = bFile();
+        const QString changed = bChanges ? bFile() : aFile();
+        const QString other = bChanges ? aFile() : bFile();
 
         if (change.isEmpty())
-            QVERIFY(QFile::remove(a));
+            QVERIFY(QFile::remove(changed));
         else
-            TestEnvironment::writeFile(a, change);
+            TestEnvironment::writeFile(changed, change);
         QVERIFY2(runs(), qPrintable(m_failure));
         const QString log = lastRecord();
         QVERIFY2(!log.contains(QStringLiteral("File skipped:")), qPrintable(log));
         if (change.isEmpty()) {
-            QVERIFY2(log.contains(QRegularExpression(QStringLiteral("File deleted: +D:\\\\f\\.txt"))), qPrintable(log));
-            QVERIFY(!QFile::exists(b));
+            const QString deleted = bChanges ? QStringLiteral("S") : QStringLiteral("D");
+            QVERIFY2(log.contains(QRegularExpression(QStringLiteral("File deleted: +%1:\\\\f\\.txt").arg(deleted))),
+                     qPrintable(log));
+            QVERIFY(!QFile::exists(other));
         } else {
-            QCOMPARE(contentsOf(b), change);
+            QCOMPARE(contentsOf(other), change);
         }
     }
 
