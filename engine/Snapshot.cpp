@@ -536,8 +536,7 @@ private:
             return m_spans.marked(*pair.copy, true);
         if (pair.seen)
             return *pair.seen;
-        cAgreedState state =
-            m_spans.marked(withPrints(stateOf(pair.c, m_utcShift), pair.scan ? &pair.found : nullptr));
+        cAgreedState state = m_spans.marked(withPrints(stateOf(pair.c, m_utcShift), pair.scan ? &pair.found : nullptr));
         takeMissingPrints(pair, *m_srcDirectory, *m_destDirectory, state);
         return state;
     }

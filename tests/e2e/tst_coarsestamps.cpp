@@ -256,7 +256,7 @@ private slots:
     {
         QTest::addColumn<QString>("medium");
         QTest::addColumn<bool>("bSavedFirst");
-        QTest::addColumn<bool>("bChanges"); // the change is B's, else A's
+        QTest::addColumn<bool>("bChanges");     // the change is B's, else A's
         QTest::addColumn<QByteArray>("change"); // the edit, or empty where f.txt is deleted
         const QList<std::pair<const char*, QByteArray>> changes = {
             {"edits it, longer", "an edit, longer than the save"},
