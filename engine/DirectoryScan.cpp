@@ -473,6 +473,7 @@ void takeBackUsersFiles(const QString& folder, const QString& srcBase, const QSt
                            [&name](const FindRecord& r) { return !r.isDirectory() && sameFolded(r.name, name); });
     };
     QStringList leftovers;
+    QList<FindRecord> taken;
     for (QString& name : listing.temporaries) {
         const QString path = folder + name;
         if (!listedThere(name) && !(snapshot && snapshot->KnowsPair(srcBase, destBase, FileKey(name))) &&
@@ -485,7 +486,7 @@ void takeBackUsersFiles(const QString& folder, const QString& srcBase, const QSt
         FindRecord record;
         const quint32 code = FileSystem::getInfo(path, record);
         if (code == WinError::Success && !record.isDirectory()) {
-            ListAfterAll(listing, std::move(record));
+            taken.append(std::move(record));
         } else if (code != WinError::Success && code != WinError::FileNotFound && code != WinError::PathNotFound) {
             QString host;
             (void)FileSystem::toHostPath(path, host);
@@ -493,6 +494,7 @@ void takeBackUsersFiles(const QString& folder, const QString& srcBase, const QSt
         }
     }
     listing.temporaries = std::move(leftovers);
+    ListAfterAll(listing, std::move(taken));
 }
 
 void reportTwin(const QString& path, const QString& s, const QString& t)

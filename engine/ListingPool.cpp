@@ -227,9 +227,11 @@ void ReadFolder(const QString& path, FolderListing& listing)
     sortFiles(listing);
 }
 
-void ListAfterAll(FolderListing& listing, FindRecord record)
+void ListAfterAll(FolderListing& listing, QList<FindRecord> records)
 {
-    listing.records.append(std::move(record));
+    if (records.isEmpty())
+        return;
+    listing.records.append(std::move(records));
     sortFiles(listing);
 }
 

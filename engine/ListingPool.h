@@ -38,8 +38,9 @@ QString FileKey(QString&& name); // the name itself made the key
 // the failure) and the code of the failure.
 // Host work only: no log, no counters, no run state, so it may run on any thread.
 void ReadFolder(const QString& path, FolderListing& listing);
-// Lists the file `record`, which the listing left out, in its place among the files of `listing`.
-void ListAfterAll(FolderListing& listing, FindRecord record);
+// Lists the files `records`, which the listing left out, in their places among the files of
+// `listing`.
+void ListAfterAll(FolderListing& listing, QList<FindRecord> records);
 // Whether ReadFolder reads the archive and system bits (user.DOSATTRIB) of every entry, a call
 // per entry; without them every entry has archive set and system clear. On by default; a scan
 // turns it off where its run's settings never look at those bits (ScanReadsDosBits).
