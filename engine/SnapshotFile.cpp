@@ -248,18 +248,30 @@ cFingerprint printOf(QStringView digits)
 // neither side: both are marked, and no fingerprint or tag is kept.
 cAgreedState stateOf(QStringView line, bool& damagedPrint)
 {
-    // The numbers end before the first token that does not begin with a digit.
+    // The numbers end before the first token that is not all digits; a state has two or four. A
+    // third or a fifth is damage after them (a mark whose "~" was lost or turned into a digit, a
+    // digit put before it): the numbers before it are the state's, and the rest is its tail.
     qsizetype tailAt = line.size();
-    for (qsizetype at = 0; at < line.size();) {
-        if (line[at] < u'0' || line[at] > u'9') {
-            tailAt = at > 0 ? at - 1 : 0;
+    qsizetype starts[5] = {};
+    int tokens = 0;
+    for (qsizetype at = 0; at < line.size() && tokens < 5;) {
+        qsizetype end = line.indexOf(u' ', at);
+        if (end < 0)
+            end = line.size();
+        const QStringView token = line.sliced(at, end - at);
+        if (token.isEmpty() || !std::all_of(token.begin(), token.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
             break;
-        }
-        const qsizetype blank = line.indexOf(u' ', at);
-        if (blank < 0)
-            break;
-        at = blank + 1;
+        starts[tokens++] = at;
+        at = end + 1;
     }
+    if (tokens == 3 || tokens == 5)
+        tailAt = starts[tokens - 1] - 1;
+    else if (tokens < 5 && tokens > 0)
+        for (qsizetype at = starts[tokens - 1]; at < line.size(); ++at)
+            if (line[at] == u' ') {
+                tailAt = at;
+                break;
+            }
     quint64 n[4] = {};
     const int count = numbersOf(line.first(tailAt), n);
     if (count != 2 && count != 4)

@@ -431,6 +431,9 @@ private slots:
         QTest::newRow("order swapped") << QStringLiteral("order swapped");
         QTest::newRow("a print twice") << QStringLiteral("a print twice");
         QTest::newRow("a third print") << QStringLiteral("a third print");
+        QTest::newRow("the mark's ~ deleted") << QStringLiteral("no tilde");
+        QTest::newRow("the mark's ~ turned into a digit") << QStringLiteral("a digit for the tilde");
+        QTest::newRow("a digit put before the mark") << QStringLiteral("a digit before the tilde");
     }
     void damagedFingerprintCostsARead()
     {
@@ -466,6 +469,12 @@ private slots:
             damaged = " ~3 S" + digits + " S" + digits + " D" + digits;
         else if (damage == QLatin1String("a third print"))
             damaged = " ~3 S" + digits + " D" + digits + " D" + digits;
+        else if (damage == QLatin1String("no tilde"))
+            damaged = " 2 D" + digits;
+        else if (damage == QLatin1String("a digit for the tilde"))
+            damaged = " 52 D" + digits;
+        else if (damage == QLatin1String("a digit before the tilde"))
+            damaged = " 7~2 D" + digits;
         snapshot.replace(whole, damaged);
         TestEnvironment::writeFile(snapshotFile(), snapshot);
 

@@ -677,11 +677,17 @@ private slots:
             {"change tags of an agreement", tags, 3},
             {"change tags cut", " ~4 T0000001fffffffe", 7},
             {"change tags after a print", " ~5" + s + tags, 7},
+            {"the mark's ~ deleted", " 3" + s + d, 3},
+            {"the mark's ~ turned into a digit", " 53" + s + d, 3},
+            {"a digit put before the mark", " 7~3" + s + d, 3},
+            {"the mark's ~ deleted, no prints", " 3", 3},
         };
         for (const auto& [name, tail, marks] : tails)
             QTest::newRow(name) << numbers + tail << moment << marks << false;
         QTest::newRow("a destination's own numbers, order swapped")
             << numbers + " 9 133500000010000000 ~3" + d + s << moment << quint8(3) << false;
+        QTest::newRow("a destination's own numbers, the mark's ~ deleted")
+            << numbers + " 9 133500000010000000 3" + s + d << moment << quint8(3) << false;
     }
     void damagedFingerprints()
     {
