@@ -460,8 +460,9 @@ void checkRescanned(const QString& folder, FolderListing& listing)
 // where the snapshot of the last run knows its pair, or, in the rescan, where the run's scan
 // found it the user's: a user's file of such a name copied to a disk without marks would
 // otherwise be removed there as a leftover, and its namesake deleted as one-sided. It is listed
-// as any other file, and is no leftover to remove. One that cannot be looked at now is left out
-// as an unreadable entry, which leaves its namesake alone.
+// as any other file, and is no leftover to remove; where it is named as a note of the program's
+// renames, the file its text names is no claim either. One that cannot be looked at now is left
+// out as an unreadable entry, which leaves its namesake alone.
 void takeBackUsersFiles(const QString& folder, const QString& srcBase, const QString& destBase, bool isSnapshot,
                         FolderListing& listing, const FolderListing& other)
 {
@@ -493,6 +494,12 @@ void takeBackUsersFiles(const QString& folder, const QString& srcBase, const QSt
             listing.skipped.append(SkippedEntry{host, SkippedEntry::Reason::Unreadable, code});
         }
     }
+    // A note that is the user's claims nothing: the file it names is listed as any other.
+    for (auto& [note, claim] : listing.claims)
+        if (!leftovers.contains(note))
+            taken.append(std::move(claim));
+    listing.claims.removeIf(
+        [&leftovers](const std::pair<QString, FindRecord>& c) { return !leftovers.contains(c.first); });
     listing.temporaries = std::move(leftovers);
     ListAfterAll(listing, std::move(taken));
 }

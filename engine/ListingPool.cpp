@@ -216,6 +216,7 @@ void ReadFolder(const QString& path, FolderListing& listing)
     options.dosAttributes = ReadsDosBits();
     options.hideTemporary = true;
     options.temporaries = &listing.temporaries;
+    options.claims = &listing.claims;
     if (g_readFolderIdentity.load(std::memory_order_relaxed))
         options.folderIdentity = &listing.identity;
     const std::shared_ptr<const std::vector<FileIdentity>> setAside = setAsideFiles();

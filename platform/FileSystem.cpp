@@ -308,8 +308,10 @@ bool isTemporaryKind(QStringView name)
 }
 
 // Leaves out of `records` the claims that renames killed before their end left with the leftover
-// notes `notes` of the open folder `fd`: empty files that are the program's, not the user's.
-void leaveOutClaims(int fd, const std::vector<std::string>& notes, QList<FindRecord>& records)
+// notes `notes` of the open folder `fd`: empty files that are the program's, not the user's. With
+// `claims`, each goes there with its note's name.
+void leaveOutClaims(int fd, const std::vector<std::string>& notes, QList<FindRecord>& records,
+                    QList<std::pair<QString, FindRecord>>* claims)
 {
     for (const std::string& note : notes) {
         const QByteArray claim = NameClaim::leftoverClaim(fd, note.c_str());
@@ -318,7 +320,16 @@ void leaveOutClaims(int fd, const std::vector<std::string>& notes, QList<FindRec
         QString name;
         if (!decodeName(claim.constData(), static_cast<size_t>(claim.size()), name))
             continue; // never listed
-        records.removeIf([&name](const FindRecord& r) { return r.name == name; });
+        const auto it =
+            std::find_if(records.begin(), records.end(), [&name](const FindRecord& r) { return r.name == name; });
+        if (it == records.end())
+            continue;
+        if (claims) {
+            QString noteName;
+            (void)decodeName(note.c_str(), note.size(), noteName);
+            claims->append({std::move(noteName), std::move(*it)});
+        }
+        records.erase(it);
     }
 }
 
@@ -483,7 +494,7 @@ quint32 findEntries(const QString& winFolder, const Wildcard& mask, QList<FindRe
         r.size = S_ISDIR(facts.mode) ? 0 : facts.size;
         records.append(std::move(r));
     }
-    leaveOutClaims(fd, notes, records);
+    leaveOutClaims(fd, notes, records, options.claims);
     return result;
 }
 

@@ -65,6 +65,10 @@ struct FindOptions
     // file of such a name is listed.
     bool hideTemporary = false;
     QStringList* temporaries = nullptr;
+    // Where given, a claim that a leftover note stands for is moved here with the note's name
+    // rather than dropped: whether the note is the program's leftover or a user's file of such a
+    // name is for the caller to tell, and a user's note claims nothing.
+    QList<std::pair<QString, FindRecord>>* claims = nullptr;
     // Names passed over without a look at the entry (the mount points of network file systems
     // that did not answer in time: a look there would hang).
     const QStringList* passOver = nullptr;

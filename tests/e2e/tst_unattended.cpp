@@ -1296,6 +1296,62 @@ private slots:
         QCOMPARE(contentsOf(stick + QStringLiteral("/new.bin")), QByteArray("new contents"));
     }
 
+    // D: on an exFAT stick through exfat-fuse, where every copy takes its name with a claim: a run
+    // that copies a file into each of 40 folders keeps one note of its claims per folder, at most
+    // 32 of them at once (held at its claim in the last folder, the test counts the others); the notes
+    // it lets go on the way go with it, and none is left at its end. The next run finds nothing
+    // to do and no leftover. Needs root, loop devices, mkfs.exfat, exfat-fuse and fanotify's
+    // permission events; skipped without them.
+    void claimsInMoreFoldersThanNotesKept()
+    {
+        const QString mountPoint = m_root + QStringLiteral("/stick");
+        std::unique_ptr<LoopDisk> disk;
+        DiskMounts::MountHolder holder;
+        if (const QString why = mountExfatStick(mountPoint, true, disk, holder); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        const QString stick = holder.seen(mountPoint);
+        mapDestination(mountPoint);
+        const QString profile = writeSynchronisation();
+        QVERIFY(!profile.isEmpty());
+        constexpr int Folders = 40;
+        const auto folder = [](int i) { return QStringLiteral("/d%1").arg(i, 2, 10, QLatin1Char('0')); };
+        for (int i = 0; i < Folders; ++i) {
+            makeOldFile(src() + folder(i), QStringLiteral("f.txt"));
+            QVERIFY(QDir().mkpath(stick + folder(i)));
+        }
+        // The notes in the folders, but for the last one: the run held at its claim there keeps
+        // that folder busy.
+        const auto notes = [&](int folders) {
+            int count = 0;
+            for (int i = 0; i < folders; ++i) {
+                const QStringList names = QDir(stick + folder(i)).entryList(QDir::Files | QDir::Hidden | QDir::System);
+                count += int(std::count_if(names.cbegin(), names.cend(), &NameClaim::isNoteName));
+            }
+            return count;
+        };
+        {
+            OpenGate gate(stick + folder(Folders - 1));
+            if (!gate.armed())
+                QSKIP("fanotify's permission events cannot be had here");
+            QProcess program;
+            holder.enter(program);
+            QVERIFY(startProgram(program, profile));
+            const bool held = gate.waitForOpening([](const QString& name) { return name == QLatin1String("f.txt"); });
+            const int kept = notes(Folders - 1);
+            gate.release();
+            QVERIFY(held);
+            QCOMPARE(waitForEnd(program), 0);
+            QVERIFY2(kept > 0 && kept <= 32, qPrintable(QString::number(kept)));
+        }
+        for (int i = 0; i < Folders; ++i)
+            QCOMPARE(contentsOf(stick + folder(i) + QStringLiteral("/f.txt")), QByteArray("f.txt"));
+        QCOMPARE(notes(Folders), 0);
+        QCOMPARE(runIn(holder, profile), 0);
+        const QString log = lastRecord();
+        QVERIFY2(!log.contains(QStringLiteral("File copied")) && !log.contains(QStringLiteral("Leftover")),
+                 qPrintable(log));
+    }
+
     // A user's files named exactly as the program names its temporary copies and the notes of
     // its renames (their checks and all) on S:, whose file system keeps the marks that prove a
     // temporary file the program's (these carry none), synchronised with an exFAT stick on D:,
@@ -1366,6 +1422,57 @@ private slots:
             QCOMPARE(filesIn(src()), QStringList{onBoth});
             QCOMPARE(filesIn(stick), (QStringList{onBoth, copy})); // in the order of their prefixes
             QCOMPARE(contentsOf(stick + u'/' + copy), QByteArray("edited on the stick"));
+        }
+    }
+
+    // A user's file named as the notes of the program's renames through a claim are (their check
+    // and all), holding the name of e.txt as such a note would (in either form), beside an empty
+    // e.txt of the user's made after it, on S:, kept in step with an exFAT stick on D:, which keeps
+    // no marks. The stick's copy of the note is the user's (S: lists its namesake), so it claims
+    // nothing there: e.txt stays listed on both sides run after run, never deleted as one-sided,
+    // and a backup never copies it again onto a name it cannot take. Needs root, loop devices and
+    // mkfs.exfat; skipped without them.
+    void usersNoteClaimsNothing_data()
+    {
+        QTest::addColumn<bool>("backup");
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("synchronisation") << false << QByteArray("\0e.txt\0", 7);
+        QTest::newRow("synchronisation, a note of the older form") << false << QByteArray("e.txt");
+        QTest::newRow("backup") << true << QByteArray("\0e.txt\0", 7);
+    }
+    void usersNoteClaimsNothing()
+    {
+        QFETCH(bool, backup);
+        QFETCH(QByteArray, text);
+        const QString mountPoint = m_root + QStringLiteral("/stick");
+        std::unique_ptr<LoopDisk> disk;
+        DiskMounts::MountHolder holder;
+        if (const QString why = mountExfatStick(mountPoint, false, disk, holder); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        const QString stick = holder.seen(mountPoint);
+        mapDestination(mountPoint);
+        const QString profile = writeSynchronisation([backup](cParameters& p) {
+            if (backup)
+                p.TouchSrc = false;
+        });
+        QVERIFY(!profile.isEmpty());
+        const QString note = TemporaryMark::taggedName(NameClaim::NotePrefix);
+        makeFile(src() + u'/' + note, text);
+        makeFile(src() + QStringLiteral("/e.txt"), QByteArray());
+        const QStringList both{QStringLiteral("e.txt"), note};
+        const auto filesIn = [](const QString& folder) {
+            QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+            names.sort();
+            return names;
+        };
+        for (int run = 0; run < 3; ++run) {
+            QCOMPARE(runIn(holder, profile), 0);
+            const QString log = lastRecord();
+            QVERIFY2(!log.contains(QStringLiteral("File deleted:")) && !log.contains(QStringLiteral("ERROR")),
+                     qPrintable(log));
+            QCOMPARE(log.contains(QStringLiteral("File copied forward:")), run == 0);
+            QCOMPARE(filesIn(src()), both);
+            QCOMPARE(filesIn(stick), both);
         }
     }
 
