@@ -619,7 +619,7 @@ void pairGroup(Group group, Side& src, Side& dest, const QString& srcBase, const
     cSnapshotLookup* const snapshot =
         group == CompareGroup && !isSnapshot ? (SnapshotLookup ? SnapshotLookup : SnapshotRecord) : nullptr;
     if (snapshot)
-        snapshot->ScanFolderPair(srcBase, destBase);
+        snapshot->ScanFolderPair(srcBase, destBase, index);
     qint32 examined = 0;
     cFileInfo missing; // never written: only an existing destination's size is
     for (const auto& [a, b, oneSidedTwin] : named.pairs) {

@@ -256,7 +256,10 @@ cSince sinceAgreed(const QString& SrcDirectory, const QString& DestDirectory, co
                    cPairHistory& history)
 {
     SidesAgainstState sides(SrcDirectory, DestDirectory, Filen, src, dest, looksEqual, history);
-    const cAgreedState& state = record.State;
+    // A side whose stamp's granule had not begun when the run began cannot have been saved again
+    // with its stamp since: found as recorded, it is unchanged without a read.
+    cAgreedState state = record.State;
+    state.Marks &= static_cast<quint8>(~record.NotBegun);
     cSince since = cSince::Unknown;
     if (state.agreed()) {
         since = sides.since(state);

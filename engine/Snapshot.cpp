@@ -10,6 +10,7 @@
 #include "foundation/Problems.h"
 #include "foundation/RunLog.h"
 #include "foundation/RunState.h"
+#include "foundation/TimeServices.h"
 #include "foundation/UserInterface.h"
 #include "platform/FileSystem.h"
 #include "platform/FileTime.h"
@@ -22,6 +23,7 @@
 #include <QScopedValueRollback>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <limits>
 #include <new>
@@ -254,41 +256,60 @@ cAgreedState stateOf(const cCandidate& c, qint64 utcShift)
 using FileSystemFacts::StampKeeping;
 
 // How near the moment the run began a stamp may lie, on each side of a directory pair, before a
-// save could have left it as it was (the file systems' stamp granularity), and that moment.
+// save could have left it as it was (the file systems' stamp granularity), that moment, and the
+// moment the states are recorded.
 struct StampSpans
 {
-    quint64 runStart = 0;
+    quint64 runStart = 0, recorded = 0;
     StampKeeping src, dest;
 
     // Whether a side of stamp `time` on a file system that keeps stamps as `side` says is not yet
-    // sure: the granule of its stamp had not closed by this machine's clock when the run began, so
-    // a save after the run's look may still get the same stamp. That holds of a stamp ahead of the
-    // clock too, however far (put there by `touch -d`, `cp -p`, a disk whose writer's clock runs
-    // fast): a save made once the clock reaches its granule gets it again.
+    // sure: a save after the run's look may still get the same stamp.
     //
-    // `printed`: the run's copy took the fingerprint of the side's bytes. A file system that keeps
-    // whole seconds or less and may stamp by a clock of its own (a network disk, a stick written by
-    // another computer) may be off this one's by anything: such a side is not yet sure wherever its
-    // stamp lies within a day before the run too. The next run reads that side alone once.
-    bool unsure(quint64 time, const StampKeeping& side, bool printed) const
+    // A file system that stamps by this machine's clock: the granule of the stamp had not closed
+    // by that clock when the run began. That holds of a stamp ahead of the clock too, however far
+    // (put there by `touch -d`, `cp -p`, a disk whose writer's clock runs fast): a save made once
+    // the clock reaches its granule gets it again.
+    //
+    // A file system that may stamp by a clock of its own (a network disk, a stick written by
+    // another computer): its clock may be off this one's by anything, so how far ahead a stamp
+    // lies tells nothing of when its granule closes. Its stamp lies within the span before the
+    // run's start, or later, up to the moment the state is recorded; where the run's copy took the
+    // fingerprint of the side's bytes (`printed`) and the file system keeps whole seconds or less,
+    // anywhere within a day of the run, either way. The next run reads that side alone once.
+    //
+    // `soon`: the side was found as its fingerprint says by a run that began so soon after the
+    // last one recorded it that a save by the disk's own clock within the granule of its stamp
+    // may still come. Where that granule had not closed by this machine's clock either (a disk
+    // whose clock runs ahead), the side stays not yet sure as after a copy.
+    bool unsure(quint64 time, const StampKeeping& side, bool printed, bool soon = false) const
     {
         constexpr quint64 Day = 24 * 3600 * FileTime::TicksPerSecond;
         const quint64 span = FileSystemFacts::stampSpan(side.granularity, time);
-        const quint64 clock = printed && side.ownClock && span >= FileTime::TicksPerSecond ? Day : 0;
-        return time + span + clock >= runStart;
+        if (!side.ownClock)
+            return time + span >= runStart;
+        const bool wide = span >= FileTime::TicksPerSecond && (printed || (soon && time + span >= runStart));
+        const quint64 clock = wide ? Day : 0;
+        return time + span + clock >= runStart && time <= recorded + span + clock;
     }
+
+    // Whether a side of stamp `time` that a state marks not yet sure cannot have been saved again
+    // with that stamp by the moment the run began: its file system stamps by this machine's clock,
+    // and the granule of the stamp had not begun by then. Such a side is not read; its mark and
+    // fingerprint stay for a run that begins once its granule has.
+    bool notBegun(quint64 time, const StampKeeping& side) const { return !side.ownClock && time > runStart; }
 
     // `state` with its sides marked as not yet sure (unsure); the next run that finds such a side
     // as recorded reads its bytes once before it trusts the state. A fingerprint is kept only for
     // a side so marked; `printed`: the fingerprints it carries were taken by this run's copy.
-    cAgreedState marked(cAgreedState state, bool printed = false) const
+    cAgreedState marked(cAgreedState state, bool printed = false, bool soon = false) const
     {
         state.Marks &= static_cast<quint8>(~(cAgreedState::SrcUnsure | cAgreedState::DestUnsure));
-        if (unsure(state.SrcTime, src, printed && state.SrcPrint.known()))
+        if (unsure(state.SrcTime, src, printed && state.SrcPrint.known(), soon && state.SrcPrint.known()))
             state.Marks |= cAgreedState::SrcUnsure;
         else
             state.SrcPrint = {};
-        if (unsure(state.DestTime, dest, printed && state.DestPrint.known()))
+        if (unsure(state.DestTime, dest, printed && state.DestPrint.known(), soon && state.DestPrint.known()))
             state.Marks |= cAgreedState::DestUnsure;
         else
             state.DestPrint = {};
@@ -304,11 +325,12 @@ std::pair<StampKeeping, StampKeeping> stampKeepingOf(qsizetype index)
             FileSystemFacts::stampKeeping(destFolder.object.device)};
 }
 
-// The stamp spans of the directory pair `index` of the scan, with the moment the run began.
-StampSpans spansOf(qsizetype index, quint64 runStart)
+// The stamp spans of the directory pair `index` of the scan, with the moment the run began and the
+// one its states are recorded.
+StampSpans spansOf(qsizetype index, quint64 runStart, quint64 recorded)
 {
     const auto [src, dest] = stampKeepingOf(index);
-    return {runStart, src, dest};
+    return {runStart, recorded, src, dest};
 }
 
 // Whether the two sides of a pair of the rescan that look equal hold the same bytes.
@@ -411,7 +433,7 @@ public:
         m_utcShift = static_cast<qint64>(UtcFileTime(someTime)) - static_cast<qint64>(someTime);
     }
 
-    void write(quint64 runStart)
+    void write(quint64 runStart, quint64 recorded)
     {
         const cParameters& p = Parameters;
         const qsizetype directories = std::min(p.SrcDirectories.count(), p.DestDirectories.count());
@@ -423,7 +445,7 @@ public:
             const auto& bucket = buckets[static_cast<size_t>(i)];
             if (bucket.empty())
                 continue;
-            beginFolderPair(i, runStart);
+            beginFolderPair(i, runStart, recorded);
             for (const cCandidate* c : bucket)
                 addPair(*c);
             if (!m_srcKeys.empty() || !m_destKeys.empty())
@@ -455,7 +477,7 @@ private:
         }
     };
 
-    void beginFolderPair(qsizetype i, quint64 runStart)
+    void beginFolderPair(qsizetype i, quint64 runStart, quint64 recorded)
     {
         const cParameters& p = Parameters;
         m_index = i;
@@ -464,7 +486,7 @@ private:
         m_srcKeys.clear();
         m_destKeys.clear();
         m_states.clear();
-        m_spans = spansOf(i, runStart);
+        m_spans = spansOf(i, runStart, recorded);
         m_carriedHere = m_carried.ofPair(*m_srcDirectory, *m_destDirectory);
         m_copiedHere = nullptr;
         if (!m_copied.isEmpty()) {
@@ -519,9 +541,14 @@ private:
             keepCopy(pair, true);
             return;
         }
+        cAgreedState state;
+        if (pair.src && pair.dest && !agreedState(pair, state)) {
+            keptApartByPrints(pair);
+            return;
+        }
         if (pair.src) {
             m_srcKeys.push_back({c.Filen, c.Ext});
-            m_states.push_back(pair.dest ? agreedState(pair) : cAgreedState());
+            m_states.push_back(state);
         }
         if (pair.dest)
             m_destKeys.push_back({c.Filen, c.Ext});
@@ -529,16 +556,21 @@ private:
             keepCopy(pair, true);
     }
 
-    // The state at which the two sides of a pair listed on both now agree.
-    cAgreedState agreedState(const Pair& pair) const
+    // The state at which the two sides of a pair listed on both now agree, into `state`. Returns
+    // false where the fingerprints its writing takes show that the two sides hold other bytes.
+    bool agreedState(const Pair& pair, cAgreedState& state) const
     {
-        if (pair.copy)
-            return m_spans.marked(*pair.copy, true);
-        if (pair.seen)
-            return *pair.seen;
-        cAgreedState state = m_spans.marked(withPrints(stateOf(pair.c, m_utcShift), pair.scan ? &pair.found : nullptr));
-        takeMissingPrints(pair, *m_srcDirectory, *m_destDirectory, state);
-        return state;
+        if (pair.copy) {
+            state = m_spans.marked(*pair.copy, true);
+            return true;
+        }
+        if (pair.seen) {
+            state = *pair.seen;
+            return true;
+        }
+        state = m_spans.marked(withPrints(stateOf(pair.c, m_utcShift), pair.scan ? &pair.found : nullptr), false,
+                               pair.scan && pair.scan->soonAfterItsPrint);
+        return takeMissingPrints(pair, *m_srcDirectory, *m_destDirectory, state);
     }
 
     // A side the state marks that the run read no fingerprint of (a first run, or two sides found
@@ -546,19 +578,56 @@ private:
     // the rescan found them: the next run then reads that side alone, and the other side's edit
     // or deletion goes across rather than being taken for a conflict. A read that fails leaves the
     // side without a fingerprint: the next run compares the two sides.
-    static void takeMissingPrints(const Pair& pair, const QString& srcDirectory, const QString& destDirectory,
+    //
+    // Such a fingerprint stands for the bytes both sides share only where the other side is seen
+    // to hold them too: two versions of one size and stamp that the run never compared may differ,
+    // and a side may be saved again within its stamp between the rescan and this read. Where
+    // copies can be compared byte by byte, the other side's fingerprint is taken too, as the run's
+    // reads left it or read now; returns false where the two differ: the sides do not agree.
+    static bool takeMissingPrints(const Pair& pair, const QString& srcDirectory, const QString& destDirectory,
                                   cAgreedState& state)
     {
         const cParameters& p = Parameters;
-        const auto take = [&pair](const QString& folder, cFingerprint& print) {
+        const QString srcFile = p.SrcDrive0 + srcDirectory + pair.c.Filen + pair.c.Ext;
+        const QString destFile = p.DestDrive0 + destDirectory + pair.c.Filen + pair.c.Ext;
+        const auto take = [](const QString& file, cFingerprint& print) {
             cFingerprint read;
-            if (FingerprintFile(folder + pair.c.Filen + pair.c.Ext, read) == 0)
+            if (FingerprintFile(file, read) == 0)
                 print = read;
+            return print.known();
         };
-        if ((state.Marks & cAgreedState::SrcUnsure) && !state.SrcPrint.known())
-            take(p.SrcDrive0 + srcDirectory, state.SrcPrint);
-        if ((state.Marks & cAgreedState::DestUnsure) && !state.DestPrint.known())
-            take(p.DestDrive0 + destDirectory, state.DestPrint);
+        const bool srcMissing = (state.Marks & cAgreedState::SrcUnsure) && !state.SrcPrint.known();
+        const bool destMissing = (state.Marks & cAgreedState::DestUnsure) && !state.DestPrint.known();
+        if (!srcMissing && !destMissing)
+            return true;
+        // The sides' fingerprints as the scan took them, where it read them.
+        cFingerprint srcPrint = pair.scan ? pair.found.SrcPrint : cFingerprint();
+        cFingerprint destPrint = pair.scan ? pair.found.DestPrint : cFingerprint();
+        if (srcMissing)
+            srcPrint = {};
+        if (destMissing)
+            destPrint = {};
+        if (srcMissing && take(srcFile, srcPrint))
+            state.SrcPrint = srcPrint;
+        if (destMissing && take(destFile, destPrint))
+            state.DestPrint = destPrint;
+        if (!BytesComparable())
+            return true;
+        // A side read now is held against the other; where one of them cannot be read, the next
+        // run compares the two sides.
+        const bool srcRead = srcMissing && srcPrint.known();
+        const bool destRead = destMissing && destPrint.known();
+        if (!srcRead && !destRead)
+            return true;
+        if (!srcPrint.known() && !take(srcFile, srcPrint)) {
+            state.DestPrint = {};
+            return true;
+        }
+        if (!destPrint.known() && !take(destFile, destPrint)) {
+            state.SrcPrint = {};
+            return true;
+        }
+        return srcPrint == destPrint;
     }
 
     bool keptConflict(Pair& pair, const QSet<QString>& set)
@@ -598,6 +667,28 @@ private:
             m_carried.found(*m_carriedHere, pair.key(), false);
         }
         keepCopy(pair, false);
+    }
+
+    // Two sides of one size and stamp that the run took for one version, whose fingerprints taken
+    // as the state is written differ: other versions, never agreed (or one saved again since the
+    // rescan). They are kept apart as a conflict is, so that the next run lists them as one and
+    // neither is written over the other, and the log says so as it says a conflict the run
+    // skipped.
+    void keptApartByPrints(Pair& pair)
+    {
+        FileTexts texts;
+        const auto side = [&texts](const QString& path, const cFileInfo& info) {
+            QString date, time;
+            texts.stamp(info.LastWriteTime, date, time);
+            return std::array<cValue, 4>{path, texts.size(info.Size), date, time};
+        };
+        const cParameters& p = Parameters;
+        const auto src = side(p.SrcDrive0 + *m_srcDirectory + pair.key(), pair.c.SrcFileInfo);
+        const auto dest = side(p.DestDrive0 + *m_destDirectory + pair.key(), pair.c.DestFileInfo);
+        MyLog.Write(QStringLiteral("FILESKIPPED"),
+                    {src[0], src[1], src[2], src[3], dest[0], dest[1], dest[2], dest[3]});
+        ++cSkip;
+        addConflict(pair);
     }
 
     // The state of the copy, where the pair is not listed on both sides as equal; with `orSeen`,
@@ -991,7 +1082,8 @@ bool cSnapshot::PrintsWanted(const cCandidate& c, quint64 fromTime, bool forward
     // The source keeps its stamp; the new file holds it as its own file system keeps stamps, which
     // may cut it: each side is asked with every stamp it may hold, as the states will be marked by
     // them.
-    const StampSpans spans{m_runStart, src, dest};
+    // The moment the states are recorded is still to come.
+    const StampSpans spans{m_runStart, std::numeric_limits<quint64>::max() / 2, src, dest};
     const quint64 time = UtcFileTime(fromTime);
     const StampKeeping& from = forward ? src : dest;
     const StampKeeping& to = forward ? dest : src;
@@ -1013,7 +1105,7 @@ void cSnapshot::ForgetCopy(const cCandidate& c)
 
 // --- what the scan saw ----------------------------------------------------------------------
 
-void cSnapshot::ScanFolderPair(const QString& SrcDirectory, const QString& DestDirectory)
+void cSnapshot::ScanFolderPair(const QString& SrcDirectory, const QString& DestDirectory, qsizetype Index)
 {
     endBlock();
     if (!m_scanned) {
@@ -1037,6 +1129,9 @@ void cSnapshot::ScanFolderPair(const QString& SrcDirectory, const QString& DestD
     m_scannedSrcDirectory = SrcDirectory;
     m_scannedDestDirectory = DestDirectory;
     m_scannedPairHash = pairHash(SrcDirectory, DestDirectory);
+    m_scannedKeeping.reset();
+    if (Index >= 0)
+        m_scannedKeeping = stampKeepingOf(Index);
     m_keptStatesHere =
         !m_keptStatePairs.isEmpty() &&
         m_keptStatePairs.contains(SnapshotFile::foldedText(SnapshotFile::directoryPair(SrcDirectory, DestDirectory)));
@@ -1116,9 +1211,10 @@ cPairRecord cSnapshot::ScanPair(const QString& Filen, const cFileInfo* src, cons
         // with the damage, and the last run's time judges the pair, as with an older file.
         record.StatesKept = false;
     }
-    if (state)
+    if (state) {
         record.State = *state;
-    else if (src && dest && KeepsStates)
+        record.NotBegun = notBegun(record.State);
+    } else if (src && dest && KeepsStates)
         record.NeverAgreed = neverAgreed(Filen);
     // A side missing now whose pair the file lists on it, or whose two sides agreed at a state
     // the file keeps (a run that left the pair out dropped it from the lists), was deleted since.
@@ -1133,6 +1229,20 @@ cPairRecord cSnapshot::ScanPair(const QString& Filen, const cFileInfo* src, cons
     return record;
 }
 
+quint8 cSnapshot::notBegun(const cAgreedState& state) const
+{
+    if (!m_scannedKeeping || !state.agreed())
+        return 0;
+    const StampSpans spans{m_runStart, 0, m_scannedKeeping->first, m_scannedKeeping->second};
+    quint8 sides = 0;
+    if ((state.Marks & cAgreedState::SrcUnsure) && state.SrcPrint.known() && spans.notBegun(state.SrcTime, spans.src))
+        sides |= cAgreedState::SrcUnsure;
+    if ((state.Marks & cAgreedState::DestUnsure) && state.DestPrint.known() &&
+        spans.notBegun(state.DestTime, spans.dest))
+        sides |= cAgreedState::DestUnsure;
+    return sides;
+}
+
 void cSnapshot::PairJudged(const QString& Filen, const cFileInfo* src, const cFileInfo* dest, const cPairRecord& Record,
                            const cPairHistory& History)
 {
@@ -1143,7 +1253,7 @@ void cSnapshot::PairJudged(const QString& Filen, const cFileInfo* src, const cFi
     const bool agreeing = equal && History.Bytes != cBytes::Failed &&
                           (History.Since == cSince::Neither || History.Since == cSince::Unknown);
     if (equal)
-        noteScannedEqual(Filen, *src, *dest, agreeing, History);
+        noteScannedEqual(Filen, *src, *dest, agreeing, Record, History);
     // A conflict whose bytes could not be read is left as the file keeps it.
     if (Record.InRecord && History.Bytes != cBytes::Failed) {
         const cLeftItem& item = *Left[m_leftItem];
@@ -1176,22 +1286,31 @@ void cSnapshot::PairJudged(const QString& Filen, const cFileInfo* src, const cFi
 }
 
 void cSnapshot::noteScannedEqual(const QString& Filen, const cFileInfo& src, const cFileInfo& dest, bool agreeing,
-                                 const cPairHistory& History)
+                                 const cPairRecord& Record, const cPairHistory& History)
 {
     cScannedEqual seen;
     seen.SrcSize = src.Size;
     seen.SrcTime = src.LastWriteTime;
     seen.agreeing = agreeing;
+    // The fingerprints the scan took of the sides it read; a side it did not read because its
+    // stamp's granule had not begun, found as its state says, keeps the one its state holds.
+    cFingerprint srcPrint = History.SrcPrint, destPrint = History.DestPrint;
+    if (agreeing && History.Since == cSince::Neither && History.Bytes == cBytes::NotRead) {
+        if (!srcPrint.known() && (Record.NotBegun & cAgreedState::SrcUnsure))
+            srcPrint = Record.State.SrcPrint;
+        if (!destPrint.known() && (Record.NotBegun & cAgreedState::DestUnsure))
+            destPrint = Record.State.DestPrint;
+    }
     // What the few pairs need besides: the change tags of a pair that may be kept apart, the
-    // fingerprints the scan took of the sides it read.
-    const bool printed = agreeing && (History.SrcPrint.known() || History.DestPrint.known());
+    // fingerprints of its sides.
+    const bool printed = agreeing && (srcPrint.known() || destPrint.known());
     cAgreedState state{src.Size, src.LastWriteTime, dest.Size, dest.LastWriteTime};
     if (!agreeing || printed) {
         state.SrcTag = src.ChangeTag;
         state.DestTag = dest.ChangeTag;
         if (printed) {
-            state.SrcPrint = History.SrcPrint;
-            state.DestPrint = History.DestPrint;
+            state.SrcPrint = srcPrint;
+            state.DestPrint = destPrint;
         }
         m_scannedExtras.push_back(state);
         seen.extras = static_cast<quint32>(m_scannedExtras.size());
@@ -1199,7 +1318,22 @@ void cSnapshot::noteScannedEqual(const QString& Filen, const cFileInfo& src, con
         seen.dest = static_cast<qint32>(m_scannedDests.size());
         m_scannedDests.emplace_back(dest.Size, dest.LastWriteTime);
     }
+    seen.soonAfterItsPrint = agreeing && soonAfterItsPrint(Record.State, History);
     m_scannedEqual.push_back({pairKeyHash(m_scannedPairHash, Filen), seen});
+}
+
+bool cSnapshot::soonAfterItsPrint(const cAgreedState& recorded, const cPairHistory& History) const
+{
+    // A disk's own clock may be off this one's, but both runs are timed by this one: a version the
+    // last run saw was saved by then, so the granule of a stamp its disk's clock gave it closes
+    // within the largest granule after that run recorded it. Whether its disk may keep a clock of
+    // its own is the marks' to tell (StampSpans).
+    constexpr quint64 LargestGranule = 2 * FileTime::TicksPerSecond;
+    const auto confirmed = [](const cFingerprint& kept, const cFingerprint& now) {
+        return kept.known() && kept == now;
+    };
+    return (confirmed(recorded.SrcPrint, History.SrcPrint) || confirmed(recorded.DestPrint, History.DestPrint)) &&
+           (RecordedAt == 0 || m_runStart < RecordedAt + LargestGranule);
 }
 
 bool cSnapshot::listedInOrder(const QString& Filen, bool src, bool dest)
@@ -1447,9 +1581,10 @@ quint32 cSnapshot::Write(const QString& FileName)
             SnapshotFile::LeftRecord record;
             CarriedStates carried(m_carry, m_carrySeen);
             const ScannedStates scanned(m_scannedEqual, m_scannedExtras, m_scannedDests);
-            file.setRecordedAt(FileTime::now());
+            const quint64 recorded = FileTime::now();
+            file.setRecordedAt(recorded);
             const KeptConflicts kept{conflicts, m_keptEqualConflicts};
-            BlockWriter(file, record, carried, kept, m_copied, scanned).write(m_runStart);
+            BlockWriter(file, record, carried, kept, m_copied, scanned).write(m_runStart, recorded);
             carried.write(file);
             for (const RecordEntry& entry : m_record)
                 if (!entry.scanned && !record.contains(entry.SrcDirectory, entry.DestDirectory, entry.FileExt) &&

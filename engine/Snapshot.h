@@ -36,8 +36,12 @@ struct cScannedEqual
     quint64 SrcTime = 0;
     qint32 dest = -1; // the place of the destination's size and time, -1: the source's
     // The place of the state with its fingerprints and tags, plus one; 0: none.
-    quint32 extras : 31 = 0;
+    quint32 extras : 30 = 0;
     quint32 agreeing : 1 = 0;
+    // A side on a disk that may stamp by a clock of its own was found unchanged by the fingerprint
+    // its state kept, so soon after the run that took it that a save within its granule may still
+    // come (see cSnapshot::soonAfterItsPrint).
+    quint32 soonAfterItsPrint : 1 = 0;
 };
 static_assert(sizeof(cScannedEqual) == 24);
 
@@ -102,7 +106,7 @@ public:
     // The scan tells which pairs of the compare masks it looked at, in its order (see
     // cSnapshotLookup). Kept apart from the lists, so that EndScan can say whether the file
     // still describes the folders.
-    void ScanFolderPair(const QString& SrcDirectory, const QString& DestDirectory) override;
+    void ScanFolderPair(const QString& SrcDirectory, const QString& DestDirectory, qsizetype Index = -1) override;
     cPairRecord ScanPair(const QString& Filen, const cFileInfo* src, const cFileInfo* dest) override;
     void PairJudged(const QString& Filen, const cFileInfo* src, const cFileInfo* dest, const cPairRecord& Record,
                     const cPairHistory& History) override;
@@ -155,8 +159,15 @@ private:
     // PairJudged's parts: what the scan saw of a pair that looks equal; whether the pair is the
     // next one the file lists on each side it is on (moving past it).
     void noteScannedEqual(const QString& Filen, const cFileInfo& src, const cFileInfo& dest, bool agreeing,
-                          const cPairHistory& History);
+                          const cPairRecord& Record, const cPairHistory& History);
     bool listedInOrder(const QString& Filen, bool src, bool dest);
+    // Whether a side of the pair whose state `recorded` kept its fingerprint was found with that
+    // fingerprint (History) by a run that began within the largest granule after the file read
+    // was recorded.
+    bool soonAfterItsPrint(const cAgreedState& recorded, const cPairHistory& History) const;
+    // The sides of `state` that the scan takes as recorded without a read (cPairRecord::NotBegun),
+    // in the directory pair at hand.
+    quint8 notBegun(const cAgreedState& state) const;
     // The block of Src and Dest that holds the directory pair, or -1.
     int blockOf(const QString& SrcDirectory, const QString& DestDirectory) const;
     // Whether the folder `Directory` of one side (its `drive`, the identities the file records
@@ -194,6 +205,8 @@ private:
     mutable std::vector<std::optional<std::pair<FileSystemFacts::StampKeeping, FileSystemFacts::StampKeeping>>>
         m_copySpans;
     size_t m_scannedPairHash = 0; // the hash of the directory pair at hand
+    // How the folders of the directory pair at hand keep stamps; none where its place is unknown.
+    std::optional<std::pair<FileSystemFacts::StampKeeping, FileSystemFacts::StampKeeping>> m_scannedKeeping;
 
     // The moment the run began (a Windows file time in UTC): the states this run records are
     // marked where their stamps lie within their file system's granularity of it.

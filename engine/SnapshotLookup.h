@@ -85,6 +85,11 @@ struct cPairRecord
     bool ListedWhereMissing = false;
     // The last run kept the pair as a conflict (the snapshot records such pairs apart).
     bool KeptConflict = false;
+    // The sides (cAgreedState::SrcUnsure, DestUnsure) that the state marks not yet sure, with a
+    // fingerprint, whose stamps' granules had not begun when the run began, on file systems that
+    // stamp by this machine's clock: no save can have given them their stamps since the state was
+    // recorded, so they are not read, and keep their marks and fingerprints.
+    quint8 NotBegun = 0;
     // Where the snapshot found what it knows, for it to take back when it hears the pair's history
     // (cSnapshotLookup::PairJudged): the place of its state among the file's agreed states or
     // among its kept states (-1: none), and whether it counts as one of the record's conflicts.
@@ -180,10 +185,12 @@ public:
     // The scan tells the pairs of the compare masks that it looks at (that passed its filters),
     // folder pair by folder pair in its order: first the folder pair, then each pair's key with
     // its sides (null where a side is missing), and hears what the snapshot knows of the pair.
-    virtual void ScanFolderPair(const QString& SrcDirectory, const QString& DestDirectory)
+    // `Index`: the directory pair's place among the scan's (ScannedFolderIdentities), -1 unknown.
+    virtual void ScanFolderPair(const QString& SrcDirectory, const QString& DestDirectory, qsizetype Index = -1)
     {
         (void)SrcDirectory;
         (void)DestDirectory;
+        (void)Index;
     }
     virtual cPairRecord ScanPair(const QString& Filen, const cFileInfo* Src, const cFileInfo* Dest)
     {

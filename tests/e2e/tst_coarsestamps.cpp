@@ -156,6 +156,37 @@ class TestCoarseStamps : public QObject
         return QString();
     }
 
+    // Puts A beside B (makeBCoarse first): in a folder of B's disk, B in another ("ext4"), or on
+    // a tmpfs mounted for the runs ("tmpfs"). Returns why it cannot be had here, empty where it is.
+    QString placeA(const QString& medium)
+    {
+        if (!m_holder)
+            return QStringLiteral("B's disk is not mounted for the runs");
+        if (medium == QLatin1String("ext4")) {
+            const QString disk = m_bForRuns;
+            m_aForRuns = disk + QStringLiteral("/a");
+            m_bForRuns = disk + QStringLiteral("/b");
+            m_a = m_holder->seen(m_aForRuns);
+            m_b = m_holder->seen(m_bForRuns);
+            if (!QDir().mkpath(m_a) || !QDir().mkpath(m_b))
+                return QStringLiteral("No folders can be made on B's disk");
+        } else {
+            const QString mountPoint = m_root + QStringLiteral("/memory");
+            QDir().mkpath(mountPoint);
+            if (!m_holder->mount(mountPoint, QStringLiteral("mount"),
+                                 {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("tmpfs"), mountPoint}))
+                return QStringLiteral("No tmpfs can be mounted here");
+            m_aForRuns = mountPoint;
+            m_a = m_holder->seen(mountPoint);
+        }
+        mapDrives();
+        return QString();
+    }
+    static bool tool(const QString& program, const QStringList& arguments)
+    {
+        return QProcess::execute(program, arguments) == 0;
+    }
+
     bool start(QProcess& program, const QStringList& switches = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -660,6 +691,95 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentMSecsSinceEpoch() >= saved + 2000, 3000);
         QVERIFY2(runs(), qPrintable(m_failure));
         QCOMPARE(contentsOf(a), QByteArray("version 2"));
+    }
+
+    // A profile's first synchronisation takes two files of one size and stamp for one version
+    // without reading them. Two other versions of f.txt, of one size, stamped ahead of the clock
+    // by `touch -d` and put into A and into B by `cp -p` (B's disk cuts the stamp to its second):
+    // the run began before their granule closed, so the state it records is read from both sides,
+    // and other bytes keep the two apart, said as a conflict. B's later edit never goes over A's
+    // version. A and B on one ext4 disk with small inodes, or A on a tmpfs beside B on such a disk.
+    void firstRunKeepsOtherVersionsOfOneStampApart_data()
+    {
+        QTest::addColumn<QString>("aMedium");
+        QTest::newRow("both on ext4 with small inodes") << QStringLiteral("ext4");
+        QTest::newRow("A on tmpfs, B on ext4 with small inodes") << QStringLiteral("tmpfs");
+    }
+    void firstRunKeepsOtherVersionsOfOneStampApart()
+    {
+        QFETCH(QString, aMedium);
+        if (const QString why = makeBCoarse(QStringLiteral("ext4")); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        if (const QString why = placeA(aMedium); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        writeProfile();
+        const QString cameraA = m_root + QStringLiteral("/camera-a.txt");
+        const QString cameraB = m_root + QStringLiteral("/camera-b.txt");
+        TestEnvironment::writeFile(cameraA, "A's version, 27 bytes long.");
+        TestEnvironment::writeFile(cameraB, "B's version, 27 bytes long.");
+        QVERIFY(tool(QStringLiteral("touch"), {QStringLiteral("-d"), QStringLiteral("1 second"), cameraA}));
+        QVERIFY(tool(QStringLiteral("touch"), {QStringLiteral("-r"), cameraA, cameraB}));
+        QVERIFY(tool(QStringLiteral("cp"), {QStringLiteral("-p"), cameraA, aFile()}));
+        QVERIFY(tool(QStringLiteral("cp"), {QStringLiteral("-p"), cameraB, bFile()}));
+        QVERIFY2(runs(), qPrintable(m_failure));
+        const QByteArray snapshot = TestEnvironment::readFile(snapshotFile());
+        if (!snapshot.contains(" ~"))
+            QSKIP("The run began after the granule of the stamps had closed");
+        QCOMPARE(contentsOf(aFile()), QByteArray("A's version, 27 bytes long."));
+        QCOMPARE(contentsOf(bFile()), QByteArray("B's version, 27 bytes long."));
+
+        TestEnvironment::writeFile(bFile(), "B's edit");
+        QVERIFY2(runs(), qPrintable(m_failure));
+        QCOMPARE(contentsOf(aFile()), QByteArray("A's version, 27 bytes long."));
+        QCOMPARE(contentsOf(bFile()), QByteArray("B's edit"));
+        // Said at the first run, and at the second.
+        const QString log = QuietRun::readLog(logHost());
+        QVERIFY2(log.count(QStringLiteral("File skipped:")) == 2, qPrintable(log));
+    }
+
+    // Files stamped far ahead of the clock (a camera or a computer with its clock set wrong), on a
+    // tmpfs, synchronised with a disk once. A disk that stamps by this machine's clock (ext4 with
+    // small inodes) cannot give a save such a stamp before the clock reaches it: the quiet runs
+    // after read neither side. A disk that may stamp by a clock of its own (exFAT) has B's copy
+    // read once, by the first quiet run, within a day; a year ahead, never. The runs are a few
+    // seconds apart, as runs by hand are.
+    void quietRunsAfterStampsFarAheadReadLittle_data()
+    {
+        QTest::addColumn<QString>("medium");
+        QTest::addColumn<QString>("ahead");
+        QTest::addColumn<QStringList>("firstReads"); // what the first quiet run reads
+        const QStringList none;
+        const QStringList bOnce{QStringLiteral("B/f.txt 1"), QStringLiteral("B/g.txt 1")};
+        QTest::newRow("an hour ahead, to ext4") << QStringLiteral("ext4") << QStringLiteral("1 hour") << none;
+        QTest::newRow("a year ahead, to ext4") << QStringLiteral("ext4") << QStringLiteral("1 year") << none;
+        QTest::newRow("an hour ahead, to exFAT") << QStringLiteral("exFAT") << QStringLiteral("1 hour") << bOnce;
+        QTest::newRow("a year ahead, to exFAT") << QStringLiteral("exFAT") << QStringLiteral("1 year") << none;
+    }
+    void quietRunsAfterStampsFarAheadReadLittle()
+    {
+        QFETCH(QString, medium);
+        QFETCH(QString, ahead);
+        QFETCH(QStringList, firstReads);
+        if (const QString why = makeBCoarse(medium); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        if (const QString why = placeA(QStringLiteral("tmpfs")); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        writeProfile();
+        for (const QString& name : {QStringLiteral("/f.txt"), QStringLiteral("/g.txt")}) {
+            TestEnvironment::writeFile(m_a + name, name.toUtf8());
+            QVERIFY(tool(QStringLiteral("touch"), {QStringLiteral("-d"), ahead, m_a + name}));
+        }
+        QVERIFY2(runs(), qPrintable(m_failure));
+        QCOMPARE(contentsOf(bFile()), QByteArray("/f.txt"));
+        FileReads reads({{QStringLiteral("A"), m_a}, {QStringLiteral("B"), m_b}});
+        if (!reads.isValid())
+            QSKIP("The kernel gives no notices of file access here (inotify)");
+        for (int run = 0; run < 3; ++run) {
+            const qint64 since = QDateTime::currentMSecsSinceEpoch();
+            QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentMSecsSinceEpoch() >= since + 2500, 4000);
+            QVERIFY2(runs(), qPrintable(m_failure));
+            QCOMPARE(reads.take(), run == 0 ? firstReads : QStringList());
+        }
     }
 
     // B is an exFAT disk whose clock is off (a network disk an hour ahead, or five minutes

@@ -2175,18 +2175,34 @@ private slots:
         QCOMPARE(contents(srcFile), QByteArray("B's save2"));
     }
 
-    // A stamp days ahead of the clock (a camera set wrong) has a granule that has not closed: a
-    // save made when the clock reaches it gets the same stamp. After the run that copied it, each
-    // run reads each side alone against its fingerprint, and other bytes of the same size put at
+    // A stamp ahead of the clock (a camera set wrong) on a disk that stamps by this machine's clock:
+    // no save gets that stamp before the clock reaches its granule, so the runs after the copy
+    // read neither side until then, and the snapshot keeps both marks and fingerprints. The first
+    // run once the granule has begun reads each side alone: other bytes of the same size put at
     // that stamp (as `cp -p` of another file of the camera puts them) are a change of that side.
-    void stampAheadOfTheClockStaysNotYetSure()
+    // On a disk that may stamp by a clock of its own, a stamp days ahead is no save's of the run's
+    // time: it is not marked, and no run reads it.
+    void stampAheadOfTheClockIsReadOnceItsGranuleBegins_data()
     {
-        FileSystemFacts::setStampGranularityForTests(2 * FileTime::TicksPerSecond);
+        QTest::addColumn<bool>("ownClock");
+        QTest::addColumn<qint64>("aheadMs");
+        QTest::newRow("this machine's clock, 3 days ahead") << false << qint64(3 * 24 * 3600 * 1000);
+        QTest::newRow("this machine's clock, 2 s ahead") << false << qint64(2000);
+        QTest::newRow("a clock of its own, 3 days ahead") << true << qint64(3 * 24 * 3600 * 1000);
+    }
+    void stampAheadOfTheClockIsReadOnceItsGranuleBegins()
+    {
+        QFETCH(bool, ownClock);
+        QFETCH(qint64, aheadMs);
+        // Stamps of 10 ms are a local file system's; of 2 s, FAT's, which may keep a clock of its own.
+        FileSystemFacts::setStampGranularityForTests(ownClock ? 2 * FileTime::TicksPerSecond
+                                                              : FileTime::TicksPerSecond / 100);
         const auto hostGranularity = qScopeGuard([] { FileSystemFacts::setStampGranularityForTests(0); });
         SyncTree tree;
         const QString srcFile = tree.src() + QStringLiteral("/f.txt");
         const QString destFile = tree.dest() + QStringLiteral("/f.txt");
-        SyncTree::makeFile(srcFile, QDateTime::currentDateTime().addDays(3), "ahead");
+        const QDateTime ahead = QDateTime::currentDateTime().addMSecs(aheadMs);
+        SyncTree::makeFile(srcFile, ahead, "ahead");
         synchroniseWithSnapshot(tree);
         QCOMPARE(contents(destFile), QByteArray("ahead"));
         FileReads reads({{QStringLiteral("A"), tree.src()}, {QStringLiteral("B"), tree.dest()}});
@@ -2194,17 +2210,77 @@ private slots:
             QSKIP("The kernel gives no notices of file access here (inotify)");
         ScriptedUi ui;
         QCOMPARE(runAgain(ui), rtOK);
-        QCOMPARE(reads.take(), QStringList({QStringLiteral("A/f.txt 1"), QStringLiteral("B/f.txt 1")}));
+        if (QDateTime::currentDateTime() >= ahead)
+            QSKIP("The runs took longer than the stamp was ahead of the clock");
+        QCOMPARE(reads.take(), QStringList());
+        const QByteArray snapshot = contents(tree.path() + QStringLiteral("/Job.dvp.lst"));
+        QCOMPARE(snapshot.contains(" S") && snapshot.contains(" D"), !ownClock);
+        // A stamp days ahead stays so through the test.
+        if (ownClock || aheadMs > 60000)
+            return;
 
         struct stat before
         {
         };
         QVERIFY(::stat(QFile::encodeName(destFile).constData(), &before) == 0);
+        QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentDateTime() > ahead.addMSecs(20), 5000);
         TestEnvironment::writeFile(destFile, "AHEAD");
         const timespec times[2] = {before.st_atim, before.st_mtim};
         QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(destFile).constData(), times, 0) == 0);
         QCOMPARE(runAgain(ui), rtOK);
         QCOMPARE(contents(srcFile), QByteArray("AHEAD"));
+    }
+
+    // A first synchronisation takes two files of one size and stamp for one version without a
+    // read; where their stamp's granule had not closed when the run began, the state's writing
+    // reads the fingerprint of each side. Two other versions (as `cp -p` of two files of a camera
+    // set ahead puts them), or A saved again within its stamp between the run's rescan and that
+    // read, are no agreement: the run keeps the two apart and says so as it says a conflict, and
+    // B's later edit never goes over A's version.
+    void firstRunsLateFingerprintsKeepOtherVersionsApart_data()
+    {
+        QTest::addColumn<bool>("savedAfterRescan");
+        QTest::newRow("other versions before the run") << false;
+        QTest::newRow("A saved again after the rescan") << true;
+    }
+    void firstRunsLateFingerprintsKeepOtherVersionsApart()
+    {
+        QFETCH(bool, savedAfterRescan);
+        FileSystemFacts::setStampGranularityForTests(FileTime::TicksPerSecond / 100);
+        const auto hostGranularity = qScopeGuard([] {
+            FileSystemFacts::setStampGranularityForTests(0);
+            Faults::clear();
+        });
+        SyncTree tree;
+        const QString srcFile = tree.src() + QStringLiteral("/f.txt");
+        const QString destFile = tree.dest() + QStringLiteral("/f.txt");
+        const QDateTime ahead = QDateTime::currentDateTime().addSecs(30);
+        SyncTree::makeFile(srcFile, ahead, "A's version");
+        SyncTree::makeFile(destFile, ahead, savedAfterRescan ? "A's version" : "B's version");
+        SyncTree::makeFile(tree.src() + QStringLiteral("/other.txt"), Old);
+        if (savedAfterRescan) {
+            // The rescan lists A's folder a second time; A's save comes before the next read.
+            const QByteArray srcFolder = QFile::encodeName(tree.src());
+            auto listings = std::make_shared<int>(0);
+            Faults::alterFolderIdentity(
+                [srcFolder, listings, srcFile, ahead](const QByteArray& folder, FolderIdentity&) {
+                    if (!folder.startsWith(srcFolder) || folder.size() > srcFolder.size() + 1 || ++*listings != 2)
+                        return;
+                    Faults::runBeforeNth(Faults::Op::Read, 1,
+                                         [srcFile, ahead] { SyncTree::makeFile(srcFile, ahead, "A's save 2!"); });
+                });
+        }
+        synchroniseWithSnapshot(tree);
+        Faults::clear();
+        QCOMPARE(contents(srcFile), savedAfterRescan ? QByteArray("A's save 2!") : QByteArray("A's version"));
+
+        TestEnvironment::writeFile(destFile, "B's edit, longer");
+        ScriptedUi ui;
+        QCOMPARE(runAgain(ui), rtOK);
+        QCOMPARE(contents(srcFile), savedAfterRescan ? QByteArray("A's save 2!") : QByteArray("A's version"));
+        QCOMPARE(contents(destFile), QByteArray("B's edit, longer"));
+        // Said at the first run, and at the second.
+        QVERIFY2(readLog(tree).count(QStringLiteral("File skipped:")) == 2, qPrintable(readLog(tree)));
     }
 
     // The same version on both sides stamped ahead of the clock, as `cp -p` of a camera's file set
