@@ -335,6 +335,33 @@ class TestUnattended : public QObject
                    : QStringLiteral("No driver here mounts an exFAT image");
     }
 
+    // An exFAT stick mounted for the runs (mountExfatStick): its loop device, the process whose
+    // mount namespace holds it, and its folder as the test reaches it.
+    struct Stick
+    {
+        std::unique_ptr<LoopDisk> disk;
+        DiskMounts::MountHolder holder;
+        QString folder;
+    };
+    // Mounts `stick` on m_root/stick, the runs' "D:" (through exfat-fuse alone with `fuseOnly`).
+    // Returns why it cannot be had here, empty where it is.
+    QString mountStickAsD(Stick& stick, bool fuseOnly)
+    {
+        const QString mountPoint = m_root + QStringLiteral("/stick");
+        if (QString why = mountExfatStick(mountPoint, fuseOnly, stick.disk, stick.holder); !why.isEmpty())
+            return why;
+        stick.folder = stick.holder.seen(mountPoint);
+        mapDestination(mountPoint);
+        return QString();
+    }
+    // The names of the files in `folder`, hidden and system ones too, sorted.
+    static QStringList filesIn(const QString& folder)
+    {
+        QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        names.sort();
+        return names;
+    }
+
     static void startOnLoopDisk(QProcess& program, const QString& node, const QString& type, const QString& mountPoint)
     {
         program.setChildProcessModifier([device = QFile::encodeName(node).toStdString(), fs = type.toStdString(),
@@ -979,15 +1006,13 @@ private slots:
     void saveWithinTheStampGranuleIsKept()
     {
         QFETCH(bool, backward);
-        const QString mountPoint = m_root + QStringLiteral("/stick");
-        std::unique_ptr<LoopDisk> disk;
-        DiskMounts::MountHolder holder;
-        if (const QString why = mountExfatStick(mountPoint, false, disk, holder); !why.isEmpty())
+        Stick drive;
+        if (const QString why = mountStickAsD(drive, false); !why.isEmpty())
             QSKIP(qPrintable(why));
         // The stick as the holder sees it; the program's runs see it at the mount point.
-        const QString stick = holder.seen(mountPoint);
+        const QString& stick = drive.folder;
+        DiskMounts::MountHolder& holder = drive.holder;
         const auto run = [&holder](const QString& profile) { return runIn(holder, profile); };
-        mapDestination(mountPoint);
         const QString profile = writeSynchronisation();
         QVERIFY(!profile.isEmpty());
         const QString a = src() + QStringLiteral("/f.txt");
@@ -1246,13 +1271,12 @@ private slots:
     void killedClaimIsNoFileOfTheUsers()
     {
         QFETCH(bool, snapshot);
-        const QString mountPoint = m_root + QStringLiteral("/stick");
-        std::unique_ptr<LoopDisk> disk;
-        DiskMounts::MountHolder holder;
         // exfat-fuse itself: the kernel's driver has a rename that refuses to replace.
-        if (const QString why = mountExfatStick(mountPoint, true, disk, holder); !why.isEmpty())
+        Stick drive;
+        if (const QString why = mountStickAsD(drive, true); !why.isEmpty())
             QSKIP(qPrintable(why));
-        const QString stick = holder.seen(mountPoint);
+        const QString& stick = drive.folder;
+        DiskMounts::MountHolder& holder = drive.holder;
         const auto start = [&holder](QProcess& program, const QString& profile) {
             holder.enter(program);
             return startProgram(program, profile);
@@ -1261,7 +1285,6 @@ private slots:
             QProcess program;
             return start(program, profile) ? waitForEnd(program) : -1;
         };
-        mapDestination(mountPoint);
         const QString profile = writeSynchronisation();
         QVERIFY(!profile.isEmpty());
         makeFileAt(src() + QStringLiteral("/a.txt"), "alpha", Old);
@@ -1304,13 +1327,11 @@ private slots:
     // permission events; skipped without them.
     void claimsInMoreFoldersThanNotesKept()
     {
-        const QString mountPoint = m_root + QStringLiteral("/stick");
-        std::unique_ptr<LoopDisk> disk;
-        DiskMounts::MountHolder holder;
-        if (const QString why = mountExfatStick(mountPoint, true, disk, holder); !why.isEmpty())
+        Stick drive;
+        if (const QString why = mountStickAsD(drive, true); !why.isEmpty())
             QSKIP(qPrintable(why));
-        const QString stick = holder.seen(mountPoint);
-        mapDestination(mountPoint);
+        const QString& stick = drive.folder;
+        DiskMounts::MountHolder& holder = drive.holder;
         const QString profile = writeSynchronisation();
         QVERIFY(!profile.isEmpty());
         constexpr int Folders = 40;
@@ -1364,19 +1385,12 @@ private slots:
     // devices and mkfs.exfat; skipped without them.
     void userFilesNamedLikeLeftovers()
     {
-        const QString mountPoint = m_root + QStringLiteral("/stick");
-        std::unique_ptr<LoopDisk> disk;
-        DiskMounts::MountHolder holder;
-        if (const QString why = mountExfatStick(mountPoint, false, disk, holder); !why.isEmpty())
+        Stick drive;
+        if (const QString why = mountStickAsD(drive, false); !why.isEmpty())
             QSKIP(qPrintable(why));
-        const QString stick = holder.seen(mountPoint);
+        const QString& stick = drive.folder;
+        DiskMounts::MountHolder& holder = drive.holder;
         const auto run = [&holder](const QString& profile) { return runIn(holder, profile); };
-        const auto filesIn = [](const QString& folder) {
-            QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
-            names.sort();
-            return names;
-        };
-        mapDestination(mountPoint);
         const QString profile = writeSynchronisation();
         QVERIFY(!profile.isEmpty());
         const QString note = TemporaryMark::taggedName(NameClaim::NotePrefix);
@@ -1444,13 +1458,11 @@ private slots:
     {
         QFETCH(bool, backup);
         QFETCH(QByteArray, text);
-        const QString mountPoint = m_root + QStringLiteral("/stick");
-        std::unique_ptr<LoopDisk> disk;
-        DiskMounts::MountHolder holder;
-        if (const QString why = mountExfatStick(mountPoint, false, disk, holder); !why.isEmpty())
+        Stick drive;
+        if (const QString why = mountStickAsD(drive, false); !why.isEmpty())
             QSKIP(qPrintable(why));
-        const QString stick = holder.seen(mountPoint);
-        mapDestination(mountPoint);
+        const QString& stick = drive.folder;
+        DiskMounts::MountHolder& holder = drive.holder;
         const QString profile = writeSynchronisation([backup](cParameters& p) {
             if (backup)
                 p.TouchSrc = false;
@@ -1460,11 +1472,6 @@ private slots:
         makeFile(src() + u'/' + note, text);
         makeFile(src() + QStringLiteral("/e.txt"), QByteArray());
         const QStringList both{QStringLiteral("e.txt"), note};
-        const auto filesIn = [](const QString& folder) {
-            QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
-            names.sort();
-            return names;
-        };
         for (int run = 0; run < 3; ++run) {
             QCOMPARE(runIn(holder, profile), 0);
             const QString log = lastRecord();
