@@ -498,8 +498,7 @@ void takeBackUsersFiles(const QString& folder, const QString& srcBase, const QSt
     for (auto& [note, claim] : listing.claims)
         if (!leftovers.contains(note))
             taken.append(std::move(claim));
-    listing.claims.removeIf(
-        [&leftovers](const std::pair<QString, FindRecord>& c) { return !leftovers.contains(c.first); });
+    listing.claims.clear();
     listing.temporaries = std::move(leftovers);
     ListAfterAll(listing, std::move(taken));
 }

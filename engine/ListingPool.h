@@ -21,8 +21,8 @@ struct FolderListing
     std::vector<quint32> files; // the positions in `records` of the files (not folders), sorted by key
     QList<SkippedEntry> skipped;
     QStringList temporaries; // the names of the copy pipeline's temporary files
-    // The files that leftover notes among them claim, by the note's name: left out while the note
-    // is a leftover, listed where it is the user's (FindOptions::claims).
+    // The files that leftover notes among them claim, by the note's name (FindOptions::claims):
+    // the scan lists those of the notes it finds the user's (takeBackUsersFiles).
     QList<std::pair<QString, FindRecord>> claims;
     QStringList setAside;    // the names of the files left out as the run's own (SetSetAsideFiles)
     quint32 code = 0;        // 0, or why the folder could not be listed (or not to its end)

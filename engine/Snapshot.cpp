@@ -8,9 +8,9 @@
 #include "foundation/Parameters.h"
 #include "foundation/PathServices.h"
 #include "foundation/Problems.h"
+#include "foundation/RunFileServices.h"
 #include "foundation/RunLog.h"
 #include "foundation/RunState.h"
-#include "foundation/TimeServices.h"
 #include "foundation/UserInterface.h"
 #include "platform/FileSystem.h"
 #include "platform/FileTime.h"
@@ -23,7 +23,6 @@
 #include <QScopedValueRollback>
 
 #include <algorithm>
-#include <array>
 #include <climits>
 #include <limits>
 #include <new>
@@ -587,44 +586,35 @@ private:
     static bool takeMissingPrints(const Pair& pair, const QString& srcDirectory, const QString& destDirectory,
                                   cAgreedState& state)
     {
-        const cParameters& p = Parameters;
-        const QString srcFile = p.SrcDrive0 + srcDirectory + pair.c.Filen + pair.c.Ext;
-        const QString destFile = p.DestDrive0 + destDirectory + pair.c.Filen + pair.c.Ext;
-        const auto take = [](const QString& file, cFingerprint& print) {
-            cFingerprint read;
-            if (FingerprintFile(file, read) == 0)
-                print = read;
-            return print.known();
-        };
         const bool srcMissing = (state.Marks & cAgreedState::SrcUnsure) && !state.SrcPrint.known();
         const bool destMissing = (state.Marks & cAgreedState::DestUnsure) && !state.DestPrint.known();
         if (!srcMissing && !destMissing)
             return true;
-        // The sides' fingerprints as the scan took them, where it read them.
-        cFingerprint srcPrint = pair.scan ? pair.found.SrcPrint : cFingerprint();
-        cFingerprint destPrint = pair.scan ? pair.found.DestPrint : cFingerprint();
+        const cParameters& p = Parameters;
+        const QString srcFile = p.SrcDrive0 + srcDirectory + pair.c.Filen + pair.c.Ext;
+        const QString destFile = p.DestDrive0 + destDirectory + pair.c.Filen + pair.c.Ext;
+        const auto read = [](const QString& file) {
+            cFingerprint print;
+            return FingerprintFile(file, print) == 0 ? print : cFingerprint();
+        };
         if (srcMissing)
-            srcPrint = {};
+            state.SrcPrint = read(srcFile);
         if (destMissing)
-            destPrint = {};
-        if (srcMissing && take(srcFile, srcPrint))
-            state.SrcPrint = srcPrint;
-        if (destMissing && take(destFile, destPrint))
-            state.DestPrint = destPrint;
+            state.DestPrint = read(destFile);
         if (!BytesComparable())
             return true;
-        // A side read now is held against the other; where one of them cannot be read, the next
-        // run compares the two sides.
-        const bool srcRead = srcMissing && srcPrint.known();
-        const bool destRead = destMissing && destPrint.known();
-        if (!srcRead && !destRead)
-            return true;
-        if (!srcPrint.known() && !take(srcFile, srcPrint)) {
-            state.DestPrint = {};
-            return true;
-        }
-        if (!destPrint.known() && !take(destFile, destPrint)) {
-            state.SrcPrint = {};
+        // The other side's fingerprint where the state keeps none: as the scan's reads took it,
+        // else read now. A side whose read just failed is not read again.
+        const auto printOf = [&read](const cFingerprint& kept, bool missing, const cFingerprint& scanned,
+                                     const QString& file) {
+            return kept.known() || missing ? kept : scanned.known() ? scanned : read(file);
+        };
+        const cFingerprint srcPrint = printOf(state.SrcPrint, srcMissing, pair.found.SrcPrint, srcFile);
+        const cFingerprint destPrint = printOf(state.DestPrint, destMissing, pair.found.DestPrint, destFile);
+        // Where a side cannot be read, neither fingerprint is kept: the next run compares the two
+        // sides.
+        if (!srcPrint.known() || !destPrint.known()) {
+            state.SrcPrint = state.DestPrint = {};
             return true;
         }
         return srcPrint == destPrint;
@@ -676,17 +666,13 @@ private:
     // skipped.
     void keptApartByPrints(Pair& pair)
     {
-        FileTexts texts;
-        const auto side = [&texts](const QString& path, const cFileInfo& info) {
-            QString date, time;
-            texts.stamp(info.LastWriteTime, date, time);
-            return std::array<cValue, 4>{path, texts.size(info.Size), date, time};
-        };
         const cParameters& p = Parameters;
-        const auto src = side(p.SrcDrive0 + *m_srcDirectory + pair.key(), pair.c.SrcFileInfo);
-        const auto dest = side(p.DestDrive0 + *m_destDirectory + pair.key(), pair.c.DestFileInfo);
-        MyLog.Write(QStringLiteral("FILESKIPPED"),
-                    {src[0], src[1], src[2], src[3], dest[0], dest[1], dest[2], dest[3]});
+        const cFileInfo& src = pair.c.SrcFileInfo;
+        const cFileInfo& dest = pair.c.DestFileInfo;
+        cValues values;
+        SetSideLogValues(values, 1, p.SrcDrive0 + *m_srcDirectory + pair.key(), src.Size, src.LastWriteTime);
+        SetSideLogValues(values, 5, p.DestDrive0 + *m_destDirectory + pair.key(), dest.Size, dest.LastWriteTime);
+        MyLog.Write(QStringLiteral("FILESKIPPED"), values);
         ++cSkip;
         addConflict(pair);
     }
@@ -1066,19 +1052,23 @@ void cSnapshot::NoteCopy(const cCandidate& c, const cAgreedState& state)
     pairs.insert(c.Filen + c.Ext, state);
 }
 
+const std::pair<StampKeeping, StampKeeping>& cSnapshot::keepingOf(qsizetype index) const
+{
+    const auto at = static_cast<size_t>(index);
+    if (at >= m_keeping.size())
+        m_keeping.resize(at + 1);
+    auto& keeping = m_keeping[at];
+    if (!keeping)
+        keeping = stampKeepingOf(index);
+    return *keeping;
+}
+
 bool cSnapshot::PrintsWanted(const cCandidate& c, quint64 fromTime, bool forward) const
 {
     const cParameters& p = Parameters;
     if (c.Index < 0 || c.Index >= p.SrcDirectories.count() || c.Index >= p.DestDirectories.count())
         return false;
-    // Asked for every copy: how the folders keep stamps is looked up once per directory pair.
-    const auto index = static_cast<size_t>(c.Index);
-    if (index >= m_copySpans.size())
-        m_copySpans.resize(index + 1);
-    auto& keeping = m_copySpans[index];
-    if (!keeping)
-        keeping = stampKeepingOf(c.Index);
-    const auto& [src, dest] = *keeping;
+    const auto& [src, dest] = keepingOf(c.Index);
     // The source keeps its stamp; the new file holds it as its own file system keeps stamps, which
     // may cut it: each side is asked with every stamp it may hold, as the states will be marked by
     // them.
@@ -1129,9 +1119,7 @@ void cSnapshot::ScanFolderPair(const QString& SrcDirectory, const QString& DestD
     m_scannedSrcDirectory = SrcDirectory;
     m_scannedDestDirectory = DestDirectory;
     m_scannedPairHash = pairHash(SrcDirectory, DestDirectory);
-    m_scannedKeeping.reset();
-    if (Index >= 0)
-        m_scannedKeeping = stampKeepingOf(Index);
+    m_scannedIndex = Index;
     m_keptStatesHere =
         !m_keptStatePairs.isEmpty() &&
         m_keptStatePairs.contains(SnapshotFile::foldedText(SnapshotFile::directoryPair(SrcDirectory, DestDirectory)));
@@ -1231,9 +1219,10 @@ cPairRecord cSnapshot::ScanPair(const QString& Filen, const cFileInfo* src, cons
 
 quint8 cSnapshot::notBegun(const cAgreedState& state) const
 {
-    if (!m_scannedKeeping || !state.agreed())
+    if (m_scannedIndex < 0 || !state.agreed() || !(state.Marks & (cAgreedState::SrcUnsure | cAgreedState::DestUnsure)))
         return 0;
-    const StampSpans spans{m_runStart, 0, m_scannedKeeping->first, m_scannedKeeping->second};
+    const auto& [src, dest] = keepingOf(m_scannedIndex);
+    const StampSpans spans{m_runStart, 0, src, dest};
     quint8 sides = 0;
     if ((state.Marks & cAgreedState::SrcUnsure) && state.SrcPrint.known() && spans.notBegun(state.SrcTime, spans.src))
         sides |= cAgreedState::SrcUnsure;
@@ -1543,7 +1532,7 @@ quint32 cSnapshot::Read(const QString& FileName)
     m_scannedEqual.clear();
     m_scannedExtras.clear();
     m_scannedDests.clear();
-    m_copySpans.clear();
+    m_keeping.clear();
     m_unchangedConflicts.clear();
     m_onlyUnchangedConflicts = false;
     m_carry.clear();

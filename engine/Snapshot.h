@@ -165,6 +165,9 @@ private:
     // fingerprint (History) by a run that began within the largest granule after the file read
     // was recorded.
     bool soonAfterItsPrint(const cAgreedState& recorded, const cPairHistory& History) const;
+    // How the folders of the directory pair `index` of the scan keep stamps: looked up once per
+    // directory pair, by the scan (notBegun) and the copies (PrintsWanted) alike.
+    const std::pair<FileSystemFacts::StampKeeping, FileSystemFacts::StampKeeping>& keepingOf(qsizetype index) const;
     // The sides of `state` that the scan takes as recorded without a read (cPairRecord::NotBegun),
     // in the directory pair at hand.
     quint8 notBegun(const cAgreedState& state) const;
@@ -200,13 +203,12 @@ private:
     std::vector<std::pair<size_t, cScannedEqual>> m_scannedEqual;
     std::vector<cAgreedState> m_scannedExtras;
     std::vector<std::pair<qint64, quint64>> m_scannedDests; // cScannedEqual::dest
-    // How the source and destination folders of each directory pair the run copies in keep stamps
-    // (PrintsWanted), by its index; none until looked up.
+    // How the source and destination folders of each directory pair of the scan keep stamps, by
+    // its index (keepingOf); none until looked up.
     mutable std::vector<std::optional<std::pair<FileSystemFacts::StampKeeping, FileSystemFacts::StampKeeping>>>
-        m_copySpans;
-    size_t m_scannedPairHash = 0; // the hash of the directory pair at hand
-    // How the folders of the directory pair at hand keep stamps; none where its place is unknown.
-    std::optional<std::pair<FileSystemFacts::StampKeeping, FileSystemFacts::StampKeeping>> m_scannedKeeping;
+        m_keeping;
+    size_t m_scannedPairHash = 0;  // the hash of the directory pair at hand
+    qsizetype m_scannedIndex = -1; // its place among the scan's directory pairs; -1 unknown
 
     // The moment the run began (a Windows file time in UTC): the states this run records are
     // marked where their stamps lie within their file system's granularity of it.

@@ -251,8 +251,7 @@ cAgreedState stateOf(QStringView line, bool& damagedPrint)
     // The numbers end before the first token that is not all digits; a state has two or four. A
     // third or a fifth is damage after them (a mark whose "~" was lost or turned into a digit, a
     // digit put before it): the numbers before it are the state's, and the rest is its tail.
-    qsizetype tailAt = line.size();
-    qsizetype starts[5] = {};
+    qsizetype ends[5] = {};
     int tokens = 0;
     for (qsizetype at = 0; at < line.size() && tokens < 5;) {
         qsizetype end = line.indexOf(u' ', at);
@@ -261,17 +260,11 @@ cAgreedState stateOf(QStringView line, bool& damagedPrint)
         const QStringView token = line.sliced(at, end - at);
         if (token.isEmpty() || !std::all_of(token.begin(), token.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
             break;
-        starts[tokens++] = at;
+        ends[tokens++] = end;
         at = end + 1;
     }
-    if (tokens == 3 || tokens == 5)
-        tailAt = starts[tokens - 1] - 1;
-    else if (tokens < 5 && tokens > 0)
-        for (qsizetype at = starts[tokens - 1]; at < line.size(); ++at)
-            if (line[at] == u' ') {
-                tailAt = at;
-                break;
-            }
+    const int numbers = tokens == 3 || tokens == 5 ? tokens - 1 : tokens;
+    const qsizetype tailAt = numbers > 0 ? ends[numbers - 1] : 0;
     quint64 n[4] = {};
     const int count = numbersOf(line.first(tailAt), n);
     if (count != 2 && count != 4)

@@ -22,9 +22,9 @@ namespace {
 
 constexpr qint32 AllowChangeReadOnly = 0x1; // bit 0 of the profile's Attributes
 
-// The writer of the deleted files' sizes, dates and times, kept on each thread while the default
-// locale stays the one it writes in.
-FileTexts& deletedFileTexts()
+// The writer of the sizes, dates and times of the files the log names, kept on each thread while
+// the default locale stays the one it writes in.
+FileTexts& logFileTexts()
 {
     thread_local QLocale locale;
     thread_local std::optional<FileTexts> texts;
@@ -41,14 +41,24 @@ cValues deleteValues(const cDeleteSide& side, bool full)
 {
     if (!full)
         return {side.Path};
-    // The pair's time is already in the zone the profile compares in: printed as it is.
-    FileTexts& texts = deletedFileTexts();
-    QString date, time;
-    texts.stamp(side.LastWriteTime, date, time);
-    return {side.Path, texts.size(side.Size), date, time};
+    cValues values;
+    SetSideLogValues(values, 1, side.Path, side.Size, side.LastWriteTime);
+    return values;
 }
 
 } // namespace
+
+void SetSideLogValues(cValues& values, int first, const QString& path, qint64 size, quint64 lastWriteTime)
+{
+    // The pair's time is already in the zone the profile compares in: printed as it is.
+    FileTexts& texts = logFileTexts();
+    QString date, time;
+    texts.stamp(lastWriteTime, date, time);
+    values.set(first, path);
+    values.set(first + 1, texts.size(size));
+    values.set(first + 2, date);
+    values.set(first + 3, time);
+}
 
 quint32 MyForceDirectories(const QString& Directory, const QString& Model)
 {

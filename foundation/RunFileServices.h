@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/MessageValues.h"
 #include "foundation/Parameters.h"
 
 #include <QString>
@@ -31,6 +32,10 @@ inline constexpr quint32 FileChangedSinceListed = 12106;
 // the same size and time that stands there since (a folder moved in) is not the one listed. A
 // file that is gone, or a folder, counts as unchanged: what acts on it reports that.
 bool ChangedSinceListed(const QString& Path, quint64 LastWriteTime, qint64 Size, bool SizeCounts, quint32 ChangeTag);
+
+// Sets the log values V`first` to V`first`+3 to one side of a file pair: its path, and its size,
+// date and time as the log writes them (the time printed as the pair holds it).
+void SetSideLogValues(cValues& values, int first, const QString& path, qint64 size, quint64 lastWriteTime);
 
 // One side of a file pair as `MyDeleteFile` deletes it.
 struct cDeleteSide
