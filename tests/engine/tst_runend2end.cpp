@@ -2286,21 +2286,28 @@ private slots:
     // The same version on both sides stamped ahead of the clock, as `cp -p` of a camera's file set
     // wrong puts it, synchronised by a first run that reads neither side: the run takes the
     // fingerprint of each side it marks. A later edit or deletion of one side goes across; it is
-    // no conflict.
+    // no conflict. On disks that stamp by this machine's clock (10 ms) and on ones that may keep a
+    // clock of their own (2 s).
     void oneSidedChangeAfterAStampAheadOfTheClock_data()
     {
+        QTest::addColumn<bool>("ownClock");
         QTest::addColumn<bool>("onSource");
         QTest::addColumn<QByteArray>("change"); // the edit, or empty where the side is deleted
-        QTest::newRow("A edits it") << true << QByteArray("A's edit, longer");
-        QTest::newRow("A deletes it") << true << QByteArray();
-        QTest::newRow("B edits it") << false << QByteArray("B's edit, longer");
-        QTest::newRow("B deletes it") << false << QByteArray();
+        for (const bool ownClock : {false, true}) {
+            const char* disk = ownClock ? "a clock of its own" : "this machine's clock";
+            QTest::addRow("%s: A edits it", disk) << ownClock << true << QByteArray("A's edit, longer");
+            QTest::addRow("%s: A deletes it", disk) << ownClock << true << QByteArray();
+            QTest::addRow("%s: B edits it", disk) << ownClock << false << QByteArray("B's edit, longer");
+            QTest::addRow("%s: B deletes it", disk) << ownClock << false << QByteArray();
+        }
     }
     void oneSidedChangeAfterAStampAheadOfTheClock()
     {
+        QFETCH(bool, ownClock);
         QFETCH(bool, onSource);
         QFETCH(QByteArray, change);
-        FileSystemFacts::setStampGranularityForTests(2 * FileTime::TicksPerSecond);
+        FileSystemFacts::setStampGranularityForTests(ownClock ? 2 * FileTime::TicksPerSecond
+                                                              : FileTime::TicksPerSecond / 100);
         const auto hostGranularity = qScopeGuard([] { FileSystemFacts::setStampGranularityForTests(0); });
         SyncTree tree;
         const QString srcFile = tree.src() + QStringLiteral("/f.txt");
@@ -2310,6 +2317,10 @@ private slots:
         SyncTree::makeFile(destFile, ahead, "ahead");
         SyncTree::makeFile(tree.src() + QStringLiteral("/other.txt"), Old);
         synchroniseWithSnapshot(tree);
+        // Marked, with the fingerprints read as the state was written, where the disk stamps by
+        // this machine's clock; not marked where it may keep a clock of its own.
+        const QByteArray snapshot = contents(tree.path() + QStringLiteral("/Job.dvp.lst"));
+        QCOMPARE(snapshot.contains(" S") && snapshot.contains(" D"), !ownClock);
 
         const QString& changed = onSource ? srcFile : destFile;
         const QString& other = onSource ? destFile : srcFile;
