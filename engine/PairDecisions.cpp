@@ -256,10 +256,10 @@ cSince sinceAgreed(const QString& SrcDirectory, const QString& DestDirectory, co
                    cPairHistory& history)
 {
     SidesAgainstState sides(SrcDirectory, DestDirectory, Filen, src, dest, looksEqual, history);
-    // A side whose stamp's granule had not begun when the run began cannot have been saved again
-    // with its stamp since: found as recorded, it is unchanged without a read.
+    // A side the snapshot leaves unread (cPairRecord::LeftUnread) is judged without its mark:
+    // found as recorded, it is unchanged without a read.
     cAgreedState state = record.State;
-    state.Marks &= static_cast<quint8>(~record.NotBegun);
+    state.Marks &= static_cast<quint8>(~record.LeftUnread);
     cSince since = cSince::Unknown;
     if (state.agreed()) {
         since = sides.since(state);
@@ -270,10 +270,14 @@ cSince sinceAgreed(const QString& SrcDirectory, const QString& DestDirectory, co
         // The two sides as the last run kept them apart: where neither changed since, they still
         // hold the other bytes that made them a conflict, and nothing need be read. A side
         // written since with the same size and stamp (a copy made by hand that keeps the stamp)
-        // has another change tag where the state keeps them: its bytes tell.
+        // has another change tag where the state keeps them: its bytes tell. Where a side's file
+        // system keeps no change time of its own, the tag cannot tell: two sides that look equal
+        // are read where their bytes can be compared.
         const auto tagAsKept = [](quint32 kept, quint32 now) { return kept == 0 || now == 0 || kept == now; };
-        if (record.KeptConflict && sides.since(state) == cSince::Neither && history.Bytes == cBytes::NotRead &&
-            tagAsKept(state.SrcTag, src.ChangeTag) && tagAsKept(state.DestTag, dest.ChangeTag)) {
+        const bool tagsTell = record.ChangeTagsTell || !looksEqual || !BytesComparable();
+        if (record.KeptConflict && tagsTell && sides.since(state) == cSince::Neither &&
+            history.Bytes == cBytes::NotRead && tagAsKept(state.SrcTag, src.ChangeTag) &&
+            tagAsKept(state.DestTag, dest.ChangeTag)) {
             history.Bytes = cBytes::AsKept;
             history.ConflictUnchanged = true;
             return cSince::Both;

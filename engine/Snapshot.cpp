@@ -259,7 +259,11 @@ using FileSystemFacts::StampKeeping;
 // moment the states are recorded.
 struct StampSpans
 {
-    quint64 runStart = 0, recorded = 0;
+    // The moment of recording where it is still to come (a copy asks before the run has ended):
+    // later than any stamp, and far from overflowing as a span is added to it.
+    static constexpr quint64 RecordingToCome = std::numeric_limits<quint64>::max() / 2;
+
+    quint64 runStart = 0, recorded = RecordingToCome;
     StampKeeping src, dest;
 
     // Whether a side of stamp `time` on a file system that keeps stamps as `side` says is not yet
@@ -291,12 +295,6 @@ struct StampSpans
         const quint64 clock = wide ? Day : 0;
         return time + span + clock >= runStart && time <= recorded + span + clock;
     }
-
-    // Whether a side of stamp `time` that a state marks not yet sure cannot have been saved again
-    // with that stamp by the moment the run began: its file system stamps by this machine's clock,
-    // and the granule of the stamp had not begun by then. Such a side is not read; its mark and
-    // fingerprint stay for a run that begins once its granule has.
-    bool notBegun(quint64 time, const StampKeeping& side) const { return !side.ownClock && time > runStart; }
 
     // `state` with its sides marked as not yet sure (unsure); the next run that finds such a side
     // as recorded reads its bytes once before it trusts the state. A fingerprint is kept only for
@@ -569,21 +567,25 @@ private:
         }
         state = m_spans.marked(withPrints(stateOf(pair.c, m_utcShift), pair.scan ? &pair.found : nullptr), false,
                                pair.scan && pair.scan->soonAfterItsPrint);
-        return takeMissingPrints(pair, *m_srcDirectory, *m_destDirectory, state);
+        return agreeByLatePrints(pair, *m_srcDirectory, *m_destDirectory, state);
     }
 
     // A side the state marks that the run read no fingerprint of (a first run, or two sides found
     // equal without a read, such as copies stamped ahead of the clock) has its bytes read now, as
     // the rescan found them: the next run then reads that side alone, and the other side's edit
-    // or deletion goes across rather than being taken for a conflict. A read that fails leaves the
-    // side without a fingerprint: the next run compares the two sides.
+    // or deletion goes across rather than being taken for a conflict.
     //
     // Such a fingerprint stands for the bytes both sides share only where the other side is seen
     // to hold them too: two versions of one size and stamp that the run never compared may differ,
     // and a side may be saved again within its stamp between the rescan and this read. Where
     // copies can be compared byte by byte, the other side's fingerprint is taken too, as the run's
-    // reads left it or read now; returns false where the two differ: the sides do not agree.
-    static bool takeMissingPrints(const Pair& pair, const QString& srcDirectory, const QString& destDirectory,
+    // reads left it, else read now even where the state does not mark that side. Returns whether
+    // the two sides agree: false where their fingerprints differ.
+    //
+    // A read that fails is said and counted as a failed read of a comparison, and the state keeps
+    // no fingerprint on either side: the next run compares the two sides. Each side is read at
+    // most once, and none after a read has failed.
+    static bool agreeByLatePrints(const Pair& pair, const QString& srcDirectory, const QString& destDirectory,
                                   cAgreedState& state)
     {
         const bool srcMissing = (state.Marks & cAgreedState::SrcUnsure) && !state.SrcPrint.known();
@@ -591,33 +593,40 @@ private:
         if (!srcMissing && !destMissing)
             return true;
         const cParameters& p = Parameters;
-        const QString srcFile = p.SrcDrive0 + srcDirectory + pair.c.Filen + pair.c.Ext;
-        const QString destFile = p.DestDrive0 + destDirectory + pair.c.Filen + pair.c.Ext;
-        const auto read = [](const QString& file) {
+        const bool comparable = BytesComparable();
+        bool failed = false;
+        // The fingerprint of a side: kept by the state, else (where it is wanted) as the scan's
+        // reads took it, else read now.
+        const auto printOf = [&](const cFingerprint& kept, bool missing, const cFingerprint& scanned,
+                                 const QString& drive, const QString& directory) {
+            if (kept.known() || failed || (!missing && !comparable))
+                return kept;
+            if (!missing && scanned.known())
+                return scanned;
+            const QString file = drive + directory + pair.c.Filen + pair.c.Ext;
             cFingerprint print;
-            return FingerprintFile(file, print) == 0 ? print : cFingerprint();
+            const quint32 rc = FingerprintFile(file, print);
+            if (rc != 0) {
+                if (rc != CopyStopped)
+                    ReportUnreadForComparison(file, rc);
+                failed = true;
+                return cFingerprint();
+            }
+            return print;
         };
-        if (srcMissing)
-            state.SrcPrint = read(srcFile);
-        if (destMissing)
-            state.DestPrint = read(destFile);
-        if (!BytesComparable())
-            return true;
-        // The other side's fingerprint where the state keeps none: as the scan's reads took it,
-        // else read now. A side whose read just failed is not read again.
-        const auto printOf = [&read](const cFingerprint& kept, bool missing, const cFingerprint& scanned,
-                                     const QString& file) {
-            return kept.known() || missing ? kept : scanned.known() ? scanned : read(file);
-        };
-        const cFingerprint srcPrint = printOf(state.SrcPrint, srcMissing, pair.found.SrcPrint, srcFile);
-        const cFingerprint destPrint = printOf(state.DestPrint, destMissing, pair.found.DestPrint, destFile);
-        // Where a side cannot be read, neither fingerprint is kept: the next run compares the two
-        // sides.
-        if (!srcPrint.known() || !destPrint.known()) {
+        const cFingerprint srcPrint =
+            printOf(state.SrcPrint, srcMissing, pair.found.SrcPrint, p.SrcDrive0, srcDirectory);
+        const cFingerprint destPrint =
+            printOf(state.DestPrint, destMissing, pair.found.DestPrint, p.DestDrive0, destDirectory);
+        if (failed) {
             state.SrcPrint = state.DestPrint = {};
             return true;
         }
-        return srcPrint == destPrint;
+        if (srcMissing)
+            state.SrcPrint = srcPrint;
+        if (destMissing)
+            state.DestPrint = destPrint;
+        return !comparable || srcPrint == destPrint;
     }
 
     bool keptConflict(Pair& pair, const QSet<QString>& set)
@@ -1054,7 +1063,8 @@ void cSnapshot::NoteCopy(const cCandidate& c, const cAgreedState& state)
 
 const std::pair<StampKeeping, StampKeeping>& cSnapshot::keepingOf(qsizetype index) const
 {
-    const auto at = static_cast<size_t>(index);
+    // A directory pair the scan did not record (none: -1) is as unknown folders are.
+    const auto at = static_cast<size_t>(std::max<qsizetype>(index, -1) + 1);
     if (at >= m_keeping.size())
         m_keeping.resize(at + 1);
     auto& keeping = m_keeping[at];
@@ -1073,7 +1083,7 @@ bool cSnapshot::PrintsWanted(const cCandidate& c, quint64 fromTime, bool forward
     // may cut it: each side is asked with every stamp it may hold, as the states will be marked by
     // them.
     // The moment the states are recorded is still to come.
-    const StampSpans spans{m_runStart, std::numeric_limits<quint64>::max() / 2, src, dest};
+    const StampSpans spans{m_runStart, StampSpans::RecordingToCome, src, dest};
     const quint64 time = UtcFileTime(fromTime);
     const StampKeeping& from = forward ? src : dest;
     const StampKeeping& to = forward ? dest : src;
@@ -1201,7 +1211,9 @@ cPairRecord cSnapshot::ScanPair(const QString& Filen, const cFileInfo* src, cons
     }
     if (state) {
         record.State = *state;
-        record.NotBegun = notBegun(record.State);
+        record.LeftUnread = sidesLeftUnread(record.State);
+        if (!state->agreed())
+            record.ChangeTagsTell = changeTagsTell();
     } else if (src && dest && KeepsStates)
         record.NeverAgreed = neverAgreed(Filen);
     // A side missing now whose pair the file lists on it, or whose two sides agreed at a state
@@ -1217,19 +1229,33 @@ cPairRecord cSnapshot::ScanPair(const QString& Filen, const cFileInfo* src, cons
     return record;
 }
 
-quint8 cSnapshot::notBegun(const cAgreedState& state) const
+quint8 cSnapshot::sidesLeftUnread(const cAgreedState& state) const
 {
-    if (m_scannedIndex < 0 || !state.agreed() || !(state.Marks & (cAgreedState::SrcUnsure | cAgreedState::DestUnsure)))
+    constexpr quint8 Unsure = cAgreedState::SrcUnsure | cAgreedState::DestUnsure;
+    if (!state.agreed() || !(state.Marks & Unsure))
         return 0;
     const auto& [src, dest] = keepingOf(m_scannedIndex);
-    const StampSpans spans{m_runStart, 0, src, dest};
+    // Read after the listing that found the pair: no save the listing saw was made later.
+    std::optional<quint64> now;
+    const auto leftUnread = [&now](quint64 time, const cFingerprint& print, const StampKeeping& side) {
+        if (!print.known() || side.ownClock)
+            return false;
+        if (!now)
+            now = FileTime::now();
+        return time > *now;
+    };
     quint8 sides = 0;
-    if ((state.Marks & cAgreedState::SrcUnsure) && state.SrcPrint.known() && spans.notBegun(state.SrcTime, spans.src))
+    if ((state.Marks & cAgreedState::SrcUnsure) && leftUnread(state.SrcTime, state.SrcPrint, src))
         sides |= cAgreedState::SrcUnsure;
-    if ((state.Marks & cAgreedState::DestUnsure) && state.DestPrint.known() &&
-        spans.notBegun(state.DestTime, spans.dest))
+    if ((state.Marks & cAgreedState::DestUnsure) && leftUnread(state.DestTime, state.DestPrint, dest))
         sides |= cAgreedState::DestUnsure;
     return sides;
+}
+
+bool cSnapshot::changeTagsTell() const
+{
+    const auto& [src, dest] = keepingOf(m_scannedIndex);
+    return src.changeTimes && dest.changeTimes;
 }
 
 void cSnapshot::PairJudged(const QString& Filen, const cFileInfo* src, const cFileInfo* dest, const cPairRecord& Record,
@@ -1281,13 +1307,13 @@ void cSnapshot::noteScannedEqual(const QString& Filen, const cFileInfo& src, con
     seen.SrcSize = src.Size;
     seen.SrcTime = src.LastWriteTime;
     seen.agreeing = agreeing;
-    // The fingerprints the scan took of the sides it read; a side it did not read because its
-    // stamp's granule had not begun, found as its state says, keeps the one its state holds.
+    // The fingerprints the scan took of the sides it read; a side it left unread (sidesLeftUnread),
+    // found as its state says, keeps the one its state holds.
     cFingerprint srcPrint = History.SrcPrint, destPrint = History.DestPrint;
     if (agreeing && History.Since == cSince::Neither && History.Bytes == cBytes::NotRead) {
-        if (!srcPrint.known() && (Record.NotBegun & cAgreedState::SrcUnsure))
+        if (!srcPrint.known() && (Record.LeftUnread & cAgreedState::SrcUnsure))
             srcPrint = Record.State.SrcPrint;
-        if (!destPrint.known() && (Record.NotBegun & cAgreedState::DestUnsure))
+        if (!destPrint.known() && (Record.LeftUnread & cAgreedState::DestUnsure))
             destPrint = Record.State.DestPrint;
     }
     // What the few pairs need besides: the change tags of a pair that may be kept apart, the

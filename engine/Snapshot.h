@@ -106,7 +106,7 @@ public:
     // The scan tells which pairs of the compare masks it looked at, in its order (see
     // cSnapshotLookup). Kept apart from the lists, so that EndScan can say whether the file
     // still describes the folders.
-    void ScanFolderPair(const QString& SrcDirectory, const QString& DestDirectory, qsizetype Index = -1) override;
+    void ScanFolderPair(const QString& SrcDirectory, const QString& DestDirectory, qsizetype Index) override;
     cPairRecord ScanPair(const QString& Filen, const cFileInfo* src, const cFileInfo* dest) override;
     void PairJudged(const QString& Filen, const cFileInfo* src, const cFileInfo* dest, const cPairRecord& Record,
                     const cPairHistory& History) override;
@@ -166,11 +166,21 @@ private:
     // was recorded.
     bool soonAfterItsPrint(const cAgreedState& recorded, const cPairHistory& History) const;
     // How the folders of the directory pair `index` of the scan keep stamps: looked up once per
-    // directory pair, by the scan (notBegun) and the copies (PrintsWanted) alike.
+    // directory pair, by the scan (sidesLeftUnread, changeTagsTell) and the copies (PrintsWanted)
+    // alike.
     const std::pair<FileSystemFacts::StampKeeping, FileSystemFacts::StampKeeping>& keepingOf(qsizetype index) const;
-    // The sides of `state` that the scan takes as recorded without a read (cPairRecord::NotBegun),
-    // in the directory pair at hand.
-    quint8 notBegun(const cAgreedState& state) const;
+    // The sides of the agreed state `state` of a pair of the directory pair at hand that the run
+    // leaves unread (cPairRecord::LeftUnread): those it marks not yet sure, with a fingerprint, on
+    // a file system that stamps by this machine's clock, whose stamps' granules had not begun when
+    // the scan looked at them (by a clock read after the listing that found the pair). No save can
+    // have given such a side its stamp since the state was recorded, so found as recorded it is
+    // unchanged; it keeps its mark and fingerprint, and the first run once its granule has begun
+    // reads it. Every other marked side is read. A run's start is no such moment: the scan looks
+    // at a file later, and a save may come in between.
+    quint8 sidesLeftUnread(const cAgreedState& state) const;
+    // Whether the change tags of the directory pair at hand tell a write that kept size and stamp
+    // (cPairRecord::ChangeTagsTell).
+    bool changeTagsTell() const;
     // The block of Src and Dest that holds the directory pair, or -1.
     int blockOf(const QString& SrcDirectory, const QString& DestDirectory) const;
     // Whether the folder `Directory` of one side (its `drive`, the identities the file records
@@ -204,11 +214,12 @@ private:
     std::vector<cAgreedState> m_scannedExtras;
     std::vector<std::pair<qint64, quint64>> m_scannedDests; // cScannedEqual::dest
     // How the source and destination folders of each directory pair of the scan keep stamps, by
-    // its index (keepingOf); none until looked up.
+    // its index plus one (keepingOf; the first: folders the scan did not record); none until
+    // looked up.
     mutable std::vector<std::optional<std::pair<FileSystemFacts::StampKeeping, FileSystemFacts::StampKeeping>>>
         m_keeping;
     size_t m_scannedPairHash = 0;  // the hash of the directory pair at hand
-    qsizetype m_scannedIndex = -1; // its place among the scan's directory pairs; -1 unknown
+    qsizetype m_scannedIndex = -1; // its place among the scan's directory pairs; -1 none
 
     // The moment the run began (a Windows file time in UTC): the states this run records are
     // marked where their stamps lie within their file system's granularity of it.

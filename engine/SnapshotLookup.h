@@ -85,11 +85,16 @@ struct cPairRecord
     bool ListedWhereMissing = false;
     // The last run kept the pair as a conflict (the snapshot records such pairs apart).
     bool KeptConflict = false;
-    // The sides (cAgreedState::SrcUnsure, DestUnsure) that the state marks not yet sure, with a
-    // fingerprint, whose stamps' granules had not begun when the run began, on file systems that
-    // stamp by this machine's clock: no save can have given them their stamps since the state was
-    // recorded, so they are not read, and keep their marks and fingerprints.
-    quint8 NotBegun = 0;
+    // The sides (cAgreedState::SrcUnsure, DestUnsure) of the state's marks that the run leaves
+    // unread: found as recorded, they are unchanged without a read, and keep their marks and
+    // fingerprints. Decided by the snapshot alone (cSnapshot::sidesLeftUnread, which says when);
+    // the decision (sinceAgreed) and the next snapshot (noteScannedEqual) only take it from here.
+    quint8 LeftUnread = 0;
+    // The state is a kept conflict's, and the change tags of both sides tell a write since: their
+    // file systems keep a change time of their own. Where one does not (FAT, exFAT, a user-space
+    // file system), a copy by hand that keeps size and stamp leaves the tag as it was, so two
+    // sides that look equal are read.
+    bool ChangeTagsTell = false;
     // Where the snapshot found what it knows, for it to take back when it hears the pair's history
     // (cSnapshotLookup::PairJudged): the place of its state among the file's agreed states or
     // among its kept states (-1: none), and whether it counts as one of the record's conflicts.
@@ -185,8 +190,10 @@ public:
     // The scan tells the pairs of the compare masks that it looks at (that passed its filters),
     // folder pair by folder pair in its order: first the folder pair, then each pair's key with
     // its sides (null where a side is missing), and hears what the snapshot knows of the pair.
-    // `Index`: the directory pair's place among the scan's (ScannedFolderIdentities), -1 unknown.
-    virtual void ScanFolderPair(const QString& SrcDirectory, const QString& DestDirectory, qsizetype Index = -1)
+    // `Index`: the directory pair's place among the scan's (ScannedFolderIdentities), which tells
+    // how its folders keep stamps; folders the scan did not record count as a disk that may stamp
+    // by a clock of its own.
+    virtual void ScanFolderPair(const QString& SrcDirectory, const QString& DestDirectory, qsizetype Index)
     {
         (void)SrcDirectory;
         (void)DestDirectory;

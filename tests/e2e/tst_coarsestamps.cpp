@@ -79,6 +79,14 @@ class TestCoarseStamps : public QObject
         QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(hostPath).constData(), times, 0) == 0);
     }
     static QByteArray contentsOf(const QString& hostPath) { return TestEnvironment::readFile(hostPath); }
+    // The whole second of a file's last-write stamp, or -1.
+    static qint64 secondOf(const QString& hostPath)
+    {
+        struct stat st
+        {
+        };
+        return ::stat(QFile::encodeName(hostPath).constData(), &st) == 0 ? qint64(st.st_mtim.tv_sec) : qint64(-1);
+    }
 
     void mapDrives()
     {
@@ -674,12 +682,6 @@ private slots:
         QVERIFY2(runs(), qPrintable(m_failure));
         QCOMPARE(contentsOf(stick ? b : a), QByteArray("version 1"));
 
-        const auto secondOf = [](const QString& hostPath) {
-            struct stat st
-            {
-            };
-            return ::stat(QFile::encodeName(hostPath).constData(), &st) == 0 ? qint64(st.st_mtim.tv_sec) : qint64(-1);
-        };
         const qint64 ahead = secondOf(b);
         if (QDateTime::currentMSecsSinceEpoch() >= ahead * 1000)
             QSKIP("The run took longer than the stamp was ahead of the clock");
@@ -694,47 +696,137 @@ private slots:
     }
 
     // A profile's first synchronisation takes two files of one size and stamp for one version
-    // without reading them. Two other versions of f.txt, of one size, stamped ahead of the clock
-    // by `touch -d` and put into A and into B by `cp -p` (B's disk cuts the stamp to its second):
-    // the run began before their granule closed, so the state it records is read from both sides,
-    // and other bytes keep the two apart, said as a conflict. B's later edit never goes over A's
-    // version. A and B on one ext4 disk with small inodes, or A on a tmpfs beside B on such a disk.
+    // without reading them. Two other versions of f.txt, of one size, stamped an hour ahead of the
+    // clock by `touch -d` and put into A and into B by `cp -p` (B's disk cuts the stamp to its
+    // second): the state the run records is read from both sides, also from a side it does not
+    // mark (a disk that may stamp by a clock of its own takes no stamp an hour ahead for a save
+    // of the run's time), and other bytes keep the two apart, said as a conflict. The later edit
+    // of either side never goes over the other version. A and B on one ext4 disk with small
+    // inodes, A on a tmpfs beside B on such a disk, or beside B on an exFAT stick.
     void firstRunKeepsOtherVersionsOfOneStampApart_data()
     {
         QTest::addColumn<QString>("aMedium");
-        QTest::newRow("both on ext4 with small inodes") << QStringLiteral("ext4");
-        QTest::newRow("A on tmpfs, B on ext4 with small inodes") << QStringLiteral("tmpfs");
+        QTest::addColumn<QString>("bMedium");
+        QTest::addColumn<bool>("aEdits"); // else B edits
+        QTest::newRow("both on ext4 with small inodes, B edits")
+            << QStringLiteral("ext4") << QStringLiteral("ext4") << false;
+        QTest::newRow("A on tmpfs, B on ext4 with small inodes, B edits")
+            << QStringLiteral("tmpfs") << QStringLiteral("ext4") << false;
+        QTest::newRow("A on tmpfs, B on exFAT, A edits") << QStringLiteral("tmpfs") << QStringLiteral("exFAT") << true;
     }
     void firstRunKeepsOtherVersionsOfOneStampApart()
     {
         QFETCH(QString, aMedium);
-        if (const QString why = makeBCoarse(QStringLiteral("ext4")); !why.isEmpty())
+        QFETCH(QString, bMedium);
+        QFETCH(bool, aEdits);
+        if (const QString why = makeBCoarse(bMedium); !why.isEmpty())
             QSKIP(qPrintable(why));
         if (const QString why = placeA(aMedium); !why.isEmpty())
             QSKIP(qPrintable(why));
         writeProfile();
         const QString cameraA = m_root + QStringLiteral("/camera-a.txt");
         const QString cameraB = m_root + QStringLiteral("/camera-b.txt");
-        TestEnvironment::writeFile(cameraA, "A's version, 27 bytes long.");
-        TestEnvironment::writeFile(cameraB, "B's version, 27 bytes long.");
-        QVERIFY(tool(QStringLiteral("touch"), {QStringLiteral("-d"), QStringLiteral("1 second"), cameraA}));
+        const QByteArray aVersion = "A's version, 27 bytes long.";
+        const QByteArray bVersion = "B's version, 27 bytes long.";
+        TestEnvironment::writeFile(cameraA, aVersion);
+        TestEnvironment::writeFile(cameraB, bVersion);
+        QVERIFY(tool(QStringLiteral("touch"), {QStringLiteral("-d"), QStringLiteral("1 hour"), cameraA}));
         QVERIFY(tool(QStringLiteral("touch"), {QStringLiteral("-r"), cameraA, cameraB}));
         QVERIFY(tool(QStringLiteral("cp"), {QStringLiteral("-p"), cameraA, aFile()}));
         QVERIFY(tool(QStringLiteral("cp"), {QStringLiteral("-p"), cameraB, bFile()}));
         QVERIFY2(runs(), qPrintable(m_failure));
-        const QByteArray snapshot = TestEnvironment::readFile(snapshotFile());
-        if (!snapshot.contains(" ~"))
-            QSKIP("The run began after the granule of the stamps had closed");
-        QCOMPARE(contentsOf(aFile()), QByteArray("A's version, 27 bytes long."));
-        QCOMPARE(contentsOf(bFile()), QByteArray("B's version, 27 bytes long."));
+        QVERIFY2(lastRecord().contains(QStringLiteral("File skipped:")), qPrintable(lastRecord()));
+        QCOMPARE(contentsOf(aFile()), aVersion);
+        QCOMPARE(contentsOf(bFile()), bVersion);
 
-        TestEnvironment::writeFile(bFile(), "B's edit");
+        const QByteArray edit = aEdits ? "A's edit" : "B's edit";
+        TestEnvironment::writeFile(aEdits ? aFile() : bFile(), edit);
         QVERIFY2(runs(), qPrintable(m_failure));
-        QCOMPARE(contentsOf(aFile()), QByteArray("A's version, 27 bytes long."));
-        QCOMPARE(contentsOf(bFile()), QByteArray("B's edit"));
+        QCOMPARE(contentsOf(aFile()), aEdits ? edit : aVersion);
+        QCOMPARE(contentsOf(bFile()), aEdits ? bVersion : edit);
         // Said at the first run, and at the second.
         const QString log = QuietRun::readLog(logHost());
         QVERIFY2(log.count(QStringLiteral("File skipped:")) == 2, qPrintable(log));
+    }
+
+    // r.txt agreed on A and B, both on ext4 with small inodes (whole seconds, stamped by this
+    // machine's clock), put there by `cp -p` of a file stamped a few seconds ahead: the runs
+    // before the clock reaches that second need not read it. B then edits r.txt, and a run
+    // begins before that second; it is held before its scan looks at the files (as it reads its
+    // snapshot) until the clock has entered the second, and A saves r.txt in place then, the same
+    // size: A's disk gives the save the stamp it had. The scan looks at A after that save, so it
+    // reads A: the two edits are kept apart as a conflict, and B's never goes over A's save.
+    void saveBetweenARunsStartAndItsLookIsRead()
+    {
+        if (const QString why = makeBCoarse(QStringLiteral("ext4")); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        if (const QString why = placeA(QStringLiteral("ext4")); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        writeProfile();
+        const QString a = m_a + QStringLiteral("/r.txt");
+        const QString b = m_b + QStringLiteral("/r.txt");
+        const QString camera = m_root + QStringLiteral("/camera.txt");
+        TestEnvironment::writeFile(camera, "version 1, 20 bytes");
+        QVERIFY(tool(QStringLiteral("touch"), {QStringLiteral("-d"), QStringLiteral("6 seconds"), camera}));
+        QVERIFY(tool(QStringLiteral("cp"), {QStringLiteral("-p"), camera, a}));
+        QVERIFY(tool(QStringLiteral("cp"), {QStringLiteral("-p"), camera, b}));
+        const qint64 ahead = secondOf(a);
+        QVERIFY2(runs(), qPrintable(m_failure));
+        const QByteArray snapshot = TestEnvironment::readFile(snapshotFile());
+        QVERIFY2(snapshot.contains(" S") && snapshot.contains(" D"), snapshot.constData());
+        TestEnvironment::writeFile(b, "B's edit, longer than the version");
+
+        OpenGate gate(m_root);
+        if (!gate.armed())
+            QSKIP("fanotify's permission events cannot be had here");
+        QProcess program;
+        QVERIFY(start(program));
+        const bool held =
+            gate.waitForOpening([](const QString& name) { return name == QLatin1String("sync.dvp.lst"); });
+        const qint64 heldAt = QDateTime::currentMSecsSinceEpoch();
+        if (held) {
+            QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentMSecsSinceEpoch() >= ahead * 1000 + 50, 10000);
+            TestEnvironment::writeFile(a, "A's save, 20 bytes!");
+        }
+        gate.release();
+        QVERIFY(held);
+        QVERIFY2(heldAt < ahead * 1000, "The run began after the stamp's second had begun");
+        QCOMPARE(secondOf(a), ahead);
+        QVERIFY2(ended(program, 0), qPrintable(m_failure));
+        QVERIFY2(lastRecord().contains(QStringLiteral("File skipped:")), qPrintable(lastRecord()));
+        QCOMPARE(contentsOf(a), QByteArray("A's save, 20 bytes!"));
+        QCOMPARE(contentsOf(b), QByteArray("B's edit, longer than the version"));
+    }
+
+    // A conflict kept as two versions of one size and stamp, saved a while before the run (A on a
+    // tmpfs, B on exFAT, which keeps no change time of its own), then settled by hand: A's f.txt
+    // copied over B's with `cp -p`, which keeps size, stamp and all that the disk tells of the
+    // file. The next run reads the two and finds the same bytes: no conflict any more, and A's
+    // later edit goes across.
+    void keptConflictSettledByACopyThatKeepsTheStamp()
+    {
+        if (const QString why = makeBCoarse(QStringLiteral("exFAT")); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        if (const QString why = placeA(QStringLiteral("tmpfs")); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        agreeOnAFirstVersion();
+        if (QTest::currentTestFailed())
+            return;
+        // Saved a minute before the run, so that neither side is marked not yet sure.
+        TestEnvironment::writeFile(aFile(), "AAAAAA");
+        TestEnvironment::writeFile(bFile(), "BBBBBB");
+        QVERIFY(tool(QStringLiteral("touch"), {QStringLiteral("-d"), QStringLiteral("1 minute ago"), aFile()}));
+        QVERIFY(tool(QStringLiteral("touch"), {QStringLiteral("-r"), aFile(), bFile()}));
+        QVERIFY2(runs(), qPrintable(m_failure));
+        QVERIFY2(lastRecord().contains(QStringLiteral("File skipped:")), qPrintable(lastRecord()));
+        QCOMPARE(contentsOf(bFile()), QByteArray("BBBBBB"));
+
+        QVERIFY(tool(QStringLiteral("cp"), {QStringLiteral("-p"), aFile(), bFile()}));
+        QVERIFY2(runs(), qPrintable(m_failure));
+        QVERIFY2(!lastRecord().contains(QStringLiteral("File skipped:")), qPrintable(lastRecord()));
+        TestEnvironment::writeFile(aFile(), "A's edit, longer");
+        QVERIFY2(runs(), qPrintable(m_failure));
+        QCOMPARE(contentsOf(bFile()), QByteArray("A's edit, longer"));
     }
 
     // Files stamped far ahead of the clock (a camera or a computer with its clock set wrong), on a

@@ -2335,6 +2335,61 @@ private slots:
         else
             QCOMPARE(contents(other), change);
     }
+
+    // The first synchronisation of one version on both sides stamped ahead of the clock reads the
+    // fingerprint of each side as it writes the snapshot, and that read fails (EIO) on A's side,
+    // or on B's after A's was taken. Expected: said once as a failed read of a comparison and
+    // counted as an error of the run; the state keeps its marks but no fingerprint on either side,
+    // so the next run compares the two sides (reads both) and finds them the same.
+    void failedLateReadIsSaidAndKeepsNoFingerprint_data()
+    {
+        // Which read of the state's writing fails: A's file is read to its end in two reads.
+        QTest::addColumn<int>("failing");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("A's read") << 1 << QStringLiteral("S:\\\\f\\.txt");
+        QTest::newRow("B's read, after A's") << 3 << QStringLiteral("D:\\\\f\\.txt");
+    }
+    void failedLateReadIsSaidAndKeepsNoFingerprint()
+    {
+        QFETCH(int, failing);
+        QFETCH(QString, said);
+        FileSystemFacts::setStampGranularityForTests(FileTime::TicksPerSecond / 100);
+        const auto hostGranularity = qScopeGuard([] {
+            FileSystemFacts::setStampGranularityForTests(0);
+            Faults::clear();
+        });
+        SyncTree tree;
+        const QString srcFile = tree.src() + QStringLiteral("/f.txt");
+        const QString destFile = tree.dest() + QStringLiteral("/f.txt");
+        const QDateTime ahead = QDateTime::currentDateTime().addDays(3);
+        SyncTree::makeFile(srcFile, ahead, "ahead");
+        SyncTree::makeFile(destFile, ahead, "ahead");
+        SyncTree::makeFile(tree.src() + QStringLiteral("/other.txt"), Old);
+        setUpProfile(tree);
+        Parameters.TouchSrc = Parameters.TouchDest = true;
+        Parameters.Recycle = false;
+        Parameters.DoubleModificationsDefault = 2;
+        ScriptedUi ui;
+        ui.atStep(QStringLiteral("Writing snapshot"), [failing] { Faults::failNth(Faults::Op::Read, failing, EIO); });
+        QCOMPARE(CallUpdate(255, ctManually, false), rtError);
+        Faults::clear();
+        QCOMPARE(cError, 1);
+        const QString log = readLog(tree);
+        QVERIFY2(log.count(QStringLiteral("ERROR reading for comparison:")) == 1, qPrintable(log));
+        const qsizetype at = log.indexOf(QStringLiteral("ERROR reading for comparison:"));
+        QVERIFY2(log.indexOf(QRegularExpression(QStringLiteral("ERROR reading for comparison: +") + said)) == at,
+                 qPrintable(log.mid(at, 300)));
+        const QByteArray snapshot = contents(tree.path() + QStringLiteral("/Job.dvp.lst"));
+        QVERIFY2(snapshot.contains(" ~3") && !snapshot.contains(" S") && !snapshot.contains(" D"),
+                 snapshot.constData());
+
+        FileReads reads({{QStringLiteral("A"), tree.src()}, {QStringLiteral("B"), tree.dest()}});
+        if (!reads.isValid())
+            QSKIP("The kernel gives no notices of file access here (inotify)");
+        QCOMPARE(runAgain(ui), rtOK);
+        QCOMPARE(cForward + cBackward + cSkip + cError, 0);
+        QCOMPARE(reads.take(), QStringList({QStringLiteral("A/f.txt 1"), QStringLiteral("B/f.txt 1")}));
+    }
 };
 
 DORVAN_TEST_MAIN(TestRunEnd2End)

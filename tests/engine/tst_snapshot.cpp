@@ -132,7 +132,7 @@ quint32 rescanAndWrite(cSnapshot& snapshot, const QString& fileName)
 cPairRecord scanned(cSnapshot& snapshot, const char* srcDirectory, const char* destDirectory, const QString& key,
                     const cFileInfo* src, const cFileInfo* dest)
 {
-    snapshot.ScanFolderPair(QString::fromUtf8(srcDirectory), QString::fromUtf8(destDirectory));
+    snapshot.ScanFolderPair(QString::fromUtf8(srcDirectory), QString::fromUtf8(destDirectory), 0);
     const cPairRecord record = snapshot.ScanPair(key, src, dest);
     snapshot.PairJudged(key, src, dest, record, cPairHistory());
     return record;
@@ -333,7 +333,7 @@ private slots:
         // What the scan hears of each pair it meets, for the decision on it.
         {
             SnapshotLookup = &read;
-            read.ScanFolderPair(QStringLiteral("\\"), QStringLiteral("\\"));
+            read.ScanFolderPair(QStringLiteral("\\"), QStringLiteral("\\"), 0);
             const cPairRecord e = read.ScanPair(QStringLiteral("e.txt"), &one, &other);
             QVERIFY(e.StatesKept && e.State.known() && !e.NeverAgreed && !e.KeptConflict);
             // Listed on the side it is missing from now: deleted there.
@@ -346,7 +346,7 @@ private slots:
             QVERIFY(read.ScanPair(QStringLiteral("X.txt"), &one, &other).KeptConflict);
             // A file on the source only is looked up under the destination's folder of its pair,
             // whatever the source's folder is called.
-            read.ScanFolderPair(QStringLiteral("\\elsewhere\\"), QStringLiteral("\\Ünï\\"));
+            read.ScanFolderPair(QStringLiteral("\\elsewhere\\"), QStringLiteral("\\Ünï\\"), 0);
             QVERIFY(read.ScanPair(QStringLiteral("日本.txt"), &one, nullptr).ListedWhereMissing);
             QVERIFY(!read.ScanPair(QStringLiteral("e.txt"), &one, nullptr).ListedWhereMissing);
             read.EndScan();
