@@ -190,6 +190,13 @@ class TestCoarseStamps : public QObject
         mapDrives();
         return QString();
     }
+    // B made coarse as `bMedium` says (makeBCoarse), and A put beside it as `aMedium` says
+    // (placeA). Returns why that cannot be had here, empty where it is.
+    QString makeSides(const QString& bMedium, const QString& aMedium)
+    {
+        const QString why = makeBCoarse(bMedium);
+        return why.isEmpty() ? placeA(aMedium) : why;
+    }
     static bool tool(const QString& program, const QStringList& arguments)
     {
         return QProcess::execute(program, arguments) == 0;
@@ -719,9 +726,7 @@ private slots:
         QFETCH(QString, aMedium);
         QFETCH(QString, bMedium);
         QFETCH(bool, aEdits);
-        if (const QString why = makeBCoarse(bMedium); !why.isEmpty())
-            QSKIP(qPrintable(why));
-        if (const QString why = placeA(aMedium); !why.isEmpty())
+        if (const QString why = makeSides(bMedium, aMedium); !why.isEmpty())
             QSKIP(qPrintable(why));
         writeProfile();
         const QString cameraA = m_root + QStringLiteral("/camera-a.txt");
@@ -758,9 +763,7 @@ private slots:
     // reads A: the two edits are kept apart as a conflict, and B's never goes over A's save.
     void saveBetweenARunsStartAndItsLookIsRead()
     {
-        if (const QString why = makeBCoarse(QStringLiteral("ext4")); !why.isEmpty())
-            QSKIP(qPrintable(why));
-        if (const QString why = placeA(QStringLiteral("ext4")); !why.isEmpty())
+        if (const QString why = makeSides(QStringLiteral("ext4"), QStringLiteral("ext4")); !why.isEmpty())
             QSKIP(qPrintable(why));
         writeProfile();
         const QString a = m_a + QStringLiteral("/r.txt");
@@ -805,9 +808,7 @@ private slots:
     // later edit goes across.
     void keptConflictSettledByACopyThatKeepsTheStamp()
     {
-        if (const QString why = makeBCoarse(QStringLiteral("exFAT")); !why.isEmpty())
-            QSKIP(qPrintable(why));
-        if (const QString why = placeA(QStringLiteral("tmpfs")); !why.isEmpty())
+        if (const QString why = makeSides(QStringLiteral("exFAT"), QStringLiteral("tmpfs")); !why.isEmpty())
             QSKIP(qPrintable(why));
         agreeOnAFirstVersion();
         if (QTest::currentTestFailed())
@@ -852,9 +853,7 @@ private slots:
         QFETCH(QString, medium);
         QFETCH(QString, ahead);
         QFETCH(QStringList, firstReads);
-        if (const QString why = makeBCoarse(medium); !why.isEmpty())
-            QSKIP(qPrintable(why));
-        if (const QString why = placeA(QStringLiteral("tmpfs")); !why.isEmpty())
+        if (const QString why = makeSides(medium, QStringLiteral("tmpfs")); !why.isEmpty())
             QSKIP(qPrintable(why));
         writeProfile();
         for (const QString& name : {QStringLiteral("/f.txt"), QStringLiteral("/g.txt")}) {

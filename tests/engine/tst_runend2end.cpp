@@ -112,12 +112,18 @@ void recordedLongerAgo(const SyncTree& tree)
     QCOMPARE(file.write(text), text.size());
 }
 
-void synchroniseWithSnapshot(const SyncTree& tree)
+// The profile of synchroniseWithSnapshot, before its first run.
+void setUpSynchronisation(const SyncTree& tree)
 {
     setUpProfile(tree);
     Parameters.TouchSrc = Parameters.TouchDest = true;
     Parameters.Recycle = false;
     Parameters.DoubleModificationsDefault = 2; // skip
+}
+
+void synchroniseWithSnapshot(const SyncTree& tree)
+{
+    setUpSynchronisation(tree);
     QCOMPARE(CallUpdate(255, ctManually, false), rtOK);
     setLastRun(LastRunTime);
 }
@@ -136,6 +142,32 @@ struct CoarseTree
     ~CoarseTree() { FileSystemFacts::setStampGranularityForTests(0); }
     CoarseTree(const CoarseTree&) = delete;
     CoarseTree& operator=(const CoarseTree&) = delete;
+
+    SyncTree tree;
+    const QString srcFile = tree.src() + QStringLiteral("/f.txt");
+    const QString destFile = tree.dest() + QStringLiteral("/f.txt");
+};
+
+// f.txt on both sides stamped `ahead` (of the clock), with the bytes given, beside other.txt, on
+// file systems taken for ones that keep stamps of `granularity`: 10 ms, stamped by this machine's
+// clock; 2 s, as FAT, which may stamp by a clock of its own. Nothing is run.
+struct AheadTree
+{
+    AheadTree(const QDateTime& ahead, const QByteArray& srcBytes, const QByteArray& destBytes,
+              quint64 granularity = FileTime::TicksPerSecond / 100)
+    {
+        FileSystemFacts::setStampGranularityForTests(granularity);
+        SyncTree::makeFile(srcFile, ahead, srcBytes);
+        SyncTree::makeFile(destFile, ahead, destBytes);
+        SyncTree::makeFile(tree.src() + QStringLiteral("/other.txt"), Old);
+    }
+    ~AheadTree()
+    {
+        FileSystemFacts::setStampGranularityForTests(0);
+        Faults::clear();
+    }
+    AheadTree(const AheadTree&) = delete;
+    AheadTree& operator=(const AheadTree&) = delete;
 
     SyncTree tree;
     const QString srcFile = tree.src() + QStringLiteral("/f.txt");
@@ -2246,18 +2278,11 @@ private slots:
     void firstRunsLateFingerprintsKeepOtherVersionsApart()
     {
         QFETCH(bool, savedAfterRescan);
-        FileSystemFacts::setStampGranularityForTests(FileTime::TicksPerSecond / 100);
-        const auto hostGranularity = qScopeGuard([] {
-            FileSystemFacts::setStampGranularityForTests(0);
-            Faults::clear();
-        });
-        SyncTree tree;
-        const QString srcFile = tree.src() + QStringLiteral("/f.txt");
-        const QString destFile = tree.dest() + QStringLiteral("/f.txt");
         const QDateTime ahead = QDateTime::currentDateTime().addSecs(30);
-        SyncTree::makeFile(srcFile, ahead, "A's version");
-        SyncTree::makeFile(destFile, ahead, savedAfterRescan ? "A's version" : "B's version");
-        SyncTree::makeFile(tree.src() + QStringLiteral("/other.txt"), Old);
+        const AheadTree fixture(ahead, "A's version", savedAfterRescan ? "A's version" : "B's version");
+        const SyncTree& tree = fixture.tree;
+        const QString& srcFile = fixture.srcFile;
+        const QString& destFile = fixture.destFile;
         if (savedAfterRescan) {
             // The rescan lists A's folder a second time; A's save comes before the next read.
             const QByteArray srcFolder = QFile::encodeName(tree.src());
@@ -2306,16 +2331,11 @@ private slots:
         QFETCH(bool, ownClock);
         QFETCH(bool, onSource);
         QFETCH(QByteArray, change);
-        FileSystemFacts::setStampGranularityForTests(ownClock ? 2 * FileTime::TicksPerSecond
-                                                              : FileTime::TicksPerSecond / 100);
-        const auto hostGranularity = qScopeGuard([] { FileSystemFacts::setStampGranularityForTests(0); });
-        SyncTree tree;
-        const QString srcFile = tree.src() + QStringLiteral("/f.txt");
-        const QString destFile = tree.dest() + QStringLiteral("/f.txt");
-        const QDateTime ahead = QDateTime::currentDateTime().addDays(3);
-        SyncTree::makeFile(srcFile, ahead, "ahead");
-        SyncTree::makeFile(destFile, ahead, "ahead");
-        SyncTree::makeFile(tree.src() + QStringLiteral("/other.txt"), Old);
+        const AheadTree fixture(QDateTime::currentDateTime().addDays(3), "ahead", "ahead",
+                                ownClock ? 2 * FileTime::TicksPerSecond : FileTime::TicksPerSecond / 100);
+        const SyncTree& tree = fixture.tree;
+        const QString& srcFile = fixture.srcFile;
+        const QString& destFile = fixture.destFile;
         synchroniseWithSnapshot(tree);
         // Marked, with the fingerprints read as the state was written, where the disk stamps by
         // this machine's clock; not marked where it may keep a clock of its own.
@@ -2353,22 +2373,9 @@ private slots:
     {
         QFETCH(int, failing);
         QFETCH(QString, said);
-        FileSystemFacts::setStampGranularityForTests(FileTime::TicksPerSecond / 100);
-        const auto hostGranularity = qScopeGuard([] {
-            FileSystemFacts::setStampGranularityForTests(0);
-            Faults::clear();
-        });
-        SyncTree tree;
-        const QString srcFile = tree.src() + QStringLiteral("/f.txt");
-        const QString destFile = tree.dest() + QStringLiteral("/f.txt");
-        const QDateTime ahead = QDateTime::currentDateTime().addDays(3);
-        SyncTree::makeFile(srcFile, ahead, "ahead");
-        SyncTree::makeFile(destFile, ahead, "ahead");
-        SyncTree::makeFile(tree.src() + QStringLiteral("/other.txt"), Old);
-        setUpProfile(tree);
-        Parameters.TouchSrc = Parameters.TouchDest = true;
-        Parameters.Recycle = false;
-        Parameters.DoubleModificationsDefault = 2;
+        const AheadTree fixture(QDateTime::currentDateTime().addDays(3), "ahead", "ahead");
+        const SyncTree& tree = fixture.tree;
+        setUpSynchronisation(tree);
         ScriptedUi ui;
         ui.atStep(QStringLiteral("Writing snapshot"), [failing] { Faults::failNth(Faults::Op::Read, failing, EIO); });
         QCOMPARE(CallUpdate(255, ctManually, false), rtError);
