@@ -27,6 +27,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QThread>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -2354,6 +2355,44 @@ private slots:
             QVERIFY(!QFile::exists(other));
         else
             QCOMPARE(contents(other), change);
+    }
+
+    // f.txt agreed on both sides, stamped a second and a half ahead of the clock on disks that
+    // stamp by this machine's clock: a run that looks at it before that moment need not read it.
+    // B edits f.txt, and a run begins before the stamp; its listing of A's folder is held until
+    // the clock has passed the stamp, and A saves f.txt then, the same size, with the same stamp.
+    // Expected: the scan looks at A after that save, so it reads A; the two edits are kept apart,
+    // and B's is never written over A's save.
+    void saveBetweenARunsStartAndItsLookIsRead()
+    {
+        const QDateTime ahead = QDateTime::currentDateTime().addMSecs(1500);
+        const AheadTree fixture(ahead, "version 1", "version 1");
+        const SyncTree& tree = fixture.tree;
+        const QString& srcFile = fixture.srcFile;
+        const QString& destFile = fixture.destFile;
+        synchroniseWithSnapshot(tree);
+        const QByteArray snapshot = contents(tree.path() + QStringLiteral("/Job.dvp.lst"));
+        QVERIFY2(snapshot.contains(" S") && snapshot.contains(" D"), snapshot.constData());
+        TestEnvironment::writeFile(destFile, "B's edit, longer");
+
+        const QByteArray srcFolder = QFile::encodeName(tree.src());
+        auto held = std::make_shared<bool>(false);
+        Faults::alterFolderIdentity([srcFolder, held, srcFile, ahead](const QByteArray& folder, FolderIdentity&) {
+            if (*held || !folder.startsWith(srcFolder) || folder.size() > srcFolder.size() + 1)
+                return;
+            *held = true;
+            while (QDateTime::currentDateTime() < ahead.addMSecs(20))
+                QThread::msleep(5);
+            SyncTree::makeFile(srcFile, ahead, "version 2");
+        });
+        QVERIFY2(QDateTime::currentDateTime() < ahead, "The run begins after the stamp");
+        ScriptedUi ui;
+        QCOMPARE(runAgain(ui), rtOK);
+        Faults::clear();
+        QVERIFY(*held);
+        QCOMPARE(cSkip, 1);
+        QCOMPARE(contents(srcFile), QByteArray("version 2"));
+        QCOMPARE(contents(destFile), QByteArray("B's edit, longer"));
     }
 
     // The first synchronisation of one version on both sides stamped ahead of the clock reads the
