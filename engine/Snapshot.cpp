@@ -1235,14 +1235,10 @@ quint8 cSnapshot::sidesLeftUnread(const cAgreedState& state) const
     if (!state.agreed() || !(state.Marks & Unsure))
         return 0;
     const auto& [src, dest] = keepingOf(m_scannedIndex);
-    // Read after the listing that found the pair: no save the listing saw was made later.
-    std::optional<quint64> now;
-    const auto leftUnread = [&now](quint64 time, const cFingerprint& print, const StampKeeping& side) {
-        if (!print.known() || side.ownClock)
-            return false;
-        if (!now)
-            now = FileTime::now();
-        return time > *now;
+    // The clock is read after the listing that found the pair: no save the listing saw was made
+    // later.
+    const auto leftUnread = [](quint64 time, const cFingerprint& print, const StampKeeping& side) {
+        return print.known() && !side.ownClock && time > FileTime::now();
     };
     quint8 sides = 0;
     if ((state.Marks & cAgreedState::SrcUnsure) && leftUnread(state.SrcTime, state.SrcPrint, src))
@@ -1255,7 +1251,7 @@ quint8 cSnapshot::sidesLeftUnread(const cAgreedState& state) const
 bool cSnapshot::changeTagsTell() const
 {
     const auto& [src, dest] = keepingOf(m_scannedIndex);
-    return src.changeTimes && dest.changeTimes;
+    return !src.ownClock && !dest.ownClock;
 }
 
 void cSnapshot::PairJudged(const QString& Filen, const cFileInfo* src, const cFileInfo* dest, const cPairRecord& Record,

@@ -179,7 +179,8 @@ private:
     // at a file later, and a save may come in between.
     quint8 sidesLeftUnread(const cAgreedState& state) const;
     // Whether the change tags of the directory pair at hand tell a write that kept size and stamp
-    // (cPairRecord::ChangeTagsTell).
+    // (cPairRecord::ChangeTagsTell): neither folder's file system may stamp by a clock of its own
+    // (StampKeeping), so both keep a change time of their own.
     bool changeTagsTell() const;
     // The block of Src and Dest that holds the directory pair, or -1.
     int blockOf(const QString& SrcDirectory, const QString& DestDirectory) const;

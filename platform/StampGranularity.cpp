@@ -13,27 +13,26 @@ constexpr quint64 Second = 10000000;
 
 std::atomic<quint64> g_granularityForTests{0};
 
-// What the kernel's file systems of each known type keep of a stamp, whether its saves may be
-// stamped by a clock other than this machine's, and whether it keeps a change time of its own.
-// Any other type (a user-space or network file system, or one not known) keeps 2 s, may, and is
-// not taken to keep a change time.
+// What the kernel's file systems of each known type keep of a stamp, and whether its saves may be
+// stamped by a clock other than this machine's. Any other type (a user-space or network file
+// system, or one not known) keeps 2 s and may.
 struct TypeFacts
 {
     quint64 type, granularity;
-    bool ownClock, changeTimes;
+    bool ownClock;
 };
 constexpr TypeFacts KnownTypes[] = {
-    {0x4d44, 2 * Second, true, false},       // vfat and msdos
-    {0x2011BAB0, Second, true, false},       // exfat
-    {0xEF53, Second, false, true},           // ext2, ext3, ext4
-    {0x794c7630, Second, false, true},       // overlay: the stamps of the file system beneath
-    {0x58465342, Second / 100, false, true}, // xfs
-    {0x9123683E, Second / 100, false, true}, // btrfs
-    {0x01021994, Second / 100, false, true}, // tmpfs
-    {0xF2F52010, Second / 100, false, true}, // f2fs
-    {0x2fc12fc1, Second / 100, false, true}, // zfs
-    {0x7366746e, Second / 100, false, true}, // ntfs3
-    {0xca451a4e, Second / 100, false, true}, // bcachefs
+    {0x4d44, 2 * Second, true},        // vfat and msdos
+    {0x2011BAB0, Second, true},        // exfat
+    {0xEF53, Second, false},           // ext2, ext3, ext4
+    {0x794c7630, Second, false},       // overlay: the stamps of the file system beneath
+    {0x58465342, Second / 100, false}, // xfs
+    {0x9123683E, Second / 100, false}, // btrfs
+    {0x01021994, Second / 100, false}, // tmpfs
+    {0xF2F52010, Second / 100, false}, // f2fs
+    {0x2fc12fc1, Second / 100, false}, // zfs
+    {0x7366746e, Second / 100, false}, // ntfs3
+    {0xca451a4e, Second / 100, false}, // bcachefs
 };
 
 } // namespace
@@ -50,14 +49,14 @@ StampKeeping stampKeepingOf(quint64 statfsType)
 {
     for (const TypeFacts& facts : KnownTypes)
         if (facts.type == statfsType)
-            return {facts.granularity, facts.ownClock, facts.changeTimes};
-    return {2 * Second, true, false};
+            return {facts.granularity, facts.ownClock};
+    return {2 * Second, true};
 }
 
 StampKeeping stampKeeping(quint64 device)
 {
     if (const quint64 forTests = g_granularityForTests.load())
-        return {forTests, forTests >= Second, forTests < Second};
+        return {forTests, forTests >= Second};
     return stampKeepingOf(fileSystemType(device));
 }
 

@@ -8,15 +8,14 @@
 // stamp an earlier look saw may leave the stamp as it was.
 namespace FileSystemFacts {
 
-// How a file system keeps last-write stamps: how finely (`granularity`), whether its saves may be
-// stamped by a clock other than this machine's (`ownClock`), and whether it keeps a change time
-// of its own, which a write moves whatever stamp it sets (`changeTimes`; FAT and exFAT keep none,
-// and a user-space file system may give the stamp in its place).
+// How a file system keeps last-write stamps: how finely (`granularity`), and whether its saves may
+// be stamped by a clock other than this machine's (`ownClock`). Such a file system is not taken to
+// keep a change time of its own either (FAT and exFAT keep none; a user-space file system may give
+// the last-write stamp in its place), so a write that sets an old stamp may leave no trace there.
 struct StampKeeping
 {
     quint64 granularity = 0;
     bool ownClock = false;
-    bool changeTimes = true;
 
     // The stamps a file of this file system may hold once it is set to `time`: a granularity of a
     // second or more cuts the stamp to a granule, down or (some disks) up; a finer one keeps it.
@@ -29,7 +28,7 @@ struct StampKeeping
 // stick another computer writes), user-space, network and unknown file systems may stamp by a
 // clock of their own; a local file system of this kernel (ext2 to ext4, xfs, btrfs, tmpfs and the
 // like, an overlay of them) stamps by this machine's clock, so a granule of its stamps closes by
-// that clock, and keeps a change time of its own; the others are not taken to.
+// that clock.
 StampKeeping stampKeepingOf(quint64 statfsType);
 // The same of the file system on `device`, as FolderIdentity's describe found its type.
 StampKeeping stampKeeping(quint64 device);
@@ -40,8 +39,7 @@ StampKeeping stampKeeping(quint64 device);
 quint64 stampSpan(quint64 granularity, quint64 time);
 // For tests: every file system is of a type that keeps stamps this finely (0: the host's answer
 // again). Stamps with a part below the second still take the clock's tick, as on such a disk; a
-// span of a second or more is taken for a disk that may stamp by a clock of its own and keeps no
-// change time of its own.
+// span of a second or more is taken for a disk that may stamp by a clock of its own.
 void setStampGranularityForTests(quint64 units);
 
 } // namespace FileSystemFacts
