@@ -582,8 +582,8 @@ private:
     // reads left it, else read now even where the state does not mark that side. Returns whether
     // the two sides agree: false where their fingerprints differ.
     //
-    // A read that fails is said and counted as a failed read of a comparison, and the state keeps
-    // no fingerprint on either side: the next run compares the two sides. Each side is read at
+    // A read that fails is said and counted as a failed read of a comparison, and the state marks
+    // both sides without a fingerprint: the next run compares the two sides. Each side is read at
     // most once, and none after a read has failed.
     static bool agreeByLatePrints(const Pair& pair, const QString& srcDirectory, const QString& destDirectory,
                                   cAgreedState& state)
@@ -619,7 +619,11 @@ private:
         const cFingerprint destPrint =
             printOf(state.DestPrint, destMissing, pair.found.DestPrint, p.DestDrive0, destDirectory);
         if (failed) {
+            // Neither side was seen to hold the other's bytes: both are marked without a
+            // fingerprint, so the next run compares the two as it compares versions that never
+            // agreed, and other bytes are kept apart whichever side the state marked.
             state.SrcPrint = state.DestPrint = {};
+            state.Marks |= cAgreedState::SrcUnsure | cAgreedState::DestUnsure;
             return true;
         }
         if (srcMissing)
@@ -1234,11 +1238,20 @@ quint8 cSnapshot::sidesLeftUnread(const cAgreedState& state) const
     constexpr quint8 Unsure = cAgreedState::SrcUnsure | cAgreedState::DestUnsure;
     if (!state.agreed() || !(state.Marks & Unsure))
         return 0;
+    // A clock that reads earlier than the moment the file read recorded its states was set back
+    // since (a time server's step, a clock set by hand): a save made after the recording may have
+    // been stamped by the clock before it went back, so a stamp ahead of it now tells nothing.
+    // Without that moment nothing is known of the clock since.
+    if (RecordedAt == 0 || m_runStart < RecordedAt)
+        return 0;
     const auto& [src, dest] = keepingOf(m_scannedIndex);
     // The clock is read after the listing that found the pair: no save the listing saw was made
     // later.
-    const auto leftUnread = [](quint64 time, const cFingerprint& print, const StampKeeping& side) {
-        return print.known() && !side.ownClock && time > FileTime::now();
+    const auto leftUnread = [this](quint64 time, const cFingerprint& print, const StampKeeping& side) {
+        if (!print.known() || side.ownClock)
+            return false;
+        const quint64 now = FileTime::now();
+        return time > now && now >= RecordedAt;
     };
     quint8 sides = 0;
     if ((state.Marks & cAgreedState::SrcUnsure) && leftUnread(state.SrcTime, state.SrcPrint, src))

@@ -176,7 +176,9 @@ private:
     // have given such a side its stamp since the state was recorded, so found as recorded it is
     // unchanged; it keeps its mark and fingerprint, and the first run once its granule has begun
     // reads it. Every other marked side is read. A run's start is no such moment: the scan looks
-    // at a file later, and a save may come in between.
+    // at a file later, and a save may come in between. Nor does a clock set back since the file
+    // read was recorded (it reads earlier than RecordedAt, at the run's start or at the look), or
+    // a file that does not say when: then every marked side is read.
     quint8 sidesLeftUnread(const cAgreedState& state) const;
     // Whether the change tags of the directory pair at hand tell a write that kept size and stamp
     // (cPairRecord::ChangeTagsTell): neither folder's file system may stamp by a clock of its own

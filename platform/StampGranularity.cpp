@@ -12,6 +12,12 @@ namespace {
 constexpr quint64 Second = 10000000;
 
 std::atomic<quint64> g_granularityForTests{0};
+std::atomic<quint64> g_deviceForTests{0}, g_deviceGranularityForTests{0};
+
+StampKeeping keepingForTests(quint64 units)
+{
+    return {units, units >= Second};
+}
 
 // What the kernel's file systems of each known type keep of a stamp, and whether its saves may be
 // stamped by a clock other than this machine's. Any other type (a user-space or network file
@@ -55,8 +61,10 @@ StampKeeping stampKeepingOf(quint64 statfsType)
 
 StampKeeping stampKeeping(quint64 device)
 {
+    if (const quint64 units = g_deviceGranularityForTests.load(); units != 0 && device == g_deviceForTests.load())
+        return keepingForTests(units);
     if (const quint64 forTests = g_granularityForTests.load())
-        return {forTests, forTests >= Second};
+        return keepingForTests(forTests);
     return stampKeepingOf(fileSystemType(device));
 }
 
@@ -70,6 +78,12 @@ quint64 stampSpan(quint64 granularity, quint64 time)
 void setStampGranularityForTests(quint64 units)
 {
     g_granularityForTests = units;
+}
+
+void setDeviceStampGranularityForTests(quint64 device, quint64 units)
+{
+    g_deviceForTests = device;
+    g_deviceGranularityForTests = units;
 }
 
 } // namespace FileSystemFacts

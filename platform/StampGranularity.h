@@ -41,5 +41,9 @@ quint64 stampSpan(quint64 granularity, quint64 time);
 // again). Stamps with a part below the second still take the clock's tick, as on such a disk; a
 // span of a second or more is taken for a disk that may stamp by a clock of its own.
 void setStampGranularityForTests(quint64 units);
+// For tests: the file system on `device` alone keeps stamps this finely, before the answer above
+// (0: no device is set apart). A test gives one folder a device of its own through the fault seam
+// (Faults::alterFolderIdentity), so that two sides on one disk keep stamps as two disks would.
+void setDeviceStampGranularityForTests(quint64 device, quint64 units);
 
 } // namespace FileSystemFacts

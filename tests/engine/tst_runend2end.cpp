@@ -31,6 +31,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <functional>
 #include <sched.h>
 #include <sys/stat.h>
 
@@ -97,8 +98,9 @@ void synchroniseFandG(const SyncTree& tree)
 // A first synchronisation (skipping double modifications) of the files made in the trees, each
 // copied to the other side with its old time: the snapshot records the states at which they
 // agree. Its time is stored as the last run.
-// The snapshot of the last run as if it had recorded its states 10 s earlier than it did.
-void recordedLongerAgo(const SyncTree& tree)
+// The snapshot of the last run as if it had recorded its states at the moment `moment` gives
+// (a Windows file time in UTC), from the one it says.
+void setRecordedAt(const SyncTree& tree, const std::function<quint64(quint64)>& moment)
 {
     const QString snapshot = tree.path() + QStringLiteral("/Job.dvp.lst");
     QByteArray text = SyncTree::contents(snapshot);
@@ -106,11 +108,16 @@ void recordedLongerAgo(const SyncTree& tree)
     QVERIFY(at >= 0);
     const qsizetype start = at + qsizetype(sizeof "Recorded at\r\n") - 1;
     const qsizetype end = text.indexOf("\r\n", start);
-    const quint64 moment = text.mid(start, end - start).toULongLong() - 10 * FileTime::TicksPerSecond;
-    text.replace(start, end - start, QByteArray::number(moment));
+    text.replace(start, end - start, QByteArray::number(moment(text.mid(start, end - start).toULongLong())));
     QFile file(snapshot);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(file.write(text), text.size());
+}
+
+// The snapshot of the last run as if it had recorded its states 10 s earlier than it did.
+void recordedLongerAgo(const SyncTree& tree)
+{
+    setRecordedAt(tree, [](quint64 recorded) { return recorded - 10 * FileTime::TicksPerSecond; });
 }
 
 // The profile of synchroniseWithSnapshot, before its first run.
@@ -165,7 +172,21 @@ struct AheadTree
     ~AheadTree()
     {
         FileSystemFacts::setStampGranularityForTests(0);
+        FileSystemFacts::setDeviceStampGranularityForTests(0, 0);
         Faults::clear();
+    }
+    // B's folder taken for a disk of its own that may stamp by a clock of its own (FAT's 2 s), A's
+    // staying as it was: every listing of B's folder reports a device of its own (the fault seam,
+    // so armed again after Faults::clear).
+    void destOnADiskWithItsOwnClock() const
+    {
+        constexpr quint64 Device = 0xD15C0001;
+        FileSystemFacts::setDeviceStampGranularityForTests(Device, 2 * FileTime::TicksPerSecond);
+        Faults::alterFolderIdentity(
+            [dest = QFile::encodeName(tree.dest())](const QByteArray& folder, FolderIdentity& identity) {
+                if (folder.startsWith(dest))
+                    identity.object.device = Device;
+            });
     }
     AheadTree(const AheadTree&) = delete;
     AheadTree& operator=(const AheadTree&) = delete;
@@ -2395,30 +2416,74 @@ private slots:
         QCOMPARE(contents(destFile), QByteArray("B's edit, longer"));
     }
 
+    // f.txt agreed on both sides, stamped an hour ahead on disks that stamp by this machine's
+    // clock: both sides are marked with their fingerprints. Then the clock reached the stamp, A
+    // saved f.txt in place within its granule (the same size and stamp), and the clock was set
+    // back an hour (a time server's step): the snapshot's moment of recording lies after the
+    // clock, and so does A's stamp again. B edits f.txt. Expected: the run reads A, since a save
+    // after the recording may carry a stamp ahead of a clock set back, and keeps the two edits
+    // apart; B's never goes over A's save.
+    void clockSetBackSinceTheRecordingReadsTheMarkedSide()
+    {
+        const QDateTime ahead = QDateTime::currentDateTime().addSecs(3600);
+        const AheadTree fixture(ahead, "version 1", "version 1");
+        const SyncTree& tree = fixture.tree;
+        synchroniseWithSnapshot(tree);
+        const QByteArray snapshot = contents(tree.path() + QStringLiteral("/Job.dvp.lst"));
+        QVERIFY2(snapshot.contains(" S") && snapshot.contains(" D"), snapshot.constData());
+        // Recorded by the clock before it went back: just after the stamp.
+        const quint64 recorded = FileTime::fromDateTime(ahead.addMSecs(500));
+        setRecordedAt(tree, [recorded](quint64) { return recorded; });
+        SyncTree::makeFile(fixture.srcFile, ahead, "version 2");
+        TestEnvironment::writeFile(fixture.destFile, "B's edit, longer");
+        ScriptedUi ui;
+        QCOMPARE(runAgain(ui), rtOK);
+        QCOMPARE(cSkip, 1);
+        QCOMPARE(cForward + cBackward, 0);
+        QCOMPARE(contents(fixture.srcFile), QByteArray("version 2"));
+        QCOMPARE(contents(fixture.destFile), QByteArray("B's edit, longer"));
+    }
+
     // The first synchronisation of one version on both sides stamped ahead of the clock reads the
     // fingerprint of each side as it writes the snapshot, and that read fails (EIO) on A's side,
-    // or on B's after A's was taken. Expected: said once as a failed read of a comparison and
-    // counted as an error of the run; the state keeps its marks but no fingerprint on either side,
-    // so the next run compares the two sides (reads both) and finds them the same.
+    // or on B's after A's was taken. On disks that both stamp by this machine's clock both sides
+    // are marked; where B's disk may stamp by a clock of its own, a stamp days ahead is no save of
+    // the run's time and the state marks A alone. Expected: said once as a failed read of a
+    // comparison and counted as an error of the run; the state marks both sides and keeps no
+    // fingerprint, so the next run compares the two sides (reads both): the same bytes agree,
+    // other bytes are kept apart, whichever side the state marked.
     void failedLateReadIsSaidAndKeepsNoFingerprint_data()
     {
         // Which read of the state's writing fails: A's file is read to its end in two reads.
         QTest::addColumn<int>("failing");
         QTest::addColumn<QString>("said");
-        QTest::newRow("A's read") << 1 << QStringLiteral("S:\\\\f\\.txt");
-        QTest::newRow("B's read, after A's") << 3 << QStringLiteral("D:\\\\f\\.txt");
+        QTest::addColumn<bool>("bOwnClock");
+        QTest::addColumn<QByteArray>("bBytes"); // A holds "ahead"
+        const QString a = QStringLiteral("S:\\\\f\\.txt");
+        const QString b = QStringLiteral("D:\\\\f\\.txt");
+        QTest::newRow("A's read") << 1 << a << false << QByteArray("ahead");
+        QTest::newRow("B's read, after A's") << 3 << b << false << QByteArray("ahead");
+        QTest::newRow("B with a clock of its own, A's read") << 1 << a << true << QByteArray("ahead");
+        QTest::newRow("B with a clock of its own, other bytes, A's read") << 1 << a << true << QByteArray("AHEAD");
+        QTest::newRow("B with a clock of its own, other bytes, B's read") << 3 << b << true << QByteArray("AHEAD");
     }
     void failedLateReadIsSaidAndKeepsNoFingerprint()
     {
         QFETCH(int, failing);
         QFETCH(QString, said);
-        const AheadTree fixture(QDateTime::currentDateTime().addDays(3), "ahead", "ahead");
+        QFETCH(bool, bOwnClock);
+        QFETCH(QByteArray, bBytes);
+        const AheadTree fixture(QDateTime::currentDateTime().addDays(3), "ahead", bBytes);
         const SyncTree& tree = fixture.tree;
+        if (bOwnClock)
+            fixture.destOnADiskWithItsOwnClock();
         setUpSynchronisation(tree);
         ScriptedUi ui;
         ui.atStep(QStringLiteral("Writing snapshot"), [failing] { Faults::failNth(Faults::Op::Read, failing, EIO); });
         QCOMPARE(CallUpdate(255, ctManually, false), rtError);
         Faults::clear();
+        if (bOwnClock)
+            fixture.destOnADiskWithItsOwnClock();
         QCOMPARE(cError, 1);
         const QString log = readLog(tree);
         QVERIFY2(log.count(QStringLiteral("ERROR reading for comparison:")) == 1, qPrintable(log));
@@ -2433,8 +2498,12 @@ private slots:
         if (!reads.isValid())
             QSKIP("The kernel gives no notices of file access here (inotify)");
         QCOMPARE(runAgain(ui), rtOK);
-        QCOMPARE(cForward + cBackward + cSkip + cError, 0);
+        const bool same = bBytes == "ahead";
+        QCOMPARE(cForward + cBackward + cError, 0);
+        QCOMPARE(cSkip, same ? 0 : 1);
         QCOMPARE(reads.take(), QStringList({QStringLiteral("A/f.txt 1"), QStringLiteral("B/f.txt 1")}));
+        QCOMPARE(contents(fixture.srcFile), QByteArray("ahead"));
+        QCOMPARE(contents(fixture.destFile), bBytes);
     }
 };
 
