@@ -51,6 +51,9 @@ class TestCoarseStamps : public QObject
     // The stamp granularity in milliseconds the program is told to take every file system for
     // (0: each file system's own).
     int m_granularityMs = 0;
+    // How many seconds the program's clock is off this machine's (libfaketime): a clock set back
+    // or forward since the runs before.
+    qint64 m_clockOffset = 0;
     // How the last run ended, its exit status and its log's last record: a failure's message.
     QString m_failure;
 
@@ -208,6 +211,8 @@ class TestCoarseStamps : public QObject
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         if (m_granularityMs > 0)
             env.insert(QStringLiteral("DORVAN_TEST_STAMP_GRANULARITY_MS"), QString::number(m_granularityMs));
+        if (m_clockOffset != 0 && !DiskMounts::offsetClock(env, m_clockOffset))
+            return false;
         program.setProcessEnvironment(env);
         program.setProcessChannelMode(QProcess::ForwardedChannels);
         if (m_holder)
@@ -281,6 +286,7 @@ private slots:
         m_bForRuns = m_b = dest();
         m_profileForRuns = m_profile = m_root + QStringLiteral("/sync.dvp");
         m_granularityMs = 0;
+        m_clockOffset = 0;
         mapDrives();
     }
     void cleanup()
@@ -709,49 +715,82 @@ private slots:
     // mark (a disk that may stamp by a clock of its own takes no stamp an hour ahead for a save
     // of the run's time), and other bytes keep the two apart, said as a conflict. The later edit
     // of either side never goes over the other version. A and B on one ext4 disk with small
-    // inodes, A on a tmpfs beside B on such a disk, or beside B on an exFAT stick.
+    // inodes, A on a tmpfs beside B on such a disk, or beside B on an exFAT stick. There one
+    // version on both sides is no conflict, and A's edit goes across. Where that read fails on
+    // either side (refused as the program reads), the run says so, and the next run compares the
+    // two sides: other bytes are kept apart all the same.
     void firstRunKeepsOtherVersionsOfOneStampApart_data()
     {
         QTest::addColumn<QString>("aMedium");
         QTest::addColumn<QString>("bMedium");
-        QTest::addColumn<bool>("aEdits"); // else B edits
+        QTest::addColumn<bool>("aEdits");     // else B edits
+        QTest::addColumn<bool>("oneVersion"); // else two versions
+        QTest::addColumn<QString>("unread");  // the side whose read fails: "A", "B", or none
+        const QString none;
         QTest::newRow("both on ext4 with small inodes, B edits")
-            << QStringLiteral("ext4") << QStringLiteral("ext4") << false;
+            << QStringLiteral("ext4") << QStringLiteral("ext4") << false << false << none;
         QTest::newRow("A on tmpfs, B on ext4 with small inodes, B edits")
-            << QStringLiteral("tmpfs") << QStringLiteral("ext4") << false;
-        QTest::newRow("A on tmpfs, B on exFAT, A edits") << QStringLiteral("tmpfs") << QStringLiteral("exFAT") << true;
+            << QStringLiteral("tmpfs") << QStringLiteral("ext4") << false << false << none;
+        QTest::newRow("A on tmpfs, B on exFAT, A edits")
+            << QStringLiteral("tmpfs") << QStringLiteral("exFAT") << true << false << none;
+        QTest::newRow("A on tmpfs, B on exFAT, one version, A edits")
+            << QStringLiteral("tmpfs") << QStringLiteral("exFAT") << true << true << none;
+        QTest::newRow("A on tmpfs, B on exFAT, A's read fails, A edits")
+            << QStringLiteral("tmpfs") << QStringLiteral("exFAT") << true << false << QStringLiteral("A");
+        QTest::newRow("A on tmpfs, B on exFAT, B's read fails, A edits")
+            << QStringLiteral("tmpfs") << QStringLiteral("exFAT") << true << false << QStringLiteral("B");
     }
     void firstRunKeepsOtherVersionsOfOneStampApart()
     {
         QFETCH(QString, aMedium);
         QFETCH(QString, bMedium);
         QFETCH(bool, aEdits);
+        QFETCH(bool, oneVersion);
+        QFETCH(QString, unread);
         if (const QString why = makeSides(bMedium, aMedium); !why.isEmpty())
             QSKIP(qPrintable(why));
         writeProfile();
         const QString cameraA = m_root + QStringLiteral("/camera-a.txt");
         const QString cameraB = m_root + QStringLiteral("/camera-b.txt");
         const QByteArray aVersion = "A's version, 27 bytes long.";
-        const QByteArray bVersion = "B's version, 27 bytes long.";
+        const QByteArray bVersion = oneVersion ? aVersion : "B's version, 27 bytes long.";
         TestEnvironment::writeFile(cameraA, aVersion);
         TestEnvironment::writeFile(cameraB, bVersion);
         QVERIFY(tool(QStringLiteral("touch"), {QStringLiteral("-d"), QStringLiteral("1 hour"), cameraA}));
         QVERIFY(tool(QStringLiteral("touch"), {QStringLiteral("-r"), cameraA, cameraB}));
         QVERIFY(tool(QStringLiteral("cp"), {QStringLiteral("-p"), cameraA, aFile()}));
         QVERIFY(tool(QStringLiteral("cp"), {QStringLiteral("-p"), cameraB, bFile()}));
-        QVERIFY2(runs(), qPrintable(m_failure));
-        QVERIFY2(lastRecord().contains(QStringLiteral("File skipped:")), qPrintable(lastRecord()));
+        if (unread.isEmpty()) {
+            QVERIFY2(runs(), qPrintable(m_failure));
+            QVERIFY2(lastRecord().contains(QStringLiteral("File skipped:")) != oneVersion, qPrintable(lastRecord()));
+        } else {
+            // The run's first read of that side's f.txt is the one its state's writing makes.
+            OpenGate gate(unread == QLatin1String("A") ? m_a : m_b, OpenGate::Watch::Reads);
+            if (!gate.armed())
+                QSKIP("fanotify's permission events cannot be had here");
+            QProcess program;
+            QVERIFY(start(program));
+            const bool held = gate.waitForOpening([](const QString& name) { return name == QLatin1String("f.txt"); });
+            gate.deny();
+            QVERIFY(held);
+            QVERIFY2(ended(program, 2), qPrintable(m_failure));
+            const QRegularExpression said(
+                QStringLiteral("ERROR reading for comparison: +%1:\\\\f\\.txt")
+                    .arg(unread == QLatin1String("A") ? QStringLiteral("S") : QStringLiteral("D")));
+            QVERIFY2(lastRecord().contains(said), qPrintable(lastRecord()));
+        }
         QCOMPARE(contentsOf(aFile()), aVersion);
         QCOMPARE(contentsOf(bFile()), bVersion);
 
         const QByteArray edit = aEdits ? "A's edit" : "B's edit";
         TestEnvironment::writeFile(aEdits ? aFile() : bFile(), edit);
         QVERIFY2(runs(), qPrintable(m_failure));
-        QCOMPARE(contentsOf(aFile()), aEdits ? edit : aVersion);
-        QCOMPARE(contentsOf(bFile()), aEdits ? bVersion : edit);
-        // Said at the first run, and at the second.
+        QCOMPARE(contentsOf(aFile()), aEdits || oneVersion ? edit : aVersion);
+        QCOMPARE(contentsOf(bFile()), aEdits && !oneVersion ? bVersion : edit);
+        // Two versions are said at the first run that read them both, and at the next.
         const QString log = QuietRun::readLog(logHost());
-        QVERIFY2(log.count(QStringLiteral("File skipped:")) == 2, qPrintable(log));
+        const int skips = oneVersion ? 0 : unread.isEmpty() ? 2 : 1;
+        QVERIFY2(log.count(QStringLiteral("File skipped:")) == skips, qPrintable(log));
     }
 
     // r.txt agreed on A and B, both on ext4 with small inodes (whole seconds, stamped by this
@@ -796,6 +835,45 @@ private slots:
         QVERIFY2(heldAt < ahead * 1000, "The run began after the stamp's second had begun");
         QCOMPARE(secondOf(a), ahead);
         QVERIFY2(ended(program, 0), qPrintable(m_failure));
+        QVERIFY2(lastRecord().contains(QStringLiteral("File skipped:")), qPrintable(lastRecord()));
+        QCOMPARE(contentsOf(a), QByteArray("A's save, 20 bytes!"));
+        QCOMPARE(contentsOf(b), QByteArray("B's edit, longer than the version"));
+    }
+
+    // r.txt agreed on A and B, both on ext4 with small inodes (whole seconds, stamped by this
+    // machine's clock), put there by `cp -p` of a file stamped a few seconds ahead: the run records
+    // both sides not yet sure, with their fingerprints. Once the clock has entered that second, A
+    // saves r.txt in place, the same size: the disk gives it the same stamp. B edits r.txt. Then
+    // the clock is set back (a time server's step, a clock set by hand): the next run's clock is
+    // 30 s behind this machine's, before the moment the snapshot was recorded, so A's stamp lies
+    // ahead of it again. That run reads A all the same: the two edits are kept apart, and B's never
+    // goes over A's save.
+    void clockSetBackAfterASaveInTheStampsSecond()
+    {
+        if (const QString why = makeSides(QStringLiteral("ext4"), QStringLiteral("ext4")); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        QProcessEnvironment probe;
+        if (!DiskMounts::offsetClock(probe, -30))
+            QSKIP("libfaketime is needed for a clock set back, and cannot be had here");
+        writeProfile();
+        const QString a = m_a + QStringLiteral("/r.txt");
+        const QString b = m_b + QStringLiteral("/r.txt");
+        const QString camera = m_root + QStringLiteral("/camera.txt");
+        TestEnvironment::writeFile(camera, "version 1, 20 bytes");
+        QVERIFY(tool(QStringLiteral("touch"), {QStringLiteral("-d"), QStringLiteral("4 seconds"), camera}));
+        QVERIFY(tool(QStringLiteral("cp"), {QStringLiteral("-p"), camera, a}));
+        QVERIFY(tool(QStringLiteral("cp"), {QStringLiteral("-p"), camera, b}));
+        const qint64 ahead = secondOf(a);
+        QVERIFY2(runs(), qPrintable(m_failure));
+        const QByteArray snapshot = TestEnvironment::readFile(snapshotFile());
+        QVERIFY2(snapshot.contains(" S") && snapshot.contains(" D"), snapshot.constData());
+
+        QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentMSecsSinceEpoch() >= ahead * 1000 + 50, 10000);
+        TestEnvironment::writeFile(a, "A's save, 20 bytes!");
+        QCOMPARE(secondOf(a), ahead);
+        TestEnvironment::writeFile(b, "B's edit, longer than the version");
+        m_clockOffset = -30;
+        QVERIFY2(runs(), qPrintable(m_failure));
         QVERIFY2(lastRecord().contains(QStringLiteral("File skipped:")), qPrintable(lastRecord()));
         QCOMPARE(contentsOf(a), QByteArray("A's save, 20 bytes!"));
         QCOMPARE(contentsOf(b), QByteArray("B's edit, longer than the version"));

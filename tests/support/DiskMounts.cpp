@@ -144,15 +144,21 @@ bool holdExfat(MountHolder& holder, const QString& node, const QString& mountPoi
         return holder.mount(mountPoint, QStringLiteral("mount"),
                             {QStringLiteral("-t"), QStringLiteral("exfat"), node, mountPoint}) ||
                holder.mount(mountPoint, fuse, {node, mountPoint});
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    return offsetClock(env, clockOffset) && holder.mount(mountPoint, fuse, {node, mountPoint}, env);
+}
+
+bool offsetClock(QProcessEnvironment& environment, qint64 clockOffset)
+{
     const QString library = fakeTimeLibrary();
     if (library.isEmpty())
         return false;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("LD_PRELOAD"), library);
-    env.insert(QStringLiteral("FAKETIME"),
-               (clockOffset > 0 ? QStringLiteral("+") : QString()) + QString::number(clockOffset));
-    env.insert(QStringLiteral("DONT_FAKE_MONOTONIC"), QStringLiteral("1"));
-    return holder.mount(mountPoint, fuse, {node, mountPoint}, env);
+    environment.insert(QStringLiteral("LD_PRELOAD"), library);
+    environment.insert(QStringLiteral("FAKETIME"),
+                       (clockOffset > 0 ? QStringLiteral("+") : QString()) + QString::number(clockOffset));
+    environment.insert(QStringLiteral("DONT_FAKE_MONOTONIC"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("NO_FAKE_STAT"), QStringLiteral("1"));
+    return true;
 }
 
 } // namespace DiskMounts

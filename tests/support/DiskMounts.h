@@ -63,6 +63,11 @@ private:
     QStringList m_mounted;
 };
 
+// Sets `environment` for a program whose clock is `clockOffset` seconds off this machine's
+// (libfaketime, preloaded): its clock alone, not the stamps it reads or the timers it waits on.
+// False where libfaketime is not installed.
+bool offsetClock(QProcessEnvironment& environment, qint64 clockOffset);
+
 // Mounts the exFAT file system on the block device `node` on `mountPoint` in `holder`: through
 // the kernel's driver, else exfat-fuse. With `clockOffset` (in seconds) through exfat-fuse alone,
 // whose clock is then that far off this machine's (libfaketime): the disk stamps its files as a

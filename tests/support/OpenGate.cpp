@@ -22,11 +22,12 @@ QString openedName(int fd)
 
 } // namespace
 
-OpenGate::OpenGate(const QString& hostPath)
+OpenGate::OpenGate(const QString& hostPath, Watch watch)
 {
+    const unsigned events = (watch == Watch::Reads ? FAN_ACCESS_PERM : FAN_OPEN_PERM) | FAN_EVENT_ON_CHILD;
     m_fd = ::fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDONLY | O_CLOEXEC);
-    if (m_fd >= 0 && ::fanotify_mark(m_fd, FAN_MARK_ADD, FAN_OPEN_PERM | FAN_EVENT_ON_CHILD, AT_FDCWD,
-                                     QFile::encodeName(hostPath).constData()) != 0)
+    if (m_fd >= 0 &&
+        ::fanotify_mark(m_fd, FAN_MARK_ADD, events, AT_FDCWD, QFile::encodeName(hostPath).constData()) != 0)
         release();
 }
 
@@ -57,15 +58,25 @@ bool OpenGate::waitForOpening(const std::function<bool(const QString& name)>& he
     return m_opening >= 0;
 }
 
-void OpenGate::release()
+void OpenGate::answer(unsigned response)
 {
     if (m_opening >= 0) {
-        const fanotify_response allow{m_opening, FAN_ALLOW};
-        (void)!::write(m_fd, &allow, sizeof allow);
+        const fanotify_response answer{m_opening, response};
+        (void)!::write(m_fd, &answer, sizeof answer);
         ::close(m_opening);
         m_opening = -1;
     }
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
+}
+
+void OpenGate::release()
+{
+    answer(FAN_ALLOW);
+}
+
+void OpenGate::deny()
+{
+    answer(FAN_DENY);
 }
