@@ -1606,7 +1606,10 @@ quint32 cSnapshot::Write(const QString& FileName)
             CarriedStates carried(m_carry, m_carrySeen);
             const ScannedStates scanned(m_scannedEqual, m_scannedExtras, m_scannedDests);
             const quint64 recorded = FileTime::now();
-            file.setRecordedAt(recorded);
+            // The states carried on from the file read were recorded at its moment: where the clock
+            // has been set back since, the file says that later moment, so that the next run reads
+            // their marked sides while its clock reads earlier (cSnapshot::sidesLeftUnread).
+            file.setRecordedAt(std::max(recorded, m_carriedRecordedAt));
             const KeptConflicts kept{conflicts, m_keptEqualConflicts};
             BlockWriter(file, record, carried, kept, m_copied, scanned).write(m_runStart, recorded);
             carried.write(file);

@@ -2420,23 +2420,41 @@ private slots:
     // clock: both sides are marked with their fingerprints. Then the clock reached the stamp, A
     // saved f.txt in place within its granule (the same size and stamp), and the clock was set
     // back an hour (a time server's step): the snapshot's moment of recording lies after the
-    // clock, and so does A's stamp again. B edits f.txt. Expected: the run reads A, since a save
-    // after the recording may carry a stamp ahead of a clock set back, and keeps the two edits
-    // apart; B's never goes over A's save.
+    // clock, and so does A's stamp again. B edits f.txt. Expected: the next run that looks at
+    // f.txt reads A, since a save after the recording may carry a stamp ahead of a clock set back,
+    // and keeps the two edits apart; B's never goes over A's save. So also after a run that left
+    // f.txt out (an exclude mask) and wrote its snapshot by the clock set back.
+    void clockSetBackSinceTheRecordingReadsTheMarkedSide_data()
+    {
+        QTest::addColumn<bool>("leftOutFirst");
+        QTest::newRow("the next run") << false;
+        QTest::newRow("after a run that leaves f.txt out") << true;
+    }
     void clockSetBackSinceTheRecordingReadsTheMarkedSide()
     {
+        QFETCH(bool, leftOutFirst);
         const QDateTime ahead = QDateTime::currentDateTime().addSecs(3600);
         const AheadTree fixture(ahead, "version 1", "version 1");
         const SyncTree& tree = fixture.tree;
         synchroniseWithSnapshot(tree);
-        const QByteArray snapshot = contents(tree.path() + QStringLiteral("/Job.dvp.lst"));
-        QVERIFY2(snapshot.contains(" S") && snapshot.contains(" D"), snapshot.constData());
+        const QString snapshotFile = tree.path() + QStringLiteral("/Job.dvp.lst");
+        QVERIFY2(contents(snapshotFile).contains(" S") && contents(snapshotFile).contains(" D"),
+                 contents(snapshotFile).constData());
         // Recorded by the clock before it went back: just after the stamp.
         const quint64 recorded = FileTime::fromDateTime(ahead.addMSecs(500));
         setRecordedAt(tree, [recorded](quint64) { return recorded; });
         SyncTree::makeFile(fixture.srcFile, ahead, "version 2");
         TestEnvironment::writeFile(fixture.destFile, "B's edit, longer");
         ScriptedUi ui;
+        if (leftOutFirst) {
+            Parameters.ExcludeFiles.add(QStringLiteral("f.txt"));
+            // Something else to do, so that the run writes its snapshot.
+            SyncTree::makeFile(tree.src() + QStringLiteral("/other.txt"), Changed, "other, changed");
+            QCOMPARE(runAgain(ui), rtOK);
+            QCOMPARE(cForward, 1);
+            QVERIFY2(contents(snapshotFile).contains(" S"), contents(snapshotFile).constData());
+            Parameters.ExcludeFiles.clear();
+        }
         QCOMPARE(runAgain(ui), rtOK);
         QCOMPARE(cSkip, 1);
         QCOMPARE(cForward + cBackward, 0);
