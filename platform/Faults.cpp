@@ -17,6 +17,7 @@ struct Plan
 std::mutex mutex;
 std::array<Plan, static_cast<size_t>(Op::Count)> plans;
 FolderIdentityAlteration folderAlteration;
+ClockAlteration clockAlteration;
 } // namespace
 
 namespace detail {
@@ -51,6 +52,14 @@ void folderIdentitySlow(const QByteArray& hostFolder, FolderIdentity& identity)
     if (alter)
         alter(hostFolder, identity);
 }
+
+quint64 clockSlow(quint64 now)
+{
+    std::unique_lock lock(mutex);
+    const ClockAlteration alter = clockAlteration;
+    lock.unlock();
+    return alter ? alter(now) : now;
+}
 } // namespace detail
 
 void failNth(Op op, int nth, int err, bool repeat)
@@ -74,11 +83,19 @@ void alterFolderIdentity(FolderIdentityAlteration alter)
     detail::armed.store(true);
 }
 
+void alterClock(ClockAlteration alter)
+{
+    std::lock_guard lock(mutex);
+    clockAlteration = std::move(alter);
+    detail::armed.store(true);
+}
+
 void clear()
 {
     std::lock_guard lock(mutex);
     plans.fill(Plan{});
     folderAlteration = nullptr;
+    clockAlteration = nullptr;
     detail::armed.store(false);
 }
 

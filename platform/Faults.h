@@ -44,6 +44,11 @@ void runBeforeNth(Op op, int nth, std::function<void()> action, bool repeat = fa
 // It runs on the listing's thread, outside the seam's lock.
 using FolderIdentityAlteration = std::function<void(const QByteArray& hostFolder, FolderIdentity& identity)>;
 void alterFolderIdentity(FolderIdentityAlteration alter);
+// From now on, `alter` turns what this machine's clock reads (a Windows file time in UTC, as
+// FileTime::now gives it) into what the program's clock reads: a clock held still, set back or
+// put forward, so that a rule of time is tested however fast the machine runs.
+using ClockAlteration = std::function<quint64(quint64 now)>;
+void alterClock(ClockAlteration alter);
 // Disarms every fault.
 void clear();
 
@@ -51,6 +56,7 @@ namespace detail {
 extern std::atomic<bool> armed;
 int checkSlow(Op op);
 void folderIdentitySlow(const QByteArray& hostFolder, FolderIdentity& identity);
+quint64 clockSlow(quint64 now);
 } // namespace detail
 
 // 0, or the errno this call must fail with.
@@ -64,6 +70,12 @@ inline void folderIdentity(const QByteArray& hostFolder, FolderIdentity& identit
 {
     if (detail::armed.load(std::memory_order_relaxed))
         detail::folderIdentitySlow(hostFolder, identity);
+}
+
+// What the program's clock reads where this machine's reads `now`, as the armed alteration makes it.
+inline quint64 clock(quint64 now)
+{
+    return detail::armed.load(std::memory_order_relaxed) ? detail::clockSlow(now) : now;
 }
 
 } // namespace Faults

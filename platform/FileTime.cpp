@@ -1,5 +1,7 @@
 #include "platform/FileTime.h"
 
+#include "platform/Faults.h"
+
 #include <QTimeZone>
 
 #include <atomic>
@@ -57,7 +59,7 @@ quint64 now()
 {
     timespec ts{};
     ::clock_gettime(CLOCK_REALTIME, &ts);
-    return fromTimespec(ts);
+    return Faults::clock(fromTimespec(ts));
 }
 
 qint64 localOffsetSeconds()

@@ -25,7 +25,8 @@ quint64 fromUnix(qint64 seconds, qint64 nanoseconds = 0);
 quint64 fromTimespec(const timespec& ts);
 // The inverse of fromUnix (the nanoseconds are a multiple of 100).
 timespec toTimespec(quint64 fileTime);
-// The system's clock now, in UTC: the clock file systems stamp saves with.
+// The system's clock now, in UTC: the clock file systems stamp saves with (as the fault seam
+// alters it in tests: Faults::alterClock).
 quint64 now();
 
 // Local conversion as Windows does it: the offset from UTC in force now is applied, not the

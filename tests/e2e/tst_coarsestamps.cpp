@@ -696,12 +696,11 @@ private slots:
         QCOMPARE(contentsOf(stick ? b : a), QByteArray("version 1"));
 
         const qint64 ahead = secondOf(b);
-        if (QDateTime::currentMSecsSinceEpoch() >= ahead * 1000)
-            QSKIP("The run took longer than the stamp was ahead of the clock");
+        QVERIFY2(QDateTime::currentMSecsSinceEpoch() < ahead * 1000 + 500,
+                 "The run took longer than the stamp was ahead of the clock");
         QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentMSecsSinceEpoch() >= ahead * 1000 + 50, 6000);
         TestEnvironment::writeFile(b, "version 2");
-        if (secondOf(b) != ahead)
-            QSKIP("The save missed the second of the stamp ahead");
+        QCOMPARE(secondOf(b), ahead);
         const qint64 saved = QDateTime::currentMSecsSinceEpoch();
         QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentMSecsSinceEpoch() >= saved + 2000, 3000);
         QVERIFY2(runs(), qPrintable(m_failure));

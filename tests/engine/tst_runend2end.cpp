@@ -23,7 +23,6 @@
 #include "support/TestEnvironment.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -31,7 +30,6 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <functional>
 #include <sched.h>
 #include <sys/stat.h>
 
@@ -98,9 +96,8 @@ void synchroniseFandG(const SyncTree& tree)
 // A first synchronisation (skipping double modifications) of the files made in the trees, each
 // copied to the other side with its old time: the snapshot records the states at which they
 // agree. Its time is stored as the last run.
-// The snapshot of the last run as if it had recorded its states at the moment `moment` gives
-// (a Windows file time in UTC), from the one it says.
-void setRecordedAt(const SyncTree& tree, const std::function<quint64(quint64)>& moment)
+// The snapshot of the last run as if it had recorded its states 10 s earlier than it did.
+void recordedLongerAgo(const SyncTree& tree)
 {
     const QString snapshot = tree.path() + QStringLiteral("/Job.dvp.lst");
     QByteArray text = SyncTree::contents(snapshot);
@@ -108,16 +105,11 @@ void setRecordedAt(const SyncTree& tree, const std::function<quint64(quint64)>& 
     QVERIFY(at >= 0);
     const qsizetype start = at + qsizetype(sizeof "Recorded at\r\n") - 1;
     const qsizetype end = text.indexOf("\r\n", start);
-    text.replace(start, end - start, QByteArray::number(moment(text.mid(start, end - start).toULongLong())));
+    const quint64 moment = text.mid(start, end - start).toULongLong() - 10 * FileTime::TicksPerSecond;
+    text.replace(start, end - start, QByteArray::number(moment));
     QFile file(snapshot);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(file.write(text), text.size());
-}
-
-// The snapshot of the last run as if it had recorded its states 10 s earlier than it did.
-void recordedLongerAgo(const SyncTree& tree)
-{
-    setRecordedAt(tree, [](quint64 recorded) { return recorded - 10 * FileTime::TicksPerSecond; });
 }
 
 // The profile of synchroniseWithSnapshot, before its first run.
@@ -2216,14 +2208,15 @@ private slots:
         const QString& srcFile = coarse.srcFile;
         const QString& destFile = coarse.destFile;
         const QDateTime bClock = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() + 3600);
+        // The runs follow each other at once, however long each takes: the program's clock is
+        // held still from the copy on.
+        const quint64 held = FileTime::now();
+        Faults::alterClock([held](quint64) { return held; });
+        const auto realClock = qScopeGuard([] { Faults::clear(); });
         SyncTree::makeFile(destFile, bClock, "B's save1");
         QCOMPARE(runAgain(ui), rtOK);
         QCOMPARE(contents(srcFile), QByteArray("B's save1"));
-        QElapsedTimer sinceCopy;
-        sinceCopy.start();
         QCOMPARE(runAgain(ui), rtOK);
-        if (sinceCopy.elapsed() > 1500)
-            QSKIP("The machine took too long between the two runs");
         SyncTree::makeFile(destFile, bClock, "B's save2");
         QCOMPARE(runAgain(ui), rtOK);
         QCOMPARE(contents(srcFile), QByteArray("B's save2"));
@@ -2255,7 +2248,12 @@ private slots:
         SyncTree tree;
         const QString srcFile = tree.src() + QStringLiteral("/f.txt");
         const QString destFile = tree.dest() + QStringLiteral("/f.txt");
-        const QDateTime ahead = QDateTime::currentDateTime().addMSecs(aheadMs);
+        // The program's clock is held still until the save, so that the stamp stays that far
+        // ahead of it however long the runs take.
+        const QDateTime start = QDateTime::currentDateTime();
+        Faults::alterClock([held = FileTime::fromDateTime(start)](quint64) { return held; });
+        const auto realClock = qScopeGuard([] { Faults::clear(); });
+        const QDateTime ahead = start.addMSecs(aheadMs);
         SyncTree::makeFile(srcFile, ahead, "ahead");
         synchroniseWithSnapshot(tree);
         QCOMPARE(contents(destFile), QByteArray("ahead"));
@@ -2264,8 +2262,6 @@ private slots:
             QSKIP("The kernel gives no notices of file access here (inotify)");
         ScriptedUi ui;
         QCOMPARE(runAgain(ui), rtOK);
-        if (QDateTime::currentDateTime() >= ahead)
-            QSKIP("The runs took longer than the stamp was ahead of the clock");
         QCOMPARE(reads.take(), QStringList());
         const QByteArray snapshot = contents(tree.path() + QStringLiteral("/Job.dvp.lst"));
         QCOMPARE(snapshot.contains(" S") && snapshot.contains(" D"), !ownClock);
@@ -2277,7 +2273,8 @@ private slots:
         {
         };
         QVERIFY(::stat(QFile::encodeName(destFile).constData(), &before) == 0);
-        QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentDateTime() > ahead.addMSecs(20), 5000);
+        // The clock has entered the stamp's granule; B saves within it.
+        Faults::alterClock([held = FileTime::fromDateTime(ahead.addMSecs(20))](quint64) { return held; });
         TestEnvironment::writeFile(destFile, "AHEAD");
         const timespec times[2] = {before.st_atim, before.st_mtim};
         QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(destFile).constData(), times, 0) == 0);
@@ -2436,15 +2433,16 @@ private slots:
         const QDateTime ahead = QDateTime::currentDateTime().addSecs(3600);
         const AheadTree fixture(ahead, "version 1", "version 1");
         const SyncTree& tree = fixture.tree;
+        // The recording run goes within the stamp's granule by the program's clock.
+        Faults::alterClock([held = FileTime::fromDateTime(ahead.addMSecs(5))](quint64) { return held; });
         synchroniseWithSnapshot(tree);
         const QString snapshotFile = tree.path() + QStringLiteral("/Job.dvp.lst");
         QVERIFY2(contents(snapshotFile).contains(" S") && contents(snapshotFile).contains(" D"),
                  contents(snapshotFile).constData());
-        // Recorded by the clock before it went back: just after the stamp.
-        const quint64 recorded = FileTime::fromDateTime(ahead.addMSecs(500));
-        setRecordedAt(tree, [recorded](quint64) { return recorded; });
         SyncTree::makeFile(fixture.srcFile, ahead, "version 2");
         TestEnvironment::writeFile(fixture.destFile, "B's edit, longer");
+        // Set back an hour.
+        Faults::alterClock([held = FileTime::fromDateTime(ahead.addSecs(-3600))](quint64) { return held; });
         ScriptedUi ui;
         if (leftOutFirst) {
             Parameters.ExcludeFiles.add(QStringLiteral("f.txt"));
