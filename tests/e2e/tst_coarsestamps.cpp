@@ -273,6 +273,23 @@ class TestCoarseStamps : public QObject
             QCOMPARE(contentsOf(bSaves ? aFile() : bFile()), save);
     }
 
+    // r.txt put on A and B by `cp -p` of a file stamped `aheadBy` ("6 seconds") ahead of the clock,
+    // and agreed by a first run, which records both sides not yet sure, with their fingerprints.
+    // `ahead`: the whole second of its stamp.
+    void agreeOnAFileStampedAhead(const QString& aheadBy, qint64& ahead)
+    {
+        writeProfile();
+        const QString camera = m_root + QStringLiteral("/camera.txt");
+        TestEnvironment::writeFile(camera, "version 1, 20 bytes");
+        QVERIFY(tool(QStringLiteral("touch"), {QStringLiteral("-d"), aheadBy, camera}));
+        QVERIFY(tool(QStringLiteral("cp"), {QStringLiteral("-p"), camera, m_a + QStringLiteral("/r.txt")}));
+        QVERIFY(tool(QStringLiteral("cp"), {QStringLiteral("-p"), camera, m_b + QStringLiteral("/r.txt")}));
+        ahead = secondOf(m_a + QStringLiteral("/r.txt"));
+        QVERIFY2(runs(), qPrintable(m_failure));
+        const QByteArray snapshot = TestEnvironment::readFile(snapshotFile());
+        QVERIFY2(snapshot.contains(" S") && snapshot.contains(" D"), snapshot.constData());
+    }
+
 private slots:
     void init()
     {
@@ -803,18 +820,12 @@ private slots:
     {
         if (const QString why = makeSides(QStringLiteral("ext4"), QStringLiteral("ext4")); !why.isEmpty())
             QSKIP(qPrintable(why));
-        writeProfile();
         const QString a = m_a + QStringLiteral("/r.txt");
         const QString b = m_b + QStringLiteral("/r.txt");
-        const QString camera = m_root + QStringLiteral("/camera.txt");
-        TestEnvironment::writeFile(camera, "version 1, 20 bytes");
-        QVERIFY(tool(QStringLiteral("touch"), {QStringLiteral("-d"), QStringLiteral("6 seconds"), camera}));
-        QVERIFY(tool(QStringLiteral("cp"), {QStringLiteral("-p"), camera, a}));
-        QVERIFY(tool(QStringLiteral("cp"), {QStringLiteral("-p"), camera, b}));
-        const qint64 ahead = secondOf(a);
-        QVERIFY2(runs(), qPrintable(m_failure));
-        const QByteArray snapshot = TestEnvironment::readFile(snapshotFile());
-        QVERIFY2(snapshot.contains(" S") && snapshot.contains(" D"), snapshot.constData());
+        qint64 ahead = 0;
+        agreeOnAFileStampedAhead(QStringLiteral("6 seconds"), ahead);
+        if (QTest::currentTestFailed())
+            return;
         TestEnvironment::writeFile(b, "B's edit, longer than the version");
 
         OpenGate gate(m_root);
@@ -854,18 +865,12 @@ private slots:
         QProcessEnvironment probe;
         if (!DiskMounts::offsetClock(probe, -30))
             QSKIP("libfaketime is needed for a clock set back, and cannot be had here");
-        writeProfile();
         const QString a = m_a + QStringLiteral("/r.txt");
         const QString b = m_b + QStringLiteral("/r.txt");
-        const QString camera = m_root + QStringLiteral("/camera.txt");
-        TestEnvironment::writeFile(camera, "version 1, 20 bytes");
-        QVERIFY(tool(QStringLiteral("touch"), {QStringLiteral("-d"), QStringLiteral("4 seconds"), camera}));
-        QVERIFY(tool(QStringLiteral("cp"), {QStringLiteral("-p"), camera, a}));
-        QVERIFY(tool(QStringLiteral("cp"), {QStringLiteral("-p"), camera, b}));
-        const qint64 ahead = secondOf(a);
-        QVERIFY2(runs(), qPrintable(m_failure));
-        const QByteArray snapshot = TestEnvironment::readFile(snapshotFile());
-        QVERIFY2(snapshot.contains(" S") && snapshot.contains(" D"), snapshot.constData());
+        qint64 ahead = 0;
+        agreeOnAFileStampedAhead(QStringLiteral("4 seconds"), ahead);
+        if (QTest::currentTestFailed())
+            return;
 
         QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentMSecsSinceEpoch() >= ahead * 1000 + 50, 10000);
         TestEnvironment::writeFile(a, "A's save, 20 bytes!");
