@@ -169,7 +169,7 @@ struct AheadTree
     }
     // B's folder taken for a disk of its own that may stamp by a clock of its own (FAT's 2 s), A's
     // staying as it was: every listing of B's folder reports a device of its own (the fault seam,
-    // so armed again after Faults::clear).
+    // until Faults::clear).
     void destOnADiskWithItsOwnClock() const
     {
         constexpr quint64 Device = 0xD15C0001;
@@ -2496,10 +2496,8 @@ private slots:
         setUpSynchronisation(tree);
         ScriptedUi ui;
         ui.atStep(QStringLiteral("Writing snapshot"), [failing] { Faults::failNth(Faults::Op::Read, failing, EIO); });
+        // The failure is spent once it came; B's folder stays on its disk for the next run.
         QCOMPARE(CallUpdate(255, ctManually, false), rtError);
-        Faults::clear();
-        if (bOwnClock)
-            fixture.destOnADiskWithItsOwnClock();
         QCOMPARE(cError, 1);
         const QString log = readLog(tree);
         QVERIFY2(log.count(QStringLiteral("ERROR reading for comparison:")) == 1, qPrintable(log));
